@@ -1,0 +1,40 @@
+// Scan coverage: what a detection run was made with, and the fingerprint of the analysed text,
+// so that the freshness check can tell whether the scan still holds.
+//
+// Pure; safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared_types/json.h"
+
+namespace mirvessa::copertura {
+
+struct CoperturaScansione {
+  std::vector<std::string> dizionari_usati;
+  std::vector<std::string> dizionari_mancanti;
+  bool ner_attivo = false;
+  std::string ner_modello;
+  std::uint64_t voci_vocabolario = 0;
+  std::uint64_t impronta_testo = 0;  // travels in JSON as a string of decimal digits
+
+  bool operator==(const CoperturaScansione&) const = default;
+};
+
+// SipHash-1-3 with a zero key over the text's bytes followed by one 0xFF byte.
+std::uint64_t impronta_testo(std::string_view testo);
+
+// True when the fingerprint, the vocabulary count and the set of active dictionaries all match.
+bool ancora_valida(const CoperturaScansione& copertura, std::uint64_t impronta,
+                   std::span<const std::string> dizionari_attivi, std::uint64_t voci_attive);
+
+json::Ordinato to_json(const CoperturaScansione& copertura);
+std::string scrivi_json(const CoperturaScansione& copertura);
+std::expected<CoperturaScansione, json::JsonError> leggi_copertura(const json::Valore& valore);
+
+}  // namespace mirvessa::copertura

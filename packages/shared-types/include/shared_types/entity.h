@@ -1,0 +1,95 @@
+// The finding model: `DetectedEntity`, its four enums and their JSON form.
+//
+// Every detector reports its findings as DetectedEntity; the record crosses the command
+// boundary as JSON (compact, keys in declaration order). The index order of EntityCategory
+// (0..76) and the byte order of the variant names are formats other modules rely on.
+//
+// Plain data; pure functions; safe from any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared_types/json.h"
+
+namespace mirvessa {
+
+enum class EntityCategory : std::uint8_t {
+  Nome, Cognome, NomeCompleto, Eta, Genere, DataNascita, LuogoNascita, Nazionalita,
+  Indirizzo, Via, NumeroCivico, Cap, Citta, Provincia, Telefono, Cellulare, Fax, Email, Pec,
+  CodiceFiscale, PartitaIva, CodiceSdi, Rea, Targa, Patente, CartaIdentita, Passaporto,
+  TesseraSanitaria, NumeroProtocollo, NumeroPratica, Iban, ContoCorrente, CartaCredito,
+  Importo, Stipendio, Reddito, CoordinateBancarie, Assegno, Azienda, Ente, DatoreLavoro,
+  Cliente, Fornitore, Ruolo, Matricola, SedeAziendale, Patologia, Diagnosi, Farmaco,
+  Trattamento, StrutturaSanitaria, Medico, CartellaClinica, IndirizzoIp, Password, Token,
+  ApiKey, Secret, UrlPrivato, Hostname, IdentificativoDispositivo, NumeroProcedimento,
+  NumeroSentenza, Repertorio, RiferimentoCatastale, Foglio, Particella, Subalterno,
+  NumeroContratto, OrigineEtnica, ConvinzioneReligiosa, OpinionePolitica,
+  AppartenenzaSindacale, VitaSessuale, DatoGenetico, DatoBiometrico, CondannaPenale,
+};
+inline constexpr std::size_t NUMERO_CATEGORIE = 77;
+
+enum class DetectionSource : std::uint8_t {
+  DeterministicRule, GenericNer, PersonalVocabulary, Dictionary, Contextual, ManualReview,
+};
+
+enum class ConfidenceLevel : std::uint8_t { Low, Medium, High };
+
+enum class ReviewStatus : std::uint8_t { Pending, Confirmed, Rejected, Edited };
+
+// Placeholder label of a category ("PERSONA", "TELEFONO", ...): upper-case ASCII, static.
+std::string_view placeholder_label(EntityCategory categoria);
+
+// Variant names, exactly as they travel in JSON.
+std::string_view nome_variante(EntityCategory valore);
+std::string_view nome_variante(DetectionSource valore);
+std::string_view nome_variante(ConfidenceLevel valore);
+std::string_view nome_variante(ReviewStatus valore);
+
+// All variant names of each enum, in index order.
+std::span<const std::string_view> nomi_categorie();
+std::span<const std::string_view> nomi_sorgenti();
+std::span<const std::string_view> nomi_confidenze();
+std::span<const std::string_view> nomi_revisioni();
+
+struct DetectedEntity {
+  std::string id;
+  EntityCategory category = EntityCategory::Nome;
+  std::string original_value;
+  std::size_t start = 0;  // byte offset into the UTF-8 text
+  std::size_t end = 0;    // byte offset, exclusive
+  DetectionSource source = DetectionSource::DeterministicRule;
+  ConfidenceLevel confidence = ConfidenceLevel::Low;
+  bool deterministically_validated = false;
+  ReviewStatus review_status = ReviewStatus::Pending;
+  std::optional<std::string> placeholder;
+
+  bool operator==(const DetectedEntity&) const = default;
+};
+
+// JSON writing: an object with the ten keys in declaration order; `placeholder` is null when absent.
+json::Ordinato to_json(const DetectedEntity& entita);
+json::Ordinato to_json(std::span<const DetectedEntity> entita);
+std::string scrivi_json(const DetectedEntity& entita);
+std::string scrivi_json(std::span<const DetectedEntity> entita);
+
+// JSON reading (object with keys in any order, or a 10-element array).
+std::expected<DetectedEntity, json::JsonError> leggi_entity(const json::Valore& valore);
+std::expected<std::vector<DetectedEntity>, json::JsonError> leggi_entities(const json::Valore& valore);
+
+// Enum readers (variant name, or {"Variant":null}).
+std::expected<EntityCategory, json::JsonError> leggi_categoria(const json::Valore& valore);
+std::expected<DetectionSource, json::JsonError> leggi_sorgente(const json::Valore& valore);
+std::expected<ConfidenceLevel, json::JsonError> leggi_confidenza(const json::Valore& valore);
+std::expected<ReviewStatus, json::JsonError> leggi_revisione(const json::Valore& valore);
+
+// A category read from a JSON text of its own.
+std::expected<EntityCategory, json::JsonError> leggi_categoria_da_testo(std::string_view testo);
+
+}  // namespace mirvessa

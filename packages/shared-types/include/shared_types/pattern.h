@@ -1,0 +1,92 @@
+// Regular expressions over UTF-8 text, on PCRE2 with JIT.
+//
+// Options: UTF | UCP (Unicode \w \d \s \b) | DOLLAR_ENDONLY | ALT_CIRCUMFLEX, newline LF.
+// Positions are byte offsets into the searched text. Searching a sub-text "as a text of its own"
+// means passing that sub-text (a string_view of it) as `testo`: \b and ^ then cannot look behind it.
+// Every search has an explicit match and depth limit; hitting one is an error the caller sees,
+// never a silent "no match".
+//
+// A Pattern is immutable after compilation and may be searched from several threads at once.
+// Fixed patterns are compiled once: `static const Pattern P = Pattern::fisso(R"(...)");`
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace mirvessa::pattern {
+
+class PatternError {
+ public:
+  enum class Tipo : std::uint8_t { LimiteSuperato, Interno };
+
+  explicit PatternError(Tipo tipo, std::string dettaglio = {});
+  Tipo tipo() const { return tipo_; }
+  // LimiteSuperato: "Analisi interrotta: un'espressione di ricerca ha superato il limite di calcolo".
+  std::string testo() const;
+
+ private:
+  Tipo tipo_;
+  std::string dettaglio_;
+};
+
+struct Intervallo {
+  std::size_t inizio = 0;
+  std::size_t fine = 0;
+  bool operator==(const Intervallo&) const = default;
+};
+
+// One match: group 0 is the whole match; a group that did not take part is nullopt.
+class Match {
+ public:
+  Match(std::vector<std::optional<Intervallo>> gruppi, std::shared_ptr<const void> nomi);
+
+  std::size_t start() const { return gruppi_[0]->inizio; }
+  std::size_t end() const { return gruppi_[0]->fine; }
+  std::size_t numero_gruppi() const { return gruppi_.size(); }
+  std::optional<Intervallo> gruppo(std::size_t numero) const;
+  std::optional<Intervallo> gruppo(std::string_view nome) const;  // named group (?P<nome>...)
+
+ private:
+  std::vector<std::optional<Intervallo>> gruppi_;
+  std::shared_ptr<const void> nomi_;  // name table of the pattern
+};
+
+class Pattern {
+ public:
+  // Compiles a pattern; the error text names the cause and the offset.
+  static std::expected<Pattern, std::string> compila(std::string_view sorgente);
+  // A fixed pattern: a compile failure is a programming fault and stops the program.
+  static Pattern fisso(std::string_view sorgente);
+
+  // Leftmost match starting at or after `da` (a byte offset on a character boundary; the text
+  // before it is still seen by \b and look-behind-free anchors like a normal search).
+  std::expected<std::optional<Match>, PatternError> cerca(std::string_view testo,
+                                                          std::size_t da = 0) const;
+  // True when the pattern matches somewhere in the text.
+  std::expected<bool, PatternError> trova(std::string_view testo) const;
+  // Successive non-overlapping matches, left to right; after an empty match the search goes on
+  // one character further.
+  std::expected<std::vector<Match>, PatternError> tutte(std::string_view testo) const;
+
+  const std::string& sorgente() const;
+
+ private:
+  struct Impl;
+  explicit Pattern(std::shared_ptr<const Impl> impl) : impl_(std::move(impl)) {}
+  std::shared_ptr<const Impl> impl_;
+};
+
+// The pattern text that matches `testo` literally: every ASCII punctuation character escaped.
+std::string escape(std::string_view testo);
+
+// Test setting: lowers the match and depth limits of every later search (0 restores the defaults).
+void imposta_limiti_per_test(std::uint32_t limite_match, std::uint32_t limite_profondita);
+
+}  // namespace mirvessa::pattern

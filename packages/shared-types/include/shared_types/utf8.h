@@ -1,0 +1,48 @@
+// UTF-8 helpers shared by every module: validation and walks along character boundaries.
+//
+// All positions are byte offsets into the given text. Pure functions; safe from any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace mirvessa::utf8 {
+
+// Byte offset of the first byte that does not start a well-formed UTF-8 sequence
+// (overlong forms, surrogates and values above U+10FFFF are ill-formed), or nullopt when
+// the whole text is valid.
+std::optional<std::size_t> primo_byte_non_valido(std::string_view testo);
+
+inline bool valido(std::string_view testo) { return !primo_byte_non_valido(testo).has_value(); }
+
+// True when `byte` is a continuation byte (0x80..0xBF).
+inline bool continuazione(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+
+// True when `pos` is 0, the length of the text, or the first byte of a character.
+bool confine(std::string_view testo, std::size_t pos);
+
+// Greatest character boundary <= pos (pos past the end counts as the end).
+std::size_t confine_precedente(std::string_view testo, std::size_t pos);
+
+// Least character boundary >= pos; the length of the text when pos is at or past the end.
+std::size_t confine_successivo(std::string_view testo, std::size_t pos);
+
+// Start of the character after the one that starts at `pos`. Requires valid UTF-8 and pos < size.
+std::size_t avanza(std::string_view testo, std::size_t pos);
+
+// Start of the character before `pos`. Requires valid UTF-8 and pos > 0.
+std::size_t arretra(std::string_view testo, std::size_t pos);
+
+// Decodes the character starting at `pos`; `lunghezza` receives its length in bytes.
+// Requires valid UTF-8 and pos < size.
+char32_t decodifica(std::string_view testo, std::size_t pos, std::size_t* lunghezza = nullptr);
+
+// Appends the UTF-8 form of `carattere` (a Unicode scalar value).
+void aggiungi(std::string& destinazione, char32_t carattere);
+
+// Number of characters (Unicode scalar values). Requires valid UTF-8.
+std::size_t conta_caratteri(std::string_view testo);
+
+}  // namespace mirvessa::utf8
