@@ -1,0 +1,115 @@
+#include "shared_types/utf8.h"
+
+namespace mirvessa::utf8 {
+
+std::optional<std::size_t> primo_byte_non_valido(std::string_view testo) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  const std::size_t n = testo.size();
+  std::size_t i = 0;
+  while (i < n) {
+    const unsigned char b0 = byte[i];
+    if (b0 < 0x80) {
+      ++i;
+      continue;
+    }
+    std::size_t lunghezza = 0;
+    unsigned char minimo = 0x80;
+    unsigned char massimo = 0xBF;
+    if (b0 >= 0xC2 && b0 <= 0xDF) {
+      lunghezza = 2;
+    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+      lunghezza = 3;
+      if (b0 == 0xE0) minimo = 0xA0;  // overlong
+      if (b0 == 0xED) massimo = 0x9F;  // surrogates
+    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+      lunghezza = 4;
+      if (b0 == 0xF0) minimo = 0x90;  // overlong
+      if (b0 == 0xF4) massimo = 0x8F;  // above U+10FFFF
+    } else {
+      return i;
+    }
+    if (i + lunghezza > n) return i;
+    if (byte[i + 1] < minimo || byte[i + 1] > massimo) return i;
+    for (std::size_t k = 2; k < lunghezza; ++k) {
+      if (!continuazione(byte[i + k])) return i;
+    }
+    i += lunghezza;
+  }
+  return std::nullopt;
+}
+
+bool confine(std::string_view testo, std::size_t pos) {
+  if (pos == 0 || pos == testo.size()) return true;
+  if (pos > testo.size()) return false;
+  return !continuazione(static_cast<unsigned char>(testo[pos]));
+}
+
+std::size_t confine_precedente(std::string_view testo, std::size_t pos) {
+  if (pos >= testo.size()) return testo.size();
+  while (pos > 0 && continuazione(static_cast<unsigned char>(testo[pos]))) --pos;
+  return pos;
+}
+
+std::size_t confine_successivo(std::string_view testo, std::size_t pos) {
+  if (pos >= testo.size()) return testo.size();
+  while (pos < testo.size() && continuazione(static_cast<unsigned char>(testo[pos]))) ++pos;
+  return pos;
+}
+
+std::size_t avanza(std::string_view testo, std::size_t pos) {
+  ++pos;
+  while (pos < testo.size() && continuazione(static_cast<unsigned char>(testo[pos]))) ++pos;
+  return pos;
+}
+
+std::size_t arretra(std::string_view testo, std::size_t pos) {
+  --pos;
+  while (pos > 0 && continuazione(static_cast<unsigned char>(testo[pos]))) --pos;
+  return pos;
+}
+
+char32_t decodifica(std::string_view testo, std::size_t pos, std::size_t* lunghezza) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data()) + pos;
+  char32_t c = byte[0];
+  std::size_t n = 1;
+  if (c >= 0xF0) {
+    c = ((c & 0x07) << 18) | ((byte[1] & 0x3F) << 12) | ((byte[2] & 0x3F) << 6) | (byte[3] & 0x3F);
+    n = 4;
+  } else if (c >= 0xE0) {
+    c = ((c & 0x0F) << 12) | ((byte[1] & 0x3F) << 6) | (byte[2] & 0x3F);
+    n = 3;
+  } else if (c >= 0xC0) {
+    c = ((c & 0x1F) << 6) | (byte[1] & 0x3F);
+    n = 2;
+  }
+  if (lunghezza != nullptr) *lunghezza = n;
+  return c;
+}
+
+void aggiungi(std::string& destinazione, char32_t c) {
+  if (c < 0x80) {
+    destinazione += static_cast<char>(c);
+  } else if (c < 0x800) {
+    destinazione += static_cast<char>(0xC0 | (c >> 6));
+    destinazione += static_cast<char>(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    destinazione += static_cast<char>(0xE0 | (c >> 12));
+    destinazione += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    destinazione += static_cast<char>(0x80 | (c & 0x3F));
+  } else {
+    destinazione += static_cast<char>(0xF0 | (c >> 18));
+    destinazione += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
+    destinazione += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+    destinazione += static_cast<char>(0x80 | (c & 0x3F));
+  }
+}
+
+std::size_t conta_caratteri(std::string_view testo) {
+  std::size_t conteggio = 0;
+  for (const char byte : testo) {
+    if (!continuazione(static_cast<unsigned char>(byte))) ++conteggio;
+  }
+  return conteggio;
+}
+
+}  // namespace mirvessa::utf8
