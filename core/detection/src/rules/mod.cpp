@@ -1,0 +1,289 @@
+// The rule engine: fixed recogniser sequence, folded second run, overlap resolution, stitching
+// and the merge with structure detection.
+#include <algorithm>
+#include <utility>
+
+#include "detection/detection.h"
+#include "detection/rules/codice_fiscale.h"
+#include "detection/strutture.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::detection {
+
+namespace {
+
+using rules::RisultatoRegola;
+using Esito = std::expected<void, pattern::PatternError>;
+// One step of the sequence: runs its recognisers on the text and appends to the findings
+// gathered so far (some steps also read them).
+using Passo = Esito (*)(std::string_view testo, std::vector<DetectedEntity>& trovate);
+
+template <RisultatoRegola (*trova)(std::string_view)>
+Esito accoda(std::string_view testo, std::vector<DetectedEntity>& trovate) {
+  RisultatoRegola nuove = trova(testo);
+  if (!nuove) return std::unexpected(std::move(nuove.error()));
+  trovate.insert(trovate.end(), std::make_move_iterator(nuove->begin()),
+                 std::make_move_iterator(nuove->end()));
+  return {};
+}
+
+// The recognisers in their fixed order; the order decides ids of nothing but does decide which
+// of two equal findings the stable sorts keep first, so it is part of the result.
+constexpr Passo PASSI[] = {
+    accoda<rules::codice_fiscale::find_codice_fiscale>,  // 1 codice fiscale
+                                                         // 2 partita IVA
+                                                         // 3 IBAN
+                                                         // 4 e-mail
+                                                         // 5 PEC
+                                                         // 6 phone numbers
+                                                         // 7 CAP
+                                                         // 8 payment cards
+                                                         // 9 birth data
+                                                         // 10 identity documents
+                                                         // 11 relationships
+                                                         // 12 vehicle plates
+                                                         // 13 technical identifiers
+                                                         // 14 labelled personal identifiers
+    // 15 particular and health data (cut at what was found before them)
+    // 16 street addresses
+    // 17 introduced names
+    // 18 special categories (cut at what was found before them)
+    // 19 secrets (work on the list in place)
+};
+
+// Identifiers that a line break splits, found again across the break; `risolte` is only read.
+RisultatoRegola identificativi_ricuciti(std::string_view /*testo*/,
+                                        const std::vector<DetectedEntity>& /*risolte*/) {
+  return std::vector<DetectedEntity>{};
+}
+
+void ordina_per_inizio(std::vector<DetectedEntity>& entita) {
+  std::stable_sort(entita.begin(), entita.end(),
+                   [](const DetectedEntity& a, const DetectedEntity& b) { return a.start < b.start; });
+}
+
+bool si_sovrappongono(const DetectedEntity& a, const DetectedEntity& b) {
+  return a.start < b.end && b.start < a.end;
+}
+
+// Folding of one character: nullopt copies it, U'\0' removes it, anything else replaces it with
+// that ASCII character.
+std::optional<char32_t> piegatura(char32_t c) {
+  switch (c) {
+    case 0x00AD:
+    case 0x034F:
+    case 0x180E:
+    case 0x200B:
+    case 0x200C:
+    case 0x200D:
+    case 0x200E:
+    case 0x200F:
+    case 0x202A:
+    case 0x202B:
+    case 0x202C:
+    case 0x202D:
+    case 0x202E:
+    case 0x2060:
+    case 0x2061:
+    case 0x2062:
+    case 0x2063:
+    case 0x2064:
+    case 0xFEFF:
+      return U'\0';
+    // Greek capitals that look like Latin ones.
+    case 0x0391:
+      return U'A';
+    case 0x0392:
+      return U'B';
+    case 0x0395:
+      return U'E';
+    case 0x0396:
+      return U'Z';
+    case 0x0397:
+      return U'H';
+    case 0x0399:
+      return U'I';
+    case 0x039A:
+      return U'K';
+    case 0x039C:
+      return U'M';
+    case 0x039D:
+      return U'N';
+    case 0x039F:
+      return U'O';
+    case 0x03A1:
+      return U'P';
+    case 0x03A4:
+      return U'T';
+    case 0x03A5:
+      return U'Y';
+    case 0x03A7:
+      return U'X';
+    case 0x03BF:
+      return U'o';
+    // Cyrillic look-alikes.
+    case 0x0410:
+      return U'A';
+    case 0x0412:
+      return U'B';
+    case 0x0415:
+      return U'E';
+    case 0x041A:
+      return U'K';
+    case 0x041C:
+      return U'M';
+    case 0x041D:
+      return U'H';
+    case 0x041E:
+      return U'O';
+    case 0x0420:
+      return U'P';
+    case 0x0421:
+      return U'C';
+    case 0x0422:
+      return U'T';
+    case 0x0425:
+      return U'X';
+    case 0x0430:
+      return U'a';
+    case 0x0435:
+      return U'e';
+    case 0x043E:
+      return U'o';
+    case 0x0440:
+      return U'p';
+    case 0x0441:
+      return U'c';
+    case 0x0445:
+      return U'x';
+    case 0x0455:
+      return U's';
+    case 0x0456:
+      return U'i';
+    case 0x0458:
+      return U'j';
+    case 0x00A0:
+    case 0x2007:
+    case 0x2009:
+    case 0x202F:
+    case 0x3000:
+      return U' ';
+    case 0x2010:
+    case 0x2011:
+    case 0x2012:
+    case 0x2013:
+    case 0x2014:
+    case 0x2015:
+    case 0x2212:
+    case 0xFE58:
+      return U'-';
+    default:
+      break;
+  }
+  if (c >= 0xFF01 && c <= 0xFF5E) return c - 0xFEE0;
+  return std::nullopt;
+}
+
+}  // namespace
+
+TestoNormalizzato normalizza_per_controllo(std::string_view testo) {
+  TestoNormalizzato risultato;
+  risultato.testo.reserve(testo.size());
+  risultato.inizi.reserve(testo.size() + 1);
+  risultato.fini.reserve(testo.size() + 1);
+  std::size_t pos = 0;
+  while (pos < testo.size()) {
+    std::size_t lunghezza = 0;
+    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
+    const std::size_t fine = pos + lunghezza;
+    const std::optional<char32_t> piegato = piegatura(c);
+    if (!piegato) {
+      risultato.testo.append(testo.substr(pos, lunghezza));
+      risultato.inizi.insert(risultato.inizi.end(), lunghezza, pos);
+      risultato.fini.insert(risultato.fini.end(), lunghezza, fine);
+    } else {
+      risultato.cambiato = true;
+      if (*piegato != U'\0') {
+        risultato.testo.push_back(static_cast<char>(*piegato));
+        risultato.inizi.push_back(pos);
+        risultato.fini.push_back(fine);
+      }
+    }
+    pos = fine;
+  }
+  risultato.inizi.push_back(testo.size());
+  risultato.fini.push_back(testo.size());
+  return risultato;
+}
+
+std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> entita) {
+  std::stable_sort(entita.begin(), entita.end(), [](const DetectedEntity& a, const DetectedEntity& b) {
+    if (a.deterministically_validated != b.deterministically_validated) {
+      return a.deterministically_validated;
+    }
+    const std::size_t lunghezza_a = a.end - a.start;
+    const std::size_t lunghezza_b = b.end - b.start;
+    if (lunghezza_a != lunghezza_b) return lunghezza_a > lunghezza_b;
+    if (a.start != b.start) return a.start < b.start;
+    return nome_variante(a.category) < nome_variante(b.category);
+  });
+  std::vector<DetectedEntity> tenute;
+  for (DetectedEntity& candidata : entita) {
+    const bool libera = std::none_of(tenute.begin(), tenute.end(), [&](const DetectedEntity& tenuta) {
+      return si_sovrappongono(candidata, tenuta);
+    });
+    if (libera) tenute.push_back(std::move(candidata));
+  }
+  ordina_per_inizio(tenute);
+  return tenute;
+}
+
+RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
+  std::vector<DetectedEntity> trovate;
+  for (const Passo passo : PASSI) {
+    if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));
+  }
+  ordina_per_inizio(trovate);
+  return risolvi_sovrapposizioni(std::move(trovate));
+}
+
+RisultatoRegola scan_deterministic_regole(std::string_view testo) {
+  const TestoNormalizzato piegato = normalizza_per_controllo(testo);
+  if (!piegato.cambiato) return scan_deterministic_su_testo(testo);
+
+  RisultatoRegola sul_testo = scan_deterministic_su_testo(testo);
+  if (!sul_testo) return sul_testo;
+  RisultatoRegola sul_piegato = scan_deterministic_su_testo(piegato.testo);
+  if (!sul_piegato) return sul_piegato;
+
+  std::vector<DetectedEntity>& tutte = *sul_testo;
+  for (DetectedEntity& f : *sul_piegato) {
+    const std::size_t inizio = piegato.inizi[f.start];
+    std::size_t fine = f.end > f.start ? piegato.fini[f.end - 1] : inizio;
+    fine = std::max(fine, inizio);
+    const std::string_view scritto = testo.substr(inizio, fine - inizio);
+    // The same characters were already seen by the run on the text itself.
+    if (scritto == f.original_value) continue;
+    const bool gia_presente = std::any_of(tutte.begin(), tutte.end(), [&](const DetectedEntity& e) {
+      return e.start == inizio && e.end == fine && e.category == f.category;
+    });
+    if (gia_presente) continue;
+    f.original_value = std::string(scritto);
+    f.start = inizio;
+    f.end = fine;
+    tutte.push_back(std::move(f));
+  }
+  ordina_per_inizio(tutte);
+  return risolvi_sovrapposizioni(std::move(tutte));
+}
+
+RisultatoRegola scan_deterministic(std::string_view testo) {
+  RisultatoRegola risolte = scan_deterministic_regole(testo);
+  if (!risolte) return risolte;
+  RisultatoRegola ricucite = identificativi_ricuciti(testo, *risolte);
+  if (!ricucite) return ricucite;
+  std::vector<DetectedEntity> unite = strutture::integra(testo, std::move(*risolte), std::move(*ricucite));
+  return strutture::aggiungi_strutture(testo, std::move(unite));
+}
+
+}  // namespace mirvessa::detection
