@@ -26,7 +26,8 @@ std::string codifica_base64(std::span<const std::uint8_t> byte) {
   testo.reserve((byte.size() + 2) / 3 * 4);
   std::size_t i = 0;
   for (; i + 3 <= byte.size(); i += 3) {
-    const std::uint32_t blocco = (std::uint32_t{byte[i]} << 16) | (std::uint32_t{byte[i + 1]} << 8) | byte[i + 2];
+    const std::uint32_t blocco =
+        (std::uint32_t{byte[i]} << 16) | (std::uint32_t{byte[i + 1]} << 8) | byte[i + 2];
     testo += ALFABETO[(blocco >> 18) & 63];
     testo += ALFABETO[(blocco >> 12) & 63];
     testo += ALFABETO[(blocco >> 6) & 63];
@@ -50,7 +51,8 @@ std::string codifica_base64(std::span<const std::uint8_t> byte) {
 
 std::expected<std::vector<std::uint8_t>, std::string> decodifica_base64(std::string_view testo) {
   if (testo.size() % 4 != 0) {
-    return std::unexpected(fmt::format("lunghezza non valida ({} caratteri, non multipla di 4)", testo.size()));
+    return std::unexpected(
+        fmt::format("lunghezza non valida ({} caratteri, non multipla di 4)", testo.size()));
   }
   std::vector<std::uint8_t> byte;
   byte.reserve(testo.size() / 4 * 3);
@@ -62,12 +64,14 @@ std::expected<std::vector<std::uint8_t>, std::string> decodifica_base64(std::str
       const char carattere = testo[gruppo + k];
       if (carattere == '=') {
         // Padding: only in the last group, only in its last two places, and nothing after it.
-        if (!ultimo || k < 2) return std::unexpected(fmt::format("riempimento fuori posto in posizione {}", gruppo + k));
+        if (!ultimo || k < 2)
+          return std::unexpected(fmt::format("riempimento fuori posto in posizione {}", gruppo + k));
         ++riempimento;
         blocco <<= 6;
         continue;
       }
-      if (riempimento > 0) return std::unexpected(fmt::format("riempimento fuori posto in posizione {}", gruppo + k - 1));
+      if (riempimento > 0)
+        return std::unexpected(fmt::format("riempimento fuori posto in posizione {}", gruppo + k - 1));
       const std::int8_t valore = INVERSA[static_cast<unsigned char>(carattere)];
       if (valore < 0) return std::unexpected(fmt::format("carattere non valido in posizione {}", gruppo + k));
       blocco = (blocco << 6) | static_cast<std::uint32_t>(valore);

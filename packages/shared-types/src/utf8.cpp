@@ -19,11 +19,11 @@ std::optional<std::size_t> primo_byte_non_valido(std::string_view testo) {
       lunghezza = 2;
     } else if (b0 >= 0xE0 && b0 <= 0xEF) {
       lunghezza = 3;
-      if (b0 == 0xE0) minimo = 0xA0;  // overlong
+      if (b0 == 0xE0) minimo = 0xA0;   // overlong
       if (b0 == 0xED) massimo = 0x9F;  // surrogates
     } else if (b0 >= 0xF0 && b0 <= 0xF4) {
       lunghezza = 4;
-      if (b0 == 0xF0) minimo = 0x90;  // overlong
+      if (b0 == 0xF0) minimo = 0x90;   // overlong
       if (b0 == 0xF4) massimo = 0x8F;  // above U+10FFFF
     } else {
       return i;

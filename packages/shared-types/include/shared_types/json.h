@@ -147,7 +147,11 @@ std::expected<std::vector<std::string>, JsonError> leggi_lista_stringhe(const Va
 //   static constexpr std::string_view CAMPI[] = {"placeholder", "original_value"};
 //   auto campi = json::Campi::di(valore, "struct MappingEntry", CAMPI);
 //   if (!campi) return std::unexpected(campi.error());
-//   auto placeholder = campi->richiesto(0).and_then(json::leggi_stringa);
+//   auto placeholder = campi->richiesto(0);
+//   if (!placeholder) return std::unexpected(placeholder.error());
+//   auto testo = json::leggi_stringa(*placeholder);
+//
+// (g++ 12's std::expected has no and_then/transform: test and unwrap by hand.)
 //
 // `di` rejects a known key given twice ("duplicate field"); unknown keys are skipped and never
 // named. `richiesto` reports "missing field"; `opzionale` gives nullptr for an absent key.

@@ -15,10 +15,14 @@ namespace mirvessa::utf8 {
 // the whole text is valid.
 std::optional<std::size_t> primo_byte_non_valido(std::string_view testo);
 
-inline bool valido(std::string_view testo) { return !primo_byte_non_valido(testo).has_value(); }
+inline bool valido(std::string_view testo) {
+  return !primo_byte_non_valido(testo).has_value();
+}
 
 // True when `byte` is a continuation byte (0x80..0xBF).
-inline bool continuazione(unsigned char byte) { return (byte & 0xC0) == 0x80; }
+inline bool continuazione(unsigned char byte) {
+  return (byte & 0xC0) == 0x80;
+}
 
 // True when `pos` is 0, the length of the text, or the first byte of a character.
 bool confine(std::string_view testo, std::size_t pos);

@@ -1,0 +1,571 @@
+#include "shared_types/json.h"
+
+#include <charconv>
+#include <cmath>
+#include <limits>
+
+#include <fmt/format.h>
+
+#include "shared_types/errore.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::json {
+
+std::string scrivi(const Ordinato& valore) {
+  try {
+    return valore.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
+  } catch (const nlohmann::json::exception&) {
+    invariante_violata("serializzazione fallita");
+  }
+}
+
+JsonError::JsonError(std::string causa, Posizione posizione)
+    : causa_(std::move(causa)),
+      posizione_(posizione),
+      testo_(fmt::format("{} at line {} column {}", causa_, posizione.riga, posizione.colonna)) {}
+
+std::string_view Valore::descrizione() const {
+  switch (tipo_) {
+    case Tipo::Null:
+      return "null";
+    case Tipo::Bool:
+      return "boolean";
+    case Tipo::Numero:
+      return classe_ == Classe::Float ? "floating point" : "integer";
+    case Tipo::Stringa:
+      return "string";
+    case Tipo::Array:
+      return "sequence";
+    case Tipo::Oggetto:
+      return "map";
+  }
+  return "value";
+}
+
+// Recursive-descent parser over a text already known to be valid UTF-8. Nesting is bounded,
+// so hostile input cannot exhaust the stack.
+class Analizzatore {
+ public:
+  explicit Analizzatore(std::string_view testo) : testo_(testo) {}
+
+  std::expected<Valore, JsonError> documento() {
+    salta_spazi();
+    Valore radice;
+    if (auto esito = valore(radice, 0); !esito) return std::unexpected(esito.error());
+    salta_spazi();
+    if (pos_ < testo_.size()) {
+      avanza();
+      return std::unexpected(errore("trailing characters"));
+    }
+    return radice;
+  }
+
+ private:
+  static constexpr std::size_t PROFONDITA_MASSIMA = 128;
+
+  using Esito = std::expected<void, JsonError>;
+
+  JsonError errore(std::string causa) const { return JsonError(std::move(causa), posizione_); }
+
+  bool fine() const { return pos_ >= testo_.size(); }
+  char corrente() const { return testo_[pos_]; }
+
+  void avanza() {
+    if (testo_[pos_] == '\n') {
+      ++posizione_.riga;
+      posizione_.colonna = 0;
+    } else {
+      ++posizione_.colonna;
+    }
+    ++pos_;
+  }
+
+  void salta_spazi() {
+    while (!fine()) {
+      const char c = corrente();
+      if (c != ' ' && c != '\t' && c != '\n' && c != '\r') break;
+      avanza();
+    }
+  }
+
+  Esito letterale(std::string_view parola) {
+    for (const char atteso : parola) {
+      if (fine()) return std::unexpected(errore("EOF while parsing a value"));
+      if (corrente() != atteso) {
+        avanza();
+        return std::unexpected(errore("expected ident"));
+      }
+      avanza();
+    }
+    return {};
+  }
+
+  Esito valore(Valore& destinazione, std::size_t profondita) {
+    if (fine()) return std::unexpected(errore("EOF while parsing a value"));
+    const char c = corrente();
+    switch (c) {
+      case 'n':
+        if (auto e = letterale("null"); !e) return e;
+        destinazione.tipo_ = Tipo::Null;
+        break;
+      case 't':
+        if (auto e = letterale("true"); !e) return e;
+        destinazione.tipo_ = Tipo::Bool;
+        destinazione.bool_ = true;
+        break;
+      case 'f':
+        if (auto e = letterale("false"); !e) return e;
+        destinazione.tipo_ = Tipo::Bool;
+        destinazione.bool_ = false;
+        break;
+      case '"':
+        destinazione.tipo_ = Tipo::Stringa;
+        if (auto e = stringa(destinazione.stringa_); !e) return e;
+        break;
+      case '[':
+        if (profondita >= PROFONDITA_MASSIMA) return std::unexpected(errore("recursion limit exceeded"));
+        if (auto e = lista(destinazione, profondita + 1); !e) return e;
+        break;
+      case '{':
+        if (profondita >= PROFONDITA_MASSIMA) return std::unexpected(errore("recursion limit exceeded"));
+        if (auto e = oggetto(destinazione, profondita + 1); !e) return e;
+        break;
+      default:
+        if (c == '-' || (c >= '0' && c <= '9')) {
+          if (auto e = numero(destinazione); !e) return e;
+          break;
+        }
+        avanza();
+        return std::unexpected(errore("expected value"));
+    }
+    destinazione.fine_ = posizione_;
+    return {};
+  }
+
+  Esito lista(Valore& destinazione, std::size_t profondita) {
+    destinazione.tipo_ = Tipo::Array;
+    avanza();  // '['
+    salta_spazi();
+    if (fine()) return std::unexpected(errore("EOF while parsing a list"));
+    if (corrente() == ']') {
+      avanza();
+      return {};
+    }
+    while (true) {
+      destinazione.elementi_.emplace_back();
+      if (auto e = valore(destinazione.elementi_.back(), profondita); !e) return e;
+      salta_spazi();
+      if (fine()) return std::unexpected(errore("EOF while parsing a list"));
+      const char c = corrente();
+      avanza();
+      if (c == ']') return {};
+      if (c != ',') return std::unexpected(errore("expected `,` or `]`"));
+      salta_spazi();
+      if (fine()) return std::unexpected(errore("EOF while parsing a value"));
+      if (corrente() == ']') {
+        avanza();
+        return std::unexpected(errore("trailing comma"));
+      }
+    }
+  }
+
+  Esito oggetto(Valore& destinazione, std::size_t profondita) {
+    destinazione.tipo_ = Tipo::Oggetto;
+    avanza();  // '{'
+    salta_spazi();
+    if (fine()) return std::unexpected(errore("EOF while parsing an object"));
+    if (corrente() == '}') {
+      avanza();
+      return {};
+    }
+    while (true) {
+      if (fine()) return std::unexpected(errore("EOF while parsing an object"));
+      if (corrente() != '"') {
+        avanza();
+        return std::unexpected(errore(corrente_era_chiusura() ? "trailing comma" : "key must be a string"));
+      }
+      Valore::Membro membro;
+      if (auto e = stringa(membro.first); !e) return e;
+      salta_spazi();
+      if (fine()) return std::unexpected(errore("EOF while parsing an object"));
+      if (corrente() != ':') {
+        avanza();
+        return std::unexpected(errore("expected `:`"));
+      }
+      avanza();
+      salta_spazi();
+      if (auto e = valore(membro.second, profondita); !e) return e;
+      destinazione.membri_.push_back(std::move(membro));
+      salta_spazi();
+      if (fine()) return std::unexpected(errore("EOF while parsing an object"));
+      const char c = corrente();
+      avanza();
+      if (c == '}') return {};
+      if (c != ',') return std::unexpected(errore("expected `,` or `}`"));
+      salta_spazi();
+    }
+  }
+
+  bool corrente_era_chiusura() const { return pos_ > 0 && testo_[pos_ - 1] == '}'; }
+
+  std::expected<std::uint32_t, JsonError> quattro_esadecimali() {
+    std::uint32_t valore = 0;
+    for (int k = 0; k < 4; ++k) {
+      if (fine()) return std::unexpected(errore("EOF while parsing a string"));
+      const char c = corrente();
+      avanza();
+      std::uint32_t cifra = 0;
+      if (c >= '0' && c <= '9') {
+        cifra = static_cast<std::uint32_t>(c - '0');
+      } else if (c >= 'a' && c <= 'f') {
+        cifra = static_cast<std::uint32_t>(c - 'a' + 10);
+      } else if (c >= 'A' && c <= 'F') {
+        cifra = static_cast<std::uint32_t>(c - 'A' + 10);
+      } else {
+        return std::unexpected(errore("invalid escape"));
+      }
+      valore = valore * 16 + cifra;
+    }
+    return valore;
+  }
+
+  Esito stringa(std::string& destinazione) {
+    avanza();  // opening quote
+    while (true) {
+      if (fine()) return std::unexpected(errore("EOF while parsing a string"));
+      const auto c = static_cast<unsigned char>(corrente());
+      if (c == '"') {
+        avanza();
+        return {};
+      }
+      if (c < 0x20) {
+        avanza();
+        return std::unexpected(errore("control character (\\u0000-\\u001F) found while parsing a string"));
+      }
+      if (c != '\\') {
+        destinazione += static_cast<char>(c);
+        avanza();
+        continue;
+      }
+      avanza();
+      if (fine()) return std::unexpected(errore("EOF while parsing a string"));
+      const char escape = corrente();
+      avanza();
+      switch (escape) {
+        case '"':
+          destinazione += '"';
+          break;
+        case '\\':
+          destinazione += '\\';
+          break;
+        case '/':
+          destinazione += '/';
+          break;
+        case 'b':
+          destinazione += '\b';
+          break;
+        case 'f':
+          destinazione += '\f';
+          break;
+        case 'n':
+          destinazione += '\n';
+          break;
+        case 'r':
+          destinazione += '\r';
+          break;
+        case 't':
+          destinazione += '\t';
+          break;
+        case 'u': {
+          auto alto = quattro_esadecimali();
+          if (!alto) return std::unexpected(alto.error());
+          char32_t carattere = *alto;
+          if (*alto >= 0xDC00 && *alto <= 0xDFFF) {
+            return std::unexpected(errore("lone leading surrogate in hex escape"));
+          }
+          if (*alto >= 0xD800 && *alto <= 0xDBFF) {
+            if (pos_ + 1 >= testo_.size() || testo_[pos_] != '\\' || testo_[pos_ + 1] != 'u') {
+              return std::unexpected(errore("unexpected end of hex escape"));
+            }
+            avanza();
+            avanza();
+            auto basso = quattro_esadecimali();
+            if (!basso) return std::unexpected(basso.error());
+            if (*basso < 0xDC00 || *basso > 0xDFFF) {
+              return std::unexpected(errore("lone leading surrogate in hex escape"));
+            }
+            carattere = 0x10000 + ((*alto - 0xD800) << 10) + (*basso - 0xDC00);
+          }
+          utf8::aggiungi(destinazione, carattere);
+          break;
+        }
+        default:
+          return std::unexpected(errore("invalid escape"));
+      }
+    }
+  }
+
+  static bool cifra(char c) { return c >= '0' && c <= '9'; }
+
+  Esito numero(Valore& destinazione) {
+    const std::size_t inizio = pos_;
+    bool negativo = false;
+    bool frazionario = false;
+    if (corrente() == '-') {
+      negativo = true;
+      avanza();
+    }
+    if (fine()) return std::unexpected(errore("EOF while parsing a value"));
+    if (corrente() == '0') {
+      avanza();
+      if (!fine() && cifra(corrente())) {
+        avanza();
+        return std::unexpected(errore("invalid number"));
+      }
+    } else if (cifra(corrente())) {
+      while (!fine() && cifra(corrente())) avanza();
+    } else {
+      avanza();
+      return std::unexpected(errore("invalid number"));
+    }
+    if (!fine() && corrente() == '.') {
+      frazionario = true;
+      avanza();
+      if (fine()) return std::unexpected(errore("EOF while parsing a value"));
+      if (!cifra(corrente())) {
+        avanza();
+        return std::unexpected(errore("invalid number"));
+      }
+      while (!fine() && cifra(corrente())) avanza();
+    }
+    if (!fine() && (corrente() == 'e' || corrente() == 'E')) {
+      frazionario = true;
+      avanza();
+      if (!fine() && (corrente() == '+' || corrente() == '-')) avanza();
+      if (fine()) return std::unexpected(errore("EOF while parsing a value"));
+      if (!cifra(corrente())) {
+        avanza();
+        return std::unexpected(errore("invalid number"));
+      }
+      while (!fine() && cifra(corrente())) avanza();
+    }
+    const std::string_view letterale = testo_.substr(inizio, pos_ - inizio);
+    destinazione.tipo_ = Tipo::Numero;
+    const char* primo = letterale.data();
+    const char* ultimo = letterale.data() + letterale.size();
+    if (!frazionario && !negativo) {
+      std::uint64_t u = 0;
+      if (std::from_chars(primo, ultimo, u).ec == std::errc{}) {
+        destinazione.classe_ = Valore::Classe::Unsigned;
+        destinazione.u64_ = u;
+        destinazione.double_ = static_cast<double>(u);
+        return {};
+      }
+    }
+    if (!frazionario && negativo) {
+      std::int64_t i = 0;
+      if (std::from_chars(primo, ultimo, i).ec == std::errc{}) {
+        destinazione.classe_ = Valore::Classe::Negative;
+        destinazione.i64_ = i;
+        destinazione.double_ = static_cast<double>(i);
+        return {};
+      }
+    }
+    double d = 0;
+    const auto esito = std::from_chars(primo, ultimo, d);
+    if (esito.ec != std::errc{} || !std::isfinite(d)) return std::unexpected(errore("number out of range"));
+    destinazione.classe_ = Valore::Classe::Float;
+    destinazione.double_ = d;
+    return {};
+  }
+
+  std::string_view testo_;
+  std::size_t pos_ = 0;
+  Posizione posizione_;
+};
+
+std::expected<Valore, JsonError> analizza(std::string_view testo) {
+  if (const auto cattivo = utf8::primo_byte_non_valido(testo)) {
+    Posizione posizione;
+    for (std::size_t i = 0; i <= *cattivo && i < testo.size(); ++i) {
+      if (testo[i] == '\n' && i < *cattivo) {
+        ++posizione.riga;
+        posizione.colonna = 0;
+      } else {
+        ++posizione.colonna;
+      }
+    }
+    return std::unexpected(JsonError("invalid UTF-8", posizione));
+  }
+  return Analizzatore(testo).documento();
+}
+
+JsonError tipo_non_valido(const Valore& valore, std::string_view atteso) {
+  return JsonError(fmt::format("invalid type: {}, expected {}", valore.descrizione(), atteso), valore.fine());
+}
+
+JsonError valore_non_valido(const Valore& valore, std::string_view atteso) {
+  return JsonError(fmt::format("invalid value: {}, expected {}", valore.descrizione(), atteso),
+                   valore.fine());
+}
+
+JsonError lunghezza_non_valida(const Valore& valore, std::size_t trovata, std::string_view attesa) {
+  return JsonError(fmt::format("invalid length {}, expected {}", trovata, attesa), valore.fine());
+}
+
+std::expected<std::string, JsonError> leggi_stringa(const Valore& valore) {
+  if (valore.tipo() != Tipo::Stringa) return std::unexpected(tipo_non_valido(valore, "a string"));
+  return valore.come_stringa();
+}
+
+std::expected<bool, JsonError> leggi_bool(const Valore& valore) {
+  if (valore.tipo() != Tipo::Bool) return std::unexpected(tipo_non_valido(valore, "a boolean"));
+  return valore.come_bool();
+}
+
+namespace {
+
+std::expected<std::uint64_t, JsonError> senza_segno_fino_a(const Valore& valore, std::uint64_t massimo,
+                                                           std::string_view nome) {
+  if (valore.intero_senza_segno()) {
+    if (valore.come_u64() > massimo) return std::unexpected(valore_non_valido(valore, nome));
+    return valore.come_u64();
+  }
+  if (valore.intero_negativo()) return std::unexpected(valore_non_valido(valore, nome));
+  return std::unexpected(tipo_non_valido(valore, nome));
+}
+
+}  // namespace
+
+std::expected<std::uint64_t, JsonError> leggi_u64(const Valore& valore) {
+  return senza_segno_fino_a(valore, std::numeric_limits<std::uint64_t>::max(), "u64");
+}
+
+std::expected<std::uint32_t, JsonError> leggi_u32(const Valore& valore) {
+  auto letto = senza_segno_fino_a(valore, std::numeric_limits<std::uint32_t>::max(), "u32");
+  if (!letto) return std::unexpected(letto.error());
+  return static_cast<std::uint32_t>(*letto);
+}
+
+std::expected<std::uint8_t, JsonError> leggi_u8(const Valore& valore) {
+  auto letto = senza_segno_fino_a(valore, std::numeric_limits<std::uint8_t>::max(), "u8");
+  if (!letto) return std::unexpected(letto.error());
+  return static_cast<std::uint8_t>(*letto);
+}
+
+std::expected<std::int64_t, JsonError> leggi_i64(const Valore& valore) {
+  if (valore.intero_negativo()) return valore.come_i64();
+  if (valore.intero_senza_segno()) {
+    if (valore.come_u64() > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+      return std::unexpected(valore_non_valido(valore, "i64"));
+    }
+    return static_cast<std::int64_t>(valore.come_u64());
+  }
+  return std::unexpected(tipo_non_valido(valore, "i64"));
+}
+
+std::expected<std::optional<std::string>, JsonError> leggi_stringa_opzionale(const Valore* valore) {
+  if (valore == nullptr || valore->nullo()) return std::optional<std::string>{};
+  auto letta = leggi_stringa(*valore);
+  if (!letta) return std::unexpected(letta.error());
+  return std::optional<std::string>(std::move(*letta));
+}
+
+namespace {
+
+std::string elenco_varianti(std::span<const std::string_view> nomi) {
+  if (nomi.empty()) return "there are no variants";
+  if (nomi.size() == 1) return fmt::format("expected `{}`", nomi[0]);
+  if (nomi.size() == 2) return fmt::format("expected `{}` or `{}`", nomi[0], nomi[1]);
+  std::string testo = "expected one of ";
+  for (std::size_t i = 0; i < nomi.size(); ++i) {
+    if (i > 0) testo += ", ";
+    testo += fmt::format("`{}`", nomi[i]);
+  }
+  return testo;
+}
+
+// At most 40 characters of a name taken from the input, cut on a character boundary.
+std::string_view taglia_nome(std::string_view nome) {
+  std::size_t pos = 0;
+  for (int caratteri = 0; caratteri < 40 && pos < nome.size(); ++caratteri) pos = utf8::avanza(nome, pos);
+  return nome.substr(0, pos);
+}
+
+std::expected<std::size_t, JsonError> cerca_variante(const std::string& nome, const Valore& dove,
+                                                     std::span<const std::string_view> nomi) {
+  for (std::size_t i = 0; i < nomi.size(); ++i) {
+    if (nomi[i] == nome) return i;
+  }
+  return std::unexpected(JsonError(
+      fmt::format("unknown variant `{}`, {}", taglia_nome(nome), elenco_varianti(nomi)), dove.fine()));
+}
+
+}  // namespace
+
+std::expected<std::size_t, JsonError> leggi_variante(const Valore& valore,
+                                                     std::span<const std::string_view> nomi) {
+  if (valore.tipo() == Tipo::Stringa) return cerca_variante(valore.come_stringa(), valore, nomi);
+  if (valore.tipo() == Tipo::Oggetto) {
+    if (valore.membri().size() != 1) {
+      return std::unexpected(tipo_non_valido(valore, "a variant name or a map with a single key"));
+    }
+    const auto& [nome, contenuto] = valore.membri().front();
+    auto indice = cerca_variante(nome, contenuto, nomi);
+    if (!indice) return indice;
+    if (!contenuto.nullo()) return std::unexpected(tipo_non_valido(contenuto, "unit variant"));
+    return indice;
+  }
+  return std::unexpected(tipo_non_valido(valore, "a variant name"));
+}
+
+std::expected<std::vector<std::string>, JsonError> leggi_lista_stringhe(const Valore& valore) {
+  return leggi_lista<std::string>(valore, leggi_stringa);
+}
+
+std::expected<Campi, JsonError> Campi::di(const Valore& valore, std::string_view nome_struct,
+                                          std::span<const std::string_view> nomi, bool array_ammesso) {
+  Campi campi;
+  campi.nomi_ = nomi;
+  campi.fine_ = valore.fine();
+  campi.valori_.assign(nomi.size(), nullptr);
+  if (valore.tipo() == Tipo::Oggetto) {
+    for (const auto& [chiave, contenuto] : valore.membri()) {
+      for (std::size_t i = 0; i < nomi.size(); ++i) {
+        if (nomi[i] != chiave) continue;
+        if (campi.valori_[i] != nullptr) {
+          return std::unexpected(JsonError(fmt::format("duplicate field `{}`", nomi[i]), contenuto.fine()));
+        }
+        campi.valori_[i] = &contenuto;
+        break;
+      }
+    }
+    return campi;
+  }
+  if (valore.tipo() == Tipo::Array && array_ammesso) {
+    if (valore.elementi().size() != nomi.size()) {
+      return std::unexpected(lunghezza_non_valida(
+          valore, valore.elementi().size(), fmt::format("{} with {} elements", nome_struct, nomi.size())));
+    }
+    for (std::size_t i = 0; i < nomi.size(); ++i) campi.valori_[i] = &valore.elementi()[i];
+    return campi;
+  }
+  return std::unexpected(tipo_non_valido(valore, nome_struct));
+}
+
+std::expected<void, JsonError> Campi::verifica_presenti(std::span<const std::size_t> indici) const {
+  for (const std::size_t i : indici) {
+    if (valori_[i] == nullptr)
+      return std::unexpected(JsonError(fmt::format("missing field `{}`", nomi_[i]), fine_));
+  }
+  return {};
+}
+
+std::expected<std::reference_wrapper<const Valore>, JsonError> Campi::richiesto(std::size_t indice) const {
+  if (valori_[indice] == nullptr) {
+    return std::unexpected(JsonError(fmt::format("missing field `{}`", nomi_[indice]), fine_));
+  }
+  return std::cref(*valori_[indice]);
+}
+
+}  // namespace mirvessa::json
