@@ -1,0 +1,42 @@
+#include <gtest/gtest.h>
+
+#include "shared_types/utf8.h"
+
+namespace mirvessa::utf8 {
+namespace {
+
+TEST(Utf8, PrimoByteNonValido) {
+  struct Caso {
+    std::string testo;
+    std::optional<std::size_t> atteso;
+  };
+  const Caso casi[] = {
+      {"", std::nullopt},      {"città €𝄞", std::nullopt}, {"ab\xff", 2}, {"a\xc0\x80", 1},  // overlong NUL
+      {"a\xed\xa0\x80", 1},                                                                  // surrogate
+      {"\xf4\x90\x80\x80", 0},                                                               // above U+10FFFF
+      {"\xe2\x82", 0},                                                                       // truncated
+      {"ok\x80", 2},            // lone continuation
+      {"\xf0\x8f\xbf\xbf", 0},  // overlong 4-byte
+  };
+  for (const Caso& caso : casi) EXPECT_EQ(primo_byte_non_valido(caso.testo), caso.atteso) << caso.testo;
+}
+
+TEST(Utf8, Confini) {
+  const std::string testo = "aé€b";  // a(0) é(1,2) €(3,4,5) b(6)
+  EXPECT_EQ(confine_precedente(testo, 2), 1u);
+  EXPECT_EQ(confine_precedente(testo, 5), 3u);
+  EXPECT_EQ(confine_successivo(testo, 4), 6u);
+  EXPECT_EQ(confine_successivo(testo, 99), testo.size());
+  EXPECT_EQ(avanza(testo, 1), 3u);
+  EXPECT_EQ(arretra(testo, 6), 3u);
+  std::size_t lunghezza = 0;
+  EXPECT_EQ(decodifica(testo, 3, &lunghezza), U'€');
+  EXPECT_EQ(lunghezza, 3u);
+  EXPECT_EQ(conta_caratteri(testo), 4u);
+  std::string scritto;
+  for (char32_t c : {U'a', U'é', U'€', U'𝄞'}) aggiungi(scritto, c);
+  EXPECT_EQ(scritto, "aé€𝄞");
+}
+
+}  // namespace
+}  // namespace mirvessa::utf8
