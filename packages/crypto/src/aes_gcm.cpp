@@ -1,3 +1,4 @@
+#include <openssl/err.h>
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -108,6 +109,7 @@ std::expected<std::vector<std::uint8_t>, CryptoError> decrypt(const Chiave& chia
       EVP_DecryptFinal_ex(contesto.get(), plaintext.data() + scritti, &finale) != 1) {
     // The unauthenticated plaintext must not outlive the failed check.
     azzera(plaintext);
+    ERR_clear_error();
     return std::unexpected(CryptoError{});
   }
   return plaintext;
