@@ -1,0 +1,249 @@
+#include "detection/rules/codice_fiscale.h"
+
+#include <array>
+
+#include <fmt/format.h>
+
+#include "detection/rules/contesto.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::detection::rules::codice_fiscale {
+
+namespace {
+
+// Up to three separators between two characters of the code: what typing, layout and OCR put
+// between its groups.
+constexpr std::string_view SEPARATORE = "[ \\x{a0}\\t.\\-/\\r\\n]{0,3}";
+
+std::string costruisci_cf_regex() {
+  const std::string s(SEPARATORE);
+  return "(?i)\\b(?:[A-Z]" + s + "){6}(?:[0-9A-Z]" + s + "){2}[A-Z]" + s + "(?:[0-9A-Z]" + s + "){2}[A-Z]" +
+         s + "(?:[0-9A-Z]" + s + "){3}[A-Z]\\b";
+}
+
+const pattern::Pattern& cf_regex() {
+  static const pattern::Pattern CF_REGEX = pattern::Pattern::fisso(costruisci_cf_regex());
+  return CF_REGEX;
+}
+
+// CF_REGEX_STRETTA, ^[A-Z]{6}\d{2}[A-Z]\d{2}[A-Z]\d{3}[A-Z]$, checked by hand: validation must not
+// depend on a search that could hit a limit. It is only ever applied to compacted, upper-cased
+// candidates, which hold no digits outside ASCII, so ASCII digits stand for \d.
+bool ben_formato(std::string_view candidato) {
+  constexpr std::string_view FORMA = "LLLLLLDDLDDLDDDL";
+  if (candidato.size() != FORMA.size()) return false;
+  for (std::size_t i = 0; i < FORMA.size(); ++i) {
+    const char c = candidato[i];
+    const bool ok = FORMA[i] == 'L' ? (c >= 'A' && c <= 'Z') : (c >= '0' && c <= '9');
+    if (!ok) return false;
+  }
+  return true;
+}
+
+// Conversion values of the characters at odd places of the published algorithm (counted from 1),
+// indexed by letter (A..Z); the digits 0..9 use the values of A..J.
+constexpr std::array<std::uint8_t, 26> PARITY_TABLE = {
+    1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18, 20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23,
+};
+
+constexpr std::array<std::size_t, 7> POSIZIONI_CIFRA = {6, 7, 9, 10, 12, 13, 14};
+constexpr std::array<std::size_t, 9> POSIZIONI_LETTERA = {0, 1, 2, 3, 4, 5, 8, 11, 15};
+constexpr std::string_view LETTERE_MESE = "ABCDEHLMPRST";
+
+constexpr std::size_t LIMITE_OMOCODIA = 7;
+constexpr std::size_t LIMITE_CONFUSIONI = 3;
+
+// OCR digit read at a letter position -> the letter it stands for.
+std::optional<char32_t> lettera_da_confusione(char32_t c) {
+  switch (c) {
+    case U'0':
+      return U'O';
+    case U'1':
+      return U'I';
+    case U'2':
+      return U'Z';
+    case U'5':
+      return U'S';
+    case U'6':
+      return U'G';
+    case U'8':
+      return U'B';
+    default:
+      return std::nullopt;
+  }
+}
+
+std::u32string caratteri(std::string_view testo) {
+  std::u32string risultato;
+  for (std::size_t pos = 0; pos < testo.size();) {
+    std::size_t lunghezza = 0;
+    risultato.push_back(utf8::decodifica(testo, pos, &lunghezza));
+    pos += lunghezza;
+  }
+  return risultato;
+}
+
+std::string in_utf8(std::u32string_view caratteri) {
+  std::string risultato;
+  for (const char32_t c : caratteri) utf8::aggiungi(risultato, c);
+  return risultato;
+}
+
+bool mese_valido(std::string_view candidato) {
+  return candidato.size() >= 9 && LETTERE_MESE.find(candidato[8]) != std::string_view::npos;
+}
+
+bool cifra_ascii(char32_t c) {
+  return c >= U'0' && c <= U'9';
+}
+
+// One repair of the digit positions (and, for OCR confusions, of the letter positions); true
+// when it made between one and `limite` replacements and gives a valid code.
+bool riparazione_riesce(std::u32string caratteri_cf, std::optional<char> (*cifra_da)(char32_t),
+                        bool anche_lettere, std::size_t limite) {
+  std::size_t sostituzioni = 0;
+  for (const std::size_t i : POSIZIONI_CIFRA) {
+    if (cifra_ascii(caratteri_cf[i])) continue;
+    if (const std::optional<char> cifra = cifra_da(caratteri_cf[i])) {
+      caratteri_cf[i] = static_cast<char32_t>(*cifra);
+      ++sostituzioni;
+    }
+  }
+  if (anche_lettere) {
+    for (const std::size_t i : POSIZIONI_LETTERA) {
+      if (const std::optional<char32_t> lettera = lettera_da_confusione(caratteri_cf[i])) {
+        caratteri_cf[i] = *lettera;
+        ++sostituzioni;
+      }
+    }
+  }
+  if (sostituzioni == 0 || sostituzioni > limite) return false;
+  const std::string riparato = in_utf8(caratteri_cf);
+  return ben_formato(riparato) && mese_valido(riparato) && validate_cf_checksum(riparato);
+}
+
+bool ha_separatori(std::string_view testo) {
+  return testo.find_first_of(" \t\r\n.-/") != std::string_view::npos ||
+         testo.find("\xC2\xA0") != std::string_view::npos;
+}
+
+}  // namespace
+
+bool validate_cf_checksum(std::string_view candidato) {
+  if (candidato.size() != 16) return false;
+  unsigned somma = 0;
+  for (std::size_t i = 0; i < 15; ++i) {
+    const char c = candidato[i];
+    unsigned valore = 0;
+    if (c >= '0' && c <= '9') {
+      valore = static_cast<unsigned>(c - '0');
+    } else if (c >= 'A' && c <= 'Z') {
+      valore = static_cast<unsigned>(c - 'A');
+    } else {
+      return false;
+    }
+    somma += i % 2 == 0 ? PARITY_TABLE[valore] : valore;
+  }
+  return candidato[15] == static_cast<char>('A' + somma % 26);
+}
+
+std::optional<char> cifra_da_omocodia(char32_t carattere) {
+  constexpr std::string_view OMOCODIA = "LMNPQRSTUV";
+  if (carattere > 0x7F) return std::nullopt;
+  const std::size_t indice = OMOCODIA.find(static_cast<char>(carattere));
+  if (indice == std::string_view::npos) return std::nullopt;
+  return static_cast<char>('0' + indice);
+}
+
+std::optional<char> cifra_da_confusione(char32_t carattere) {
+  switch (carattere) {
+    case U'B':
+      return '8';
+    case U'D':
+      return '0';
+    case U'G':
+      return '6';
+    case U'I':
+      return '1';
+    case U'L':
+      return '1';
+    case U'O':
+      return '0';
+    case U'Q':
+      return '0';
+    case U'S':
+      return '5';
+    case U'T':
+      return '7';
+    case U'Z':
+      return '2';
+    default:
+      return std::nullopt;
+  }
+}
+
+std::string in_cifre_da_omocodia(std::string_view candidato) {
+  std::u32string caratteri_cf = caratteri(candidato);
+  for (const std::size_t i : POSIZIONI_CIFRA) {
+    if (i >= caratteri_cf.size()) break;
+    if (const std::optional<char> cifra = cifra_da_omocodia(caratteri_cf[i])) {
+      caratteri_cf[i] = static_cast<char32_t>(*cifra);
+    }
+  }
+  return in_utf8(caratteri_cf);
+}
+
+std::uint8_t come_validato(std::string_view candidato) {
+  if (validate_cf_checksum(candidato)) {
+    const std::string in_cifre = in_cifre_da_omocodia(candidato);
+    if (ben_formato(in_cifre) && mese_valido(in_cifre)) return 0;
+  }
+  const std::u32string caratteri_cf = caratteri(candidato);
+  if (caratteri_cf.size() != 16) return 3;
+  if (riparazione_riesce(caratteri_cf, cifra_da_omocodia, false, LIMITE_OMOCODIA)) return 1;
+  if (riparazione_riesce(caratteri_cf, cifra_da_confusione, true, LIMITE_CONFUSIONI)) return 2;
+  return 3;
+}
+
+RisultatoRegola find_codice_fiscale(std::string_view testo) {
+  std::vector<DetectedEntity> trovati;
+  std::size_t pos = 0;
+  while (pos < testo.size()) {
+    // The remainder is a text of its own: a word boundary always holds at its start.
+    auto esito = cf_regex().cerca(testo.substr(pos));
+    if (!esito) return std::unexpected(std::move(esito.error()));
+    if (!esito->has_value()) break;
+    const std::size_t inizio = pos + (*esito)->start();
+    const std::size_t fine = pos + (*esito)->end();
+    const std::string_view scritto = testo.substr(inizio, fine - inizio);
+
+    const std::string compatto = unicode::maiuscolo(contesto::senza_separatori(scritto));
+    const std::uint8_t tipo = come_validato(compatto);
+    const bool stretto = ben_formato(compatto);
+    const bool rifiutato = (tipo == 3 && !stretto) || (ha_separatori(scritto) && !stretto);
+    if (rifiutato) {
+      // The next candidate may begin inside this one.
+      pos = utf8::avanza(testo, inizio);
+      continue;
+    }
+    const std::size_t numero = trovati.size();
+    DetectedEntity trovato;
+    trovato.id = fmt::format("cf_{}", numero);
+    trovato.category = EntityCategory::CodiceFiscale;
+    trovato.original_value = std::string(scritto);
+    trovato.start = inizio;
+    trovato.end = fine;
+    trovato.source = DetectionSource::DeterministicRule;
+    trovato.confidence = ConfidenceLevel::High;
+    trovato.deterministically_validated = tipo != 3;
+    trovato.review_status = ReviewStatus::Pending;
+    trovato.placeholder =
+        fmt::format("[{}_{}]", placeholder_label(EntityCategory::CodiceFiscale), numero + 1);
+    trovati.push_back(std::move(trovato));
+    pos = fine;
+  }
+  return trovati;
+}
+
+}  // namespace mirvessa::detection::rules::codice_fiscale
