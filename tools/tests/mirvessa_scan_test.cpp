@@ -1,0 +1,75 @@
+#include <sys/wait.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <string>
+
+#include <gtest/gtest.h>
+
+namespace {
+
+struct Esecuzione {
+  std::string uscita;
+  std::string errori;
+  int codice = -1;
+};
+
+std::string leggi(const std::filesystem::path& percorso) {
+  std::ifstream file(percorso, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+// Runs the tool with `ingresso` on standard input (or as the file argument).
+Esecuzione esegui(const std::string& ingresso, const std::string& opzioni = "", bool come_file = false) {
+  const auto cartella =
+      std::filesystem::temp_directory_path() / ("mirvessa_scan_test_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(cartella);
+  const auto file_ingresso = cartella / "ingresso.txt";
+  const auto file_uscita = cartella / "uscita.txt";
+  const auto file_errori = cartella / "errori.txt";
+  std::ofstream(file_ingresso, std::ios::binary) << ingresso;
+  const std::string comando =
+      std::string("'") + MIRVESSA_SCAN + "' " + opzioni + " " +
+      (come_file ? "'" + file_ingresso.string() + "'" : "< '" + file_ingresso.string() + "'") + " > '" +
+      file_uscita.string() + "' 2> '" + file_errori.string() + "'";
+  const int stato = std::system(comando.c_str());
+  Esecuzione esito{leggi(file_uscita), leggi(file_errori), WIFEXITED(stato) ? WEXITSTATUS(stato) : -1};
+  std::filesystem::remove_all(cartella);
+  return esito;
+}
+
+TEST(MirvessaScan, StampaUnaRigaPerRisultato) {
+  const Esecuzione esito = esegui("CF: RSSMRA85T10A562S");
+  EXPECT_EQ(esito.codice, 0);
+  EXPECT_EQ(esito.errori, "");
+  ASSERT_FALSE(esito.uscita.empty());
+  EXPECT_EQ(esito.uscita.back(), '\n');
+  EXPECT_EQ(esito.uscita.find('\n'), esito.uscita.size() - 1) << esito.uscita;
+  EXPECT_NE(esito.uscita.find("\"start\":4,\"end\":20"), std::string::npos) << esito.uscita;
+  EXPECT_NE(esito.uscita.find("\"placeholder\":\"[CODICE_FISCALE_1]\""), std::string::npos) << esito.uscita;
+}
+
+TEST(MirvessaScan, LeggeIlFileIndicato) {
+  const Esecuzione esito = esegui("CF: RSSMRA85T10A562S", "", true);
+  EXPECT_EQ(esito.codice, 0);
+  EXPECT_NE(esito.uscita.find("\"category\":\"CodiceFiscale\""), std::string::npos) << esito.uscita;
+}
+
+TEST(MirvessaScan, RifiutaUtf8NonValido) {
+  const Esecuzione esito = esegui("\xFF", "", true);
+  EXPECT_NE(esito.codice, 0);
+  EXPECT_EQ(esito.uscita, "");
+  EXPECT_EQ(esito.errori, "Testo non valido: sequenza UTF-8 non valida al byte 0\n");
+}
+
+TEST(MirvessaScan, LimiteDiCalcoloSuperato) {
+  const Esecuzione esito = esegui("CF: RSSMRA85T10A562S " + std::string(2000, 'A'), "--limite-match 5");
+  EXPECT_NE(esito.codice, 0);
+  EXPECT_EQ(esito.uscita, "");
+  EXPECT_EQ(esito.errori, "Analisi interrotta: un'espressione di ricerca ha superato il limite di calcolo\n");
+}
+
+}  // namespace
