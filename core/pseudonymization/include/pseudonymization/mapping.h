@@ -1,0 +1,62 @@
+// The mapping of a pseudonymised text: which original value each placeholder stands for.
+//
+// JSON form, compact, keys in this order:
+//   {"mappings":[{"placeholder":"[PERSONA_1]","original_value":"Carla Verdi"}, …]}
+// Readers also take an object as the array of its values in key order, skip unknown keys,
+// refuse a key given twice and any non-blank text after the value; their errors give cause,
+// line and column only, never the content.
+//
+// `EncryptedMapping` is the mapping sealed under a key, as a protection session holds it.
+//
+// Plain data and pure functions; safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "crypto/crypto.h"
+#include "shared_types/json.h"
+
+namespace mirvessa::pseudonymization {
+
+struct MappingEntry {
+  std::string placeholder;     // as written into the text, e.g. "[PERSONA_1]"
+  std::string original_value;  // what restore puts back
+  bool operator==(const MappingEntry&) const = default;
+};
+
+struct EntityMapping {
+  std::vector<MappingEntry> mappings;
+  bool operator==(const EntityMapping&) const = default;
+};
+
+json::Ordinato to_json(const EntityMapping& mapping);
+// The compact JSON text. Requires valid UTF-8 strings.
+std::string scrivi_json(const EntityMapping& mapping);
+
+std::expected<EntityMapping, json::JsonError> leggi_mapping(const json::Valore& valore);
+std::expected<EntityMapping, json::JsonError> leggi_mapping_da_testo(std::string_view testo);
+// Also requires the bytes to be UTF-8.
+std::expected<EntityMapping, json::JsonError> leggi_mapping_da_byte(std::span<const std::uint8_t> byte);
+
+class EncryptedMapping {
+ public:
+  explicit EncryptedMapping(crypto::EncryptedPayload payload) : payload_(std::move(payload)) {}
+
+  // The mapping's JSON under a fresh nonce; the plaintext is wiped once sealed.
+  static EncryptedMapping encrypt(const EntityMapping& mapping, const crypto::Chiave& chiave);
+  // CryptoError alike for a wrong key, an altered payload and a plaintext that is not a mapping.
+  std::expected<EntityMapping, crypto::CryptoError> decrypt(const crypto::Chiave& chiave) const;
+
+  const crypto::EncryptedPayload& payload() const { return payload_; }
+
+ private:
+  crypto::EncryptedPayload payload_;
+};
+
+}  // namespace mirvessa::pseudonymization

@@ -1,0 +1,37 @@
+// Restore: puts the original values back into a text that carries placeholders, typically an
+// AI answer, which may return them bent: in Markdown bold, with blanks or angle brackets, or bare.
+//
+// Per mapping entry, in mapping order, on the text as earlier entries left it: every intact
+// occurrence is replaced; failing that, the leftmost bent form
+//   \*{0,2}[\[<]\s*NAME\s*[\]>]\*{0,2}  |  \bNAME\b        (NAME = placeholder without brackets)
+// is replaced once and reported as altered; failing that, the entry is reported missing.
+//
+// Pure; safe from any thread.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "pseudonymization/mapping.h"
+#include "shared_types/pattern.h"
+
+namespace mirvessa::pseudonymization {
+
+struct RestoreReport {
+  std::string restored_text;
+  std::vector<std::string> missing_placeholders;  // placeholders found in no form, mapping order
+  std::vector<std::string> altered_placeholders;  // the exact bent text replaced, mapping order
+  std::uint64_t placeholders_in_mapping = 0;
+  std::uint64_t placeholders_restored = 0;  // entries, not occurrences
+  bool operator==(const RestoreReport&) const = default;
+};
+
+// Requires valid UTF-8. Fails only when a bent-form search hits the pattern engine's limits;
+// that is reported, never taken for a missing placeholder.
+std::expected<RestoreReport, pattern::PatternError> restore_detailed(std::string_view testo,
+                                                                     const EntityMapping& mapping);
+
+}  // namespace mirvessa::pseudonymization

@@ -1,0 +1,86 @@
+#include "pseudonymization/pseudonymize.h"
+
+#include <algorithm>
+#include <functional>
+#include <unordered_map>
+#include <utility>
+
+#include "nome_interno.h"
+#include "pseudonymization/placeholder.h"
+#include "shared_types/sostituzione.h"
+
+namespace mirvessa::pseudonymization {
+namespace {
+
+template <typename A>
+struct HashCoppia {
+  std::size_t operator()(const std::pair<A, std::string>& coppia) const {
+    const std::size_t primo = std::hash<A>{}(coppia.first);
+    return primo ^
+           (std::hash<std::string>{}(coppia.second) + 0x9e3779b97f4a7c15ULL + (primo << 6) + (primo >> 2));
+  }
+};
+
+// (label, value) -> placeholder of the continued mapping.
+using TabellaRiuso =
+    std::unordered_map<std::pair<std::string, std::string>, std::string, HashCoppia<std::string>>;
+// (category, value) -> placeholder used in this call.
+using TabellaChiamata =
+    std::unordered_map<std::pair<std::uint8_t, std::string>, std::string, HashCoppia<std::uint8_t>>;
+
+}  // namespace
+
+RisultatoPseudonimi pseudonymize_da(std::string_view testo, std::span<const DetectedEntity> entita,
+                                    const EntityMapping& mapping) {
+  RisultatoPseudonimi risultato{std::string(testo), mapping};
+
+  PlaceholderGenerator generatore;
+  generatore.parti_da(mapping);
+
+  TabellaRiuso riuso;
+  for (const MappingEntry& voce : mapping.mappings) {
+    const interno::Parti parti = interno::parti_di(voce.placeholder);
+    riuso.insert_or_assign({std::string(parti.etichetta), voce.original_value}, voce.placeholder);
+  }
+
+  std::vector<DetectedEntity> preparate = sostituzione::prepara_sostituzioni(testo, entita);
+  std::stable_sort(preparate.begin(), preparate.end(),
+                   [](const DetectedEntity& a, const DetectedEntity& b) { return a.end > b.end; });
+
+  TabellaChiamata chiamata;
+  std::string& riscritto = risultato.testo;
+  for (const DetectedEntity& finding : preparate) {
+    if (finding.start >= riscritto.size() || finding.end > riscritto.size() || finding.start >= finding.end) {
+      continue;
+    }
+    const std::string& valore = finding.original_value;
+    std::pair<std::uint8_t, std::string> chiave_chiamata{static_cast<std::uint8_t>(finding.category), valore};
+
+    std::string placeholder;
+    if (const auto trovato = chiamata.find(chiave_chiamata); trovato != chiamata.end()) {
+      placeholder = trovato->second;
+    } else if (const auto riusato = riuso.find({std::string(placeholder_label(finding.category)), valore});
+               riusato != riuso.end()) {
+      placeholder = riusato->second;
+      chiamata.emplace(std::move(chiave_chiamata), placeholder);
+    } else {
+      // Tested against the text as passed in: placeholders written by this call do not count.
+      placeholder = generatore.generate_placeholder_libero(finding.category, testo);
+      risultato.mapping.mappings.push_back({placeholder, valore});
+      chiamata.emplace(std::move(chiave_chiamata), placeholder);
+    }
+    riscritto.replace(finding.start, finding.end - finding.start, placeholder);
+  }
+  return risultato;
+}
+
+RisultatoPseudonimi pseudonymize(std::string_view testo, std::span<const DetectedEntity> entita) {
+  return pseudonymize_da(testo, entita, EntityMapping{});
+}
+
+RisultatoPseudonimi estendi_pseudonimi(std::string_view testo, std::span<const DetectedEntity> entita,
+                                       const EntityMapping& mapping) {
+  return pseudonymize_da(testo, entita, mapping);
+}
+
+}  // namespace mirvessa::pseudonymization
