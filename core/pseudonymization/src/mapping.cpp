@@ -62,9 +62,13 @@ std::expected<EntityMapping, json::JsonError> leggi_mapping_da_byte(std::span<co
 }
 
 EncryptedMapping EncryptedMapping::encrypt(const EntityMapping& mapping, const crypto::Chiave& chiave) {
-  std::string testo = scrivi_json(mapping);
+  json::Ordinato albero = to_json(mapping);
+  std::string testo = json::scrivi(albero);
   EncryptedMapping sigillato(crypto::encrypt(chiave, testo));
   crypto::azzera(testo);
+  for (json::Ordinato& voce : albero["mappings"]) {
+    for (auto& [chiave_campo, campo] : voce.items()) crypto::azzera(campo.get_ref<std::string&>());
+  }
   return sigillato;
 }
 

@@ -52,6 +52,11 @@ std::expected<RestoreReport, pattern::PatternError> restore_detailed(std::string
       ++report.placeholders_restored;
       continue;
     }
+    // A damaged entry without a name would match at any word boundary and drop its value there.
+    if (interno::nome_interno(voce.placeholder).empty()) {
+      report.missing_placeholders.push_back(voce.placeholder);
+      continue;
+    }
     // Compiled only for entries whose intact form is gone, and dropped after the entry.
     const pattern::Pattern alterato = pattern_alterato(voce.placeholder);
     auto trovato = alterato.cerca(report.restored_text);

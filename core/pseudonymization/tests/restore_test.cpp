@@ -59,6 +59,13 @@ TEST(Restore, NomeInternoConMetacaratteriCercatoAllaLettera) {
   EXPECT_EQ(non_trovato->missing_placeholders, std::vector<std::string>{"[A.B_1]"});
 }
 
+TEST(Restore, VoceSenzaNomeMancante) {
+  const EntityMapping mapping{{{"", "a"}, {"[]", "b"}, {"[[]]", "c"}}};
+  const auto report = restore_detailed("testo qualsiasi", mapping);
+  ASSERT_TRUE(report.has_value());
+  EXPECT_EQ(*report, (RestoreReport{"testo qualsiasi", {"", "[]", "[[]]"}, {}, 3, 0}));
+}
+
 TEST(Restore, MappingVuotoLasciaIlTesto) {
   const auto report = restore_detailed("[PERSONA_1] resta", EntityMapping{});
   ASSERT_TRUE(report.has_value());
