@@ -1,0 +1,177 @@
+#include <string>
+#include <thread>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "detection/detection.h"
+
+namespace mirvessa::detection {
+namespace {
+
+DetectedEntity entita(EntityCategory categoria, std::size_t start, std::size_t end, bool validato,
+                      std::string id = "x_0") {
+  DetectedEntity e;
+  e.id = std::move(id);
+  e.category = categoria;
+  e.start = start;
+  e.end = end;
+  e.deterministically_validated = validato;
+  return e;
+}
+
+TEST(Motore, NormalizzazionePerControllo) {
+  struct Caso {
+    std::string testo;
+    std::string piegato;
+    std::vector<std::size_t> inizi;
+    std::vector<std::size_t> fini;
+    bool cambiato;
+  };
+  const Caso casi[] = {
+      {"A\u200BB", "AB", {0, 4, 5}, {1, 5, 5}, true},
+      {"", "", {0}, {0}, false},
+      {"à", "à", {0, 0, 2}, {2, 2, 2}, false},
+      {"\u0410\u00A0\uFF21", "A A", {0, 2, 4, 7}, {2, 4, 7, 7}, true},  // Cyrillic A, NBSP, fullwidth A
+      {"1\u20132", "1-2", {0, 1, 4, 5}, {1, 4, 5, 5}, true},
+      {"\u2066x\u2003", "\u2066x\u2003", {0, 0, 0, 3, 4, 4, 4, 7}, {3, 3, 3, 4, 7, 7, 7, 7}, false},
+  };
+  for (const Caso& caso : casi) {
+    const TestoNormalizzato n = normalizza_per_controllo(caso.testo);
+    EXPECT_EQ(n.testo, caso.piegato) << caso.testo;
+    EXPECT_EQ(n.inizi, caso.inizi) << caso.testo;
+    EXPECT_EQ(n.fini, caso.fini) << caso.testo;
+    EXPECT_EQ(n.cambiato, caso.cambiato) << caso.testo;
+  }
+}
+
+TEST(Motore, TestoVuoto) {
+  const auto esito = scan_deterministic("");
+  ASSERT_TRUE(esito.has_value());
+  EXPECT_TRUE(esito->empty());
+}
+
+TEST(Motore, CodiceConLetteraCirillica) {
+  const std::string testo = "CF: RSSMR\u041085T10A562S";
+  const auto esito = scan_deterministic(testo);
+  ASSERT_TRUE(esito.has_value());
+  ASSERT_EQ(esito->size(), 1u);
+  const DetectedEntity& e = (*esito)[0];
+  EXPECT_EQ(e.category, EntityCategory::CodiceFiscale);
+  EXPECT_EQ(e.start, 4u);
+  EXPECT_EQ(e.end, 21u);
+  EXPECT_TRUE(e.deterministically_validated);
+  EXPECT_EQ(e.original_value, "RSSMR\u041085T10A562S");
+  EXPECT_EQ(e.id, "cf_0");
+}
+
+TEST(Motore, PiegaturaCheNonTocca) {
+  // The no-break space forces the folded run; the code it finds reads the same in the text, so
+  // only the run on the text reports it.
+  const std::string testo = "CF:\u00A0RSSMRA85T10A562S";
+  const auto esito = scan_deterministic(testo);
+  ASSERT_TRUE(esito.has_value());
+  ASSERT_EQ(esito->size(), 1u);
+  EXPECT_EQ((*esito)[0].start, 5u);
+  EXPECT_EQ((*esito)[0].end, 21u);
+}
+
+TEST(Motore, RisoluzioneDelleSovrapposizioni) {
+  struct Caso {
+    const char* nome;
+    std::vector<DetectedEntity> ingresso;
+    std::vector<EntityCategory> categorie_tenute;
+    std::vector<std::size_t> inizi_tenuti;
+  };
+  const Caso casi[] = {
+      {"Cap batte Telefono",
+       {entita(EntityCategory::Telefono, 0, 5, false), entita(EntityCategory::Cap, 0, 5, false)},
+       {EntityCategory::Cap},
+       {0}},
+      {"CartaCredito batte Telefono",
+       {entita(EntityCategory::Telefono, 0, 16, false), entita(EntityCategory::CartaCredito, 0, 16, false)},
+       {EntityCategory::CartaCredito},
+       {0}},
+      {"Cap batte Iban",
+       {entita(EntityCategory::Iban, 3, 8, false), entita(EntityCategory::Cap, 3, 8, false)},
+       {EntityCategory::Cap},
+       {3}},
+      {"il validato batte il piu lungo",
+       {entita(EntityCategory::Telefono, 0, 20, false), entita(EntityCategory::CodiceFiscale, 5, 8, true)},
+       {EntityCategory::CodiceFiscale},
+       {5}},
+      {"il validato vince su qualunque categoria",
+       {entita(EntityCategory::Cap, 0, 5, false), entita(EntityCategory::Telefono, 0, 5, true)},
+       {EntityCategory::Telefono},
+       {0}},
+      {"chi si tocca resta, ordinato per inizio",
+       {entita(EntityCategory::Telefono, 5, 9, false), entita(EntityCategory::Cap, 0, 5, false)},
+       {EntityCategory::Cap, EntityCategory::Telefono},
+       {0, 5}},
+      {"il piu lungo vince a parita di validazione",
+       {entita(EntityCategory::Cap, 2, 4, false), entita(EntityCategory::Telefono, 0, 10, false),
+        entita(EntityCategory::Email, 10, 12, false)},
+       {EntityCategory::Telefono, EntityCategory::Email},
+       {0, 10}},
+  };
+  for (const Caso& caso : casi) {
+    const std::vector<DetectedEntity> tenute = risolvi_sovrapposizioni(caso.ingresso);
+    std::vector<EntityCategory> categorie;
+    std::vector<std::size_t> inizi;
+    for (const DetectedEntity& e : tenute) {
+      categorie.push_back(e.category);
+      inizi.push_back(e.start);
+    }
+    EXPECT_EQ(categorie, caso.categorie_tenute) << caso.nome;
+    EXPECT_EQ(inizi, caso.inizi_tenuti) << caso.nome;
+  }
+}
+
+TEST(Motore, ParitaCompletaMantieneLOrdine) {
+  const std::vector<DetectedEntity> tenute =
+      risolvi_sovrapposizioni({entita(EntityCategory::Cap, 0, 5, false, "primo"),
+                               entita(EntityCategory::Cap, 0, 5, false, "secondo")});
+  ASSERT_EQ(tenute.size(), 1u);
+  EXPECT_EQ(tenute[0].id, "primo");
+}
+
+TEST(Motore, LimiteDiCalcoloInterrompeLAnalisi) {
+  const std::string lungo = "CF: RSSMRA85T10A562S " + std::string(5000, 'A');
+  pattern::imposta_limiti_per_test(5, 0);
+  const auto esito = scan_deterministic(lungo);
+  pattern::imposta_limiti_per_test(0, 0);
+  ASSERT_FALSE(esito.has_value());
+  EXPECT_EQ(esito.error().testo(),
+            "Analisi interrotta: un'espressione di ricerca ha superato il limite di calcolo");
+  EXPECT_TRUE(scan_deterministic(lungo).has_value());
+}
+
+// CTest runs every test in a process of its own, so here no pattern has been compiled yet and
+// the threads race for the first compilation.
+TEST(Motore, ThreadConcorrentiDannoLoStessoRisultato) {
+  std::string testo;
+  for (int i = 0; i < 50; ++i) testo += "Il codice RSSMR\u041085T10A562S e BNCGLI90A41F205X\u00A0di prova.\n";
+  constexpr int THREAD = 8;
+  std::vector<std::vector<DetectedEntity>> risultati(THREAD);
+  std::vector<bool> riusciti(THREAD, false);
+  {
+    std::vector<std::jthread> lavoratori;
+    for (int i = 0; i < THREAD; ++i) {
+      lavoratori.emplace_back([&, i] {
+        auto esito = scan_deterministic(testo);
+        if (esito) {
+          riusciti[i] = true;
+          risultati[i] = std::move(*esito);
+        }
+      });
+    }
+  }
+  for (int i = 0; i < THREAD; ++i) {
+    EXPECT_TRUE(riusciti[i]);
+    EXPECT_EQ(risultati[i], risultati[0]);
+  }
+  EXPECT_GE(risultati[0].size(), 100u);
+}
+
+}  // namespace
+}  // namespace mirvessa::detection
