@@ -1,0 +1,253 @@
+#include "storage/chiave_locale.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+
+#include <algorithm>
+#include <array>
+
+#include <fmt/format.h>
+
+#include "dati_cifrati.h"
+#include "file_privati.h"
+#include "shared_types/utf8.h"
+#include "storage/base64.h"
+
+namespace mirvessa::storage {
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::string_view DATI_GIA_PRESENTI =
+    "dati cifrati già presenti con un'altra chiave: nessuna nuova chiave creata "
+    "(ripristinare il portachiavi o il file local.key)";
+
+// Wipes a key held on the stack on every path out of a function.
+class ChiaveTemporanea {
+ public:
+  ChiaveTemporanea() = default;
+  ChiaveTemporanea(const ChiaveTemporanea&) = delete;  // a second copy would escape the wipe
+  ChiaveTemporanea& operator=(const ChiaveTemporanea&) = delete;
+  ~ChiaveTemporanea() { crypto::azzera(valore); }
+  crypto::Chiave valore{};
+};
+
+struct ChiaveDecodificata {
+  enum class Esito : std::uint8_t { Valida, Base64NonValido, LunghezzaErrata };
+  Esito esito = Esito::Valida;
+  ChiaveTemporanea chiave;
+  std::string errore_base64;
+};
+
+void decodifica_chiave(std::string_view testo, ChiaveDecodificata& risultato) {
+  auto byte = decodifica_base64(testo);
+  if (!byte) {
+    risultato.esito = ChiaveDecodificata::Esito::Base64NonValido;
+    risultato.errore_base64 = std::move(byte.error());
+    return;
+  }
+  if (byte->size() != crypto::LUNGHEZZA_CHIAVE) {
+    risultato.esito = ChiaveDecodificata::Esito::LunghezzaErrata;
+  } else {
+    std::copy(byte->begin(), byte->end(), risultato.chiave.valore.begin());
+    risultato.esito = ChiaveDecodificata::Esito::Valida;
+  }
+  crypto::azzera(*byte);
+}
+
+// File-only mode: set, valid Unicode, not blank, and not exactly "0" as written.
+bool modalita_solo_file() {
+  const char* valore = std::getenv(std::string(VARIABILE_SOLO_FILE).c_str());
+  if (valore == nullptr) return false;
+  const std::string_view testo(valore);
+  if (!utf8::valido(testo)) return false;
+  if (interno::senza_spazi_ai_bordi(testo).empty()) return false;
+  return testo != "0";
+}
+
+class FileAperto {
+ public:
+  explicit FileAperto(int descrittore) : descrittore_(descrittore) {}
+  FileAperto(const FileAperto&) = delete;  // one owner per open file
+  FileAperto& operator=(const FileAperto&) = delete;
+  ~FileAperto() {
+    if (descrittore_ >= 0) ::close(descrittore_);
+  }
+  int get() const { return descrittore_; }
+
+ private:
+  int descrittore_;
+};
+
+std::expected<ChiaveLocale, StorageError> leggi_file_chiave(const fs::path& percorso) {
+  auto letto = interno::leggi_file_intero(percorso);
+  if (!letto) {
+    return std::unexpected(
+        StorageError::chiave_non_disponibile("Impossibile leggere il file della chiave: " + letto.error()));
+  }
+  const TestoSegreto contenuto(std::move(*letto));
+  if (!utf8::valido(contenuto.vista())) {
+    return std::unexpected(StorageError::chiave_non_disponibile(
+        "Impossibile leggere il file della chiave: il contenuto non è testo UTF-8"));
+  }
+  ChiaveDecodificata decodificata;
+  decodifica_chiave(interno::senza_spazi_ai_bordi(contenuto.vista()), decodificata);
+  switch (decodificata.esito) {
+    case ChiaveDecodificata::Esito::Base64NonValido:
+      return std::unexpected(
+          StorageError::cifratura("Decodifica base64 fallita: " + decodificata.errore_base64));
+    case ChiaveDecodificata::Esito::LunghezzaErrata:
+      return std::unexpected(StorageError::cifratura("Chiave con lunghezza errata nel file"));
+    case ChiaveDecodificata::Esito::Valida:
+      break;
+  }
+  return ChiaveLocale(decodificata.chiave.valore, KeySource::FileLocale);
+}
+
+std::string nome_temporaneo() {
+  ChiaveTemporanea casuale;
+  casuale.valore = crypto::generate_key();
+  std::string nome = ".local.key.";
+  for (std::size_t i = 0; i < 8; ++i) nome += fmt::format("{:02x}", casuale.valore[i]);
+  return nome + ".tmp";
+}
+
+// Moves `temporaneo` to `destinazione` only if nothing is there yet. Returns 0 or an errno value.
+int sposta_senza_sostituire(const fs::path& temporaneo, const fs::path& destinazione) {
+  if (::renameat2(AT_FDCWD, temporaneo.c_str(), AT_FDCWD, destinazione.c_str(), RENAME_NOREPLACE) == 0)
+    return 0;
+  if (errno != EINVAL && errno != ENOSYS) return errno;
+  // File systems without RENAME_NOREPLACE: a hard link refuses an existing name just as well.
+  if (::link(temporaneo.c_str(), destinazione.c_str()) != 0) return errno;
+  ::unlink(temporaneo.c_str());
+  return 0;
+}
+
+std::expected<ChiaveLocale, StorageError> crea_file_chiave(const fs::path& directory_dati,
+                                                           const fs::path& percorso) {
+  if (interno::dati_cifrati_presenti(directory_dati)) {
+    return std::unexpected(StorageError::chiave_non_disponibile(std::string(DATI_GIA_PRESENTI)));
+  }
+  ChiaveTemporanea chiave;
+  chiave.valore = crypto::generate_key();
+  const TestoSegreto testo(codifica_base64(chiave.valore));
+
+  if (auto creata = interno::crea_directory_privata(directory_dati); !creata) {
+    return std::unexpected(
+        StorageError::chiave_non_disponibile("Impossibile creare la directory: " + creata.error()));
+  }
+
+  // A unique temporary name, opened exclusively: nothing planted at that name is followed or
+  // reused, and a reader never sees a partial local.key.
+  fs::path temporaneo;
+  int descrittore = -1;
+  for (int tentativo = 0; tentativo < 8 && descrittore < 0; ++tentativo) {
+    temporaneo = directory_dati / nome_temporaneo();
+    descrittore = ::open(temporaneo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (descrittore < 0 && errno != EEXIST) break;
+  }
+  if (descrittore < 0) {
+    return std::unexpected(StorageError::chiave_non_disponibile(
+        "Impossibile scrivere il file della chiave: " + interno::testo_errore_sistema(errno)));
+  }
+  const FileAperto file(descrittore);
+  if (auto scritto = interno::scrivi_tutto(file.get(), testo.vista()); !scritto) {
+    ::unlink(temporaneo.c_str());
+    return std::unexpected(StorageError::chiave_non_disponibile(
+        "Impossibile scrivere il file della chiave: " + scritto.error()));
+  }
+  if (const int errore = sposta_senza_sostituire(temporaneo, percorso); errore != 0) {
+    ::unlink(temporaneo.c_str());
+    // Another start created the key in the meantime: that one is the key.
+    if (errore == EEXIST) return leggi_file_chiave(percorso);
+    return std::unexpected(StorageError::chiave_non_disponibile(
+        "Impossibile scrivere il file della chiave: " + interno::testo_errore_sistema(errore)));
+  }
+  // The file is in place already; when this fails it stays, and the next start reads it.
+  if (::fchmod(file.get(), 0600) != 0) {
+    return std::unexpected(StorageError::chiave_non_disponibile("Impossibile impostare i permessi: " +
+                                                                interno::testo_errore_sistema(errno)));
+  }
+  return ChiaveLocale(chiave.valore, KeySource::FileLocale);
+}
+
+}  // namespace
+
+std::string_view etichetta(KeySource sorgente) {
+  switch (sorgente) {
+    case KeySource::Keychain:
+      return "keychain";
+    case KeySource::FileLocale:
+      return "file-locale";
+  }
+  return "file-locale";
+}
+
+std::expected<ChiaveLocale, StorageError> load_or_create_key_file(const fs::path& directory_dati) {
+  const fs::path percorso = directory_dati / FILE_CHIAVE;
+  struct stat info {};
+  if (::stat(percorso.c_str(), &info) == 0) return leggi_file_chiave(percorso);
+  // Only a file that surely does not exist is created; any other doubt is reported, so that a
+  // key that is there but unreachable is never replaced.
+  if (errno != ENOENT) {
+    return std::unexpected(StorageError::chiave_non_disponibile("Impossibile leggere il file della chiave: " +
+                                                                interno::testo_errore_sistema(errno)));
+  }
+  return crea_file_chiave(directory_dati, percorso);
+}
+
+std::expected<ChiaveLocale, StorageError> load_or_create_key(const fs::path& directory_dati,
+                                                             Portachiavi& portachiavi) {
+  if (modalita_solo_file()) return load_or_create_key_file(directory_dati);
+
+  auto voce = portachiavi.apri(SERVIZIO_PORTACHIAVI, UTENTE_PORTACHIAVI);
+  if (!voce || !*voce) return load_or_create_key_file(directory_dati);
+
+  auto segreto = (*voce)->leggi();
+  if (segreto) {
+    // Decoded as stored, untrimmed: an entry is never rewritten, so it must be exactly right.
+    ChiaveDecodificata decodificata;
+    decodifica_chiave(segreto->vista(), decodificata);
+    switch (decodificata.esito) {
+      case ChiaveDecodificata::Esito::Base64NonValido:
+        return std::unexpected(
+            StorageError::chiave_non_disponibile("Decodifica base64 fallita: " + decodificata.errore_base64));
+      case ChiaveDecodificata::Esito::LunghezzaErrata:
+        return std::unexpected(StorageError::chiave_non_disponibile("Chiave con lunghezza errata"));
+      case ChiaveDecodificata::Esito::Valida:
+        break;
+    }
+    return ChiaveLocale(decodificata.chiave.valore, KeySource::Keychain);
+  }
+  if (segreto.error().tipo != ErroreLetturaPortachiavi::Tipo::VoceAssente) {
+    return load_or_create_key_file(directory_dati);
+  }
+
+  // No entry. A key file that exists (or may exist) holds the key the data was written with.
+  struct stat info {};
+  if (::stat((directory_dati / FILE_CHIAVE).c_str(), &info) == 0 || errno != ENOENT) {
+    return load_or_create_key_file(directory_dati);
+  }
+  if (interno::dati_cifrati_presenti(directory_dati)) {
+    return std::unexpected(StorageError::chiave_non_disponibile(std::string(DATI_GIA_PRESENTI)));
+  }
+  ChiaveTemporanea chiave;
+  chiave.valore = crypto::generate_key();
+  const TestoSegreto testo(codifica_base64(chiave.valore));
+  // A refused write is not reported: the key file takes the entry's place.
+  if (!(*voce)->scrivi(testo.vista())) return load_or_create_key_file(directory_dati);
+  return ChiaveLocale(chiave.valore, KeySource::Keychain);
+}
+
+std::expected<ChiaveLocale, StorageError> load_or_create_key(const fs::path& directory_dati) {
+  // File-only mode must not even reach the system key store.
+  if (modalita_solo_file()) return load_or_create_key_file(directory_dati);
+  const std::unique_ptr<Portachiavi> portachiavi = portachiavi_di_sistema();
+  return load_or_create_key(directory_dati, *portachiavi);
+}
+
+}  // namespace mirvessa::storage

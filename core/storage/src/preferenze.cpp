@@ -1,0 +1,299 @@
+#include "storage/preferenze.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <cerrno>
+
+#include <fmt/format.h>
+
+#include "file_privati.h"
+#include "shared_types/utf8.h"
+#include "storage/base64.h"
+
+namespace mirvessa::storage::preferenze {
+namespace fs = std::filesystem;
+namespace interno = storage::interno;
+
+namespace {
+
+constexpr char SEPARATORE = '.';
+
+// The two readers of the form differ only in their wording: strings in lower case, files
+// capitalised (and with their own text for the missing full stop).
+struct Messaggi {
+  std::string_view formato;
+  std::string_view nonce_non_decodificabile;
+  std::string_view nonce_lunghezza;
+  std::string_view contenuto_non_decodificabile;
+  std::string_view decifratura;
+  std::string_view non_utf8;
+};
+
+constexpr Messaggi MESSAGGI_STRINGA = {
+    "formato non riconosciuto",       "nonce non decodificabile: ", "nonce di lunghezza errata",
+    "contenuto non decodificabile: ", "decifratura fallita",        "contenuto non UTF-8: ",
+};
+
+constexpr Messaggi MESSAGGI_FILE = {
+    "Formato del file non riconosciuto", "Nonce non decodificabile: ", "Nonce di lunghezza errata",
+    "Contenuto non decodificabile: ",    "Decifratura fallita",        "Contenuto non UTF-8: ",
+};
+
+std::string descrizione_non_utf8(std::size_t posizione) {
+  return fmt::format("sequenza non valida al byte {}", posizione);
+}
+
+std::expected<std::string, PreferenzeError> decifra(const crypto::Chiave& chiave, std::string_view cifrato,
+                                                    const Messaggi& messaggi) {
+  const std::size_t punto = cifrato.find(SEPARATORE);
+  if (punto == std::string_view::npos)
+    return std::unexpected(PreferenzeError::corrotto(std::string(messaggi.formato)));
+
+  auto nonce = decodifica_base64(cifrato.substr(0, punto));
+  if (!nonce) {
+    return std::unexpected(
+        PreferenzeError::corrotto(fmt::format("{}{}", messaggi.nonce_non_decodificabile, nonce.error())));
+  }
+  if (nonce->size() != crypto::LUNGHEZZA_NONCE) {
+    return std::unexpected(PreferenzeError::corrotto(std::string(messaggi.nonce_lunghezza)));
+  }
+
+  auto contenuto = decodifica_base64(cifrato.substr(punto + 1));
+  if (!contenuto) {
+    return std::unexpected(PreferenzeError::corrotto(
+        fmt::format("{}{}", messaggi.contenuto_non_decodificabile, contenuto.error())));
+  }
+
+  crypto::EncryptedPayload payload{.ciphertext = std::move(*contenuto), .nonce = {}};
+  std::copy(nonce->begin(), nonce->end(), payload.nonce.begin());
+  auto chiaro = crypto::decrypt(chiave, payload);
+  if (!chiaro) return std::unexpected(PreferenzeError::cifratura(std::string(messaggi.decifratura)));
+
+  std::string testo(chiaro->begin(), chiaro->end());
+  crypto::azzera(*chiaro);
+  if (const auto errato = utf8::primo_byte_non_valido(testo)) {
+    crypto::azzera(testo);
+    return std::unexpected(
+        PreferenzeError::corrotto(fmt::format("{}{}", messaggi.non_utf8, descrizione_non_utf8(*errato))));
+  }
+  return testo;
+}
+
+std::string nome_utf8_sostituito(const fs::path& nome) {
+  const std::string& grezzo = nome.native();
+  std::string risultato;
+  std::string_view resto = grezzo;
+  while (!resto.empty()) {
+    const auto errato = utf8::primo_byte_non_valido(resto);
+    if (!errato) {
+      risultato += resto;
+      break;
+    }
+    risultato += resto.substr(0, *errato);
+    risultato += "\xEF\xBF\xBD";  // U+FFFD
+    resto.remove_prefix(*errato + 1);
+  }
+  return risultato;
+}
+
+// Closes the descriptor on every path out of scrivi_cifrato.
+class FileAperto {
+ public:
+  explicit FileAperto(int descrittore) : descrittore_(descrittore) {}
+  FileAperto(const FileAperto&) = delete;  // one owner per open file
+  FileAperto& operator=(const FileAperto&) = delete;
+  ~FileAperto() { chiudi(); }
+  int get() const { return descrittore_; }
+  int chiudi() {
+    const int esito = descrittore_ >= 0 ? ::close(descrittore_) : 0;
+    descrittore_ = -1;
+    return esito;
+  }
+
+ private:
+  int descrittore_;
+};
+
+// json::scrivi stops the program on a string that is not UTF-8; a record built from outside
+// data must come back as an error instead.
+bool stringhe_utf8(const json::Ordinato& valore) {
+  if (valore.is_string()) return utf8::valido(valore.get_ref<const std::string&>());
+  if (valore.is_object()) {
+    for (const auto& [chiave, figlio] : valore.items()) {
+      if (!utf8::valido(chiave) || !stringhe_utf8(figlio)) return false;
+    }
+  } else if (valore.is_array()) {
+    for (const auto& figlio : valore) {
+      if (!stringhe_utf8(figlio)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string PreferenzeError::testo() const {
+  switch (tipo_) {
+    case Tipo::Lettura:
+      return "Errore nella lettura delle preferenze: " + dettaglio_;
+    case Tipo::Scrittura:
+      return "Errore nella scrittura delle preferenze: " + dettaglio_;
+    case Tipo::Cifratura:
+      return "Errore di cifratura/de-cifratura: " + dettaglio_;
+    case Tipo::Corrotto:
+      return "Preferenze corrotte o manomesse: " + dettaglio_;
+  }
+  return dettaglio_;
+}
+
+json::Ordinato Preferenze::a_json() const {
+  json::Ordinato oggetto = json::Ordinato::object();
+  oggetto["schema_version"] = schema_version;
+  oggetto["dizionari_attivi"] = dizionari_attivi;
+  oggetto["lingua_interfaccia"] = lingua_interfaccia;
+  oggetto["lingua_analisi"] = lingua_analisi;
+  oggetto["tema"] = tema;
+  return oggetto;
+}
+
+std::expected<Preferenze, json::JsonError> Preferenze::da_json(const json::Valore& valore) {
+  static constexpr std::string_view CAMPI[] = {"schema_version", "dizionari_attivi", "lingua_interfaccia",
+                                               "lingua_analisi", "tema"};
+  auto campi = json::Campi::di(valore, "struct Preferenze", CAMPI, /*array_ammesso=*/false);
+  if (!campi) return std::unexpected(std::move(campi.error()));
+  static constexpr std::size_t TUTTI[] = {0, 1, 2, 3, 4};
+  if (auto presenti = campi->verifica_presenti(TUTTI); !presenti)
+    return std::unexpected(std::move(presenti.error()));
+
+  // Every field is present (checked above), so campo() below always finds its value.
+  const auto campo = [&campi](std::size_t indice) -> const json::Valore& {
+    return *campi->opzionale(indice);
+  };
+  Preferenze preferenze;
+  auto schema = json::leggi_u32(campo(0));
+  if (!schema) return std::unexpected(std::move(schema.error()));
+  preferenze.schema_version = *schema;
+  auto dizionari = json::leggi_lista_stringhe(campo(1));
+  if (!dizionari) return std::unexpected(std::move(dizionari.error()));
+  preferenze.dizionari_attivi = std::move(*dizionari);
+  std::string* testi[] = {&preferenze.lingua_interfaccia, &preferenze.lingua_analisi, &preferenze.tema};
+  for (std::size_t i = 0; i < 3; ++i) {
+    auto testo = json::leggi_stringa(campo(2 + i));
+    if (!testo) return std::unexpected(std::move(testo.error()));
+    *testi[i] = std::move(*testo);
+  }
+  return preferenze;
+}
+
+std::expected<std::string, PreferenzeError> cifra_stringa(const crypto::Chiave& chiave,
+                                                          std::string_view testo) {
+  const crypto::EncryptedPayload payload = crypto::encrypt(chiave, testo);
+  std::string forma = codifica_base64(payload.nonce);
+  forma += SEPARATORE;
+  forma += codifica_base64(payload.ciphertext);
+  return forma;
+}
+
+std::expected<std::string, PreferenzeError> decifra_stringa(const crypto::Chiave& chiave,
+                                                            std::string_view cifrato) {
+  return decifra(chiave, cifrato, MESSAGGI_STRINGA);
+}
+
+std::expected<void, PreferenzeError> scrivi_cifrato(const fs::path& percorso, const crypto::Chiave& chiave,
+                                                    std::string_view contenuto) {
+  const std::string forma = *cifra_stringa(chiave, contenuto);
+
+  if (percorso.empty() || !percorso.has_relative_path()) {
+    return std::unexpected(PreferenzeError::scrittura("Il percorso non ha una directory"));
+  }
+  const fs::path directory = percorso.has_parent_path() ? percorso.parent_path() : fs::path(".");
+  if (auto creata = interno::crea_directory_privata(directory); !creata) {
+    return std::unexpected(PreferenzeError::scrittura("Impossibile creare la directory: " + creata.error()));
+  }
+
+  const fs::path nome = percorso.filename();
+  const std::string nome_testo =
+      nome.empty() || nome == "." || nome == ".." ? "dati" : nome_utf8_sostituito(nome);
+  const fs::path temporaneo = directory / ("." + nome_testo + ".tmp");
+
+  // Mode 0600 from creation on, and never through a link planted at the temporary name.
+  FileAperto file(::open(temporaneo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  if (file.get() < 0) {
+    return std::unexpected(PreferenzeError::scrittura("Scrittura del temporaneo fallita: " +
+                                                      interno::testo_errore_sistema(errno)));
+  }
+  // A temporary file left by an earlier failed save may carry other bits: fix them before the
+  // new content goes in.
+  if (::fchmod(file.get(), 0600) != 0) {
+    return std::unexpected(PreferenzeError::scrittura("Impossibile impostare i permessi: " +
+                                                      interno::testo_errore_sistema(errno)));
+  }
+  if (auto scritto = interno::scrivi_tutto(file.get(), forma); !scritto) {
+    return std::unexpected(
+        PreferenzeError::scrittura("Scrittura del temporaneo fallita: " + scritto.error()));
+  }
+  if (file.chiudi() != 0) {
+    return std::unexpected(PreferenzeError::scrittura("Scrittura del temporaneo fallita: " +
+                                                      interno::testo_errore_sistema(errno)));
+  }
+
+  if (::rename(temporaneo.c_str(), percorso.c_str()) != 0) {
+    const int errore = errno;
+    ::unlink(temporaneo.c_str());
+    return std::unexpected(PreferenzeError::scrittura("Impossibile completare la scrittura: " +
+                                                      interno::testo_errore_sistema(errore)));
+  }
+  return {};
+}
+
+std::expected<std::optional<std::string>, PreferenzeError> leggi_cifrato(const fs::path& percorso,
+                                                                         const crypto::Chiave& chiave) {
+  struct stat info {};
+  if (::stat(percorso.c_str(), &info) != 0) return std::nullopt;
+
+  auto letto = interno::leggi_file_intero(percorso);
+  if (!letto) return std::unexpected(PreferenzeError::lettura("Lettura fallita: " + letto.error()));
+  if (const auto errato = utf8::primo_byte_non_valido(*letto)) {
+    return std::unexpected(PreferenzeError::lettura(
+        fmt::format("Lettura fallita: il file non è testo UTF-8 ({})", descrizione_non_utf8(*errato))));
+  }
+  auto testo = decifra(chiave, *letto, MESSAGGI_FILE);
+  if (!testo) return std::unexpected(std::move(testo.error()));
+  return std::optional<std::string>(std::move(*testo));
+}
+
+namespace dettaglio {
+
+std::expected<bool, PreferenzeError> carica_valore(const fs::path& percorso, const crypto::Chiave& chiave,
+                                                   const LettoreJson& leggi) {
+  auto letto = leggi_cifrato(percorso, chiave);
+  if (!letto) return std::unexpected(std::move(letto.error()));
+  if (!*letto) return false;
+  auto valore = json::analizza(**letto);
+  crypto::azzera(**letto);
+  // The reader's text gives cause, line and column only: the content itself is never quoted.
+  if (!valore)
+    return std::unexpected(
+        PreferenzeError::corrotto("Contenuto non interpretabile: " + valore.error().testo()));
+  if (auto esito = leggi(*valore); !esito) {
+    return std::unexpected(
+        PreferenzeError::corrotto("Contenuto non interpretabile: " + esito.error().testo()));
+  }
+  return true;
+}
+
+std::expected<void, PreferenzeError> salva_valore(const fs::path& percorso, const crypto::Chiave& chiave,
+                                                  const json::Ordinato& valore) {
+  if (!stringhe_utf8(valore)) {
+    return std::unexpected(PreferenzeError::scrittura("Serializzazione fallita: testo non UTF-8 nel record"));
+  }
+  std::string testo = json::scrivi(valore);
+  auto esito = scrivi_cifrato(percorso, chiave, testo);
+  crypto::azzera(testo);
+  return esito;
+}
+
+}  // namespace dettaglio
+
+}  // namespace mirvessa::storage::preferenze
