@@ -107,6 +107,10 @@ TEST(Firma, VerificaTabella) {
                  [](char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); });
   std::string con_g = firma_valida;
   con_g[10] = 'g';
+  std::string con_spazio = firma_valida;
+  con_spazio[0] = ' ';
+  std::string con_prefisso = firma_valida;
+  con_prefisso.replace(0, 2, "0x");
   std::string alterata = firma_valida;
   alterata[0] = alterata[0] == '0' ? '1' : '0';
 
@@ -135,9 +139,8 @@ TEST(Firma, VerificaTabella) {
       {"130 cifre", ContestoFirma::Dizionari, valida, firma_valida + "00", T::FirmaMalformata,
        "Firma malformata: lunghezza diversa da 64 byte"},
       {"cifra g", ContestoFirma::Dizionari, valida, con_g, T::FirmaMalformata, ""},
-      {"spazio", ContestoFirma::Dizionari, valida, " " + firma_valida.substr(1), T::FirmaMalformata, ""},
-      {"prefisso 0x", ContestoFirma::Dizionari, valida, "0x" + firma_valida.substr(2), T::FirmaMalformata,
-       ""},
+      {"spazio", ContestoFirma::Dizionari, valida, con_spazio, T::FirmaMalformata, ""},
+      {"prefisso 0x", ContestoFirma::Dizionari, valida, con_prefisso, T::FirmaMalformata, ""},
       {"altro contesto", ContestoFirma::Attestazioni, valida, firma_valida, T::FirmaNonValida, NON_VALIDA},
       {"firma alterata", ContestoFirma::Dizionari, valida, alterata, T::FirmaNonValida, NON_VALIDA},
       {"maiuscole", ContestoFirma::Dizionari, valida, maiuscola, std::nullopt, ""},
