@@ -6,6 +6,12 @@
 #include "detection/detection.h"
 #include "detection/rules/codice_fiscale.h"
 #include "detection/strutture.h"
+#include "rules/carta_credito.h"
+#include "rules/email.h"
+#include "rules/iban.h"
+#include "rules/partita_iva.h"
+#include "rules/ricucitura.h"
+#include "rules/telefono.h"
 #include "shared_types/utf8.h"
 
 namespace mirvessa::detection {
@@ -31,13 +37,13 @@ Esito accoda(std::string_view testo, std::vector<DetectedEntity>& trovate) {
 // of two equal findings the stable sorts keep first, so it is part of the result.
 constexpr Passo PASSI[] = {
     accoda<rules::codice_fiscale::find_codice_fiscale>,  // 1 codice fiscale
-                                                         // 2 partita IVA
-                                                         // 3 IBAN
-                                                         // 4 e-mail
-                                                         // 5 PEC
-                                                         // 6 phone numbers
+    accoda<rules::partita_iva::find_partita_iva>,        // 2 partita IVA
+    accoda<rules::iban::find_iban>,                      // 3 IBAN
+    accoda<rules::email::find_email>,                    // 4 e-mail
+    accoda<rules::email::find_pec>,                      // 5 PEC
+    accoda<rules::telefono::find_telefono_italiano>,     // 6 phone numbers
                                                          // 7 CAP
-                                                         // 8 payment cards
+    accoda<rules::carta_credito::find_carta_credito>,    // 8 payment cards
                                                          // 9 birth data
                                                          // 10 identity documents
                                                          // 11 relationships
@@ -52,9 +58,8 @@ constexpr Passo PASSI[] = {
 };
 
 // Identifiers that a line break splits, found again across the break; `risolte` is only read.
-RisultatoRegola identificativi_ricuciti(std::string_view /*testo*/,
-                                        const std::vector<DetectedEntity>& /*risolte*/) {
-  return std::vector<DetectedEntity>{};
+RisultatoRegola identificativi_ricuciti(std::string_view testo, const std::vector<DetectedEntity>& risolte) {
+  return rules::ricucitura::dati_ricuciti(testo, risolte);
 }
 
 void ordina_per_inizio(std::vector<DetectedEntity>& entita) {

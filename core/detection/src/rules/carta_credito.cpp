@@ -1,0 +1,193 @@
+#include "rules/carta_credito.h"
+
+#include <array>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "detection/rules/contesto.h"
+
+namespace mirvessa::detection::rules::carta_credito {
+
+namespace {
+
+constexpr std::array<std::string_view, 11> PAROLE_CARTA{
+    "carta",   "card", "visa",     "mastercard", "amex",      "american express",
+    "maestro", "pan",  "postepay", "bancomat",   "prepagata",
+};
+
+constexpr std::size_t FINESTRA_PAROLA_CARTA = 40;
+constexpr std::size_t CIFRE_MINIME = 13;
+constexpr std::size_t CIFRE_MASSIME = 19;
+
+const pattern::Pattern& carta_a_gruppi_liberi() {
+  static const pattern::Pattern CARTA_A_GRUPPI_LIBERI =
+      pattern::Pattern::fisso(R"(\b\d{2,6}(?:[ \t\-]{1,3}\d{1,6}){2,8}\b)");
+  return CARTA_A_GRUPPI_LIBERI;
+}
+
+const pattern::Pattern& carta_a_gruppi() {
+  static const pattern::Pattern CARTA_A_GRUPPI =
+      pattern::Pattern::fisso(R"(\b(?:\d{4}[ \-]\d{4}[ \-]\d{4}[ \-]\d{1,7}|\d{4}[ \-]\d{6}[ \-]\d{5})\b)");
+  return CARTA_A_GRUPPI;
+}
+
+const pattern::Pattern& carta_credito_regex() {
+  static const pattern::Pattern CARTA_CREDITO_REGEX = pattern::Pattern::fisso(R"(\b\d{13,19}\b)");
+  return CARTA_CREDITO_REGEX;
+}
+
+bool cifra_ascii(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::string cifre_di(std::string_view testo) {
+  std::string cifre;
+  for (const char c : testo) {
+    if (cifra_ascii(c)) cifre.push_back(c);
+  }
+  return cifre;
+}
+
+// The first `quante` characters as a number, when they are all ASCII digits.
+std::optional<int> inizio_numerico(std::string_view cifre, std::size_t quante) {
+  if (cifre.size() < quante) return std::nullopt;
+  int valore = 0;
+  for (const char c : cifre.substr(0, quante)) {
+    if (!cifra_ascii(c)) return std::nullopt;
+    valore = valore * 10 + (c - '0');
+  }
+  return valore;
+}
+
+bool tra(std::optional<int> valore, int da, int a) {
+  return valore && *valore >= da && *valore <= a;
+}
+
+bool numero_di_carta(std::string_view cifre) {
+  return cifre.size() >= CIFRE_MINIME && cifre.size() <= CIFRE_MASSIME && prefisso_di_circuito(cifre) &&
+         validate_luhn(cifre);
+}
+
+void aggiungi(std::vector<DetectedEntity>& trovate, std::string_view testo, std::size_t inizio,
+              std::size_t fine, bool validato) {
+  const std::size_t n = trovate.size();
+  DetectedEntity e;
+  e.id = fmt::format("cc_{}", n);
+  e.category = EntityCategory::CartaCredito;
+  e.original_value = std::string(testo.substr(inizio, fine - inizio));
+  e.start = inizio;
+  e.end = fine;
+  e.source = DetectionSource::DeterministicRule;
+  e.confidence = ConfidenceLevel::High;
+  e.deterministically_validated = validato;
+  e.review_status = ReviewStatus::Pending;
+  e.placeholder = fmt::format("[CARTA_CREDITO_{}]", n + 1);
+  trovate.push_back(std::move(e));
+}
+
+// Free grouping: the match may carry an expiry date or a security code after the number, so the
+// longest run of leading groups that makes a card number is taken.
+void gruppi_liberi(std::string_view testo, const pattern::Match& m, std::vector<DetectedEntity>& trovate) {
+  struct Gruppo {
+    std::size_t fine;
+    std::size_t cifre;  // digits from the match start to the end of this group
+  };
+  std::vector<Gruppo> gruppi;
+  std::size_t cifre = 0;
+  for (std::size_t pos = m.start(); pos < m.end(); ++pos) {
+    if (!cifra_ascii(testo[pos])) continue;
+    ++cifre;
+    if (pos + 1 == m.end() || !cifra_ascii(testo[pos + 1])) gruppi.push_back({pos + 1, cifre});
+  }
+  for (std::size_t k = gruppi.size(); k >= 3; --k) {
+    const std::size_t fine = gruppi[k - 1].fine;
+    if (numero_di_carta(cifre_di(testo.substr(m.start(), fine - m.start())))) {
+      aggiungi(trovate, testo, m.start(), fine, true);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+std::span<const std::string_view> parole_carta() {
+  return PAROLE_CARTA;
+}
+
+bool prefisso_di_circuito(std::string_view cifre) {
+  const std::optional<int> uno = inizio_numerico(cifre, 1);
+  const std::optional<int> due = inizio_numerico(cifre, 2);
+  const std::optional<int> tre = inizio_numerico(cifre, 3);
+  const std::optional<int> quattro = inizio_numerico(cifre, 4);
+  const auto quattro_tra = [&](std::initializer_list<int> valori) {
+    if (!quattro) return false;
+    for (const int v : valori) {
+      if (*quattro == v) return true;
+    }
+    return false;
+  };
+  // Visa
+  if (uno == 4) return true;
+  // Mastercard
+  if (tra(due, 51, 55) || tra(quattro, 2221, 2720)) return true;
+  // American Express
+  if (due == 34 || due == 37) return true;
+  // Discover
+  if (quattro == 6011 || due == 65 || tra(tre, 644, 649)) return true;
+  // Maestro
+  if (quattro_tra({6759, 6761, 6762, 6763, 5018, 5020, 5038, 6304})) return true;
+  // JCB
+  if (tra(quattro, 3528, 3589)) return true;
+  // Diners Club
+  if (due == 36 || due == 38 || tra(tre, 300, 305)) return true;
+  return false;
+}
+
+bool validate_luhn(std::string_view testo) {
+  int somma = 0;
+  std::size_t posizione = 0;  // from the rightmost digit, 1-based
+  for (auto it = testo.rbegin(); it != testo.rend(); ++it) {
+    if (!cifra_ascii(*it)) continue;
+    ++posizione;
+    int cifra = *it - '0';
+    if (posizione % 2 == 0) {
+      cifra *= 2;
+      if (cifra > 9) cifra -= 9;
+    }
+    somma += cifra;
+  }
+  return posizione > 0 && somma % 10 == 0;
+}
+
+RisultatoRegola find_carta_credito(std::string_view testo) {
+  std::vector<DetectedEntity> trovate;
+
+  auto liberi = carta_a_gruppi_liberi().tutte(testo);
+  if (!liberi) return std::unexpected(std::move(liberi.error()));
+  for (const pattern::Match& m : *liberi) {
+    if (!contesto::annunciato_come(testo, m.start(), FINESTRA_PAROLA_CARTA, PAROLE_CARTA)) continue;
+    gruppi_liberi(testo, m, trovate);
+  }
+
+  auto raggruppati = carta_a_gruppi().tutte(testo);
+  if (!raggruppati) return std::unexpected(std::move(raggruppati.error()));
+  for (const pattern::Match& m : *raggruppati) {
+    if (numero_di_carta(cifre_di(testo.substr(m.start(), m.end() - m.start())))) {
+      aggiungi(trovate, testo, m.start(), m.end(), true);
+    }
+  }
+
+  auto sequenze = carta_credito_regex().tutte(testo);
+  if (!sequenze) return std::unexpected(std::move(sequenze.error()));
+  for (const pattern::Match& m : *sequenze) {
+    const std::size_t lunghezza = m.end() - m.start();
+    if (lunghezza < CIFRE_MINIME || lunghezza > CIFRE_MASSIME) continue;
+    aggiungi(trovate, testo, m.start(), m.end(), validate_luhn(testo.substr(m.start(), lunghezza)));
+  }
+  return trovate;
+}
+
+}  // namespace mirvessa::detection::rules::carta_credito

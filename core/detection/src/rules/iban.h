@@ -1,0 +1,31 @@
+// IBANs: Italian ones in a separator-tolerant form (with an OCR repair of the bank code), then
+// foreign ones of the 64 countries of the IBAN registry that have a fixed length here.
+//
+// Pure; safe from any thread (the patterns are compiled once, on first use).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "detection/rules/regola.h"
+
+namespace mirvessa::detection::rules::iban {
+
+// First the Italian IBANs in text order (validated or not), then the foreign ones in text order
+// (only those that pass the mod-97 check): ids "iban_<n>" over both, placeholders
+// "[IBAN_<n+1>]", confidence High.
+RisultatoRegola find_iban(std::string_view testo);
+
+// The mod-97 check of an Italian IBAN after dropping spaces and "-": false unless 27 bytes
+// starting with "IT" and made of ASCII digits and upper-case letters.
+bool validate_iban_checksum(std::string_view candidato);
+
+// Total IBAN length of a foreign country code; nullopt for "IT" and for unknown codes.
+std::optional<std::size_t> lunghezza_iban_estero(std::string_view paese);
+
+// The pattern source of the Italian IBAN, assembled from its template.
+std::string sorgente_iban_regex();
+
+}  // namespace mirvessa::detection::rules::iban

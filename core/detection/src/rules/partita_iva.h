@@ -1,0 +1,24 @@
+// Italian VAT numbers (partita IVA, eleven digits with a check digit), also as OCR reads them:
+// a few upper-case letters that look like digits are read as those digits before the check.
+//
+// Pure; safe from any thread (the pattern is compiled once, on first use).
+#pragma once
+
+#include <string_view>
+
+#include "detection/rules/regola.h"
+
+namespace mirvessa::detection::rules::partita_iva {
+
+// Every run of eleven digits or confusion letters between word boundaries, in text order:
+// ids "pi_<n>", placeholders "[PARTITA_IVA_<n+1>]", confidence High; validated when the check
+// digit is right as written or after the OCR repair. Unvalidated runs are reported too.
+RisultatoRegola find_partita_iva(std::string_view testo);
+
+// The check-digit test; false unless exactly 11 ASCII digits.
+bool validate_pi_checksum(std::string_view candidato);
+
+// The check repeated after reading B D G I L O Q S T Z as digits; false when nothing was read.
+bool piva_valida_anche_se_letta_male(std::string_view candidato);
+
+}  // namespace mirvessa::detection::rules::partita_iva

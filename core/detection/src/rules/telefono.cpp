@@ -1,0 +1,191 @@
+#include "rules/telefono.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "detection/rules/contesto.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::detection::rules::telefono {
+
+namespace {
+
+constexpr std::array<std::string_view, 29> ETICHETTE_NON_TELEFONO{
+    "prot",     "pratica", "ordine",    "order",  "fattura", "invoice", "codice", "cod.",
+    "rif",      "ref",     "matricola", "conto",  "account", "ticket",  "id",     "#",
+    "€",        "eur",     "importo",   "totale", "n.",      "n°",      "nr",     "repertorio",
+    "raccolta", "lotto",   "seriale",   "serial", "badge",
+};
+
+constexpr std::array<std::string_view, 9> ABBREVIAZIONI_TELEFONO{
+    "t.", "m.", "ph.", "mob.", "uff.", "cup", "prenotazione", "prenotazioni", "info",
+};
+
+constexpr std::size_t FINESTRA_ETICHETTA = 25;
+
+const pattern::Pattern& telefono_regex() {
+  static const pattern::Pattern TELEFONO_REGEX = pattern::Pattern::fisso(
+      R"((?:\(\+ ?39\)[^\S\r\n]?|\+ ?39(?:[^\S\r\n]|[./-])?)?(?:\(\d{2,5}\)|\d{2,5})(?:(?:[^\S\r\n]|[./-]){0,3}\d{2,8}){1,3})");
+  return TELEFONO_REGEX;
+}
+
+const pattern::Pattern& telefono_estero() {
+  static const pattern::Pattern TELEFONO_ESTERO = pattern::Pattern::fisso(
+      R"((?:\+|\b00)[^\S\r\n]?[1-9]\d{0,2}(?:(?:[^\S\r\n]|[./-]){1,2}(?:\(\d{1,5}\)|\d{1,8})){2,6}\b|\+[1-9]\d{7,14}\b)");
+  return TELEFONO_ESTERO;
+}
+
+const pattern::Pattern& telefono_nordamericano() {
+  static const pattern::Pattern TELEFONO_NORDAMERICANO =
+      pattern::Pattern::fisso(R"(\([2-9]\d{2}\)[^\S\r\n]?\d{3}[-. ]\d{4}\b)");
+  return TELEFONO_NORDAMERICANO;
+}
+
+const pattern::Pattern& telefono_cifra_per_cifra() {
+  static const pattern::Pattern TELEFONO_CIFRA_PER_CIFRA =
+      pattern::Pattern::fisso(R"(\b[03](?:[ \t.\-]\d){8,10}\b)");
+  return TELEFONO_CIFRA_PER_CIFRA;
+}
+
+bool cifra_ascii(char c) {
+  return c >= '0' && c <= '9';
+}
+
+std::string cifre_di(std::string_view testo) {
+  std::string cifre;
+  for (const char c : testo) {
+    if (cifra_ascii(c)) cifre.push_back(c);
+  }
+  return cifre;
+}
+
+std::size_t gruppi_di_cifre(std::string_view testo) {
+  std::size_t gruppi = 0;
+  for (std::size_t i = 0; i < testo.size(); ++i) {
+    if (cifra_ascii(testo[i]) && (i == 0 || !cifra_ascii(testo[i - 1]))) ++gruppi;
+  }
+  return gruppi;
+}
+
+bool alfanumerico(char32_t c) {
+  return unicode::alfabetico(c) || unicode::numerico(c);
+}
+
+bool sovrappone(const std::vector<DetectedEntity>& trovate, const pattern::Match& m) {
+  return std::any_of(trovate.begin(), trovate.end(),
+                     [&](const DetectedEntity& e) { return e.start < m.end() && m.start() < e.end; });
+}
+
+void aggiungi(std::vector<DetectedEntity>& trovate, std::string_view testo, const pattern::Match& m) {
+  const std::size_t n = trovate.size();
+  DetectedEntity e;
+  e.id = fmt::format("tel_{}", n);
+  e.category = EntityCategory::Telefono;
+  e.original_value = std::string(testo.substr(m.start(), m.end() - m.start()));
+  e.start = m.start();
+  e.end = m.end();
+  e.source = DetectionSource::DeterministicRule;
+  e.confidence = ConfidenceLevel::High;
+  e.deterministically_validated = false;
+  e.review_status = ReviewStatus::Pending;
+  e.placeholder = fmt::format("[TELEFONO_{}]", n + 1);
+  trovate.push_back(std::move(e));
+}
+
+// The digits of the number without the country code 39, when the text shows one.
+std::string cifre_nazionali(std::string cifre, bool prefisso_esplicito) {
+  if (cifre.starts_with("0039")) return cifre.substr(4);
+  if (cifre.starts_with("39") && (prefisso_esplicito || cifre.size() - 2 >= 9)) return cifre.substr(2);
+  return cifre;
+}
+
+bool accetta_italiano(std::string_view testo, const pattern::Match& m) {
+  const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
+  const std::string cifre = cifre_di(candidato);
+  if (cifre.size() < 6 || cifre.size() > 14) return false;
+  const bool prefisso_esplicito = candidato.starts_with("+") || candidato.starts_with("(+");
+  const std::string nazionali = cifre_nazionali(cifre, prefisso_esplicito);
+  if (nazionali.size() < 6 || nazionali.size() > 11) return false;
+  if (nazionali[0] != '3' && nazionali[0] != '0') return false;
+
+  if (contesto::sembra_un_telefono(testo, m.start(), candidato)) return true;
+
+  const bool cellulare = nazionali.size() == 10 && nazionali[0] == '3' && nazionali[1] >= '1';
+  const bool fisso_in_gruppi =
+      nazionali.size() == 11 && nazionali.starts_with("07") && gruppi_di_cifre(candidato) >= 2;
+  const auto abbreviazione = [&] {
+    return contesto::annunciato_come(testo, m.start(), FINESTRA_ETICHETTA, ABBREVIAZIONI_TELEFONO);
+  };
+  if (!cellulare && !fisso_in_gruppi) return abbreviazione();
+
+  const bool incollato_prima =
+      m.start() > 0 && alfanumerico(utf8::decodifica(testo, utf8::arretra(testo, m.start())));
+  const bool incollato_dopo = m.end() < testo.size() && alfanumerico(utf8::decodifica(testo, m.end()));
+  if (incollato_prima || incollato_dopo) return abbreviazione();
+  if (contesto::annunciato_come(testo, m.start(), FINESTRA_ETICHETTA, ETICHETTE_NON_TELEFONO)) {
+    return abbreviazione();
+  }
+  return true;
+}
+
+bool accetta_estero(std::string_view testo, const pattern::Match& m) {
+  const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
+  std::size_t cifre = cifre_di(candidato).size();
+  if (!candidato.starts_with("+")) cifre = cifre >= 2 ? cifre - 2 : 0;
+  if (cifre < 8 || cifre > 15) return false;
+  const bool separato = candidato.find_first_of(" \t(-/") != std::string_view::npos ||
+                        candidato.find("\u00a0") != std::string_view::npos;
+  // Groups joined only by dots read like a version, an address or an amount.
+  if (!separato && candidato.find('.') != std::string_view::npos) return false;
+  return contesto::sembra_un_telefono(testo, m.start(), candidato);
+}
+
+}  // namespace
+
+std::span<const std::string_view> etichette_non_telefono() {
+  return ETICHETTE_NON_TELEFONO;
+}
+std::span<const std::string_view> abbreviazioni_telefono() {
+  return ABBREVIAZIONI_TELEFONO;
+}
+
+RisultatoRegola find_telefono_italiano(std::string_view testo) {
+  std::vector<DetectedEntity> trovate;
+
+  auto italiani = telefono_regex().tutte(testo);
+  if (!italiani) return std::unexpected(std::move(italiani.error()));
+  for (const pattern::Match& m : *italiani) {
+    if (accetta_italiano(testo, m)) aggiungi(trovate, testo, m);
+  }
+
+  auto esteri = telefono_estero().tutte(testo);
+  if (!esteri) return std::unexpected(std::move(esteri.error()));
+  for (const pattern::Match& m : *esteri) {
+    if (m.start() == m.end() || sovrappone(trovate, m)) continue;
+    if (accetta_estero(testo, m)) aggiungi(trovate, testo, m);
+  }
+
+  auto dettati = telefono_cifra_per_cifra().tutte(testo);
+  if (!dettati) return std::unexpected(std::move(dettati.error()));
+  for (const pattern::Match& m : *dettati) {
+    if (m.start() == m.end() || sovrappone(trovate, m)) continue;
+    const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
+    const std::size_t cifre = cifre_di(candidato).size();
+    if (cifre < 9 || cifre > 11) continue;
+    if (contesto::sembra_un_telefono(testo, m.start(), candidato)) aggiungi(trovate, testo, m);
+  }
+
+  auto nordamericani = telefono_nordamericano().tutte(testo);
+  if (!nordamericani) return std::unexpected(std::move(nordamericani.error()));
+  for (const pattern::Match& m : *nordamericani) {
+    if (!sovrappone(trovate, m)) aggiungi(trovate, testo, m);
+  }
+  return trovate;
+}
+
+}  // namespace mirvessa::detection::rules::telefono

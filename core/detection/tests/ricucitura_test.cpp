@@ -1,0 +1,216 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "detection/detection.h"
+#include "rules/carta_credito.h"
+#include "rules/email.h"
+#include "rules/iban.h"
+#include "rules/ricucitura.h"
+#include "rules/telefono.h"
+#include "shared_types/pattern.h"
+
+namespace mirvessa::detection::rules::ricucitura {
+namespace {
+
+using Giuntura = std::pair<std::size_t, bool>;
+
+TEST(Ricucitura, Vista) {
+  struct Caso {
+    std::string_view testo;
+    std::string_view vista;
+    std::vector<Giuntura> giunture;
+  };
+  const Caso casi[] = {
+      {"ABC\n\nDEF", "ABC\n\nDEF", {}},  // two breaks in a row stay
+      {"via Roma,\n20121", "via Roma,\n20121", {}},
+      {"AB\nCD", "ABCD", {{2, false}}},
+      {"AB  \n\tCD", "ABCD", {{2, false}}},
+      {"AB-\r\n  CD", "ABCD", {{2, true}}},
+      {"AB\rCD\r\nEF", "ABCDEF", {{2, false}, {4, false}}},
+      {"AB -\nCD", "AB -\nCD", {}},                  // the hyphen must come right after the characters
+      {"caff\xc3\xa8\nAB", "caff\xc3\xa8\nAB", {}},  // only ASCII letters and digits are joined
+      {"AB\n", "AB\n", {}},
+  };
+  for (const Caso& caso : casi) {
+    const Vista vista = costruisci_vista(caso.testo);
+    EXPECT_EQ(vista.testo, caso.vista) << caso.testo;
+    EXPECT_EQ(vista.giunture, caso.giunture) << caso.testo;
+    ASSERT_EQ(vista.inizi.size(), vista.testo.size() + 1);
+    ASSERT_EQ(vista.fini.size(), vista.testo.size() + 1);
+    EXPECT_EQ(vista.inizi.back(), caso.testo.size());
+    EXPECT_EQ(vista.fini.back(), caso.testo.size());
+  }
+}
+
+TEST(Ricucitura, MappeDellaVista) {
+  const Vista vista = costruisci_vista(
+      "\xc3\xa8"
+      "A-\nB");
+  EXPECT_EQ(vista.testo,
+            "\xc3\xa8"
+            "AB");
+  EXPECT_EQ(vista.inizi, (std::vector<std::size_t>{0, 0, 2, 5, 6}));
+  EXPECT_EQ(vista.fini, (std::vector<std::size_t>{2, 2, 3, 6, 6}));
+}
+
+struct Attesa {
+  EntityCategory categoria;
+  std::size_t inizio;
+  std::size_t fine;
+};
+
+TEST(Ricucitura, IdentificativiRicuciti) {
+  struct Caso {
+    std::string testo;
+    std::vector<Attesa> attese;
+  };
+  const Caso casi[] = {
+      {"carta 4111 1111 11\n11 1111", {{EntityCategory::CartaCredito, 6, 26}}},
+      {"4111 1111 11\n11 1111", {}},                                        // no card word before it
+      {"4111 1111 11-\n11 1111", {{EntityCategory::CartaCredito, 0, 21}}},  // the hyphen says it goes on
+      {"IBAN: IT60 X054 2811 1010\n    0000 0123 456", {{EntityCategory::Iban, 6, 43}}},
+      {"P.IVA 012345\n67897", {{EntityCategory::PartitaIva, 6, 18}}},
+      {"Numero 012345\n67897", {}},
+      {"CF: RSSMRA85\nT10A562S", {{EntityCategory::CodiceFiscale, 4, 21}}},
+      {"Scrivere a mario.rossi@exam\nple.it", {{EntityCategory::Email, 11, 34}}},
+      {"Scrivere a mario.rossi@pec.exam\nple.it", {{EntityCategory::Pec, 11, 38}}},
+      {"Scrivere a mario.rossi @exam\nple.it", {}},      // a blank inside the joined address
+      {"IT60X0542811101000000123456 e\nfine", {}},       // wholly on one line
+      {"Conto IT61 X054 2811 1010\n0000 0123 456", {}},  // joined, but the check fails
+      {"carta 4111 1111 1111 1111", {}},                 // one line
+  };
+  for (const Caso& caso : casi) {
+    const auto ricucite = dati_ricuciti(caso.testo, {});
+    ASSERT_TRUE(ricucite.has_value()) << caso.testo;
+    ASSERT_EQ(ricucite->size(), caso.attese.size()) << caso.testo;
+    for (std::size_t i = 0; i < caso.attese.size(); ++i) {
+      const DetectedEntity& e = (*ricucite)[i];
+      EXPECT_EQ(e.category, caso.attese[i].categoria) << caso.testo;
+      EXPECT_EQ(e.start, caso.attese[i].inizio) << caso.testo;
+      EXPECT_EQ(e.end, caso.attese[i].fine) << caso.testo;
+      EXPECT_EQ(e.id, "ricucito-" + std::to_string(e.start) + "-" + std::to_string(e.end));
+      EXPECT_EQ(e.original_value, caso.testo.substr(e.start, e.end - e.start));
+      EXPECT_TRUE(e.deterministically_validated) << caso.testo;
+      EXPECT_FALSE(e.placeholder.has_value()) << caso.testo;
+      EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
+      EXPECT_EQ(e.review_status, ReviewStatus::Pending);
+    }
+  }
+}
+
+TEST(Ricucitura, TrovateGiaTenute) {
+  const std::string testo = "carta 4111 1111 11\n11 1111";  // the stitched card is [6, 26)
+  const auto tenuta = [](std::size_t inizio, std::size_t fine, bool validata) {
+    DetectedEntity e;
+    e.id = "x_0";
+    e.category = EntityCategory::Telefono;
+    e.start = inizio;
+    e.end = fine;
+    e.deterministically_validated = validata;
+    return e;
+  };
+  struct Caso {
+    DetectedEntity gia_tenuta;
+    bool ricucita;
+  };
+  const Caso casi[] = {
+      {tenuta(6, 26, true), false},                                 // the same span, validated
+      {tenuta(6, 12, true), false},                                 // starts with it
+      {tenuta(0, 8, true), false},                                  // starts before it
+      {tenuta(20, 30, true), false},                                // runs past its end
+      {tenuta(7, 12, true), true},                                  // inside it, starting later
+      {tenuta(7, 26, true), true},   {tenuta(6, 26, false), true},  // not validated
+      {tenuta(26, 30, true), true},                                 // only touches it
+  };
+  for (const Caso& caso : casi) {
+    const auto ricucite = dati_ricuciti(testo, {caso.gia_tenuta});
+    ASSERT_TRUE(ricucite.has_value());
+    EXPECT_EQ(ricucite->size(), caso.ricucita ? 1u : 0u)
+        << caso.gia_tenuta.start << "-" << caso.gia_tenuta.end << " "
+        << caso.gia_tenuta.deterministically_validated;
+  }
+}
+
+TEST(Ricucitura, MotoreConIdentificativiSpezzati) {
+  const std::string testo = "IBAN: IT60 X054 2811 1010\n    0000 0123 456";
+  ASSERT_EQ(testo.size(), 43u);
+  const auto risultato = scan_deterministic(testo);
+  ASSERT_TRUE(risultato.has_value());
+  std::size_t iban = 0;
+  for (const DetectedEntity& e : *risultato) {
+    if (e.category == EntityCategory::Iban) {
+      ++iban;
+      EXPECT_EQ(e.start, 6u);
+      EXPECT_EQ(e.end, 43u);
+      EXPECT_EQ(e.id, "ricucito-6-43");
+      EXPECT_TRUE(e.deterministically_validated);
+    } else {
+      EXPECT_FALSE(e.start < 43 && 6 < e.end) << e.id << " overlaps the IBAN";
+    }
+  }
+  EXPECT_EQ(iban, 1u);
+}
+
+TEST(Ricucitura, MotoreOrdinaPerInizio) {
+  const auto risultato = scan_deterministic("Scrivi a mario.rossi@example.it o chiama il 3331234567");
+  ASSERT_TRUE(risultato.has_value());
+  ASSERT_EQ(risultato->size(), 2u);
+  EXPECT_EQ((*risultato)[0].category, EntityCategory::Email);
+  EXPECT_EQ((*risultato)[0].start, 9u);
+  EXPECT_EQ((*risultato)[0].end, 31u);
+  EXPECT_EQ((*risultato)[1].category, EntityCategory::Telefono);
+  EXPECT_EQ((*risultato)[1].start, 44u);
+  EXPECT_EQ((*risultato)[1].end, 54u);
+}
+
+// Lowers the pattern limits so that any search stops at once; restores them when done.
+class LimiteDiCalcolo : public ::testing::Test {
+ protected:
+  void SetUp() override { pattern::imposta_limiti_per_test(1, 1); }
+  void TearDown() override { pattern::imposta_limiti_per_test(0, 0); }
+};
+
+// The VAT number pattern has no backtracking point, so no text brings it to the limit.
+TEST_F(LimiteDiCalcolo, L_erroreArrivaAlChiamante) {
+  struct Caso {
+    const char* nome;
+    RisultatoRegola (*trova)(std::string_view);
+    std::string_view testo;
+  };
+  const Caso casi[] = {
+      {"iban", iban::find_iban, "IBAN IT60 X054 2811 1010 0000 0123 456"},
+      {"carta", carta_credito::find_carta_credito, "carta 4111 1111 1111 1111"},
+      {"email", email::find_email, "mario.rossi@example.it"},
+      {"pec", email::find_pec, "mario.rossi@pec.example.it"},
+      {"telefono", telefono::find_telefono_italiano, "Tel. 3331234567"},
+      {"ricucitura", [](std::string_view t) { return dati_ricuciti(t, {}); }, "carta 4111 1111 11\n11 1111"},
+      {"motore", scan_deterministic, "carta 4111 1111 11\n11 1111"},
+  };
+  for (const Caso& caso : casi) {
+    // Enough candidates that the searches cannot finish within the lowered limits.
+    std::string lungo;
+    for (int i = 0; i < 100; ++i) lungo.append(caso.testo).append(" ; ");
+    const auto risultato = caso.trova(lungo);
+    if (risultato.has_value()) {
+      ADD_FAILURE() << caso.nome << ": no error";
+      continue;
+    }
+    EXPECT_EQ(risultato.error().tipo(), pattern::PatternError::Tipo::LimiteSuperato) << caso.nome;
+  }
+}
+
+TEST_F(LimiteDiCalcolo, UnaSolaRigaNonCercaNulla) {
+  // With every search failing, an empty result shows that no recogniser ran.
+  for (const std::string_view testo : {"carta 4111 1111 1111 1111", "ABC\n\nDEF", "via Roma,\n20121"}) {
+    const auto ricucite = dati_ricuciti(testo, {});
+    ASSERT_TRUE(ricucite.has_value()) << testo;
+    EXPECT_TRUE(ricucite->empty()) << testo;
+  }
+}
+
+}  // namespace
+}  // namespace mirvessa::detection::rules::ricucitura
