@@ -53,7 +53,10 @@ std::expected<EntityMapping, json::JsonError> leggi_mapping(const json::Valore& 
 std::expected<EntityMapping, json::JsonError> leggi_mapping_da_testo(std::string_view testo) {
   auto valore = json::analizza(testo);
   if (!valore) return std::unexpected(std::move(valore.error()));
-  return leggi_mapping(*valore);
+  auto mapping = leggi_mapping(*valore);
+  // The tree holds copies of the original values; they do not outlive the reading.
+  valore->azzera();
+  return mapping;
 }
 
 std::expected<EntityMapping, json::JsonError> leggi_mapping_da_byte(std::span<const std::uint8_t> byte) {

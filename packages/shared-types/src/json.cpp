@@ -42,6 +42,25 @@ std::string_view Valore::descrizione() const {
   return "value";
 }
 
+namespace {
+
+void azzera_stringa(std::string& testo) {
+  volatile char* byte = testo.data();
+  for (std::size_t i = 0; i < testo.size(); ++i) byte[i] = 0;
+  testo.clear();
+}
+
+}  // namespace
+
+void Valore::azzera() {
+  azzera_stringa(stringa_);
+  for (Valore& elemento : elementi_) elemento.azzera();
+  for (auto& [chiave, contenuto] : membri_) {
+    azzera_stringa(chiave);
+    contenuto.azzera();
+  }
+}
+
 // Recursive-descent parser over a text already known to be valid UTF-8. Nesting is bounded,
 // so hostile input cannot exhaust the stack.
 class Analizzatore {

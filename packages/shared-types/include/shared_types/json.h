@@ -79,6 +79,9 @@ class Valore {
   const std::vector<Valore>& elementi() const { return elementi_; }
   const std::vector<Membro>& membri() const { return membri_; }
 
+  // Overwrites every string and key of the tree with zeros, for trees parsed from decrypted text.
+  void azzera();
+
   // Position just after the value's last character (where a reader reports errors about it).
   Posizione fine() const { return fine_; }
 
