@@ -1,3 +1,5 @@
+#include <algorithm>
+#include <random>
 #include <string>
 #include <thread>
 #include <vector>
@@ -133,6 +135,41 @@ TEST(Motore, ParitaCompletaMantieneLOrdine) {
                                entita(EntityCategory::Cap, 0, 5, false, "secondo")});
   ASSERT_EQ(tenute.size(), 1u);
   EXPECT_EQ(tenute[0].id, "primo");
+}
+
+// The ranked walk checked against the plain rule: keep a finding when it overlaps no finding
+// kept before it. Spans of every shape, empty ones and shared starts included.
+TEST(Motore, RisoluzioneComeConfrontoConTutteLeTenute) {
+  std::mt19937 generatore(20240611);
+  for (int giro = 0; giro < 200; ++giro) {
+    std::vector<DetectedEntity> ingresso;
+    const int quante = 1 + static_cast<int>(generatore() % 40);
+    for (int i = 0; i < quante; ++i) {
+      const std::size_t inizio = generatore() % 60;
+      const std::size_t fine = inizio + generatore() % 12;
+      const auto categoria = static_cast<EntityCategory>(generatore() % NUMERO_CATEGORIE);
+      ingresso.push_back(entita(categoria, inizio, fine, generatore() % 4 == 0, "e_" + std::to_string(i)));
+    }
+    std::vector<DetectedEntity> classificate = ingresso;
+    std::stable_sort(classificate.begin(), classificate.end(),
+                     [](const DetectedEntity& a, const DetectedEntity& b) {
+                       if (a.deterministically_validated != b.deterministically_validated)
+                         return a.deterministically_validated;
+                       if (a.end - a.start != b.end - b.start) return a.end - a.start > b.end - b.start;
+                       if (a.start != b.start) return a.start < b.start;
+                       return nome_variante(a.category) < nome_variante(b.category);
+                     });
+    std::vector<DetectedEntity> attese;
+    for (const DetectedEntity& c : classificate) {
+      const bool libera = std::none_of(attese.begin(), attese.end(), [&](const DetectedEntity& t) {
+        return c.start < t.end && t.start < c.end;
+      });
+      if (libera) attese.push_back(c);
+    }
+    std::stable_sort(attese.begin(), attese.end(),
+                     [](const DetectedEntity& a, const DetectedEntity& b) { return a.start < b.start; });
+    ASSERT_EQ(risolvi_sovrapposizioni(ingresso), attese) << "giro " << giro;
+  }
 }
 
 TEST(Motore, LimiteDiCalcoloInterrompeLAnalisi) {

@@ -1,6 +1,8 @@
 // The rule engine: fixed recogniser sequence, folded second run, overlap resolution, stitching
 // and the merge with structure detection.
 #include <algorithm>
+#include <iterator>
+#include <set>
 #include <utility>
 
 #include "detection/detection.h"
@@ -65,10 +67,6 @@ RisultatoRegola identificativi_ricuciti(std::string_view testo, const std::vecto
 void ordina_per_inizio(std::vector<DetectedEntity>& entita) {
   std::stable_sort(entita.begin(), entita.end(),
                    [](const DetectedEntity& a, const DetectedEntity& b) { return a.start < b.start; });
-}
-
-bool si_sovrappongono(const DetectedEntity& a, const DetectedEntity& b) {
-  return a.start < b.end && b.start < a.end;
 }
 
 // Folding of one character: nullopt copies it, U'\0' removes it, anything else replaces it with
@@ -198,6 +196,14 @@ TestoNormalizzato normalizza_per_controllo(std::string_view testo) {
   risultato.fini.reserve(testo.size() + 1);
   std::size_t pos = 0;
   while (pos < testo.size()) {
+    // ASCII is never folded.
+    if (static_cast<unsigned char>(testo[pos]) < 0x80) {
+      risultato.testo.push_back(testo[pos]);
+      risultato.inizi.push_back(pos);
+      risultato.fini.push_back(pos + 1);
+      ++pos;
+      continue;
+    }
     std::size_t lunghezza = 0;
     const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
     const std::size_t fine = pos + lunghezza;
@@ -233,11 +239,22 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
     return nome_variante(a.category) < nome_variante(b.category);
   });
   std::vector<DetectedEntity> tenute;
+  // The spans kept so far, ordered by (start, end). Being pairwise non-overlapping, they are
+  // ordered by end as well, so only the neighbours of a candidate's start can overlap it.
+  std::set<std::pair<std::size_t, std::size_t>> intervalli;
   for (DetectedEntity& candidata : entita) {
-    const bool libera = std::none_of(tenute.begin(), tenute.end(), [&](const DetectedEntity& tenuta) {
-      return si_sovrappongono(candidata, tenuta);
-    });
-    if (libera) tenute.push_back(std::move(candidata));
+    auto vicino = intervalli.lower_bound({candidata.start, 0});
+    bool libera = true;
+    if (vicino != intervalli.begin()) {
+      const auto& precedente = *std::prev(vicino);
+      libera = !(precedente.first < candidata.end && candidata.start < precedente.second);
+    }
+    for (; libera && vicino != intervalli.end() && vicino->first < candidata.end; ++vicino) {
+      libera = !(candidata.start < vicino->second);
+    }
+    if (!libera) continue;
+    intervalli.emplace(candidata.start, candidata.end);
+    tenute.push_back(std::move(candidata));
   }
   ordina_per_inizio(tenute);
   return tenute;
