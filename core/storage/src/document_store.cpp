@@ -1,0 +1,370 @@
+#include "storage/document_store.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <array>
+#include <cstring>
+
+#include <fmt/format.h>
+#include <openssl/evp.h>
+
+#include "shared_types/errore.h"
+#include "shared_types/utf8.h"
+#include "sqlite_risorse.h"
+#include "storage/base64.h"
+
+namespace mirvessa::storage {
+namespace {
+
+constexpr int BUSY_TIMEOUT_MS = 5000;
+
+// Column layout of `documento`: the clear metadata the list needs, then the encrypted name and
+// the seven encrypted texts (NULL when absent). The selects and the insert name the sixteen
+// columns in this order; leggi_documento_da_row reads them by these indices.
+constexpr const char* SQL_CREA_DOCUMENTO =
+    "CREATE TABLE IF NOT EXISTS documento ("
+    " id TEXT PRIMARY KEY,"
+    " stato TEXT NOT NULL,"
+    " creato_il TEXT NOT NULL,"
+    " modificato_il TEXT NOT NULL,"
+    " lingua_analisi TEXT NOT NULL,"
+    " dizionari TEXT NOT NULL,"
+    " num_pagine INTEGER NOT NULL,"
+    " pagine_stimate INTEGER NOT NULL,"
+    " nome_cifrato TEXT NOT NULL,"
+    " testo_originale_cifrato TEXT,"
+    " testo_protetto_cifrato TEXT,"
+    " risposta_ai_cifrata TEXT,"
+    " testo_ripristinato_cifrato TEXT,"
+    " entita_cifrate TEXT,"
+    " mapping_cifrato TEXT,"
+    " esito_leak_cifrato TEXT"
+    ")";
+
+#define MIRVESSA_COLONNE_DOCUMENTO                                                               \
+  "id, stato, creato_il, modificato_il, lingua_analisi, dizionari, num_pagine, pagine_stimate, " \
+  "nome_cifrato, testo_originale_cifrato, testo_protetto_cifrato, risposta_ai_cifrata, "         \
+  "testo_ripristinato_cifrato, entita_cifrate, mapping_cifrato, esito_leak_cifrato"
+
+constexpr std::string_view SQL_SALVA = "INSERT OR REPLACE INTO documento (" MIRVESSA_COLONNE_DOCUMENTO
+                                       ") VALUES (?1, ?2, ?3, ?4, ?5, ?6, ?7, ?8, ?9, ?10, ?11, ?12, ?13, "
+                                       "?14, ?15, ?16)";
+constexpr std::string_view SQL_CARICA = "SELECT " MIRVESSA_COLONNE_DOCUMENTO " FROM documento WHERE id = ?1";
+constexpr std::string_view SQL_ELENCA =
+    "SELECT " MIRVESSA_COLONNE_DOCUMENTO " FROM documento ORDER BY modificato_il DESC";
+constexpr std::string_view SQL_ELIMINA = "DELETE FROM documento WHERE id = ?1";
+constexpr std::string_view SQL_RINOMINA = "UPDATE documento SET nome_cifrato = ?1 WHERE id = ?2";
+
+#undef MIRVESSA_COLONNE_DOCUMENTO
+
+enum Colonna : int {
+  ID,
+  STATO,
+  CREATO_IL,
+  MODIFICATO_IL,
+  LINGUA_ANALISI,
+  DIZIONARI,
+  NUM_PAGINE,
+  PAGINE_STIMATE,
+  NOME_CIFRATO,
+  PRIMA_CIFRATA,  // then the seven optional encrypted texts, in field order
+};
+constexpr int NUMERO_OPZIONALI = 7;
+
+// The seven optional texts in field order (also the order of their columns).
+template <typename Documento>
+auto testi_opzionali(Documento& d) {
+  return std::array{&d.testo_originale, &d.testo_protetto, &d.risposta_ai,    &d.testo_ripristinato,
+                    &d.entita_json,     &d.mapping_json,   &d.esito_leak_json};
+}
+
+// Names SQLite opens without a file of that name: nothing to create beforehand.
+bool nome_speciale(const std::filesystem::path& percorso) {
+  return percorso.empty() || percorso == ":memory:";
+}
+
+// The database holds personal data (even encrypted, its metadata is the user's): make sure a
+// new file is private before SQLite writes anything into it. SQLite gives its journal the same
+// mode. An existing file is left as it is; any failure is left for SQLite to report.
+void crea_file_privato(const std::filesystem::path& percorso) {
+  if (nome_speciale(percorso)) return;
+  const int descrittore =
+      ::open(percorso.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
+  if (descrittore >= 0) ::close(descrittore);
+}
+
+std::string cifra_con_chiave(const crypto::Chiave& chiave, std::string_view testo) {
+  const crypto::EncryptedPayload cifrato = crypto::encrypt(chiave, testo);
+  return codifica_base64(cifrato.nonce) + "." + codifica_base64(cifrato.ciphertext);
+}
+
+}  // namespace
+
+// --- encrypted text form ---------------------------------------------------------------------
+
+std::expected<std::string, StorageError> decifra_con_chiave(const crypto::Chiave& chiave,
+                                                            std::string_view testo) {
+  const std::size_t punto = testo.find('.');
+  if (punto == std::string_view::npos) return std::unexpected(StorageError::cifratura("Formato non valido"));
+
+  auto nonce = decodifica_base64(testo.substr(0, punto));
+  if (!nonce) return std::unexpected(StorageError::cifratura("Decodifica nonce fallita: " + nonce.error()));
+  if (nonce->size() != crypto::LUNGHEZZA_NONCE) {
+    return std::unexpected(StorageError::cifratura("Nonce con lunghezza errata"));
+  }
+  auto ciphertext = decodifica_base64(testo.substr(punto + 1));
+  if (!ciphertext) {
+    return std::unexpected(StorageError::cifratura("Decodifica ciphertext fallita: " + ciphertext.error()));
+  }
+
+  crypto::EncryptedPayload cifrato;
+  cifrato.ciphertext = std::move(*ciphertext);
+  std::memcpy(cifrato.nonce.data(), nonce->data(), crypto::LUNGHEZZA_NONCE);
+  auto chiaro = crypto::decrypt(chiave, cifrato);
+  if (!chiaro) return std::unexpected(StorageError::cifratura("Decrittazione fallita"));
+
+  std::string risultato(chiaro->begin(), chiaro->end());
+  crypto::azzera(*chiaro);
+  if (const auto errato = utf8::primo_byte_non_valido(risultato)) {
+    crypto::azzera(risultato);
+    return std::unexpected(StorageError::cifratura(
+        fmt::format("Conversione UTF-8 fallita: sequenza non valida dal byte {}", *errato)));
+  }
+  return risultato;
+}
+
+std::string DocumentStore::cifra_stringa(std::string_view testo) const {
+  return cifra_con_chiave(chiave_, testo);
+}
+
+std::expected<std::string, StorageError> DocumentStore::decifra_stringa(std::string_view testo) const {
+  return decifra_con_chiave(chiave_, testo);
+}
+
+crypto::Chiave DocumentStore::deriva_segreto(std::span<const std::uint8_t> etichetta) const {
+  crypto::Chiave digest{};
+  unsigned int lunghezza = 0;
+  using ContestoDigest = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
+  ContestoDigest contesto(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
+  if (!contesto || EVP_DigestInit_ex(contesto.get(), EVP_sha256(), nullptr) != 1 ||
+      EVP_DigestUpdate(contesto.get(), etichetta.data(), etichetta.size()) != 1 ||
+      EVP_DigestUpdate(contesto.get(), chiave_.data(), chiave_.size()) != 1 ||
+      EVP_DigestFinal_ex(contesto.get(), digest.data(), &lunghezza) != 1 || lunghezza != digest.size()) {
+    invariante_violata("SHA-256 non disponibile");
+  }
+  return digest;
+}
+
+crypto::Chiave DocumentStore::deriva_segreto(std::string_view etichetta) const {
+  return deriva_segreto(std::span(reinterpret_cast<const std::uint8_t*>(etichetta.data()), etichetta.size()));
+}
+
+// --- errors and rows -------------------------------------------------------------------------
+
+StorageError classifica_errore(const ErroreSqlite& errore, std::string_view contesto) {
+  const std::string dettaglio = fmt::format("{}: {}", contesto, errore.testo());
+  return errore.conversione() ? StorageError::cifratura(dettaglio) : StorageError::database(dettaglio);
+}
+
+std::expected<StoredDocument, ErroreSqlite> leggi_documento_da_row(sqlite3_stmt* riga,
+                                                                   const crypto::Chiave& chiave) {
+  StoredDocument d;
+  std::string stato;
+  std::string dizionari;
+  std::string nome_cifrato;
+  std::string* testi[] = {&d.id, &stato, &d.creato_il, &d.modificato_il, &d.lingua_analisi, &dizionari};
+  for (int colonna = ID; colonna <= DIZIONARI; ++colonna) {
+    auto testo = sqlite::colonna_testo(riga, colonna);
+    if (!testo) return std::unexpected(std::move(testo.error()));
+    *testi[colonna] = std::move(*testo);
+  }
+  auto num_pagine = sqlite::colonna_intero(riga, NUM_PAGINE);
+  if (!num_pagine) return std::unexpected(std::move(num_pagine.error()));
+  auto pagine_stimate = sqlite::colonna_intero(riga, PAGINE_STIMATE);
+  if (!pagine_stimate) return std::unexpected(std::move(pagine_stimate.error()));
+  auto nome = sqlite::colonna_testo(riga, NOME_CIFRATO);
+  if (!nome) return std::unexpected(std::move(nome.error()));
+  std::optional<std::string> cifrati[NUMERO_OPZIONALI];
+  for (int i = 0; i < NUMERO_OPZIONALI; ++i) {
+    auto testo = sqlite::colonna_testo_opzionale(riga, PRIMA_CIFRATA + i);
+    if (!testo) return std::unexpected(std::move(testo.error()));
+    cifrati[i] = std::move(*testo);
+  }
+
+  auto nome_chiaro = decifra_con_chiave(chiave, *nome);
+  if (!nome_chiaro) return std::unexpected(ErroreSqlite::conversione_riga(nome_chiaro.error().testo()));
+  d.nome = std::move(*nome_chiaro);
+  for (int i = 0; i < NUMERO_OPZIONALI; ++i) {
+    if (!cifrati[i]) continue;
+    auto chiaro = decifra_con_chiave(chiave, *cifrati[i]);
+    if (!chiaro) return std::unexpected(ErroreSqlite::conversione_riga(chiaro.error().testo()));
+    *testi_opzionali(d)[i] = std::move(*chiaro);
+  }
+
+  // The reader's messages name the cause and position only, never the column's content.
+  auto valore = json::analizza(dizionari);
+  if (!valore) return std::unexpected(ErroreSqlite::conversione_riga(valore.error().testo()));
+  auto lista = json::leggi_lista_stringhe(*valore);
+  if (!lista) return std::unexpected(ErroreSqlite::conversione_riga(lista.error().testo()));
+  d.dizionari = std::move(*lista);
+
+  const auto stato_letto = stato_da_testo_database(stato);
+  if (!stato_letto) return std::unexpected(ErroreSqlite::conversione_riga("Stato sconosciuto: " + stato));
+  d.stato = *stato_letto;
+
+  // Stored as a signed 64-bit integer; the conversion back is the inverse of the one in salva.
+  d.num_pagine = static_cast<std::uint64_t>(*num_pagine);
+  d.pagine_stimate = *pagine_stimate != 0;
+  return d;
+}
+
+// --- lifetime --------------------------------------------------------------------------------
+
+void DocumentStore::ChiudiConnessione::operator()(sqlite3* connessione) const {
+  sqlite3_close_v2(connessione);
+}
+
+DocumentStore::DocumentStore(std::unique_ptr<sqlite3, ChiudiConnessione> connessione,
+                             const crypto::Chiave& chiave)
+    : connessione_(std::move(connessione)), chiave_(chiave) {}
+
+DocumentStore::DocumentStore(DocumentStore&& altro) noexcept
+    : connessione_(std::move(altro.connessione_)), chiave_(altro.chiave_) {
+  crypto::azzera(altro.chiave_);
+}
+
+DocumentStore& DocumentStore::operator=(DocumentStore&& altro) noexcept {
+  if (this != &altro) {
+    connessione_ = std::move(altro.connessione_);
+    chiave_ = altro.chiave_;
+    crypto::azzera(altro.chiave_);
+  }
+  return *this;
+}
+
+DocumentStore::~DocumentStore() {
+  crypto::azzera(chiave_);
+}
+
+std::expected<DocumentStore, StorageError> DocumentStore::apri(const std::filesystem::path& percorso,
+                                                               const crypto::Chiave& chiave) {
+  crea_file_privato(percorso);
+  sqlite3* grezza = nullptr;
+  const int esito = sqlite3_open_v2(
+      percorso.c_str(), &grezza, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE | SQLITE_OPEN_NOMUTEX, nullptr);
+  std::unique_ptr<sqlite3, ChiudiConnessione> connessione(grezza);
+  if (esito != SQLITE_OK) {
+    return std::unexpected(
+        StorageError::database("Impossibile aprire il database: " + sqlite::testo_errore(connessione.get())));
+  }
+  sqlite3_busy_timeout(connessione.get(), BUSY_TIMEOUT_MS);
+
+  if (auto fatto = sqlite::esegui(connessione.get(), "PRAGMA secure_delete = 1"); !fatto) {
+    return std::unexpected(StorageError::database("Impossibile attivare secure_delete: " + fatto.error()));
+  }
+  if (auto fatto = sqlite::esegui(connessione.get(), SQL_CREA_DOCUMENTO); !fatto) {
+    return std::unexpected(StorageError::database("Creazione schema fallita: " + fatto.error()));
+  }
+  if (auto fatto = inizializza(connessione.get()); !fatto) return std::unexpected(std::move(fatto.error()));
+  return DocumentStore(std::move(connessione), chiave);
+}
+
+// --- documents -------------------------------------------------------------------------------
+
+std::expected<void, StorageError> DocumentStore::salva(const StoredDocument& d) {
+  const std::string nome_cifrato = cifra_stringa(d.nome);
+  std::optional<std::string> cifrati[NUMERO_OPZIONALI];
+  for (int i = 0; i < NUMERO_OPZIONALI; ++i) {
+    if (const auto& testo = *testi_opzionali(d)[i]) cifrati[i] = cifra_stringa(*testo);
+  }
+
+  // The JSON writer stops the program on text that is not UTF-8; a caller's bad list is an error.
+  for (const std::string& dizionario : d.dizionari) {
+    if (const auto errato = utf8::primo_byte_non_valido(dizionario)) {
+      return std::unexpected(StorageError::database(
+          fmt::format("Serializzazione dizionari fallita: testo non UTF-8 dal byte {}", *errato)));
+    }
+  }
+  const std::string dizionari = json::scrivi(json::Ordinato(d.dizionari));
+
+  const std::int64_t num_pagine = static_cast<std::int64_t>(d.num_pagine);
+  const sqlite::Parametro valori[] = {
+      d.id,
+      testo_database(d.stato),
+      d.creato_il,
+      d.modificato_il,
+      d.lingua_analisi,
+      dizionari,
+      num_pagine,
+      std::int64_t{d.pagine_stimate ? 1 : 0},
+      nome_cifrato,
+      sqlite::testo_o_null(cifrati[0]),
+      sqlite::testo_o_null(cifrati[1]),
+      sqlite::testo_o_null(cifrati[2]),
+      sqlite::testo_o_null(cifrati[3]),
+      sqlite::testo_o_null(cifrati[4]),
+      sqlite::testo_o_null(cifrati[5]),
+      sqlite::testo_o_null(cifrati[6]),
+  };
+  if (auto fatto = sqlite::esegui_con(connessione_.get(), SQL_SALVA, valori); !fatto) {
+    return std::unexpected(StorageError::database("Salvataggio documento fallito: " + fatto.error()));
+  }
+  return {};
+}
+
+std::expected<StoredDocument, StorageError> DocumentStore::carica(std::string_view id) {
+  constexpr std::string_view CONTESTO = "lettura del documento";
+  auto statement = sqlite::prepara(connessione_.get(), SQL_CARICA);
+  if (!statement) {
+    return std::unexpected(StorageError::database("Preparazione query carica fallita: " + statement.error()));
+  }
+  sqlite3_stmt* s = statement->get();
+  std::expected<sqlite::Passo, std::string> passo;
+  if (auto legato = sqlite::lega_testo(s, 1, id); !legato) {
+    passo = std::unexpected(std::move(legato.error()));
+  } else {
+    passo = sqlite::avanza(s);
+  }
+  if (!passo) return std::unexpected(classifica_errore(ErroreSqlite::sqlite(passo.error()), CONTESTO));
+  if (*passo == sqlite::Passo::Fine) return std::unexpected(StorageError::non_trovato(std::string(id)));
+  auto documento = leggi_documento_da_row(s, chiave_);
+  if (!documento) return std::unexpected(classifica_errore(documento.error(), CONTESTO));
+  return std::move(*documento);
+}
+
+std::expected<std::vector<StoredDocument>, StorageError> DocumentStore::elenca() {
+  constexpr std::string_view CONTESTO = "lettura di una riga dell'elenco";
+  auto statement = sqlite::prepara(connessione_.get(), SQL_ELENCA);
+  if (!statement) {
+    return std::unexpected(StorageError::database("Preparazione query elenco fallita: " + statement.error()));
+  }
+  std::vector<StoredDocument> documenti;
+  while (true) {
+    auto passo = sqlite::avanza(statement->get());
+    if (!passo) return std::unexpected(classifica_errore(ErroreSqlite::sqlite(passo.error()), CONTESTO));
+    if (*passo == sqlite::Passo::Fine) return documenti;
+    auto documento = leggi_documento_da_row(statement->get(), chiave_);
+    if (!documento) return std::unexpected(classifica_errore(documento.error(), CONTESTO));
+    documenti.push_back(std::move(*documento));
+  }
+}
+
+std::expected<void, StorageError> DocumentStore::elimina(std::string_view id) {
+  const sqlite::Parametro valori[] = {id};
+  if (auto fatto = sqlite::esegui_con(connessione_.get(), SQL_ELIMINA, valori); !fatto) {
+    return std::unexpected(StorageError::database("Eliminazione documento fallita: " + fatto.error()));
+  }
+  return {};
+}
+
+std::expected<void, StorageError> DocumentStore::rinomina(std::string_view id, std::string_view nome) {
+  const std::string nome_cifrato = cifra_stringa(nome);
+  const sqlite::Parametro valori[] = {nome_cifrato, id};
+  if (auto fatto = sqlite::esegui_con(connessione_.get(), SQL_RINOMINA, valori); !fatto) {
+    return std::unexpected(StorageError::database("Aggiornamento nome fallito: " + fatto.error()));
+  }
+  return {};
+}
+
+}  // namespace mirvessa::storage
