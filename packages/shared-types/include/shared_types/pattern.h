@@ -1,6 +1,8 @@
 // Regular expressions over UTF-8 text, on PCRE2 with JIT.
 //
 // Options: UTF | UCP (Unicode \w \d \s \b) | DOLLAR_ENDONLY | ALT_CIRCUMFLEX, newline LF.
+// Requires valid UTF-8 (and start offsets on character boundaries): the program's entry points
+// validate every text once, so searches do not check it again.
 // Positions are byte offsets into the searched text. Searching a sub-text "as a text of its own"
 // means passing that sub-text (a string_view of it) as `testo`: \b and ^ then cannot look behind it.
 // Every search has an explicit match and depth limit; hitting one is an error the caller sees,
