@@ -7,9 +7,8 @@
 #include <cstring>
 
 #include <fmt/format.h>
-#include <openssl/evp.h>
 
-#include "shared_types/errore.h"
+#include "crypto/capacita.h"
 #include "shared_types/utf8.h"
 #include "sqlite_risorse.h"
 #include "storage/base64.h"
@@ -143,16 +142,10 @@ std::expected<std::string, StorageError> DocumentStore::decifra_stringa(std::str
 }
 
 crypto::Chiave DocumentStore::deriva_segreto(std::span<const std::uint8_t> etichetta) const {
-  crypto::Chiave digest{};
-  unsigned int lunghezza = 0;
-  using ContestoDigest = std::unique_ptr<EVP_MD_CTX, decltype(&EVP_MD_CTX_free)>;
-  ContestoDigest contesto(EVP_MD_CTX_new(), &EVP_MD_CTX_free);
-  if (!contesto || EVP_DigestInit_ex(contesto.get(), EVP_sha256(), nullptr) != 1 ||
-      EVP_DigestUpdate(contesto.get(), etichetta.data(), etichetta.size()) != 1 ||
-      EVP_DigestUpdate(contesto.get(), chiave_.data(), chiave_.size()) != 1 ||
-      EVP_DigestFinal_ex(contesto.get(), digest.data(), &lunghezza) != 1 || lunghezza != digest.size()) {
-    invariante_violata("SHA-256 non disponibile");
-  }
+  std::vector<std::uint8_t> ingresso(etichetta.begin(), etichetta.end());
+  ingresso.insert(ingresso.end(), chiave_.begin(), chiave_.end());
+  const crypto::capacita::Digest digest = crypto::capacita::digest_di(ingresso);
+  crypto::azzera(ingresso);  // it holds a copy of the key
   return digest;
 }
 
