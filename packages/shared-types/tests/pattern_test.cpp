@@ -42,7 +42,9 @@ TEST(Pattern, AncoreETestoDiSePerSe) {
     const Pattern p = Pattern::fisso(caso.sorgente);
     const std::optional<Match> m = primo(p, caso.testo);
     ASSERT_EQ(m.has_value(), caso.atteso.has_value()) << caso.sorgente << " su " << caso.testo;
-    if (m) EXPECT_EQ((Intervallo{m->start(), m->end()}), *caso.atteso) << caso.sorgente;
+    if (m) {
+      EXPECT_EQ((Intervallo{m->start(), m->end()}), *caso.atteso) << caso.sorgente;
+    }
   }
 }
 
