@@ -8,6 +8,10 @@
 // Every search has an explicit match and depth limit; hitting one is an error the caller sees,
 // never a silent "no match".
 //
+// Writing patterns: a code point is \x{XXXX}. \w \d \s \b are Unicode classes (\w is letters,
+// numbers and underscore: a combining mark is not a word character). Under (?i) PCRE2 does not
+// fold \p{Lu} or \p{Ll}; where a pattern means "any cased letter" write [\p{Lu}\p{Ll}\p{Lt}].
+//
 // A Pattern is immutable after compilation and may be searched from several threads at once.
 // Fixed patterns are compiled once: `static const Pattern P = Pattern::fisso(R"(...)");`
 #pragma once
