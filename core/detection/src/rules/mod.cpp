@@ -187,6 +187,20 @@ std::optional<char32_t> piegatura(char32_t c) {
   return std::nullopt;
 }
 
+// True when folding would remove or replace at least one character.
+bool da_piegare(std::string_view testo) {
+  for (std::size_t pos = 0; pos < testo.size();) {
+    if (static_cast<unsigned char>(testo[pos]) < 0x80) {
+      ++pos;
+      continue;
+    }
+    std::size_t lunghezza = 0;
+    if (piegatura(utf8::decodifica(testo, pos, &lunghezza))) return true;
+    pos += lunghezza;
+  }
+  return false;
+}
+
 }  // namespace
 
 TestoNormalizzato normalizza_per_controllo(std::string_view testo) {
@@ -270,8 +284,9 @@ RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
 }
 
 RisultatoRegola scan_deterministic_regole(std::string_view testo) {
+  // Most texts hold nothing to fold; finding that out needs no maps.
+  if (!da_piegare(testo)) return scan_deterministic_su_testo(testo);
   const TestoNormalizzato piegato = normalizza_per_controllo(testo);
-  if (!piegato.cambiato) return scan_deterministic_su_testo(testo);
 
   RisultatoRegola sul_testo = scan_deterministic_su_testo(testo);
   if (!sul_testo) return sul_testo;
