@@ -35,8 +35,8 @@ Esito accoda(std::string_view testo, std::vector<DetectedEntity>& trovate) {
   return {};
 }
 
-// The recognisers in their fixed order; the order decides ids of nothing but does decide which
-// of two equal findings the stable sorts keep first, so it is part of the result.
+// The recognisers in their fixed order. The order is part of the result: the stable sorts keep
+// findings that rank equal in the order the steps produced them.
 constexpr Passo PASSI[] = {
     accoda<rules::codice_fiscale::find_codice_fiscale>,  // 1 codice fiscale
     accoda<rules::partita_iva::find_partita_iva>,        // 2 partita IVA
