@@ -276,7 +276,10 @@ std::expected<bool, PreferenzeError> carica_valore(const fs::path& percorso, con
   if (!valore)
     return std::unexpected(
         PreferenzeError::corrotto("Contenuto non interpretabile: " + valore.error().testo()));
-  if (auto esito = leggi(*valore); !esito) {
+  auto esito = leggi(*valore);
+  // The tree may hold stored API keys; it does not outlive the reading.
+  valore->azzera();
+  if (!esito) {
     return std::unexpected(
         PreferenzeError::corrotto("Contenuto non interpretabile: " + esito.error().testo()));
   }
