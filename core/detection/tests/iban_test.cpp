@@ -84,6 +84,8 @@ TEST(Iban, RicercaNelTesto) {
       EXPECT_EQ(e.end, attesa.fine) << caso.testo;
       EXPECT_EQ(e.deterministically_validated, attesa.validata) << caso.testo;
       EXPECT_EQ(e.original_value, caso.testo.substr(attesa.inizio, attesa.fine - attesa.inizio));
+      EXPECT_EQ(e.id, "iban_" + std::to_string(i));
+      EXPECT_EQ(e.placeholder, "[IBAN_" + std::to_string(i + 1) + "]");
       EXPECT_EQ(e.category, EntityCategory::Iban);
       EXPECT_EQ(e.confidence, ConfidenceLevel::High);
       EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
