@@ -14,6 +14,7 @@
 
 #include "dati_cifrati.h"
 #include "file_privati.h"
+#include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 #include "storage/base64.h"
 
@@ -65,7 +66,7 @@ bool modalita_solo_file() {
   if (valore == nullptr) return false;
   const std::string_view testo(valore);
   if (!utf8::valido(testo)) return false;
-  if (interno::senza_spazi_ai_bordi(testo).empty()) return false;
+  if (unicode::senza_spazi_ai_bordi(testo).empty()) return false;
   return testo != "0";
 }
 
@@ -95,7 +96,7 @@ std::expected<ChiaveLocale, StorageError> leggi_file_chiave(const fs::path& perc
         "Impossibile leggere il file della chiave: il contenuto non è testo UTF-8"));
   }
   ChiaveDecodificata decodificata;
-  decodifica_chiave(interno::senza_spazi_ai_bordi(contenuto.vista()), decodificata);
+  decodifica_chiave(unicode::senza_spazi_ai_bordi(contenuto.vista()), decodificata);
   switch (decodificata.esito) {
     case ChiaveDecodificata::Esito::Base64NonValido:
       return std::unexpected(

@@ -8,8 +8,6 @@
 #include <system_error>
 
 #include "crypto/crypto.h"
-#include "shared_types/unicode.h"
-#include "shared_types/utf8.h"
 
 namespace mirvessa::storage::interno {
 namespace fs = std::filesystem;
@@ -104,22 +102,6 @@ std::expected<void, std::string> scrivi_tutto(int descrittore, std::string_view 
   }
   if (::fsync(descrittore) != 0) return std::unexpected(testo_errore_sistema(errno));
   return {};
-}
-
-std::string_view senza_spazi_ai_bordi(std::string_view testo) {
-  std::size_t inizio = 0;
-  while (inizio < testo.size()) {
-    std::size_t lunghezza = 0;
-    if (!unicode::spazio(utf8::decodifica(testo, inizio, &lunghezza))) break;
-    inizio += lunghezza;
-  }
-  std::size_t fine = testo.size();
-  while (fine > inizio) {
-    const std::size_t precedente = utf8::arretra(testo, fine);
-    if (!unicode::spazio(utf8::decodifica(testo, precedente))) break;
-    fine = precedente;
-  }
-  return testo.substr(inizio, fine - inizio);
 }
 
 }  // namespace mirvessa::storage::interno

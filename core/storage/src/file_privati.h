@@ -25,7 +25,4 @@ std::expected<std::string, std::string> leggi_file_intero(const std::filesystem:
 // Writes all of `testo` to `descrittore`, then fsyncs it. The error is the system's text.
 std::expected<void, std::string> scrivi_tutto(int descrittore, std::string_view testo);
 
-// Text with Unicode white space removed at both ends. Requires valid UTF-8.
-std::string_view senza_spazi_ai_bordi(std::string_view testo);
-
 }  // namespace mirvessa::storage::interno

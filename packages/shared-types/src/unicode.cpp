@@ -6,6 +6,8 @@
 
 #include <algorithm>
 
+#include "shared_types/utf8.h"
+
 namespace mirvessa::unicode {
 
 namespace {
@@ -19,6 +21,22 @@ bool ascii(std::string_view testo) {
 bool spazio(char32_t c) {
   if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
+}
+
+std::string_view senza_spazi_ai_bordi(std::string_view testo) {
+  std::size_t inizio = 0;
+  while (inizio < testo.size()) {
+    std::size_t lunghezza = 0;
+    if (!unicode::spazio(utf8::decodifica(testo, inizio, &lunghezza))) break;
+    inizio += lunghezza;
+  }
+  std::size_t fine = testo.size();
+  while (fine > inizio) {
+    const std::size_t precedente = utf8::arretra(testo, fine);
+    if (!unicode::spazio(utf8::decodifica(testo, precedente))) break;
+    fine = precedente;
+  }
+  return testo.substr(inizio, fine - inizio);
 }
 
 bool alfabetico(char32_t c) {

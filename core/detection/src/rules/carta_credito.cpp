@@ -43,14 +43,6 @@ bool cifra_ascii(char c) {
   return c >= '0' && c <= '9';
 }
 
-std::string cifre_di(std::string_view testo) {
-  std::string cifre;
-  for (const char c : testo) {
-    if (cifra_ascii(c)) cifre.push_back(c);
-  }
-  return cifre;
-}
-
 // The first `quante` characters as a number, when they are all ASCII digits.
 std::optional<int> inizio_numerico(std::string_view cifre, std::size_t quante) {
   if (cifre.size() < quante) return std::nullopt;
@@ -73,19 +65,8 @@ bool numero_di_carta(std::string_view cifre) {
 
 void aggiungi(std::vector<DetectedEntity>& trovate, std::string_view testo, std::size_t inizio,
               std::size_t fine, bool validato) {
-  const std::size_t n = trovate.size();
-  DetectedEntity e;
-  e.id = fmt::format("cc_{}", n);
-  e.category = EntityCategory::CartaCredito;
-  e.original_value = std::string(testo.substr(inizio, fine - inizio));
-  e.start = inizio;
-  e.end = fine;
-  e.source = DetectionSource::DeterministicRule;
-  e.confidence = ConfidenceLevel::High;
-  e.deterministically_validated = validato;
-  e.review_status = ReviewStatus::Pending;
-  e.placeholder = fmt::format("[CARTA_CREDITO_{}]", n + 1);
-  trovate.push_back(std::move(e));
+  trovate.push_back(nuova_regola(testo, inizio, fine, "cc", trovate.size(), EntityCategory::CartaCredito,
+                                 ConfidenceLevel::High, validato));
 }
 
 // Free grouping: the match may carry an expiry date or a security code after the number, so the
@@ -104,7 +85,7 @@ void gruppi_liberi(std::string_view testo, const pattern::Match& m, std::vector<
   }
   for (std::size_t k = gruppi.size(); k >= 3; --k) {
     const std::size_t fine = gruppi[k - 1].fine;
-    if (numero_di_carta(cifre_di(testo.substr(m.start(), fine - m.start())))) {
+    if (numero_di_carta(cifre_ascii(testo.substr(m.start(), fine - m.start())))) {
       aggiungi(trovate, testo, m.start(), fine, true);
       return;
     }
@@ -175,7 +156,7 @@ RisultatoRegola find_carta_credito(std::string_view testo) {
   auto raggruppati = carta_a_gruppi().tutte(testo);
   if (!raggruppati) return std::unexpected(std::move(raggruppati.error()));
   for (const pattern::Match& m : *raggruppati) {
-    if (numero_di_carta(cifre_di(testo.substr(m.start(), m.end() - m.start())))) {
+    if (numero_di_carta(cifre_ascii(testo.substr(m.start(), m.end() - m.start())))) {
       aggiungi(trovate, testo, m.start(), m.end(), true);
     }
   }

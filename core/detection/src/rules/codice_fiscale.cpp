@@ -227,20 +227,8 @@ RisultatoRegola find_codice_fiscale(std::string_view testo) {
       pos = utf8::avanza(testo, inizio);
       continue;
     }
-    const std::size_t numero = trovati.size();
-    DetectedEntity trovato;
-    trovato.id = fmt::format("cf_{}", numero);
-    trovato.category = EntityCategory::CodiceFiscale;
-    trovato.original_value = std::string(scritto);
-    trovato.start = inizio;
-    trovato.end = fine;
-    trovato.source = DetectionSource::DeterministicRule;
-    trovato.confidence = ConfidenceLevel::High;
-    trovato.deterministically_validated = tipo != 3;
-    trovato.review_status = ReviewStatus::Pending;
-    trovato.placeholder =
-        fmt::format("[{}_{}]", placeholder_label(EntityCategory::CodiceFiscale), numero + 1);
-    trovati.push_back(std::move(trovato));
+    trovati.push_back(nuova_regola(testo, inizio, fine, "cf", trovati.size(), EntityCategory::CodiceFiscale,
+                                   ConfidenceLevel::High, tipo != 3));
     pos = fine;
   }
   return trovati;

@@ -73,19 +73,7 @@ bool ha_maiuscole(std::string_view testo) {
 }
 
 std::string_view togli_spazi(std::string_view testo) {
-  std::size_t inizio = 0;
-  while (inizio < testo.size()) {
-    std::size_t lunghezza = 0;
-    if (!unicode::spazio(utf8::decodifica(testo, inizio, &lunghezza))) break;
-    inizio += lunghezza;
-  }
-  std::size_t fine = testo.size();
-  while (fine > inizio) {
-    const std::size_t precedente = utf8::arretra(testo, fine);
-    if (!unicode::spazio(utf8::decodifica(testo, precedente))) break;
-    fine = precedente;
-  }
-  return testo.substr(inizio, fine - inizio);
+  return unicode::senza_spazi_ai_bordi(testo);
 }
 
 // The first word after the leading continuation separators, split at white space; empty if none.

@@ -46,16 +46,9 @@ const pattern::Pattern& email_offuscata() {
 
 DetectedEntity nuova(std::string_view testo, const pattern::Match& m, EntityCategory categoria,
                      std::string_view prefisso, std::string_view etichetta, bool in_chiaro, std::size_t n) {
-  DetectedEntity e;
-  e.id = fmt::format("{}_{}", prefisso, n);
-  e.category = categoria;
-  e.original_value = std::string(testo.substr(m.start(), m.end() - m.start()));
-  e.start = m.start();
-  e.end = m.end();
-  e.source = DetectionSource::DeterministicRule;
-  e.confidence = in_chiaro ? ConfidenceLevel::High : ConfidenceLevel::Medium;
-  e.deterministically_validated = in_chiaro;
-  e.review_status = ReviewStatus::Pending;
+  DetectedEntity e = nuova_regola(testo, m.start(), m.end(), prefisso, n, categoria,
+                                  in_chiaro ? ConfidenceLevel::High : ConfidenceLevel::Medium, in_chiaro);
+  // A certified address proposes its own label, not the one it shares with plain e-mail.
   e.placeholder = fmt::format("[{}_{}]", etichetta, n + 1);
   return e;
 }

@@ -77,18 +77,7 @@ std::optional<int> resto_mod97(std::string_view compatto) {
 
 DetectedEntity nuova_iban(std::string_view testo, std::size_t inizio, std::size_t fine, bool validato,
                           std::size_t n) {
-  DetectedEntity e;
-  e.id = fmt::format("iban_{}", n);
-  e.category = EntityCategory::Iban;
-  e.original_value = std::string(testo.substr(inizio, fine - inizio));
-  e.start = inizio;
-  e.end = fine;
-  e.source = DetectionSource::DeterministicRule;
-  e.confidence = ConfidenceLevel::High;
-  e.deterministically_validated = validato;
-  e.review_status = ReviewStatus::Pending;
-  e.placeholder = fmt::format("[IBAN_{}]", n + 1);
-  return e;
+  return nuova_regola(testo, inizio, fine, "iban", n, EntityCategory::Iban, ConfidenceLevel::High, validato);
 }
 
 // A full stop closing a sentence inside the candidate means it runs on into the next sentence.

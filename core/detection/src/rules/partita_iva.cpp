@@ -59,19 +59,8 @@ RisultatoRegola find_partita_iva(std::string_view testo) {
     const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
     const bool validato = validate_pi_checksum(candidato) ||
                           (candidato.size() == 11 && piva_valida_anche_se_letta_male(candidato));
-    const std::size_t n = trovate.size();
-    DetectedEntity e;
-    e.id = fmt::format("pi_{}", n);
-    e.category = EntityCategory::PartitaIva;
-    e.original_value = std::string(candidato);
-    e.start = m.start();
-    e.end = m.end();
-    e.source = DetectionSource::DeterministicRule;
-    e.confidence = ConfidenceLevel::High;
-    e.deterministically_validated = validato;
-    e.review_status = ReviewStatus::Pending;
-    e.placeholder = fmt::format("[PARTITA_IVA_{}]", n + 1);
-    trovate.push_back(std::move(e));
+    trovate.push_back(nuova_regola(testo, m.start(), m.end(), "pi", trovate.size(),
+                                   EntityCategory::PartitaIva, ConfidenceLevel::High, validato));
   }
   return trovate;
 }

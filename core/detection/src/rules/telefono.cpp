@@ -56,14 +56,6 @@ bool cifra_ascii(char c) {
   return c >= '0' && c <= '9';
 }
 
-std::string cifre_di(std::string_view testo) {
-  std::string cifre;
-  for (const char c : testo) {
-    if (cifra_ascii(c)) cifre.push_back(c);
-  }
-  return cifre;
-}
-
 std::size_t gruppi_di_cifre(std::string_view testo) {
   std::size_t gruppi = 0;
   for (std::size_t i = 0; i < testo.size(); ++i) {
@@ -82,19 +74,8 @@ bool sovrappone(const std::vector<DetectedEntity>& trovate, const pattern::Match
 }
 
 void aggiungi(std::vector<DetectedEntity>& trovate, std::string_view testo, const pattern::Match& m) {
-  const std::size_t n = trovate.size();
-  DetectedEntity e;
-  e.id = fmt::format("tel_{}", n);
-  e.category = EntityCategory::Telefono;
-  e.original_value = std::string(testo.substr(m.start(), m.end() - m.start()));
-  e.start = m.start();
-  e.end = m.end();
-  e.source = DetectionSource::DeterministicRule;
-  e.confidence = ConfidenceLevel::High;
-  e.deterministically_validated = false;
-  e.review_status = ReviewStatus::Pending;
-  e.placeholder = fmt::format("[TELEFONO_{}]", n + 1);
-  trovate.push_back(std::move(e));
+  trovate.push_back(nuova_regola(testo, m.start(), m.end(), "tel", trovate.size(), EntityCategory::Telefono,
+                                 ConfidenceLevel::High, false));
 }
 
 // The digits of the number without the country code 39, when the text shows one.
@@ -106,7 +87,7 @@ std::string cifre_nazionali(std::string cifre, bool prefisso_esplicito) {
 
 bool accetta_italiano(std::string_view testo, const pattern::Match& m) {
   const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
-  const std::string cifre = cifre_di(candidato);
+  const std::string cifre = cifre_ascii(candidato);
   if (cifre.size() < 6 || cifre.size() > 14) return false;
   const bool prefisso_esplicito = candidato.starts_with("+") || candidato.starts_with("(+");
   const std::string nazionali = cifre_nazionali(cifre, prefisso_esplicito);
@@ -135,7 +116,7 @@ bool accetta_italiano(std::string_view testo, const pattern::Match& m) {
 
 bool accetta_estero(std::string_view testo, const pattern::Match& m) {
   const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
-  std::size_t cifre = cifre_di(candidato).size();
+  std::size_t cifre = cifre_ascii(candidato).size();
   if (!candidato.starts_with("+")) cifre = cifre >= 2 ? cifre - 2 : 0;
   if (cifre < 8 || cifre > 15) return false;
   const bool separato = candidato.find_first_of(" \t(-/") != std::string_view::npos ||
@@ -175,7 +156,7 @@ RisultatoRegola find_telefono_italiano(std::string_view testo) {
   for (const pattern::Match& m : *dettati) {
     if (m.start() == m.end() || sovrappone(trovate, m)) continue;
     const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
-    const std::size_t cifre = cifre_di(candidato).size();
+    const std::size_t cifre = cifre_ascii(candidato).size();
     if (cifre < 9 || cifre > 11) continue;
     if (contesto::sembra_un_telefono(testo, m.start(), candidato)) aggiungi(trovate, testo, m);
   }

@@ -11,7 +11,10 @@
 // found".
 #pragma once
 
+#include <cstddef>
 #include <expected>
+#include <string>
+#include <string_view>
 #include <vector>
 
 #include "shared_types/entity.h"
@@ -20,5 +23,15 @@
 namespace mirvessa::detection::rules {
 
 using RisultatoRegola = std::expected<std::vector<DetectedEntity>, pattern::PatternError>;
+
+// A recogniser's finding on testo[inizio, fine): id "<prefisso>_<numero>", proposed placeholder
+// "[<label of the category>_<numero + 1>]", where `numero` is how many findings the recogniser's
+// list already holds.
+DetectedEntity nuova_regola(std::string_view testo, std::size_t inizio, std::size_t fine,
+                            std::string_view prefisso, std::size_t numero, EntityCategory categoria,
+                            ConfidenceLevel confidenza, bool validato);
+
+// The ASCII digits of a text, in order.
+std::string cifre_ascii(std::string_view testo);
 
 }  // namespace mirvessa::detection::rules
