@@ -11,30 +11,14 @@
 
 #include <gtest/gtest.h>
 
+#include "cartella_temporanea.h"
 #include "storage/base64.h"
 
 namespace mirvessa::storage::preferenze {
 namespace {
 namespace fs = std::filesystem;
 
-class CartellaTemporanea {
- public:
-  CartellaTemporanea() {
-    std::string modello = (fs::temp_directory_path() / "mirvessa-preferenze-XXXXXX").string();
-    if (::mkdtemp(modello.data()) == nullptr) std::abort();
-    percorso_ = modello;
-  }
-  CartellaTemporanea(const CartellaTemporanea&) = delete;
-  CartellaTemporanea& operator=(const CartellaTemporanea&) = delete;
-  ~CartellaTemporanea() {
-    std::error_code ignorato;
-    fs::remove_all(percorso_, ignorato);
-  }
-  const fs::path& percorso() const { return percorso_; }
-
- private:
-  fs::path percorso_;
-};
+using prova::CartellaTemporanea;
 
 crypto::Chiave chiave_di(std::uint8_t riempimento) {
   crypto::Chiave chiave;
