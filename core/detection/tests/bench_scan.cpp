@@ -34,8 +34,7 @@ std::string testo_di_un_mebibyte() {
   return testo;
 }
 
-void BM_ScanDeterministic(benchmark::State& stato) {
-  const std::string testo = testo_di_un_mebibyte();
+void misura_scan(benchmark::State& stato, const std::string& testo) {
   for (auto _ : stato) {
     auto esito = mirvessa::detection::scan_deterministic(testo);
     if (!esito) stato.SkipWithError(esito.error().testo().c_str());
@@ -43,6 +42,11 @@ void BM_ScanDeterministic(benchmark::State& stato) {
   }
   stato.SetBytesProcessed(static_cast<std::int64_t>(stato.iterations()) *
                           static_cast<std::int64_t>(testo.size()));
+}
+
+void BM_ScanDeterministic(benchmark::State& stato) {
+  const std::string testo = testo_di_un_mebibyte();
+  misura_scan(stato, testo);
 }
 BENCHMARK(BM_ScanDeterministic)->Unit(benchmark::kMillisecond);
 
@@ -52,13 +56,7 @@ void BM_ScanDeterministicConPiegatura(benchmark::State& stato) {
   for (std::size_t pos = testo.find("Roma"); pos != std::string::npos; pos = testo.find("Roma", pos + 2)) {
     testo.replace(pos - 1, 1, "\u00A0");
   }
-  for (auto _ : stato) {
-    auto esito = mirvessa::detection::scan_deterministic(testo);
-    if (!esito) stato.SkipWithError(esito.error().testo().c_str());
-    benchmark::DoNotOptimize(esito);
-  }
-  stato.SetBytesProcessed(static_cast<std::int64_t>(stato.iterations()) *
-                          static_cast<std::int64_t>(testo.size()));
+  misura_scan(stato, testo);
 }
 BENCHMARK(BM_ScanDeterministicConPiegatura)->Unit(benchmark::kMillisecond);
 

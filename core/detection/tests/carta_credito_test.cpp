@@ -6,6 +6,7 @@
 
 #include "detection/detection.h"
 #include "rules/carta_credito.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::carta_credito {
 namespace {
@@ -55,11 +56,7 @@ TEST(CartaCredito, ParoleDellaCarta) {
   EXPECT_EQ(parole_carta().size(), 11u);
 }
 
-struct Attesa {
-  std::size_t inizio;
-  std::size_t fine;
-  bool validata;
-};
+using prova::Attesa;
 
 TEST(CartaCredito, RicercaNelTesto) {
   struct Caso {
@@ -88,23 +85,8 @@ TEST(CartaCredito, RicercaNelTesto) {
       {"4111111111119", {{0, 13, true}}},
   };
   for (const Caso& caso : casi) {
-    const auto trovate = find_carta_credito(caso.testo);
-    ASSERT_TRUE(trovate.has_value()) << caso.testo;
-    ASSERT_EQ(trovate->size(), caso.attese.size()) << caso.testo;
-    for (std::size_t i = 0; i < caso.attese.size(); ++i) {
-      const DetectedEntity& e = (*trovate)[i];
-      const Attesa& attesa = caso.attese[i];
-      EXPECT_EQ(e.start, attesa.inizio) << caso.testo;
-      EXPECT_EQ(e.end, attesa.fine) << caso.testo;
-      EXPECT_EQ(e.deterministically_validated, attesa.validata) << caso.testo;
-      EXPECT_EQ(e.original_value, caso.testo.substr(attesa.inizio, attesa.fine - attesa.inizio));
-      EXPECT_EQ(e.id, "cc_" + std::to_string(i));
-      EXPECT_EQ(e.placeholder, "[CARTA_CREDITO_" + std::to_string(i + 1) + "]");
-      EXPECT_EQ(e.category, EntityCategory::CartaCredito);
-      EXPECT_EQ(e.confidence, ConfidenceLevel::High);
-      EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
-      EXPECT_EQ(e.review_status, ReviewStatus::Pending);
-    }
+    prova::verifica_trovate(caso.testo, find_carta_credito(caso.testo), caso.attese, "cc",
+                            EntityCategory::CartaCredito);
   }
 }
 

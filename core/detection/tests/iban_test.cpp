@@ -5,15 +5,12 @@
 #include <vector>
 
 #include "rules/iban.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::iban {
 namespace {
 
-struct Attesa {
-  std::size_t inizio;
-  std::size_t fine;
-  bool validata;
-};
+using prova::Attesa;
 
 TEST(Iban, ControlloMod97Italiano) {
   struct Caso {
@@ -74,23 +71,7 @@ TEST(Iban, RicercaNelTesto) {
       {"de89 3704 0044 0532 0130 00", {}},  // the foreign form is upper case only
   };
   for (const Caso& caso : casi) {
-    const auto trovate = find_iban(caso.testo);
-    ASSERT_TRUE(trovate.has_value()) << caso.testo;
-    ASSERT_EQ(trovate->size(), caso.attese.size()) << caso.testo;
-    for (std::size_t i = 0; i < caso.attese.size(); ++i) {
-      const DetectedEntity& e = (*trovate)[i];
-      const Attesa& attesa = caso.attese[i];
-      EXPECT_EQ(e.start, attesa.inizio) << caso.testo;
-      EXPECT_EQ(e.end, attesa.fine) << caso.testo;
-      EXPECT_EQ(e.deterministically_validated, attesa.validata) << caso.testo;
-      EXPECT_EQ(e.original_value, caso.testo.substr(attesa.inizio, attesa.fine - attesa.inizio));
-      EXPECT_EQ(e.id, "iban_" + std::to_string(i));
-      EXPECT_EQ(e.placeholder, "[IBAN_" + std::to_string(i + 1) + "]");
-      EXPECT_EQ(e.category, EntityCategory::Iban);
-      EXPECT_EQ(e.confidence, ConfidenceLevel::High);
-      EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
-      EXPECT_EQ(e.review_status, ReviewStatus::Pending);
-    }
+    prova::verifica_trovate(caso.testo, find_iban(caso.testo), caso.attese, "iban", EntityCategory::Iban);
   }
 }
 

@@ -1,11 +1,16 @@
-// A directory of its own under the system's temporary directory, removed with its contents.
+// Test files: a directory of its own under the system's temporary directory, removed with its
+// contents, and whole-file reads, writes and permission bits.
 #pragma once
 
 #include <stdlib.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
+#include <string_view>
 #include <system_error>
 
 namespace mirvessa::storage::prova {
@@ -29,5 +34,22 @@ class CartellaTemporanea {
  private:
   std::filesystem::path percorso_;
 };
+
+inline std::string contenuto_di(const std::filesystem::path& percorso) {
+  std::ifstream file(percorso, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
+}
+
+inline void scrivi_file(const std::filesystem::path& percorso, std::string_view contenuto) {
+  std::ofstream file(percorso, std::ios::binary | std::ios::trunc);
+  file << contenuto;
+}
+
+// Permission bits of the path itself (a symbolic link is not followed); 0 when it is missing.
+inline unsigned modo_di(const std::filesystem::path& percorso) {
+  struct stat info {};
+  if (::lstat(percorso.c_str(), &info) != 0) return 0;
+  return info.st_mode & 07777;
+}
 
 }  // namespace mirvessa::storage::prova

@@ -21,21 +21,9 @@ namespace fs = std::filesystem;
 
 using prova::CartellaTemporanea;
 
-std::string contenuto_di(const fs::path& percorso) {
-  std::ifstream file(percorso, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
-}
-
-void scrivi_file(const fs::path& percorso, std::string_view contenuto) {
-  std::ofstream file(percorso, std::ios::binary | std::ios::trunc);
-  file << contenuto;
-}
-
-unsigned modo_di(const fs::path& percorso) {
-  struct stat info {};
-  if (::lstat(percorso.c_str(), &info) != 0) return 0;
-  return info.st_mode & 07777;
-}
+using prova::contenuto_di;
+using prova::modo_di;
+using prova::scrivi_file;
 
 std::set<std::string> nomi_in(const fs::path& directory) {
   std::set<std::string> nomi;
