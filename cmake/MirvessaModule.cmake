@@ -5,6 +5,8 @@
 #   src/       sources, recursively (*.cpp)
 #   tests/     *_test.cpp -> one GoogleTest binary <name>_tests, discovered by CTest
 #              bench_*.cpp -> one Google Benchmark binary <name>_bench, built but never run by CTest
+#              fuzz_*.cpp  -> one libFuzzer binary each, built only with MIRVESSA_FUZZ (clang 16); its seed
+#                             corpus is tests/corpus/<fuzz name>/ and CTest runs it for MIRVESSA_FUZZ_SECONDS
 function(mirvessa_module name)
   cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
   set(target mirvessa_${name})
@@ -30,6 +32,19 @@ function(mirvessa_module name)
     endif()
   endif()
 
+  if(MIRVESSA_FUZZ)
+    file(GLOB fuzzers CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/fuzz_*.cpp)
+    foreach(fuzzer IN LISTS fuzzers)
+      get_filename_component(fuzz_name ${fuzzer} NAME_WE)
+      add_executable(${fuzz_name} ${fuzzer})
+      target_include_directories(${fuzz_name} PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src
+                                                      ${CMAKE_CURRENT_SOURCE_DIR}/tests)
+      target_link_libraries(${fuzz_name} PRIVATE ${target} ${M_TEST_DEPS})
+      target_link_options(${fuzz_name} PRIVATE -fsanitize=fuzzer)
+      mirvessa_fuzz_test(${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/tests/corpus/${fuzz_name})
+    endforeach()
+  endif()
+
   if(MIRVESSA_BENCHMARKS)
     file(GLOB benches CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/tests/bench_*.cpp)
     if(benches)
@@ -37,4 +52,21 @@ function(mirvessa_module name)
       target_link_libraries(${name}_bench PRIVATE ${target} benchmark::benchmark benchmark::benchmark_main)
     endif()
   endif()
+endfunction()
+
+# mirvessa_fuzz_test(<fuzz target> <seed corpus dir>)
+#
+# Runs a libFuzzer target for MIRVESSA_FUZZ_SECONDS from its checked-in seeds. New inputs go to a
+# scratch directory in the build tree, so the checked-in corpus is never written.
+function(mirvessa_fuzz_test fuzz_name corpus)
+  set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${fuzz_name}-scratch)
+  add_test(NAME ${fuzz_name}
+           COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
+                   $<TARGET_FILE:${fuzz_name}> -max_total_time=${MIRVESSA_FUZZ_SECONDS}
+                   -rss_limit_mb=2048 -timeout=30 -print_final_stats=0 ${scratch} ${corpus})
+  set_tests_properties(${fuzz_name} PROPERTIES LABELS fuzz
+                       TIMEOUT 600
+                       FIXTURES_REQUIRED ${fuzz_name}_scratch)
+  add_test(NAME ${fuzz_name}_scratch COMMAND ${CMAKE_COMMAND} -E make_directory ${scratch})
+  set_tests_properties(${fuzz_name}_scratch PROPERTIES FIXTURES_SETUP ${fuzz_name}_scratch LABELS fuzz)
 endfunction()
