@@ -4,6 +4,8 @@
 #include <utility>
 
 #include "detection/rules/categorie_art9.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
 
 namespace mirvessa::detection::strutture {
 
@@ -90,8 +92,95 @@ std::vector<DetectedEntity> integra(std::string_view testo, std::vector<Detected
   return risultato;
 }
 
-rules::RisultatoRegola aggiungi_strutture(std::string_view /*testo*/, std::vector<DetectedEntity> regole) {
-  return regole;
+namespace {
+
+bool alfanumerico_per_ritaglio(char32_t c) {
+  if ((c >= U'a' && c <= U'z') || (c >= U'A' && c <= U'Z') || (c >= U'0' && c <= U'9')) return true;
+  return (c >= 0xAA && unicode::alfabetico(c)) || (c >= 0xB2 && unicode::numerico(c));
+}
+
+// Labels sorted by start then end, with the longest length, so that the labels overlapping a
+// finding are found by bisection.
+struct EtichetteOrdinate {
+  std::vector<Intervallo> elenco;
+  std::size_t piu_lunga = 0;
+
+  explicit EtichetteOrdinate(std::vector<Intervallo> etichette) : elenco(std::move(etichette)) {
+    std::sort(elenco.begin(), elenco.end(), [](const Intervallo& a, const Intervallo& b) {
+      return a.inizio != b.inizio ? a.inizio < b.inizio : a.fine < b.fine;
+    });
+    for (const Intervallo& e : elenco) piu_lunga = std::max(piu_lunga, e.fine - e.inizio);
+  }
+};
+
+std::vector<DetectedEntity> ritaglia(std::string_view testo, const DetectedEntity& trovata,
+                                     const EtichetteOrdinate& etichette) {
+  std::vector<DetectedEntity> pezzi;
+  if (trovata.deterministically_validated) {
+    pezzi.push_back(trovata);
+    return pezzi;
+  }
+  const auto fine_ricerca = std::partition_point(etichette.elenco.begin(), etichette.elenco.end(),
+                                                 [&](const Intervallo& e) { return e.inizio < trovata.end; });
+  const auto inizio_ricerca = std::partition_point(
+      etichette.elenco.begin(), fine_ricerca,
+      [&](const Intervallo& e) { return e.inizio + etichette.piu_lunga <= trovata.start; });
+  std::vector<Intervallo> sovrapposte;
+  for (auto it = inizio_ricerca; it != fine_ricerca; ++it) {
+    if (it->fine > trovata.start) sovrapposte.push_back(*it);
+  }
+  if (sovrapposte.empty()) {
+    pezzi.push_back(trovata);
+    return pezzi;
+  }
+  std::vector<Intervallo> spazi;
+  std::size_t cursore = trovata.start;
+  for (const Intervallo& e : sovrapposte) {
+    const std::size_t inizio_etichetta = std::clamp(e.inizio, trovata.start, trovata.end);
+    if (inizio_etichetta > cursore) spazi.push_back({cursore, inizio_etichetta});
+    cursore = std::max(cursore, std::min(e.fine, trovata.end));
+  }
+  if (cursore < trovata.end) spazi.push_back({cursore, trovata.end});
+  for (Intervallo spazio : spazi) {
+    while (spazio.inizio < spazio.fine &&
+           !alfanumerico_per_ritaglio(utf8::decodifica(testo, spazio.inizio))) {
+      spazio.inizio = utf8::avanza(testo, spazio.inizio);
+    }
+    while (spazio.fine > spazio.inizio &&
+           !alfanumerico_per_ritaglio(utf8::decodifica(testo, utf8::arretra(testo, spazio.fine)))) {
+      spazio.fine = utf8::arretra(testo, spazio.fine);
+    }
+    if (spazio.inizio >= spazio.fine) continue;
+    DetectedEntity pezzo = trovata;
+    pezzo.start = spazio.inizio;
+    pezzo.end = spazio.fine;
+    pezzo.original_value = std::string(testo.substr(spazio.inizio, spazio.fine - spazio.inizio));
+    pezzo.id = trovata.id + "-" + std::to_string(spazio.inizio);
+    pezzi.push_back(std::move(pezzo));
+  }
+  return pezzi;
+}
+
+}  // namespace
+
+std::vector<DetectedEntity> ritaglia_sulle_etichette(std::string_view testo, const DetectedEntity& trovata,
+                                                     const std::vector<Intervallo>& etichette) {
+  return ritaglia(testo, trovata, EtichetteOrdinate(etichette));
+}
+
+rules::RisultatoRegola aggiungi_strutture(std::string_view testo, std::vector<DetectedEntity> regole) {
+  auto strutture = strutture_del_testo(testo);
+  if (!strutture) return std::unexpected(std::move(strutture.error()));
+  if (!strutture->etichette.empty()) {
+    const EtichetteOrdinate etichette(std::move(strutture->etichette));
+    std::vector<DetectedEntity> ritagliate;
+    ritagliate.reserve(regole.size());
+    for (const DetectedEntity& r : regole) {
+      for (DetectedEntity& pezzo : ritaglia(testo, r, etichette)) ritagliate.push_back(std::move(pezzo));
+    }
+    regole = std::move(ritagliate);
+  }
+  return integra(testo, std::move(regole), std::move(strutture->trovate));
 }
 
 }  // namespace mirvessa::detection::strutture

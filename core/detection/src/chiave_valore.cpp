@@ -1,0 +1,426 @@
+#include "detection/chiave_valore.h"
+
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "detection/valore_della_categoria.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+#include "tabelle_strutture.h"
+
+namespace mirvessa::detection::strutture {
+
+namespace {
+
+using pattern::Pattern;
+using pattern::PatternError;
+
+constexpr std::size_t PAROLE_MASSIME_DELLA_CHIAVE = 5;
+constexpr std::size_t DISTANZA_DI_CONFERMA = 400;  // bytes between a doubtful value and its support
+
+const Pattern& insert_sql() {
+  static const Pattern p = Pattern::fisso(tabelle::INSERT_SQL);
+  return p;
+}
+const Pattern& update_sql() {
+  static const Pattern p = Pattern::fisso(tabelle::UPDATE_SQL);
+  return p;
+}
+const Pattern& json_chiave_valore() {
+  static const Pattern p = Pattern::fisso(tabelle::JSON_CHIAVE_VALORE);
+  return p;
+}
+const Pattern& xml_chiave_valore() {
+  static const Pattern p = Pattern::fisso(tabelle::XML_CHIAVE_VALORE);
+  return p;
+}
+const Pattern& riga_chiave_valore() {
+  static const Pattern p = Pattern::fisso(tabelle::RIGA_CHIAVE_VALORE);
+  return p;
+}
+const Pattern& chiave_interna() {
+  static const Pattern p = Pattern::fisso(tabelle::CHIAVE_INTERNA);
+  return p;
+}
+
+std::string_view fetta(std::string_view testo, Intervallo i) {
+  return testo.substr(i.inizio, i.fine - i.inizio);
+}
+
+bool spazio_in(std::string_view testo, std::size_t pos) {
+  return unicode::spazio(utf8::decodifica(testo, pos));
+}
+
+std::size_t conta_parole(std::string_view testo) {
+  std::size_t parole = 0;
+  bool in_parola = false;
+  for (std::size_t pos = 0; pos < testo.size(); pos = utf8::avanza(testo, pos)) {
+    const bool spazio = spazio_in(testo, pos);
+    if (!spazio && !in_parola) ++parole;
+    in_parola = !spazio;
+  }
+  return parole;
+}
+
+bool contiene_spazi(std::string_view testo) {
+  for (std::size_t pos = 0; pos < testo.size(); pos = utf8::avanza(testo, pos)) {
+    if (spazio_in(testo, pos)) return true;
+  }
+  return false;
+}
+
+std::size_t fine_senza_spazi(std::string_view testo) {
+  std::size_t fine = testo.size();
+  while (fine > 0) {
+    const std::size_t prima = utf8::arretra(testo, fine);
+    if (!spazio_in(testo, prima)) break;
+    fine = prima;
+  }
+  return fine;
+}
+
+bool e_null(std::string_view valore) {
+  if (valore.size() != 4) return false;
+  std::string minuscolo(valore);
+  for (char& c : minuscolo) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return minuscolo == "null";
+}
+
+bool simile_a_segreto(EntityCategory categoria) {
+  using enum EntityCategory;
+  return categoria == Password || categoria == Token || categoria == ApiKey || categoria == Secret;
+}
+
+bool dubbia(EntityCategory categoria, std::string_view valore) {
+  using enum EntityCategory;
+  switch (categoria) {
+    case Cognome:
+    case NomeCompleto:
+    case LuogoNascita:
+    case Citta:
+    case Provincia:
+      return !tutte_maiuscole_iniziali(valore);
+    case Nome:
+      return conta_parole(valore) == 1 || !tutte_maiuscole_iniziali(valore);
+    default:
+      return false;
+  }
+}
+
+// Reads a column name of an UPDATE: the longest run of letters, digits, "_" and ".".
+std::size_t fine_nome_colonna(std::string_view testo, std::size_t pos) {
+  while (pos < testo.size()) {
+    const char32_t c = utf8::decodifica(testo, pos);
+    if (!unicode::lettera_o_cifra(c) && c != U'_' && c != U'.') break;
+    pos = utf8::avanza(testo, pos);
+  }
+  return pos;
+}
+
+// The tuples after an INSERT's VALUES keyword, from `pos`.
+void leggi_tuple(std::string_view testo, std::size_t pos,
+                 const std::vector<std::pair<std::string_view, std::size_t>>& colonne,
+                 std::vector<CoppiaSql>& coppie) {
+  while (true) {
+    pos = salta_spazi(testo, pos);
+    if (pos >= testo.size() || testo[pos] != '(') return;
+    ++pos;
+    for (std::size_t indice = 0;; ++indice) {
+      pos = salta_spazi(testo, pos);
+      const std::optional<ValoreSql> valore = valore_sql(testo, pos);
+      if (!valore) break;
+      const std::string_view testo_valore = fetta(testo, valore->valore);
+      if (indice < colonne.size() && !e_null(testo_valore)) {
+        coppie.push_back(
+            {colonne[indice].first, colonne[indice].second, testo_valore, valore->valore.inizio});
+      }
+      pos = salta_spazi(testo, valore->dopo);
+      if (pos >= testo.size() || testo[pos] != ',') break;
+      ++pos;
+    }
+    if (pos >= testo.size() || testo[pos] != ')') return;
+    pos = salta_spazi(testo, pos + 1);
+    if (pos >= testo.size() || testo[pos] != ',') return;
+    ++pos;
+  }
+}
+
+std::vector<std::pair<std::string_view, std::size_t>> colonne_di(std::string_view testo, Intervallo elenco) {
+  std::vector<std::pair<std::string_view, std::size_t>> colonne;
+  std::size_t inizio = elenco.inizio;
+  while (true) {
+    const std::size_t virgola = testo.substr(0, elenco.fine).find(',', inizio);
+    const std::size_t fine = virgola == std::string_view::npos ? elenco.fine : virgola;
+    const std::string_view pezzo = testo.substr(inizio, fine - inizio);
+    std::string_view nome = unicode::senza_spazi_ai_bordi(pezzo);
+    constexpr std::string_view DELIMITATORI = "\"[]`";
+    while (!nome.empty() && DELIMITATORI.find(nome.front()) != std::string_view::npos) nome.remove_prefix(1);
+    while (!nome.empty() && DELIMITATORI.find(nome.back()) != std::string_view::npos) nome.remove_suffix(1);
+    colonne.emplace_back(nome, inizio + pezzo.find(nome));
+    if (virgola == std::string_view::npos) return colonne;
+    inizio = virgola + 1;
+  }
+}
+
+// Earlier pairs by the start of their value, to confirm doubtful ones in bounded time: values do
+// not overlap, so at most ~800 pairs lie within reach of one value.
+bool confermata(const std::multimap<std::size_t, EntityCategory>& precedenti, const Coppia& coppia) {
+  const std::size_t da =
+      coppia.valore_inizio > DISTANZA_DI_CONFERMA ? coppia.valore_inizio - DISTANZA_DI_CONFERMA : 0;
+  const auto fine = precedenti.upper_bound(coppia.valore_inizio + DISTANZA_DI_CONFERMA);
+  for (auto it = precedenti.lower_bound(da); it != fine; ++it) {
+    if (it->second != coppia.categoria) return true;
+  }
+  return false;
+}
+
+bool sovrapposta(const std::map<std::size_t, std::size_t>& valori, std::size_t inizio, std::size_t fine) {
+  auto dopo = valori.lower_bound(inizio);
+  if (dopo != valori.end() && dopo->first < fine) return true;
+  if (dopo != valori.begin() && std::prev(dopo)->second > inizio) return true;
+  return false;
+}
+
+}  // namespace
+
+std::size_t salta_spazi(std::string_view testo, std::size_t posizione) {
+  while (posizione < testo.size() && spazio_in(testo, posizione)) posizione = utf8::avanza(testo, posizione);
+  return std::min(posizione, testo.size());
+}
+
+std::optional<ValoreSql> valore_sql(std::string_view testo, std::size_t posizione) {
+  if (posizione >= testo.size()) return std::nullopt;
+  if (testo[posizione] == '\'') {
+    const std::size_t inizio = posizione + 1;
+    for (std::size_t pos = inizio; pos < testo.size(); ++pos) {
+      if (testo[pos] != '\'') continue;
+      if (pos + 1 < testo.size() && testo[pos + 1] == '\'') {
+        ++pos;
+        continue;
+      }
+      return ValoreSql{{inizio, pos}, pos + 1};
+    }
+    return std::nullopt;
+  }
+  const std::size_t arresto = std::min(testo.find_first_of("\n\r),;", posizione), testo.size());
+  const std::size_t fine = posizione + fine_senza_spazi(testo.substr(posizione, arresto - posizione));
+  if (fine == posizione) return std::nullopt;
+  return ValoreSql{{posizione, fine}, arresto};
+}
+
+std::expected<std::vector<CoppiaSql>, PatternError> coppie_sql(std::string_view testo) {
+  std::vector<CoppiaSql> coppie;
+  auto inserimenti = insert_sql().tutte(testo);
+  if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
+  for (const pattern::Match& m : *inserimenti) {
+    const auto gruppo = *m.gruppo(1);
+    leggi_tuple(testo, m.end(), colonne_di(testo, {gruppo.inizio, gruppo.fine}), coppie);
+  }
+  auto aggiornamenti = update_sql().tutte(testo);
+  if (!aggiornamenti) return std::unexpected(std::move(aggiornamenti.error()));
+  for (const pattern::Match& m : *aggiornamenti) {
+    std::size_t pos = m.end();
+    while (true) {
+      pos = salta_spazi(testo, pos);
+      const std::size_t fine_colonna = fine_nome_colonna(testo, pos);
+      const std::string_view colonna = testo.substr(pos, fine_colonna - pos);
+      std::string minuscola(colonna);
+      for (char& c : minuscola) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+      if (colonna.empty() || minuscola == "where") break;
+      pos = salta_spazi(testo, fine_colonna);
+      if (pos >= testo.size() || testo[pos] != '=') break;
+      pos = salta_spazi(testo, pos + 1);
+      const std::optional<ValoreSql> valore = valore_sql(testo, pos);
+      if (!valore) break;
+      const std::string_view testo_valore = fetta(testo, valore->valore);
+      if (!e_null(testo_valore))
+        coppie.push_back({colonna, fine_colonna - colonna.size(), testo_valore, valore->valore.inizio});
+      pos = salta_spazi(testo, valore->dopo);
+      if (pos >= testo.size() || testo[pos] != ',') break;
+      ++pos;
+    }
+  }
+  return coppie;
+}
+
+std::expected<std::vector<Intervallo>, PatternError> istruzioni_sql(std::string_view testo) {
+  std::vector<Intervallo> istruzioni;
+  auto inserimenti = insert_sql().tutte(testo);
+  if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
+  for (const pattern::Match& m : *inserimenti) {
+    std::size_t fine = testo.find(';', m.start());
+    if (fine != std::string_view::npos) {
+      ++fine;
+    } else {
+      fine = testo.find("\n\n", m.start());
+      if (fine == std::string_view::npos) fine = testo.size();
+    }
+    istruzioni.push_back({m.start(), fine});
+  }
+  return istruzioni;
+}
+
+namespace {
+
+// Steps 1 to 9 of the decision: the pair the candidate would add, before the overlap test.
+std::optional<Coppia> valuta_coppia(std::string_view chiave, std::size_t inizio_chiave, std::size_t base,
+                                    std::string_view valore, bool quotato) {
+  if (conta_parole(chiave) > PAROLE_MASSIME_DELLA_CHIAVE) return std::nullopt;
+  const std::optional<EntityCategory> categoria = da_tabella::classifica(chiave, false);
+  if (!categoria) return std::nullopt;
+  const bool segreto = simile_a_segreto(*categoria);
+  std::size_t inizio = 0;
+  std::string_view resto = valore;
+  if (!segreto) {
+    const std::size_t commento = resto.find(" #");
+    if (commento != std::string_view::npos) resto = resto.substr(0, commento);
+  }
+  resto = resto.substr(0, fine_senza_spazi(resto));
+  if (resto.empty()) return std::nullopt;
+  if (resto.back() == ',') {
+    const bool dopo_virgolette =
+        resto.size() >= 2 && (resto[resto.size() - 2] == '"' || resto[resto.size() - 2] == '\'');
+    if (!segreto || dopo_virgolette) resto.remove_suffix(1);
+  }
+  const std::size_t saltati = salta_spazi(resto, 0);
+  inizio += saltati;
+  resto.remove_prefix(saltati);
+  if (resto.empty()) return std::nullopt;
+  if (utf8::conta_caratteri(resto) >= 2 && (resto.front() == '"' || resto.front() == '\'') &&
+      resto.back() == resto.front()) {
+    resto = resto.substr(1, resto.size() - 2);
+    inizio += 1;
+  }
+  if (resto.empty()) return std::nullopt;
+  if (da_tabella::e_solo_segnaposto(resto) || !valore_della_categoria(*categoria, resto)) return std::nullopt;
+  if (segreto && !quotato && contiene_spazi(resto)) return std::nullopt;
+  const std::size_t valore_inizio = base + inizio;
+  return Coppia{inizio_chiave, inizio_chiave + chiave.size(), valore_inizio, valore_inizio + resto.size(),
+                *categoria,    dubbia(*categoria, resto)};
+}
+
+// The pairs of one call with their value spans indexed, so that the overlap test of a new
+// candidate does not walk every earlier pair.
+struct Coppie {
+  std::vector<Coppia> elenco;
+  std::map<std::size_t, std::size_t> valori;  // start -> end; values never overlap
+
+  void aggiungi(std::string_view chiave, std::size_t inizio_chiave, std::size_t base, std::string_view valore,
+                bool quotato) {
+    std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato);
+    if (!coppia || sovrapposta(valori, coppia->valore_inizio, coppia->valore_fine)) return;
+    valori.emplace(coppia->valore_inizio, coppia->valore_fine);
+    elenco.push_back(*coppia);
+  }
+};
+
+}  // namespace
+
+void aggiungi_coppia(std::string_view chiave, std::size_t inizio_chiave, std::size_t base,
+                     std::string_view valore, bool quotato, std::vector<Coppia>& coppie) {
+  const std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato);
+  if (!coppia) return;
+  for (const Coppia& c : coppie) {
+    if (coppia->valore_inizio < c.valore_fine && c.valore_inizio < coppia->valore_fine) return;
+  }
+  coppie.push_back(*coppia);
+}
+
+std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_view testo) {
+  DatiChiaveValore risultato;
+  if (testo.find_first_of(":=(") == std::string_view::npos && testo.find("</") == std::string_view::npos) {
+    return risultato;
+  }
+  Coppie coppie;
+
+  auto sql = coppie_sql(testo);
+  if (!sql) return std::unexpected(std::move(sql.error()));
+  for (const CoppiaSql& c : *sql)
+    coppie.aggiungi(c.colonna, c.inizio_colonna, c.inizio_valore, c.valore, true);
+
+  auto json = json_chiave_valore().tutte(testo);
+  if (!json) return std::unexpected(std::move(json.error()));
+  for (const pattern::Match& m : *json) {
+    const auto chiave = *m.gruppo(1);
+    const auto stringa = m.gruppo(2);
+    const auto valore = stringa ? *stringa : *m.gruppo(3);
+    coppie.aggiungi(fetta(testo, {chiave.inizio, chiave.fine}), chiave.inizio, valore.inizio,
+                    fetta(testo, {valore.inizio, valore.fine}), stringa.has_value());
+  }
+
+  auto xml = xml_chiave_valore().tutte(testo);
+  if (!xml) return std::unexpected(std::move(xml.error()));
+  for (const pattern::Match& m : *xml) {
+    const auto apertura = *m.gruppo(1);
+    const auto chiusura = *m.gruppo(3);
+    const std::string_view nome = fetta(testo, {apertura.inizio, apertura.fine});
+    if (nome != fetta(testo, {chiusura.inizio, chiusura.fine})) continue;
+    const std::size_t due_punti = nome.rfind(':');
+    const std::size_t salto = due_punti == std::string_view::npos ? 0 : due_punti + 1;
+    const auto valore = *m.gruppo(2);
+    coppie.aggiungi(nome.substr(salto), apertura.inizio + salto, valore.inizio,
+                    fetta(testo, {valore.inizio, valore.fine}), true);
+  }
+
+  auto righe = riga_chiave_valore().tutte(testo);
+  if (!righe) return std::unexpected(std::move(righe.error()));
+  for (const pattern::Match& m : *righe) {
+    const auto gruppo_chiave = *m.gruppo(1);
+    const auto gruppo_valore = *m.gruppo(2);
+    std::string_view chiave =
+        unicode::senza_spazi_ai_bordi(fetta(testo, {gruppo_chiave.inizio, gruppo_chiave.fine}));
+    std::size_t inizio_chiave =
+        gruppo_chiave.inizio +
+        static_cast<std::size_t>(chiave.data() - (testo.data() + gruppo_chiave.inizio));
+    std::size_t base = gruppo_valore.inizio;
+    std::string_view resto = fetta(testo, {gruppo_valore.inizio, gruppo_valore.fine});
+    while (true) {
+      std::optional<pattern::Match> interna;
+      for (std::size_t da = 0; da < resto.size();) {
+        auto cercata = chiave_interna().cerca(resto, da);
+        if (!cercata) return std::unexpected(std::move(cercata.error()));
+        if (!*cercata) break;
+        const auto nome = *(*cercata)->gruppo(1);
+        if (da_tabella::classifica(resto.substr(nome.inizio, nome.fine - nome.inizio), false)) {
+          interna = std::move(*cercata);
+          break;
+        }
+        da = (*cercata)->end();
+      }
+      if (!interna) {
+        coppie.aggiungi(chiave, inizio_chiave, base, resto, false);
+        break;
+      }
+      coppie.aggiungi(chiave, inizio_chiave, base, resto.substr(0, interna->start()), false);
+      const auto nome = *interna->gruppo(1);
+      chiave = resto.substr(nome.inizio, nome.fine - nome.inizio);
+      inizio_chiave = base + nome.inizio;
+      resto.remove_prefix(interna->end());
+      base += interna->end();
+    }
+  }
+
+  std::multimap<std::size_t, EntityCategory> precedenti;
+  for (const Coppia& coppia : coppie.elenco) {
+    const bool emessa = !coppia.dubbia || confermata(precedenti, coppia);
+    precedenti.emplace(coppia.valore_inizio, coppia.categoria);
+    if (!emessa) continue;
+    DetectedEntity trovata;
+    trovata.id = "chiave-" + std::to_string(coppia.valore_inizio) + "-" + std::to_string(coppia.valore_fine);
+    trovata.category = coppia.categoria;
+    trovata.original_value =
+        std::string(testo.substr(coppia.valore_inizio, coppia.valore_fine - coppia.valore_inizio));
+    trovata.start = coppia.valore_inizio;
+    trovata.end = coppia.valore_fine;
+    trovata.source = DetectionSource::DeterministicRule;
+    trovata.confidence = ConfidenceLevel::High;
+    trovata.deterministically_validated = false;
+    trovata.review_status = ReviewStatus::Pending;
+    risultato.trovate.push_back(std::move(trovata));
+    risultato.chiavi.push_back({coppia.chiave_inizio, coppia.chiave_fine});
+  }
+  return risultato;
+}
+
+}  // namespace mirvessa::detection::strutture

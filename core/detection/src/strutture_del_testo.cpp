@@ -1,0 +1,530 @@
+// The structure detectors in their fixed order: HTML tables, tabular blocks (delimited tables and
+// vertical forms), key-value data, surname-and-name lists.
+#include <algorithm>
+#include <map>
+#include <string>
+
+#include "detection/da_tabella.h"
+#include "detection/strutture.h"
+#include "detection/valore_della_categoria.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+#include "tabelle_strutture.h"
+
+namespace mirvessa::detection::strutture {
+
+namespace {
+
+using da_tabella::Cella;
+using da_tabella::Riga;
+using pattern::Pattern;
+using pattern::PatternError;
+
+template <typename T>
+using Esito = std::expected<T, PatternError>;
+
+const Pattern& tabella_html() {
+  static const Pattern p = Pattern::fisso(tabelle::TABELLA_HTML);
+  return p;
+}
+const Pattern& riga_html() {
+  static const Pattern p = Pattern::fisso(tabelle::RIGA_HTML);
+  return p;
+}
+const Pattern& cella_html() {
+  static const Pattern p = Pattern::fisso(tabelle::CELLA_HTML);
+  return p;
+}
+const Pattern& riga_cognome_nome() {
+  static const Pattern p = Pattern::fisso(tabelle::RIGA_COGNOME_NOME);
+  return p;
+}
+
+bool sovrapposti(std::size_t a_inizio, std::size_t a_fine, std::size_t b_inizio, std::size_t b_fine) {
+  return a_inizio < b_fine && b_inizio < a_fine;
+}
+
+// Spans that do not overlap one another (accepted findings, accepted tables and blocks), indexed by
+// start so that the overlap test of a new span looks only at its neighbours.
+class Occupati {
+ public:
+  bool sovrappone(std::size_t inizio, std::size_t fine) const {
+    auto dopo = spans_.lower_bound(inizio);
+    if (dopo != spans_.end() && sovrapposti(inizio, fine, dopo->first, dopo->second)) return true;
+    if (dopo != spans_.begin() &&
+        sovrapposti(inizio, fine, std::prev(dopo)->first, std::prev(dopo)->second)) {
+      return true;
+    }
+    return false;
+  }
+  void aggiungi(std::size_t inizio, std::size_t fine) { spans_.emplace(inizio, fine); }
+
+ private:
+  std::map<std::size_t, std::size_t> spans_;
+};
+
+// Spans that may overlap one another (SQL statements, HTML tables), sorted by start with the
+// greatest end so far, so that "does anything overlap [inizio, fine)" is one bisection.
+class Intervalli {
+ public:
+  explicit Intervalli(std::vector<Intervallo> spans) : spans_(std::move(spans)) {
+    std::sort(spans_.begin(), spans_.end(),
+              [](const Intervallo& a, const Intervallo& b) { return a.inizio < b.inizio; });
+    std::size_t massimo = 0;
+    for (const Intervallo& s : spans_) massimo_fine_.push_back(massimo = std::max(massimo, s.fine));
+  }
+  bool sovrappone(std::size_t inizio, std::size_t fine) const {
+    const auto prima = std::partition_point(spans_.begin(), spans_.end(),
+                                            [&](const Intervallo& s) { return s.inizio < fine; });
+    const auto quanti = static_cast<std::size_t>(prima - spans_.begin());
+    return quanti > 0 && massimo_fine_[quanti - 1] > inizio && inizio < fine;
+  }
+
+ private:
+  std::vector<Intervallo> spans_;
+  std::vector<std::size_t> massimo_fine_;
+};
+
+std::string_view senza_spazi_finali(std::string_view testo) {
+  std::size_t fine = testo.size();
+  while (fine > 0) {
+    const std::size_t prima = utf8::arretra(testo, fine);
+    if (!unicode::spazio(utf8::decodifica(testo, prima))) break;
+    fine = prima;
+  }
+  return testo.substr(0, fine);
+}
+
+DetectedEntity trovata_di_struttura(std::string_view testo, std::string_view prefisso,
+                                    EntityCategory categoria, std::size_t inizio, std::size_t fine) {
+  DetectedEntity e;
+  e.id = std::string(prefisso) + "-" + std::to_string(inizio) + "-" + std::to_string(fine);
+  e.category = categoria;
+  e.original_value = std::string(testo.substr(inizio, fine - inizio));
+  e.start = inizio;
+  e.end = fine;
+  e.source = DetectionSource::DeterministicRule;
+  e.confidence = ConfidenceLevel::High;
+  e.deterministically_validated = false;
+  e.review_status = ReviewStatus::Pending;
+  return e;
+}
+
+std::string ascii_minuscolo(std::string_view testo) {
+  std::string risultato(testo);
+  for (char& c : risultato) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
+  return risultato;
+}
+
+Intervallo senza_spazi(std::string_view testo, Intervallo span) {
+  const std::string_view dentro = testo.substr(span.inizio, span.fine - span.inizio);
+  const std::string_view ridotto = unicode::senza_spazi_ai_bordi(dentro);
+  const std::size_t inizio = span.inizio + static_cast<std::size_t>(ridotto.data() - dentro.data());
+  return {inizio, inizio + ridotto.size()};
+}
+
+// ---- HTML tables ----
+
+struct CellaHtml {
+  bool intestazione = false;  // a "th" cell
+  Intervallo contenuto;
+};
+
+struct DatiHtml {
+  std::vector<DetectedEntity> trovate;
+  std::vector<Intervallo> tabelle;
+  std::vector<Intervallo> intestazioni;
+};
+
+Esito<DatiHtml> dati_html(std::string_view testo) {
+  DatiHtml risultato;
+  auto regioni_trovate = tabella_html().tutte(testo);
+  if (!regioni_trovate) return std::unexpected(std::move(regioni_trovate.error()));
+  std::vector<Intervallo> regioni;
+  for (const pattern::Match& m : *regioni_trovate) regioni.push_back({m.start(), m.end()});
+  if (regioni.empty()) regioni.push_back({0, testo.size()});
+
+  for (const Intervallo& regione : regioni) {
+    const std::string_view testo_regione = testo.substr(regione.inizio, regione.fine - regione.inizio);
+    auto righe_trovate = riga_html().tutte(testo_regione);
+    if (!righe_trovate) return std::unexpected(std::move(righe_trovate.error()));
+    std::vector<std::vector<CellaHtml>> righe;
+    for (const pattern::Match& riga : *righe_trovate) {
+      const auto contenuto = *riga.gruppo(1);
+      const std::string_view testo_riga =
+          testo_regione.substr(contenuto.inizio, contenuto.fine - contenuto.inizio);
+      auto celle_trovate = cella_html().tutte(testo_riga);
+      if (!celle_trovate) return std::unexpected(std::move(celle_trovate.error()));
+      std::vector<CellaHtml> celle;
+      for (const pattern::Match& cella : *celle_trovate) {
+        const auto nome = *cella.gruppo(1);
+        const auto dentro = *cella.gruppo(2);
+        const std::size_t base = regione.inizio + contenuto.inizio;
+        celle.push_back({ascii_minuscolo(testo_riga.substr(nome.inizio, nome.fine - nome.inizio)) == "th",
+                         {base + dentro.inizio, base + dentro.fine}});
+      }
+      if (!celle.empty()) righe.push_back(std::move(celle));
+    }
+    if (righe.empty()) continue;
+
+    const std::vector<CellaHtml>& intestazione = righe.front();
+    std::vector<std::optional<EntityCategory>> classi;
+    std::vector<std::optional<Intervallo>> testi;
+    std::size_t classificate = 0;
+    bool con_th = false;
+    bool vuote_le_altre = true;
+    for (const CellaHtml& cella : intestazione) {
+      const std::optional<Intervallo> dentro = testo_della_cella(testo, cella.contenuto);
+      std::optional<EntityCategory> classe;
+      if (dentro)
+        classe = da_tabella::classifica(testo.substr(dentro->inizio, dentro->fine - dentro->inizio), true);
+      classificate += classe ? 1 : 0;
+      con_th = con_th || cella.intestazione;
+      if (!classe && dentro) vuote_le_altre = false;
+      classi.push_back(classe);
+      testi.push_back(dentro);
+    }
+    if (classificate == 0 || !(con_th || (classificate >= 2 && vuote_le_altre))) continue;
+    bool solo_nome = true;
+    for (std::size_t c = 0; c < intestazione.size(); ++c) {
+      if (!classi[c]) continue;
+      const std::string forma = unicode::minuscolo(
+          unicode::senza_spazi_ai_bordi(testo.substr(testi[c]->inizio, testi[c]->fine - testi[c]->inizio)));
+      solo_nome = solo_nome && *classi[c] == EntityCategory::Nome && (forma == "nome" || forma == "name");
+    }
+    if (solo_nome) continue;
+
+    risultato.tabelle.push_back(regione);
+    for (std::size_t c = 0; c < intestazione.size(); ++c) {
+      if (classi[c]) risultato.intestazioni.push_back(*testi[c]);
+    }
+    for (std::size_t r = 1; r < righe.size(); ++r) {
+      for (std::size_t c = 0; c < std::min(righe[r].size(), intestazione.size()); ++c) {
+        if (!classi[c]) continue;
+        const std::optional<Intervallo> dentro = testo_della_cella(testo, righe[r][c].contenuto);
+        if (!dentro) continue;
+        const std::string_view valore = testo.substr(dentro->inizio, dentro->fine - dentro->inizio);
+        if (da_tabella::da_saltare(valore) || !da_tabella::plausibile_in_colonna(*classi[c], valore) ||
+            da_tabella::e_solo_segnaposto(valore)) {
+          continue;
+        }
+        risultato.trovate.push_back(
+            trovata_di_struttura(testo, "html", *classi[c], dentro->inizio, dentro->fine));
+      }
+    }
+  }
+  return risultato;
+}
+
+// ---- tabular blocks ----
+
+struct Separatore {
+  char carattere;
+  std::size_t celle_minime;
+  std::size_t intestazioni_minime;
+};
+constexpr Separatore SEPARATORI[] = {{';', 2, 1}, {'\t', 2, 1}, {'|', 2, 1}, {',', 3, 2}};
+
+struct Linea {
+  std::size_t inizio = 0;
+  std::size_t fine = 0;  // before the line feed, and before a CR just before it
+};
+
+std::vector<Linea> linee_di(std::string_view testo) {
+  std::vector<Linea> linee;
+  std::size_t inizio = 0;
+  while (true) {
+    const std::size_t a_capo = testo.find('\n', inizio);
+    if (a_capo == std::string_view::npos) {
+      if (inizio < testo.size()) linee.push_back({inizio, testo.size()});
+      return linee;
+    }
+    const std::size_t fine = (a_capo > inizio && testo[a_capo - 1] == '\r') ? a_capo - 1 : a_capo;
+    linee.push_back({inizio, fine});
+    inizio = a_capo + 1;
+  }
+}
+
+struct ModuloOTabella {
+  std::vector<DetectedEntity> trovate;  // offsets relative to the block
+  std::vector<Intervallo> etichette;
+};
+
+// A vertical form: label and value lines, nothing when the block is not one.
+std::optional<ModuloOTabella> modulo_verticale(std::string_view blocco,
+                                               const std::vector<Riga>& righe_blocco) {
+  std::vector<Riga> righe;
+  for (const Riga& riga : righe_blocco) {
+    Riga piene;
+    for (const Cella& cella : riga) {
+      if (!unicode::senza_spazi_ai_bordi(cella.testo).empty()) piene.push_back(cella);
+    }
+    if (!piene.empty()) righe.push_back(std::move(piene));
+  }
+  if (righe.size() < 2) return std::nullopt;
+  if (std::any_of(righe.begin(), righe.end(), [](const Riga& riga) { return riga.size() > 2; }))
+    return std::nullopt;
+  struct CoppiaModulo {
+    const Riga* riga;
+    EntityCategory categoria;
+  };
+  std::vector<CoppiaModulo> coppie;
+  for (const Riga& riga : righe) {
+    if (riga.size() != 2) continue;
+    const std::optional<EntityCategory> etichetta = da_tabella::classifica(riga[0].testo, true);
+    if (etichetta && !da_tabella::classifica(riga[1].testo, true)) coppie.push_back({&riga, *etichetta});
+  }
+  std::vector<EntityCategory> categorie;
+  for (const CoppiaModulo& coppia : coppie) {
+    if (std::find(categorie.begin(), categorie.end(), coppia.categoria) == categorie.end()) {
+      categorie.push_back(coppia.categoria);
+    }
+  }
+  if (coppie.size() < 2 || 3 * coppie.size() < 2 * righe.size() || categorie.size() < 2) return std::nullopt;
+
+  ModuloOTabella risultato;
+  for (const CoppiaModulo& coppia : coppie) {
+    const Cella& etichetta = (*coppia.riga)[0];
+    const Cella& valore = (*coppia.riga)[1];
+    risultato.etichette.push_back({etichetta.inizio, etichetta.fine});
+    const Intervallo span = senza_spazi(blocco, {valore.inizio, valore.fine});
+    const std::string_view testo_valore = blocco.substr(span.inizio, span.fine - span.inizio);
+    using enum EntityCategory;
+    bool accettato = false;
+    if (coppia.categoria == NumeroProtocollo || coppia.categoria == NumeroPratica) {
+      accettato = false;
+    } else if (coppia.categoria == Targa || coppia.categoria == Matricola) {
+      accettato =
+          std::any_of(testo_valore.begin(), testo_valore.end(), [](char c) { return c >= '0' && c <= '9'; });
+    } else {
+      accettato = valore_della_categoria(coppia.categoria, testo_valore);
+    }
+    if (!accettato || da_tabella::e_solo_segnaposto(testo_valore)) continue;
+    risultato.trovate.push_back(
+        trovata_di_struttura(blocco, "tabella", coppia.categoria, span.inizio, span.fine));
+  }
+  return risultato;
+}
+
+struct DatiBlocchi {
+  std::vector<DetectedEntity> trovate;
+  std::vector<Intervallo> etichette;
+};
+
+Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Intervalli& occupati_iniziali) {
+  DatiBlocchi risultato;
+  Occupati accettati;
+  const std::vector<Linea> linee = linee_di(testo);
+  for (const Separatore& separatore : SEPARATORI) {
+    struct Blocco {
+      std::size_t prima = 0;
+      std::size_t righe = 0;
+      std::size_t celle = 0;
+      bool prima_finisce_col_separatore = false;
+    };
+    std::vector<Blocco> blocchi;
+    std::optional<Blocco> aperto;
+    auto chiudi = [&] {
+      if (aperto && aperto->righe >= 2) blocchi.push_back(*aperto);
+      aperto.reset();
+    };
+    for (std::size_t l = 0; l < linee.size(); ++l) {
+      const std::string_view linea = testo.substr(linee[l].inizio, linee[l].fine - linee[l].inizio);
+      std::size_t numero_celle = 0;
+      if (linea.find(separatore.carattere) != std::string_view::npos) {
+        const std::vector<Riga> righe = da_tabella::celle(linea, separatore.carattere);
+        numero_celle = righe.empty() ? 0 : righe.front().size();
+      }
+      if (numero_celle < separatore.celle_minime) {
+        chiudi();
+        continue;
+      }
+      const std::string_view ridotta = senza_spazi_finali(linea);
+      const bool finisce = !ridotta.empty() && ridotta.back() == separatore.carattere;
+      if (aperto) {
+        const bool unisce = numero_celle == aperto->celle ||
+                            (numero_celle + 1 == aperto->celle && aperto->prima_finisce_col_separatore) ||
+                            (numero_celle == aperto->celle + 1 && finisce);
+        if (unisce) {
+          ++aperto->righe;
+          continue;
+        }
+        chiudi();
+      }
+      aperto = Blocco{l, 1, numero_celle, finisce};
+    }
+    chiudi();
+
+    for (const Blocco& blocco : blocchi) {
+      const std::size_t inizio = linee[blocco.prima].inizio;
+      const std::size_t fine = linee[blocco.prima + blocco.righe - 1].fine;
+      if (occupati_iniziali.sovrappone(inizio, fine) || accettati.sovrappone(inizio, fine)) continue;
+      const std::string_view testo_blocco = testo.substr(inizio, fine - inizio);
+      std::optional<ModuloOTabella> trovato =
+          modulo_verticale(testo_blocco, da_tabella::celle(testo_blocco, separatore.carattere));
+      if (!trovato) {
+        auto tabella = da_tabella::dati_e_intestazione_con(testo_blocco, separatore.carattere,
+                                                           separatore.intestazioni_minime);
+        if (!tabella) return std::unexpected(std::move(tabella.error()));
+        trovato = ModuloOTabella{std::move(tabella->trovate), std::move(tabella->intestazioni)};
+      }
+      if (trovato->trovate.empty()) continue;
+      accettati.aggiungi(inizio, fine);
+      for (const Intervallo& etichetta : trovato->etichette) {
+        risultato.etichette.push_back({inizio + etichetta.inizio, inizio + etichetta.fine});
+      }
+      for (std::size_t pos = testo_blocco.find(separatore.carattere); pos != std::string_view::npos;
+           pos = testo_blocco.find(separatore.carattere, pos + 1)) {
+        risultato.etichette.push_back({inizio + pos, inizio + pos + 1});
+      }
+      for (const DetectedEntity& e : trovato->trovate) {
+        risultato.trovate.push_back(
+            trovata_di_struttura(testo, "tabella", e.category, inizio + e.start, inizio + e.end));
+      }
+    }
+  }
+  return risultato;
+}
+
+// ---- surname and name lists ----
+
+bool ha_minuscole(std::string_view parola) {
+  for (std::size_t pos = 0; pos < parola.size(); pos = utf8::avanza(parola, pos)) {
+    if (unicode::minuscola(utf8::decodifica(parola, pos))) return true;
+  }
+  return false;
+}
+
+std::string_view senza_non_alfabetici(std::string_view parola) {
+  while (!parola.empty() && !unicode::alfabetico(utf8::decodifica(parola, 0)))
+    parola.remove_prefix(utf8::avanza(parola, 0));
+  while (!parola.empty() &&
+         !unicode::alfabetico(utf8::decodifica(parola, utf8::arretra(parola, parola.size())))) {
+    parola.remove_suffix(parola.size() - utf8::arretra(parola, parola.size()));
+  }
+  return parola;
+}
+
+bool nome_di_servizio(std::string_view nome) {
+  std::size_t pos = 0;
+  while (pos < nome.size()) {
+    while (pos < nome.size() && unicode::spazio(utf8::decodifica(nome, pos))) pos = utf8::avanza(nome, pos);
+    const std::size_t inizio = pos;
+    while (pos < nome.size() && !unicode::spazio(utf8::decodifica(nome, pos))) pos = utf8::avanza(nome, pos);
+    const std::string_view parola = nome.substr(inizio, pos - inizio);
+    if (parola.empty() || ha_minuscole(parola)) continue;
+    const std::string_view nuda = senza_non_alfabetici(parola);
+    if (std::find(std::begin(tabelle::NON_COGNOMI), std::end(tabelle::NON_COGNOMI), nuda) !=
+        std::end(tabelle::NON_COGNOMI)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+Esito<std::vector<DetectedEntity>> elenco_cognome_nome(std::string_view testo) {
+  std::vector<std::size_t> inizi_riga = {0};
+  for (std::size_t pos = testo.find('\n'); pos != std::string_view::npos; pos = testo.find('\n', pos + 1)) {
+    inizi_riga.push_back(pos + 1);
+  }
+  auto corrispondenze = riga_cognome_nome().tutte(testo);
+  if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
+  struct Candidato {
+    Intervallo nome;
+    std::size_t riga;
+  };
+  std::vector<Candidato> candidati;
+  for (const pattern::Match& m : *corrispondenze) {
+    const auto nome = *m.gruppo(1);
+    if (nome_di_servizio(testo.substr(nome.inizio, nome.fine - nome.inizio))) continue;
+    const auto riga = static_cast<std::size_t>(
+        std::upper_bound(inizi_riga.begin(), inizi_riga.end(), nome.inizio) - inizi_riga.begin() - 1);
+    candidati.push_back({{nome.inizio, nome.fine}, riga});
+  }
+  // Candidates come in text order, so their line numbers do not decrease.
+  std::vector<std::size_t> righe;
+  for (const Candidato& c : candidati) righe.push_back(c.riga);
+  std::vector<DetectedEntity> trovate;
+  for (const Candidato& c : candidati) {
+    const bool vicino = (c.riga > 0 && std::binary_search(righe.begin(), righe.end(), c.riga - 1)) ||
+                        std::binary_search(righe.begin(), righe.end(), c.riga + 1);
+    if (!vicino) continue;  // a lone name line is no list
+    trovate.push_back(
+        trovata_di_struttura(testo, "elenco", EntityCategory::NomeCompleto, c.nome.inizio, c.nome.fine));
+  }
+  return trovate;
+}
+
+}  // namespace
+
+std::optional<Intervallo> testo_della_cella(std::string_view testo, Intervallo contenuto) {
+  Intervallo resto = contenuto;
+  while (true) {
+    resto = senza_spazi(testo, resto);
+    if (resto.inizio >= resto.fine) return std::nullopt;
+    const std::string_view dentro = testo.substr(resto.inizio, resto.fine - resto.inizio);
+    if (dentro.front() == '<') {
+      const std::size_t chiusa = dentro.find('>');
+      if (chiusa == std::string_view::npos) return std::nullopt;
+      resto.inizio += chiusa + 1;
+      continue;
+    }
+    if (dentro.back() == '>') {
+      const std::size_t aperta = dentro.rfind('<');
+      if (aperta == std::string_view::npos) return std::nullopt;
+      resto.fine = resto.inizio + aperta;
+      continue;
+    }
+    if (dentro.find_first_of("<>") != std::string_view::npos) return std::nullopt;
+    if (dentro.front() == '&' && dentro.back() == ';' && dentro.size() <= 8) return std::nullopt;
+    return resto;
+  }
+}
+
+std::expected<Strutture, PatternError> strutture_del_testo(std::string_view testo) {
+  Strutture risultato;
+  auto sql = istruzioni_sql(testo);
+  if (!sql) return std::unexpected(std::move(sql.error()));
+  std::vector<Intervallo> occupati = std::move(*sql);
+
+  Occupati accettate;
+  auto accetta = [&](DetectedEntity e) {
+    if (accettate.sovrappone(e.start, e.end)) return;
+    accettate.aggiungi(e.start, e.end);
+    risultato.trovate.push_back(std::move(e));
+  };
+
+  std::vector<Intervallo> intestazioni_html;
+  const std::string minuscolo = ascii_minuscolo(testo);
+  if (minuscolo.find("<td") != std::string::npos || minuscolo.find("<th") != std::string::npos) {
+    auto html = dati_html(testo);
+    if (!html) return std::unexpected(std::move(html.error()));
+    for (DetectedEntity& e : html->trovate) {
+      accettate.aggiungi(e.start, e.end);
+      risultato.trovate.push_back(std::move(e));
+    }
+    occupati.insert(occupati.end(), html->tabelle.begin(), html->tabelle.end());
+    intestazioni_html = std::move(html->intestazioni);
+  }
+  if (testo.find('\n') != std::string_view::npos) {
+    auto blocchi = dati_dei_blocchi_tabellari(testo, Intervalli(occupati));
+    if (!blocchi) return std::unexpected(std::move(blocchi.error()));
+    for (DetectedEntity& e : blocchi->trovate) accetta(std::move(e));
+    risultato.etichette = std::move(blocchi->etichette);
+  }
+  risultato.etichette.insert(risultato.etichette.end(), intestazioni_html.begin(), intestazioni_html.end());
+
+  auto chiavi = dati_chiave_valore(testo);
+  if (!chiavi) return std::unexpected(std::move(chiavi.error()));
+  risultato.etichette.insert(risultato.etichette.end(), chiavi->chiavi.begin(), chiavi->chiavi.end());
+  auto elenchi = elenco_cognome_nome(testo);
+  if (!elenchi) return std::unexpected(std::move(elenchi.error()));
+  for (DetectedEntity& e : chiavi->trovate) accetta(std::move(e));
+  for (DetectedEntity& e : *elenchi) accetta(std::move(e));
+
+  std::stable_sort(risultato.trovate.begin(), risultato.trovate.end(),
+                   [](const DetectedEntity& a, const DetectedEntity& b) { return a.start < b.start; });
+  return risultato;
+}
+
+}  // namespace mirvessa::detection::strutture
