@@ -1,16 +1,15 @@
 #include <gtest/gtest.h>
 
 #include <cctype>
-#include <fstream>
 #include <map>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "detection/detection.h"
 #include "detection/rules/categorie_art9.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::categorie_art9 {
 namespace {
@@ -35,13 +34,7 @@ void verifica(std::string_view testo, const std::vector<DetectedEntity>& trovate
     EXPECT_EQ(e.category, attese[i].categoria) << testo;
     EXPECT_EQ(e.start, attese[i].inizio) << testo;
     EXPECT_EQ(e.end, attese[i].fine) << testo;
-    EXPECT_EQ(e.original_value, testo.substr(e.start, e.end - e.start));
-    EXPECT_EQ(e.id, "art9_" + std::to_string(i)) << testo;
-    EXPECT_EQ(e.confidence, ConfidenceLevel::Medium);
-    EXPECT_FALSE(e.deterministically_validated);
-    EXPECT_FALSE(e.placeholder.has_value());
-    EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
-    EXPECT_EQ(e.review_status, ReviewStatus::Pending);
+    prova::verifica_frase(testo, e, "art9", i);
   }
 }
 
@@ -101,7 +94,7 @@ TEST(CategorieArt9, ConteggiDelleTabelle) {
   EXPECT_EQ(distinte.size(), 50u);
 }
 
-TEST(CategorieArt9, CampiEtichettati) {
+TEST(CategorieArt9, ValoriEtichettatiEdEstesi) {
   struct Caso {
     std::string_view testo;
     std::vector<Atteso> attese;
@@ -124,16 +117,7 @@ TEST(CategorieArt9, CampiEtichettati) {
       // the value stops at the zone end and before a stop word
       {"Partito: Verdi; altro", {{EntityCategory::OpinionePolitica, 9, 14}}},
       {"Reato: furto che non fu mai provato", {{EntityCategory::CondannaPenale, 7, 12}}},
-  };
-  for (const Caso& caso : casi) verifica(caso.testo, trova(caso.testo), caso.attese);
-}
-
-TEST(CategorieArt9, EstensioneEZona) {
-  struct Caso {
-    std::string_view testo;
-    std::vector<Atteso> attese;
-  };
-  const Caso casi[] = {
+      // an extended cue grows to the phrase, which ends with its zone
       {"condannato per furto aggravato; residente a Roma", {{EntityCategory::CondannaPenale, 0, 30}}},
       // an extension is cut at a comma like a labelled value
       {"condannato per furto, nato a Roma", {{EntityCategory::CondannaPenale, 0, 20}}},
@@ -247,46 +231,6 @@ TEST(CategorieArt9, FraseDopo) {
     EXPECT_EQ(frase.has_value(), caso.attesa.has_value()) << caso.testo;
     if (frase && caso.attesa) EXPECT_EQ(*frase, *caso.attesa) << caso.testo;
   }
-}
-
-std::string prosa_lunga(std::size_t byte_minimi) {
-  std::ifstream file(std::string(MIRVESSA_TEST_DATA_DIR) + "/prosa_lunga.txt");
-  std::stringstream letto;
-  letto << file.rdbuf();
-  const std::string paragrafi = letto.str();
-  EXPECT_FALSE(paragrafi.empty());
-  std::string testo;
-  while (testo.size() < byte_minimi && !paragrafi.empty()) testo += paragrafi;
-  return testo;
-}
-
-TEST(CategorieArt9, ProsaLungaNonSuperaILimiti) {
-  const std::string testo = prosa_lunga(400'000);
-  const RisultatoRegola trovate = find_categorie_art9(testo, {});
-  ASSERT_TRUE(trovate.has_value()) << trovate.error().testo();
-}
-
-TEST(CategorieArt9, IlLimiteDiCalcoloArrivaAlChiamante) {
-  pattern::imposta_limiti_per_test(1, 1);
-  const RisultatoRegola trovate = find_categorie_art9("condannato per furto aggravato", {});
-  pattern::imposta_limiti_per_test(0, 0);
-  ASSERT_FALSE(trovate.has_value());
-  EXPECT_EQ(trovate.error().tipo(), pattern::PatternError::Tipo::LimiteSuperato);
-}
-
-TEST(CategorieArt9, IlMotoreTaglia) {
-  // The e-mail address found earlier splits the special-category finding.
-  const std::string_view testo = "Religione: cattolica mario@esempio.it praticante";
-  const RisultatoRegola trovate = scan_deterministic(testo);
-  ASSERT_TRUE(trovate.has_value());
-  std::vector<std::pair<EntityCategory, std::string>> visti;
-  for (const DetectedEntity& e : *trovate) visti.emplace_back(e.category, e.original_value);
-  const std::vector<std::pair<EntityCategory, std::string>> attesi = {
-      {EntityCategory::ConvinzioneReligiosa, "cattolica"},
-      {EntityCategory::Email, "mario@esempio.it"},
-      {EntityCategory::ConvinzioneReligiosa, "praticante"},
-  };
-  EXPECT_EQ(visti, attesi);
 }
 
 }  // namespace

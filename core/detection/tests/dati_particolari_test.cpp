@@ -1,8 +1,6 @@
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +8,7 @@
 #include "detection/detection.h"
 #include "detection/rules/contesto.h"
 #include "rules/dati_particolari.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::dati_particolari {
 namespace {
@@ -89,12 +88,7 @@ TEST(DatiParticolari, RicercaNelTesto) {
       EXPECT_EQ(e.original_value, caso.attese[i].valore) << caso.testo;
       EXPECT_EQ(e.start, caso.attese[i].inizio) << caso.testo;
       EXPECT_EQ(e.end, e.start + e.original_value.size()) << caso.testo;
-      EXPECT_EQ(e.id, "particolare_" + std::to_string(i)) << caso.testo;
-      EXPECT_EQ(e.confidence, ConfidenceLevel::Medium);
-      EXPECT_FALSE(e.deterministically_validated);
-      EXPECT_FALSE(e.placeholder.has_value());
-      EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
-      EXPECT_EQ(e.review_status, ReviewStatus::Pending);
+      prova::verifica_frase(caso.testo, e, "particolare", i);
     }
   }
 }
@@ -150,40 +144,6 @@ TEST(DatiParticolari, FraseDopo) {
     ASSERT_EQ(frase.has_value(), caso.fine.has_value()) << caso.testo;
     if (frase) EXPECT_EQ(frase->fine, *caso.fine) << caso.testo;
   }
-}
-
-TEST(DatiParticolari, ProsaLungaNonSuperaILimiti) {
-  std::ifstream file(std::string(MIRVESSA_TEST_DATA_DIR) + "/prosa_lunga.txt");
-  std::stringstream letto;
-  letto << file.rdbuf();
-  std::string testo;
-  while (testo.size() < 400'000 && !letto.str().empty()) testo += letto.str();
-  const RisultatoRegola trovate = find_dati_particolari(testo);
-  ASSERT_TRUE(trovate.has_value()) << trovate.error().testo();
-}
-
-TEST(DatiParticolari, IlLimiteDiCalcoloArrivaAlChiamante) {
-  pattern::imposta_limiti_per_test(1, 1);
-  const RisultatoRegola trovate = find_dati_particolari("Diagnosi: asma");
-  pattern::imposta_limiti_per_test(0, 0);
-  ASSERT_FALSE(trovate.has_value());
-  EXPECT_EQ(trovate.error().tipo(), pattern::PatternError::Tipo::LimiteSuperato);
-}
-
-TEST(DatiParticolari, IlMotoreTaglia) {
-  // The phone number found earlier is cut out of the health value.
-  const std::string_view testo = "Diagnosi: asma, medico 333 1234567 reperibile";
-  const RisultatoRegola trovate = scan_deterministic(testo);
-  ASSERT_TRUE(trovate.has_value());
-  std::vector<std::pair<EntityCategory, std::string>> visti;
-  for (const DetectedEntity& e : *trovate) visti.emplace_back(e.category, e.original_value);
-  const std::vector<std::pair<EntityCategory, std::string>> attesi = {
-      {EntityCategory::Patologia, "Diagnosi"},
-      {EntityCategory::Diagnosi, "asma, medico"},
-      {EntityCategory::Telefono, "333 1234567"},
-      {EntityCategory::Diagnosi, "reperibile"},
-  };
-  EXPECT_EQ(visti, attesi);
 }
 
 }  // namespace

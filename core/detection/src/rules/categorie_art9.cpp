@@ -79,16 +79,6 @@ Taglio rifila(std::string_view testo, std::size_t inizio, std::size_t fine) {
   return {inizio, fine};
 }
 
-std::size_t conta_alfanumerici(std::string_view pezzo) {
-  std::size_t conta = 0;
-  for (std::size_t pos = 0; pos < pezzo.size();) {
-    std::size_t lunghezza = 0;
-    if (unicode::lettera_o_cifra(utf8::decodifica(pezzo, pos, &lunghezza))) ++conta;
-    pos += lunghezza;
-  }
-  return conta;
-}
-
 // True when the "." at `punto` closes a run of one to three letters ("art.", "sig.").
 bool chiude_abbreviazione(std::string_view testo, std::size_t punto) {
   std::size_t lettere = 0;
@@ -450,6 +440,16 @@ RisultatoRegola find_categorie_art9(std::string_view testo, const std::vector<De
     entita.push_back(std::move(e));
   }
   return ritaglia_attorno(std::move(entita), trovate, testo);
+}
+
+std::size_t conta_alfanumerici(std::string_view pezzo) {
+  std::size_t conta = 0;
+  for (std::size_t pos = 0; pos < pezzo.size();) {
+    std::size_t lunghezza = 0;
+    if (unicode::lettera_o_cifra(utf8::decodifica(pezzo, pos, &lunghezza))) ++conta;
+    pos += lunghezza;
+  }
+  return conta;
 }
 
 std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagliare,

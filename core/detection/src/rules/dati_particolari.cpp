@@ -36,23 +36,10 @@ pattern::Pattern compila_fisso(std::string_view sorgente, std::string_view messa
   return std::move(*compilato);
 }
 
-const pattern::Pattern& in_cura_da() {
-  static const pattern::Pattern P = pattern::Pattern::fisso(IN_CURA_DA);
-  return P;
-}
-
-const pattern::Pattern& farmaco_con_dose() {
-  static const pattern::Pattern P = pattern::Pattern::fisso(FARMACO_CON_DOSE);
-  return P;
-}
-
-const pattern::Pattern& importo_personale() {
-  static const pattern::Pattern P = pattern::Pattern::fisso(IMPORTO_PERSONALE);
-  return P;
-}
-
-const pattern::Pattern& mese_di_gravidanza() {
-  static const pattern::Pattern P = pattern::Pattern::fisso(MESE_DI_GRAVIDANZA);
+// One of the single patterns, compiled on first use.
+template <const std::string_view& SORGENTE>
+const pattern::Pattern& compilato() {
+  static const pattern::Pattern P = pattern::Pattern::fisso(SORGENTE);
   return P;
 }
 
@@ -74,16 +61,6 @@ bool sovrappone(const DetectedEntity& f, std::size_t inizio, std::size_t fine) {
 
 bool da_rifilare(char32_t c) {
   return unicode::spazio(c) || c == U',' || c == U':';
-}
-
-std::size_t conta_alfanumerici(std::string_view pezzo) {
-  std::size_t conta = 0;
-  for (std::size_t pos = 0; pos < pezzo.size();) {
-    std::size_t lunghezza = 0;
-    if (unicode::lettera_o_cifra(utf8::decodifica(pezzo, pos, &lunghezza))) ++conta;
-    pos += lunghezza;
-  }
-  return conta;
 }
 
 // The text in full lower case with every white-space character as one space, and for every byte
@@ -229,7 +206,7 @@ void aggiungi(std::vector<DetectedEntity>& lista, pattern::Intervallo span, std:
   while (fine > inizio && da_rifilare(utf8::decodifica(testo, utf8::arretra(testo, fine)))) {
     fine = utf8::arretra(testo, fine);
   }
-  if (conta_alfanumerici(testo.substr(inizio, fine - inizio)) < ALFANUMERICI_MINIMI) return;
+  if (categorie_art9::conta_alfanumerici(testo.substr(inizio, fine - inizio)) < ALFANUMERICI_MINIMI) return;
 
   DetectedEntity trovata = nuova_regola(testo, inizio, fine, "particolare", lista.size(), categoria,
                                         ConfidenceLevel::Medium, false);
@@ -255,7 +232,8 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
     }
   }
 
-  if (Esito e = aggiungi_corrispondenze(lista, testo, in_cura_da(), EntityCategory::Patologia); !e) {
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IN_CURA_DA>(), EntityCategory::Patologia);
+      !e) {
     return std::unexpected(std::move(e.error()));
   }
   for (const pattern::Pattern& forma : forme_cliniche()) {
@@ -263,13 +241,19 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
       return std::unexpected(std::move(e.error()));
     }
   }
-  if (Esito e = aggiungi_corrispondenze(lista, testo, mese_di_gravidanza(), EntityCategory::Patologia); !e) {
+  if (Esito e =
+          aggiungi_corrispondenze(lista, testo, compilato<MESE_DI_GRAVIDANZA>(), EntityCategory::Patologia);
+      !e) {
     return std::unexpected(std::move(e.error()));
   }
-  if (Esito e = aggiungi_corrispondenze(lista, testo, farmaco_con_dose(), EntityCategory::Trattamento); !e) {
+  if (Esito e =
+          aggiungi_corrispondenze(lista, testo, compilato<FARMACO_CON_DOSE>(), EntityCategory::Trattamento);
+      !e) {
     return std::unexpected(std::move(e.error()));
   }
-  if (Esito e = aggiungi_corrispondenze(lista, testo, importo_personale(), EntityCategory::Importo, 1); !e) {
+  if (Esito e =
+          aggiungi_corrispondenze(lista, testo, compilato<IMPORTO_PERSONALE>(), EntityCategory::Importo, 1);
+      !e) {
     return std::unexpected(std::move(e.error()));
   }
   return lista;

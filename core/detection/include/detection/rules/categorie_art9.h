@@ -71,6 +71,9 @@ std::optional<pattern::Intervallo> frase_con_parole(std::string_view testo, std:
 // that starts another datum, or by more than two words; `fine` otherwise.
 std::size_t taglia_alla_virgola(std::string_view testo, std::size_t inizio, std::size_t fine);
 
+// How many letters or digits the piece holds; a phrase piece needs three to be kept.
+std::size_t conta_alfanumerici(std::string_view pezzo);
+
 // Each entity of `da_tagliare`, unchanged when no entity of `ostacoli` overlaps it, otherwise the
 // pieces of it outside the obstacles that keep more than two letters or digits once trimmed of
 // other characters: id "<id>_<gap number>", confidence Medium, not validated, no placeholder.
