@@ -24,7 +24,8 @@ constexpr std::size_t FINESTRA_GUARDIA = 60;
 // A phrase holds the words of index 0 to 7; one that ends this close to its start is none.
 constexpr std::size_t ULTIMO_INDICE_DI_FRASE = 7;
 constexpr std::size_t FRASE_TROPPO_CORTA = 2;
-// Fragments nest one level (a union name made of acronyms); deeper nesting is a table fault.
+// Fragments nest one level deep (a union name made of acronyms); the bound stops a fragment that
+// names itself.
 constexpr int PROFONDITA_FRAMMENTI = 4;
 
 // The political cues name three leaders: a surname inside a party's official name, a surname
