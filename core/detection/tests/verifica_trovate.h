@@ -1,9 +1,11 @@
 // Checks a recogniser's findings against expected spans, with the fields every finding of a
-// recogniser must carry: id "<prefix>_<n>", proposed "[<label>_<n+1>]", High, Pending.
+// recogniser must carry: id "<prefix>_<n>", proposed "[<label>_<n+1>]", High, Pending; and the
+// fields of a phrase finding.
 #pragma once
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -38,6 +40,27 @@ inline void verifica_trovate(std::string_view testo, const RisultatoRegola& trov
     EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
     EXPECT_EQ(e.review_status, ReviewStatus::Pending);
   }
+}
+
+// A phrase finding: id "<prefix>_<numero>", Medium, not validated, no placeholder, Pending, and a
+// value equal to its span of the text.
+inline void verifica_frase(std::string_view testo, const DetectedEntity& e, std::string_view prefisso,
+                           std::size_t numero) {
+  EXPECT_EQ(e.original_value, testo.substr(e.start, e.end - e.start)) << testo;
+  EXPECT_EQ(e.id, std::string(prefisso) + "_" + std::to_string(numero)) << testo;
+  EXPECT_EQ(e.confidence, ConfidenceLevel::Medium) << testo;
+  EXPECT_FALSE(e.deterministically_validated) << testo;
+  EXPECT_FALSE(e.placeholder.has_value()) << testo;
+  EXPECT_EQ(e.source, DetectionSource::DeterministicRule) << testo;
+  EXPECT_EQ(e.review_status, ReviewStatus::Pending) << testo;
+}
+
+// Category and value of each finding, in order.
+inline std::vector<std::pair<EntityCategory, std::string>> categorie_e_valori(
+    const std::vector<DetectedEntity>& trovate) {
+  std::vector<std::pair<EntityCategory, std::string>> risultato;
+  for (const DetectedEntity& e : trovate) risultato.emplace_back(e.category, e.original_value);
+  return risultato;
 }
 
 }  // namespace mirvessa::detection::rules::prova

@@ -1,10 +1,12 @@
 #include "detection/rules/categorie_art9.h"
 
 #include <algorithm>
+#include <string>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -15,6 +17,48 @@ namespace {
 // Pieces this short are mostly punctuation or a stray particle left between two identifiers.
 constexpr std::size_t MINIMO_ALFANUMERICI = 3;
 constexpr std::size_t MASSIMO_ABBREVIAZIONE = 3;
+
+// Bytes of context before a biometric label, and before or after a cue, that its guards see.
+constexpr std::size_t FINESTRA_TECNICA = 40;
+constexpr std::size_t FINESTRA_GUARDIA = 60;
+// A phrase holds the words of index 0 to 7; one that ends this close to its start is none.
+constexpr std::size_t ULTIMO_INDICE_DI_FRASE = 7;
+constexpr std::size_t FRASE_TROPPO_CORTA = 2;
+// Fragments nest one level deep (a union name made of acronyms); the bound stops a fragment that
+// names itself.
+constexpr int PROFONDITA_FRAMMENTI = 4;
+
+// The political cues name three leaders: a surname inside a party's official name, a surname
+// matched on its own, and the stem of the adjective made from a surname.
+constexpr std::string_view COGNOME_A = "Salvini";
+constexpr std::string_view COGNOME_B = "Trump";
+constexpr std::string_view RADICE_AGGETTIVO_C = "berlusconian";
+
+struct Frammento {
+  std::string_view nome;
+  std::string_view testo;
+};
+
+struct VoceScritta {
+  EntityCategory categoria;
+  bool estesa;
+  std::string_view cue;
+  std::string_view non_dopo_un;  // empty: no guard
+  std::string_view non_prima_di;
+};
+
+struct RigaEtichettata {
+  std::string_view frammento;
+  EntityCategory categoria;
+};
+
+#include "categorie_art9_tabelle.inc"
+
+struct Candidato {
+  std::size_t inizio;
+  std::size_t fine;
+  EntityCategory categoria;
+};
 
 struct Taglio {
   std::size_t inizio;
@@ -36,16 +80,6 @@ Taglio rifila(std::string_view testo, std::size_t inizio, std::size_t fine) {
   return {inizio, fine};
 }
 
-std::size_t conta_alfanumerici(std::string_view pezzo) {
-  std::size_t conta = 0;
-  for (std::size_t pos = 0; pos < pezzo.size();) {
-    std::size_t lunghezza = 0;
-    if (unicode::lettera_o_cifra(utf8::decodifica(pezzo, pos, &lunghezza))) ++conta;
-    pos += lunghezza;
-  }
-  return conta;
-}
-
 // True when the "." at `punto` closes a run of one to three letters ("art.", "sig.").
 bool chiude_abbreviazione(std::string_view testo, std::size_t punto) {
   std::size_t lettere = 0;
@@ -59,7 +93,365 @@ bool chiude_abbreviazione(std::string_view testo, std::size_t punto) {
   return lettere >= 1 && lettere <= MASSIMO_ABBREVIAZIONE;
 }
 
+bool in_tabella(std::span<const std::string_view> tabella, std::string_view parola) {
+  return std::find(tabella.begin(), tabella.end(), parola) != tabella.end();
+}
+
+std::string frammento_dei_leader(std::string_view nome) {
+  if (nome == "COGNOME_A") return std::string(COGNOME_A);
+  if (nome == "COGNOME_B") return std::string(COGNOME_B);
+  if (nome == "AGGETTIVO_C") return std::string(RADICE_AGGETTIVO_C) + "[oa]";
+  return {};
+}
+
+// The pattern with every {NAME} replaced by its fragment; a brace holding digits is a repetition
+// count and stays.
+std::string con_frammenti(std::string_view scritto, int profondita = 0) {
+  if (profondita > PROFONDITA_FRAMMENTI) invariante_violata("frammenti del lessico annidati troppo a fondo");
+  std::string risultato;
+  risultato.reserve(scritto.size());
+  std::size_t pos = 0;
+  while (pos < scritto.size()) {
+    const std::size_t graffa = scritto.find('{', pos);
+    if (graffa == std::string_view::npos) break;
+    const std::size_t chiusa = scritto.find('}', graffa);
+    const std::string_view nome = chiusa == std::string_view::npos
+                                      ? std::string_view{}
+                                      : scritto.substr(graffa + 1, chiusa - graffa - 1);
+    const bool e_un_nome = !nome.empty() && std::all_of(nome.begin(), nome.end(), [](char c) {
+      return (c >= 'A' && c <= 'Z') || c == '_';
+    });
+    if (!e_un_nome) {
+      risultato.append(scritto.substr(pos, graffa + 1 - pos));
+      pos = graffa + 1;
+      continue;
+    }
+    risultato.append(scritto.substr(pos, graffa - pos));
+    const auto trovato = std::find_if(std::begin(FRAMMENTI), std::end(FRAMMENTI),
+                                      [&](const Frammento& f) { return f.nome == nome; });
+    if (trovato != std::end(FRAMMENTI)) {
+      risultato += con_frammenti(trovato->testo, profondita + 1);
+    } else {
+      const std::string leader = frammento_dei_leader(nome);
+      if (leader.empty()) invariante_violata(fmt::format("frammento sconosciuto del lessico: {}", nome));
+      risultato += leader;
+    }
+    pos = chiusa + 1;
+  }
+  risultato.append(scritto.substr(pos));
+  return risultato;
+}
+
+Voce voce(std::string_view modello, EntityCategory categoria, bool estesa) {
+  const std::string sorgente = "(?i)" + con_frammenti(modello);
+  auto compilato = pattern::Pattern::compila(sorgente);
+  if (!compilato)
+    invariante_violata(fmt::format("espressione non valida «{}»: {}", sorgente, compilato.error()));
+  return Voce{std::nullopt, std::nullopt, std::move(*compilato), categoria, estesa};
+}
+
+void non_dopo_un(Voce& v, std::string_view guardia) {
+  auto compilato = pattern::Pattern::compila(fmt::format("(?i){}$", guardia));
+  if (!compilato) invariante_violata("guardia valida");
+  v.non_dopo_un = std::move(*compilato);
+}
+
+void non_prima_di(Voce& v, std::string_view guardia) {
+  auto compilato = pattern::Pattern::compila(fmt::format("(?i)^{}", guardia));
+  if (!compilato) invariante_violata("guardia valida");
+  v.non_prima_di = std::move(*compilato);
+}
+
+const pattern::Pattern& prima_tecnica() {
+  static const pattern::Pattern PRIMA_TECNICA_REGEX = [] {
+    auto compilato = pattern::Pattern::compila(PRIMA_TECNICA);
+    if (!compilato) invariante_violata("etichetta valida");
+    return std::move(*compilato);
+  }();
+  return PRIMA_TECNICA_REGEX;
+}
+
+// An upper-case letter as a field label starts with one.
+bool maiuscola_di_campo(char32_t c) {
+  return (c >= U'A' && c <= U'Z') || (c >= 0x00C0 && unicode::maiuscola(c));
+}
+
+bool segno_prima_di_campo(char32_t c) {
+  constexpr std::u32string_view SEGNI = U"!(*,-./:;?|\u2022";
+  return SEGNI.find(c) != std::u32string_view::npos;
+}
+
+// A label written in lower case counts only where a field starts: at the start of the text, or
+// after white space that follows a list mark or punctuation.
+bool etichetta_in_posizione(std::string_view testo, std::size_t inizio) {
+  if (inizio == 0 || maiuscola_di_campo(utf8::decodifica(testo, inizio))) return true;
+  std::size_t pos = utf8::arretra(testo, inizio);
+  if (!unicode::spazio(utf8::decodifica(testo, pos))) return false;
+  while (pos > 0) {
+    const std::size_t precedente = utf8::arretra(testo, pos);
+    const char32_t c = utf8::decodifica(testo, precedente);
+    if (!unicode::spazio(c)) return segno_prima_di_campo(c);
+    pos = precedente;
+  }
+  return true;
+}
+
+std::string_view finestra_prima(std::string_view testo, std::size_t pos, std::size_t byte) {
+  const std::size_t inizio = utf8::confine_successivo(testo, pos > byte ? pos - byte : 0);
+  return testo.substr(inizio, pos - inizio);
+}
+
+std::string_view finestra_dopo(std::string_view testo, std::size_t pos, std::size_t byte) {
+  const std::size_t fine = utf8::confine_precedente(testo, std::min(testo.size(), pos + byte));
+  return testo.substr(pos, fine - pos);
+}
+
+// A cue glued to a word by a hyphen ("gay-friendly") is part of another word.
+bool attaccata_con_trattino(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  const bool trattino_prima = inizio > 0 && testo[inizio - 1] == '-';
+  const bool trattino_dopo = fine < testo.size() && testo[fine] == '-';
+  if (!trattino_prima && !trattino_dopo) return false;
+  if (inizio > 0) {
+    const std::size_t primo = utf8::arretra(testo, inizio);
+    if (primo > 0 && unicode::lettera(utf8::decodifica(testo, utf8::arretra(testo, primo)))) return true;
+  }
+  if (fine < testo.size()) {
+    const std::size_t secondo = utf8::avanza(testo, fine);
+    if (secondo < testo.size() && unicode::lettera(utf8::decodifica(testo, secondo))) return true;
+  }
+  return false;
+}
+
+// Overlapping candidates become one span with the category of the longest of them (the first
+// one on equal lengths).
+std::vector<Candidato> fondi(std::vector<Candidato> candidati) {
+  std::stable_sort(candidati.begin(), candidati.end(), [](const Candidato& a, const Candidato& b) {
+    if (a.inizio != b.inizio) return a.inizio < b.inizio;
+    return a.fine - a.inizio > b.fine - b.inizio;
+  });
+  std::vector<Candidato> fusi;
+  std::size_t lunghezza_della_categoria = 0;
+  for (const Candidato& c : candidati) {
+    if (!fusi.empty() && c.inizio < fusi.back().fine) {
+      Candidato& ultimo = fusi.back();
+      ultimo.fine = std::max(ultimo.fine, c.fine);
+      if (c.fine - c.inizio > lunghezza_della_categoria) {
+        ultimo.categoria = c.categoria;
+        lunghezza_della_categoria = c.fine - c.inizio;
+      }
+      continue;
+    }
+    fusi.push_back(c);
+    lunghezza_della_categoria = c.fine - c.inizio;
+  }
+  return fusi;
+}
+
+using Esito = std::expected<void, pattern::PatternError>;
+
+Esito candidati_etichettati(std::string_view testo, std::vector<Candidato>& candidati) {
+  for (const Etichettata& riga : etichettate()) {
+    auto corrispondenze = riga.espressione.tutte(testo);
+    if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
+    for (const pattern::Match& m : *corrispondenze) {
+      if (!etichetta_in_posizione(testo, m.start())) continue;
+      if (riga.categoria == EntityCategory::DatoBiometrico) {
+        auto tecnica = prima_tecnica().trova(finestra_prima(testo, m.start(), FINESTRA_TECNICA));
+        if (!tecnica) return std::unexpected(std::move(tecnica.error()));
+        if (*tecnica) continue;
+      }
+      const std::optional<pattern::Intervallo> valore = frase_dopo(testo, m.end());
+      if (!valore) continue;
+      const std::size_t fine = taglia_alla_virgola(testo, valore->inizio, valore->fine);
+      if (fine > valore->inizio) candidati.push_back({valore->inizio, fine, riga.categoria});
+    }
+  }
+  return {};
+}
+
+// Whether a guard rejects the match [inizio, fine).
+std::expected<bool, pattern::PatternError> respinta(const Voce& v, std::string_view testo, std::size_t inizio,
+                                                    std::size_t fine) {
+  if (v.non_dopo_un) {
+    auto prima = v.non_dopo_un->trova(finestra_prima(testo, inizio, FINESTRA_GUARDIA));
+    if (!prima || *prima) return prima;
+  }
+  if (v.non_prima_di) return v.non_prima_di->trova(finestra_dopo(testo, fine, FINESTRA_GUARDIA));
+  return false;
+}
+
+Esito candidati_del_lessico(std::string_view testo, std::vector<Candidato>& candidati) {
+  for (const Voce& v : lessico()) {
+    auto corrispondenze = v.espressione.tutte(testo);
+    if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
+    for (const pattern::Match& m : *corrispondenze) {
+      auto rifiuto = respinta(v, testo, m.start(), m.end());
+      if (!rifiuto) return std::unexpected(std::move(rifiuto.error()));
+      if (*rifiuto || attaccata_con_trattino(testo, m.start(), m.end())) continue;
+      std::size_t fine = m.end();
+      if (v.estesa) {
+        if (const std::optional<pattern::Intervallo> frase = frase_dopo(testo, fine)) {
+          fine = std::max(fine, taglia_alla_virgola(testo, frase->inizio, frase->fine));
+        }
+      }
+      candidati.push_back({m.start(), fine, v.categoria});
+    }
+  }
+  return {};
+}
+
+// Calls `fai` with each maximal run of characters that are not white space.
+template <typename Funzione>
+void per_ogni_pezzo(std::string_view testo, Funzione fai) {
+  std::size_t pos = 0;
+  while (pos < testo.size()) {
+    std::size_t lunghezza = 0;
+    if (unicode::spazio(utf8::decodifica(testo, pos, &lunghezza))) {
+      pos += lunghezza;
+      continue;
+    }
+    const std::size_t inizio = pos;
+    while (pos < testo.size() && !unicode::spazio(utf8::decodifica(testo, pos, &lunghezza))) pos += lunghezza;
+    fai(testo.substr(inizio, pos - inizio));
+  }
+}
+
 }  // namespace
+
+const std::vector<Voce>& lessico() {
+  static const std::vector<Voce> LESSICO = [] {
+    std::vector<Voce> voci;
+    voci.reserve(std::size(VOCI));
+    for (const VoceScritta& scritta : VOCI) {
+      Voce v = voce(scritta.cue, scritta.categoria, scritta.estesa);
+      if (!scritta.non_dopo_un.empty()) non_dopo_un(v, scritta.non_dopo_un);
+      if (!scritta.non_prima_di.empty()) non_prima_di(v, scritta.non_prima_di);
+      voci.push_back(std::move(v));
+    }
+    return voci;
+  }();
+  return LESSICO;
+}
+
+const std::vector<Etichettata>& etichettate() {
+  static const std::vector<Etichettata> ETICHETTATE = [] {
+    std::vector<Etichettata> righe;
+    righe.reserve(std::size(RIGHE_ETICHETTATE));
+    for (const RigaEtichettata& riga : RIGHE_ETICHETTATE) {
+      auto compilato = pattern::Pattern::compila(fmt::format(
+          R"((?i)\b(?:{})\w{{0,3}}(?:[ \t]+[\w'’]+){{0,4}}?(?:[ \t]*\([^)\n]{{1,40}}\))?[ \t]*[:=][ \t]*)",
+          riga.frammento));
+      if (!compilato) invariante_violata("etichetta valida");
+      righe.push_back({std::move(*compilato), riga.categoria});
+    }
+    return righe;
+  }();
+  return ETICHETTATE;
+}
+
+std::span<const std::string_view> parole_di_fine_frase() {
+  return PAROLE_DI_FINE_FRASE;
+}
+
+std::span<const std::string_view> congiunzioni() {
+  return CONGIUNZIONI;
+}
+
+std::span<const std::string_view> parole_dopo_la_virgola() {
+  return PAROLE_DOPO_LA_VIRGOLA;
+}
+
+std::optional<pattern::Intervallo> frase_con_parole(std::string_view testo, std::size_t pos,
+                                                    const ParoleDellaFrase& parole) {
+  const auto di_parola = [&](char32_t c) {
+    return unicode::lettera_o_cifra(c) || c == U'\'' || (parole.apostrofo_tipografico && c == 0x2019);
+  };
+  const std::size_t fine_della_zona = fine_zona(testo, pos);
+  std::size_t fine_frase = pos;
+  std::size_t indice = 0;
+  std::size_t cursore = pos;
+  while (cursore < fine_della_zona) {
+    std::size_t lunghezza = 0;
+    if (!di_parola(utf8::decodifica(testo, cursore, &lunghezza))) {
+      cursore += lunghezza;
+      continue;
+    }
+    const std::size_t inizio_parola = cursore;
+    while (cursore < fine_della_zona && di_parola(utf8::decodifica(testo, cursore, &lunghezza))) {
+      cursore += lunghezza;
+    }
+    const std::string parola = unicode::minuscolo(testo.substr(inizio_parola, cursore - inizio_parola));
+    if (indice > 0 && in_tabella(parole.di_fine, parola)) break;
+    if (!in_tabella(parole.di_unione, parola)) {
+      fine_frase = cursore;
+      if (indice >= ULTIMO_INDICE_DI_FRASE) break;
+    }
+    ++indice;
+  }
+  if (fine_frase - pos <= FRASE_TROPPO_CORTA) return std::nullopt;
+  return pattern::Intervallo{pos, fine_frase};
+}
+
+std::optional<pattern::Intervallo> frase_dopo(std::string_view testo, std::size_t pos) {
+  return frase_con_parole(testo, pos, {PAROLE_DI_FINE_FRASE, CONGIUNZIONI, true});
+}
+
+std::size_t taglia_alla_virgola(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  for (std::size_t virgola = testo.find(',', inizio); virgola < fine;
+       virgola = testo.find(',', virgola + 1)) {
+    std::string_view dopo = testo.substr(virgola + 1, fine - virgola - 1);
+    std::size_t pos = 0;
+    std::size_t lunghezza = 0;
+    while (pos < dopo.size() && unicode::spazio(utf8::decodifica(dopo, pos, &lunghezza))) pos += lunghezza;
+    dopo.remove_prefix(pos);
+    pos = 0;
+    while (pos < dopo.size()) {
+      const char32_t c = utf8::decodifica(dopo, pos, &lunghezza);
+      if (!unicode::lettera_o_cifra(c) && c != U'.') break;
+      pos += lunghezza;
+    }
+    std::string prima_parola = unicode::minuscolo(dopo.substr(0, pos));
+    while (!prima_parola.empty() && prima_parola.back() == '.') prima_parola.pop_back();
+    if (in_tabella(PAROLE_DOPO_LA_VIRGOLA, prima_parola)) return virgola;
+
+    std::size_t parole_piene = 0;
+    per_ogni_pezzo(dopo.substr(0, dopo.find(',')), [&](std::string_view pezzo) {
+      if (!in_tabella(CONGIUNZIONI, unicode::minuscolo(pezzo))) ++parole_piene;
+    });
+    if (parole_piene > 2) return virgola;
+  }
+  return fine;
+}
+
+RisultatoRegola find_categorie_art9(std::string_view testo, const std::vector<DetectedEntity>& trovate) {
+  std::vector<Candidato> candidati;
+  if (Esito esito = candidati_etichettati(testo, candidati); !esito) {
+    return std::unexpected(std::move(esito.error()));
+  }
+  if (Esito esito = candidati_del_lessico(testo, candidati); !esito) {
+    return std::unexpected(std::move(esito.error()));
+  }
+  const std::vector<Candidato> fusi = fondi(std::move(candidati));
+  std::vector<DetectedEntity> entita;
+  entita.reserve(fusi.size());
+  for (const Candidato& c : fusi) {
+    DetectedEntity e = nuova_regola(testo, c.inizio, c.fine, "art9", entita.size(), c.categoria,
+                                    ConfidenceLevel::Medium, false);
+    e.placeholder = std::nullopt;
+    entita.push_back(std::move(e));
+  }
+  return ritaglia_attorno(std::move(entita), trovate, testo);
+}
+
+std::size_t conta_alfanumerici(std::string_view pezzo) {
+  std::size_t conta = 0;
+  for (std::size_t pos = 0; pos < pezzo.size();) {
+    std::size_t lunghezza = 0;
+    if (unicode::lettera_o_cifra(utf8::decodifica(pezzo, pos, &lunghezza))) ++conta;
+    pos += lunghezza;
+  }
+  return conta;
+}
 
 std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagliare,
                                              const std::vector<DetectedEntity>& ostacoli,

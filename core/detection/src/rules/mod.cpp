@@ -6,9 +6,11 @@
 #include <utility>
 
 #include "detection/detection.h"
+#include "detection/rules/categorie_art9.h"
 #include "detection/rules/codice_fiscale.h"
 #include "detection/strutture.h"
 #include "rules/carta_credito.h"
+#include "rules/dati_particolari.h"
 #include "rules/email.h"
 #include "rules/iban.h"
 #include "rules/partita_iva.h"
@@ -35,6 +37,28 @@ Esito accoda(std::string_view testo, std::vector<DetectedEntity>& trovate) {
   return {};
 }
 
+// Phrase findings are cut at the identifiers found before them, which keep their own spans.
+template <RisultatoRegola (*trova)(std::string_view)>
+Esito accoda_ritagliate(std::string_view testo, std::vector<DetectedEntity>& trovate) {
+  RisultatoRegola nuove = trova(testo);
+  if (!nuove) return std::unexpected(std::move(nuove.error()));
+  std::vector<DetectedEntity> ritagliate =
+      rules::categorie_art9::ritaglia_attorno(std::move(*nuove), trovate, testo);
+  trovate.insert(trovate.end(), std::make_move_iterator(ritagliate.begin()),
+                 std::make_move_iterator(ritagliate.end()));
+  return {};
+}
+
+// A recogniser that reads the findings so far (and cuts its own at them).
+template <RisultatoRegola (*trova)(std::string_view, const std::vector<DetectedEntity>&)>
+Esito accoda_dopo(std::string_view testo, std::vector<DetectedEntity>& trovate) {
+  RisultatoRegola nuove = trova(testo, trovate);
+  if (!nuove) return std::unexpected(std::move(nuove.error()));
+  trovate.insert(trovate.end(), std::make_move_iterator(nuove->begin()),
+                 std::make_move_iterator(nuove->end()));
+  return {};
+}
+
 // The recognisers in their fixed order. The order is part of the result: the stable sorts keep
 // findings that rank equal in the order the steps produced them.
 constexpr Passo PASSI[] = {
@@ -53,9 +77,11 @@ constexpr Passo PASSI[] = {
                                                          // 13 technical identifiers
                                                          // 14 labelled personal identifiers
     // 15 particular and health data (cut at what was found before them)
+    accoda_ritagliate<rules::dati_particolari::find_dati_particolari>,
     // 16 street addresses
     // 17 introduced names
     // 18 special categories (cut at what was found before them)
+    accoda_dopo<rules::categorie_art9::find_categorie_art9>,
     // 19 secrets (work on the list in place)
 };
 

@@ -1,0 +1,49 @@
+// Health data and a few other particular data in free text: the value after a health or personal
+// label, phrases that begin with a health word, care by a specialist or a mental-health service,
+// clinical forms, the month of pregnancy, drugs with a dose and amounts owed. The findings are
+// phrases: confidence Medium, never validated, no placeholder.
+//
+// Pure; safe from any thread (tables and patterns are built once, on first use).
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <vector>
+
+#include "detection/rules/regola.h"
+#include "shared_types/entity.h"
+#include "shared_types/pattern.h"
+
+namespace mirvessa::detection::rules::dati_particolari {
+
+// A label that announces a datum, with the separator and the white space after it.
+struct Etichettato {
+  pattern::Pattern espressione;
+  EntityCategory categoria;
+};
+
+// The fixed labels, then the health and amount labels of the trigger table that are no health word.
+const std::vector<Etichettato>& etichettati();
+
+// The health words, lower case, in search order (a word may occur twice).
+std::span<const std::string_view> parole_salute();
+
+// Diseases by their suffixes, test results, clinical scores, disability and leave references.
+const std::vector<pattern::Pattern>& forme_cliniche();
+
+// The findings in the order they were added (not sorted): ids "particolare_<n>".
+RisultatoRegola find_dati_particolari(std::string_view testo);
+
+// The phrase of at most eight words that starts at `pos`, inside its zone; nullopt when it would
+// end two bytes or less after `pos`.
+std::optional<pattern::Intervallo> frase_dopo(std::string_view testo, std::size_t pos);
+
+// Adds [span) with `categoria` to `lista`: widens the first overlapping finding of the same
+// category, otherwise cuts the span at the other findings, trims white space, "," and ":" and
+// appends it when it keeps at least three letters or digits.
+void aggiungi(std::vector<DetectedEntity>& lista, pattern::Intervallo span, std::string_view testo,
+              EntityCategory categoria);
+
+}  // namespace mirvessa::detection::rules::dati_particolari

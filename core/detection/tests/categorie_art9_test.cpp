@@ -1,0 +1,237 @@
+#include <gtest/gtest.h>
+
+#include <cctype>
+#include <map>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "detection/detection.h"
+#include "detection/rules/categorie_art9.h"
+#include "verifica_trovate.h"
+
+namespace mirvessa::detection::rules::categorie_art9 {
+namespace {
+
+struct Atteso {
+  EntityCategory categoria;
+  std::size_t inizio;
+  std::size_t fine;
+};
+
+std::vector<DetectedEntity> trova(std::string_view testo, const std::vector<DetectedEntity>& prima = {}) {
+  RisultatoRegola trovate = find_categorie_art9(testo, prima);
+  EXPECT_TRUE(trovate.has_value()) << testo;
+  return trovate ? *trovate : std::vector<DetectedEntity>{};
+}
+
+void verifica(std::string_view testo, const std::vector<DetectedEntity>& trovate,
+              const std::vector<Atteso>& attese) {
+  ASSERT_EQ(trovate.size(), attese.size()) << testo;
+  for (std::size_t i = 0; i < attese.size(); ++i) {
+    const DetectedEntity& e = trovate[i];
+    EXPECT_EQ(e.category, attese[i].categoria) << testo;
+    EXPECT_EQ(e.start, attese[i].inizio) << testo;
+    EXPECT_EQ(e.end, attese[i].fine) << testo;
+    prova::verifica_frase(testo, e, "art9", i);
+  }
+}
+
+TEST(CategorieArt9, ConteggiDelleTabelle) {
+  const std::vector<Voce>& voci = lessico();
+  EXPECT_EQ(voci.size(), 163u);
+  std::map<EntityCategory, int> per_categoria;
+  int estese = 0;
+  int guardie_prima = 0;
+  int guardie_dopo = 0;
+  for (const Voce& v : voci) {
+    ++per_categoria[v.categoria];
+    estese += v.estesa;
+    guardie_prima += v.non_dopo_un.has_value();
+    guardie_dopo += v.non_prima_di.has_value();
+  }
+  const std::map<EntityCategory, int> attese = {
+      {EntityCategory::CondannaPenale, 39},        {EntityCategory::ConvinzioneReligiosa, 29},
+      {EntityCategory::DatoGenetico, 20},          {EntityCategory::OpinionePolitica, 19},
+      {EntityCategory::AppartenenzaSindacale, 19}, {EntityCategory::VitaSessuale, 15},
+      {EntityCategory::OrigineEtnica, 12},         {EntityCategory::DatoBiometrico, 10},
+  };
+  EXPECT_EQ(per_categoria, attese);
+  EXPECT_EQ(estese, 35);
+  EXPECT_EQ(guardie_prima, 8);
+  EXPECT_EQ(guardie_dopo, 3);
+  // Fragments and leader names are all substituted: no name in braces is left for the engine.
+  for (const Voce& v : voci) {
+    const std::string& sorgente = v.espressione.sorgente();
+    for (std::size_t graffa = sorgente.find('{'); graffa != std::string::npos;
+         graffa = sorgente.find('{', graffa + 1)) {
+      EXPECT_TRUE(graffa + 1 < sorgente.size() &&
+                  std::isdigit(static_cast<unsigned char>(sorgente[graffa + 1])))
+          << sorgente;
+    }
+  }
+
+  // Labelled fields come grouped by category, in table order.
+  std::vector<std::pair<EntityCategory, int>> gruppi;
+  for (const Etichettata& riga : etichettate()) {
+    if (gruppi.empty() || gruppi.back().first != riga.categoria) gruppi.emplace_back(riga.categoria, 0);
+    ++gruppi.back().second;
+  }
+  const std::vector<std::pair<EntityCategory, int>> gruppi_attesi = {
+      {EntityCategory::OrigineEtnica, 9},     {EntityCategory::ConvinzioneReligiosa, 11},
+      {EntityCategory::OpinionePolitica, 13}, {EntityCategory::AppartenenzaSindacale, 7},
+      {EntityCategory::VitaSessuale, 8},      {EntityCategory::DatoGenetico, 8},
+      {EntityCategory::DatoBiometrico, 9},    {EntityCategory::CondannaPenale, 16},
+  };
+  EXPECT_EQ(gruppi, gruppi_attesi);
+  EXPECT_EQ(etichettate().size(), 81u);
+
+  EXPECT_EQ(parole_di_fine_frase().size(), 22u);
+  EXPECT_EQ(congiunzioni().size(), 7u);
+  EXPECT_EQ(parole_dopo_la_virgola().size(), 51u);
+  const std::set<std::string_view> distinte(parole_dopo_la_virgola().begin(), parole_dopo_la_virgola().end());
+  EXPECT_EQ(distinte.size(), 50u);
+}
+
+TEST(CategorieArt9, ValoriEtichettatiEdEstesi) {
+  struct Caso {
+    std::string_view testo;
+    std::vector<Atteso> attese;
+  };
+  const Caso casi[] = {
+      {"Religione: cattolica, nato a Roma", {{EntityCategory::ConvinzioneReligiosa, 11, 20}}},
+      // one word after the comma does not cut the value
+      {"Religione: cattolica, praticante", {{EntityCategory::ConvinzioneReligiosa, 11, 32}}},
+      // more than two words after the comma do
+      {"Religione: cattolica, come tutti i suoi", {{EntityCategory::ConvinzioneReligiosa, 11, 20}}},
+      // a label in lower case counts only where a field starts
+      {"la sua religione: cattolica", {}},
+      {"Dati: religione: cattolica", {{EntityCategory::ConvinzioneReligiosa, 17, 26}}},
+      {"- etnia: xy", {}},  // a value of two bytes is no phrase
+      {"• Sindacato di appartenenza (se dichiarato): nessuno",
+       {{EntityCategory::AppartenenzaSindacale, 47, 54}}},
+      // a technical word before a biometric label
+      {"SSH Fingerprint: 3a:7f", {}},
+      {"Fingerprint: registrata in sede", {{EntityCategory::DatoBiometrico, 13, 31}}},
+      // the value stops at the zone end and before a stop word
+      {"Partito: Verdi; altro", {{EntityCategory::OpinionePolitica, 9, 14}}},
+      {"Reato: furto che non fu mai provato", {{EntityCategory::CondannaPenale, 7, 12}}},
+      // an extended cue grows to the phrase, which ends with its zone
+      {"condannato per furto aggravato; residente a Roma", {{EntityCategory::CondannaPenale, 0, 30}}},
+      // an extension is cut at a comma like a labelled value
+      {"condannato per furto, nato a Roma", {{EntityCategory::CondannaPenale, 0, 20}}},
+      // joining words alone do not extend
+      {"condannato per e o", {{EntityCategory::CondannaPenale, 0, 14}}},
+  };
+  for (const Caso& caso : casi) verifica(caso.testo, trova(caso.testo), caso.attese);
+}
+
+TEST(CategorieArt9, LessicoGuardieEMaiuscole) {
+  // The party name is written case-sensitively inside the cue.
+  EXPECT_FALSE(*lessico()[38].espressione.trova("iscritto alla lega"));
+  EXPECT_TRUE(*lessico()[34].espressione.trova("iscritto alla lega nord"));
+  EXPECT_TRUE(*lessico()[38].espressione.trova("iscritto alla Lega"));
+  // The leader names are single words put in place of the three slots.
+  EXPECT_TRUE(*lessico()[34].espressione.trova("militante della Lega per Salvini Premier"));
+  EXPECT_TRUE(*lessico()[42].espressione.trova("si dichiara berlusconiana"));
+  EXPECT_TRUE(*lessico()[47].espressione.trova("voted for Trump"));
+
+  struct Caso {
+    std::string_view testo;
+    bool trovato;
+  };
+  const Caso casi[] = {
+      {"iscritto alla Lega", true},
+      {"iscritto alla Lega Calcio", false},
+      {"di religione cattolica", true},
+      {"insegnante di religione cattolica", false},
+      {"impronte digitali", true},
+      {"hash e impronte digitali", false},
+      {"impronta digitale del file", false},
+      {"di origine marocchina", true},
+      {"prodotti di origine marocchina", false},
+      {"gay-friendly", false},
+      {"gay - friendly", true},
+      {"anti-gay e basta", false},  // glued on the left
+      {"GAY", false},               // written case-sensitively
+      // the guard window is cut at a character boundary: a long accented prefix must not break it
+      {"èèèèèèèèèèèèèèèèèèèèèèèèèèèèèèèèèèèèèèè di religione cattolica", true},
+  };
+  for (const Caso& caso : casi) {
+    EXPECT_EQ(!trova(caso.testo).empty(), caso.trovato) << caso.testo;
+  }
+}
+
+DetectedEntity identificativo(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  return nuova_regola(testo, inizio, fine, "cf", 0, EntityCategory::CodiceFiscale, ConfidenceLevel::High,
+                      true);
+}
+
+TEST(CategorieArt9, FusioneETaglio) {
+  // A genetic cue inside a longer criminal candidate: one finding, the longer one's category.
+  const std::string_view genetico = "condannato per frode sul test genetico di un cliente";
+  verifica(genetico, trova(genetico), {{EntityCategory::CondannaPenale, 0, 52}});
+
+  // Equal start and length: the labelled value came first and keeps its category.
+  const std::string_view uguali = "Vita sessuale: cattolica praticante";
+  verifica(uguali, trova(uguali), {{EntityCategory::VitaSessuale, 15, 35}});
+
+  // An identifier found before, in the middle: two pieces numbered by their gaps.
+  const std::string_view diviso = "condannato per frode verso RSSMRA80A01H501U e altri";
+  const std::vector<DetectedEntity> pezzi = trova(diviso, {identificativo(diviso, 27, 43)});
+  ASSERT_EQ(pezzi.size(), 2u);
+  EXPECT_EQ(pezzi[0].id, "art9_0_0");
+  EXPECT_EQ(pezzi[0].original_value, "condannato per frode verso");
+  EXPECT_EQ(pezzi[1].id, "art9_0_1");
+  EXPECT_EQ(pezzi[1].original_value, "e altri");
+  EXPECT_EQ(pezzi[1].category, EntityCategory::CondannaPenale);
+
+  // A candidate made of the identifier and punctuation only is gone.
+  const std::string_view solo = "Religione: (RSSMRA80A01H501U).";
+  EXPECT_TRUE(trova(solo, {identificativo(solo, 12, 28)}).empty());
+}
+
+TEST(CategorieArt9, TagliaAllaVirgola) {
+  struct Caso {
+    std::string_view testo;
+    std::size_t atteso;
+  };
+  const Caso casi[] = {
+      {"cattolica, nato a Roma", 9},
+      {"cattolica, praticante", 21},
+      {"cattolica, o osservante", 23},  // joining words are not counted
+      {"cattolica, C.F. RSSMRA", 9},    // trailing full stops of the word are dropped
+      {"cattolica,", 10},
+      {"a, b c d, e", 1},
+  };
+  for (const Caso& caso : casi) {
+    EXPECT_EQ(taglia_alla_virgola(caso.testo, 0, caso.testo.size()), caso.atteso) << caso.testo;
+  }
+}
+
+TEST(CategorieArt9, FraseDopo) {
+  struct Caso {
+    std::string_view testo;
+    std::size_t pos;
+    std::optional<pattern::Intervallo> attesa;
+  };
+  const Caso casi[] = {
+      {" furto aggravato; poi", 0, pattern::Intervallo{0, 16}},
+      {"uno due tre quattro cinque sei sette otto nove", 0, pattern::Intervallo{0, 41}},
+      {"and furto", 0, pattern::Intervallo{0, 9}},  // "and" joins as the first word
+      {"furto and rapina", 0, pattern::Intervallo{0, 5}},
+      {"l’accusa", 0, pattern::Intervallo{0, 10}},  // the typographic apostrophe is part of a word
+      {"ab", 0, std::nullopt},
+      {"e o ed", 0, std::nullopt},
+      {"", 0, std::nullopt},
+  };
+  for (const Caso& caso : casi) {
+    const auto frase = frase_dopo(caso.testo, caso.pos);
+    EXPECT_EQ(frase.has_value(), caso.attesa.has_value()) << caso.testo;
+    if (frase && caso.attesa) EXPECT_EQ(*frase, *caso.attesa) << caso.testo;
+  }
+}
+
+}  // namespace
+}  // namespace mirvessa::detection::rules::categorie_art9

@@ -1,0 +1,150 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "detection/detection.h"
+#include "detection/rules/contesto.h"
+#include "rules/dati_particolari.h"
+#include "verifica_trovate.h"
+
+namespace mirvessa::detection::rules::dati_particolari {
+namespace {
+
+struct Atteso {
+  EntityCategory categoria;
+  std::string_view valore;
+  std::size_t inizio;
+};
+
+TEST(DatiParticolari, ConteggiDelleTabelle) {
+  const std::set<std::string_view> distinte(parole_salute().begin(), parole_salute().end());
+  EXPECT_EQ(parole_salute().size(), 227u);
+  EXPECT_EQ(distinte.size(), 226u);
+  EXPECT_EQ(forme_cliniche().size(), 17u);
+
+  // Fixed rows, then the health and amount labels that are not health words themselves.
+  const std::vector<std::string_view> salute = contesto::etichette(contesto::ClasseTrigger::Salute);
+  const std::vector<std::string_view> importo = contesto::etichette(contesto::ClasseTrigger::Importo);
+  std::size_t uguali = 0;
+  for (const auto* etichette : {&salute, &importo}) {
+    for (const std::string_view etichetta : *etichette) uguali += distinte.count(etichetta);
+  }
+  EXPECT_EQ(salute.size(), 59u);
+  EXPECT_EQ(importo.size(), 35u);
+  EXPECT_EQ(uguali, 12u);
+  EXPECT_EQ(etichettati().size(), 101u);
+  EXPECT_EQ(etichettati().front().categoria, EntityCategory::Patologia);
+  EXPECT_EQ(etichettati()[18].categoria, EntityCategory::Reddito);
+  EXPECT_EQ(etichettati()[19].categoria, EntityCategory::Patologia);
+  EXPECT_EQ(etichettati().back().categoria, EntityCategory::Importo);
+}
+
+TEST(DatiParticolari, RicercaNelTesto) {
+  struct Caso {
+    std::string testo;
+    std::vector<Atteso> attese;  // in the order they were added
+  };
+  const Caso casi[] = {
+      {"Motivo della visita: cefalea persistente", {{EntityCategory::Diagnosi, "cefalea persistente", 21}}},
+      // the label's own health word keeps the stretch before the label's value
+      {"Diagnosi: diabete mellito di tipo 2",
+       {{EntityCategory::Diagnosi, "diabete mellito di tipo 2", 10},
+        {EntityCategory::Patologia, "Diagnosi", 0}}},
+      {"soffre di emicrania ma lavora regolarmente", {{EntityCategory::Patologia, "soffre di emicrania", 0}}},
+      {"soffre di cefalea e nausea da tre settimane circa",
+       {{EntityCategory::Patologia, "soffre di cefalea e nausea da tre settimane", 0}}},
+      {"Anamnesi: ab", {}},
+      {"Anamnesi: abc", {{EntityCategory::Diagnosi, "abc", 10}}},
+      {"Nazionalità = marocchina", {{EntityCategory::Nazionalita, "marocchina", 15}}},
+      {"in cura presso il CSM", {{EntityCategory::Patologia, "in cura presso il CSM", 0}}},
+      {"paracetamolo 500 mg", {{EntityCategory::Trattamento, "paracetamolo 500 mg", 0}}},
+      {"1000 mg", {}},
+      {"debito residuo di euro 1.250,00", {{EntityCategory::Importo, "euro 1.250,00", 18}}},
+      {"al sesto mese di gravidanza", {{EntityCategory::Patologia, "sesto mese di gravidanza", 3}}},
+      {"dolorem", {}},
+      {"asmatico", {}},
+      {"ASMA", {{EntityCategory::Patologia, "ASMA", 0}}},
+      // a multi-byte space before the word: the phrase stays at the word's own bytes
+      {"Note\u00a0asma lieve", {{EntityCategory::Patologia, "asma lieve", 6}}},
+      {"visita\u2003medica di controllo",
+       {{EntityCategory::Patologia, "visita\u2003medica di controllo", 0}}},
+      // lower-casing "İ" takes three bytes where the text has two
+      {"İİİ asma", {{EntityCategory::Patologia, "asma", 7}}},
+      // a drug inside the value of a therapy label widens it; the label word keeps the rest
+      {"terapia: metformina 500 mg due volte",
+       {{EntityCategory::Trattamento, "metformina 500 mg due volte", 9},
+        {EntityCategory::Patologia, "terapia", 0}}},
+  };
+  for (const Caso& caso : casi) {
+    const RisultatoRegola trovate = find_dati_particolari(caso.testo);
+    ASSERT_TRUE(trovate.has_value()) << caso.testo;
+    ASSERT_EQ(trovate->size(), caso.attese.size()) << caso.testo;
+    for (std::size_t i = 0; i < caso.attese.size(); ++i) {
+      const DetectedEntity& e = (*trovate)[i];
+      EXPECT_EQ(e.category, caso.attese[i].categoria) << caso.testo;
+      EXPECT_EQ(e.original_value, caso.attese[i].valore) << caso.testo;
+      EXPECT_EQ(e.start, caso.attese[i].inizio) << caso.testo;
+      EXPECT_EQ(e.end, e.start + e.original_value.size()) << caso.testo;
+      prova::verifica_frase(caso.testo, e, "particolare", i);
+    }
+  }
+}
+
+TEST(DatiParticolari, UnAllargamentoNonConsumaNumeri) {
+  const std::string_view testo = "in cura presso il CSM; paracetamolo 500 mg";
+  const RisultatoRegola trovate = find_dati_particolari(testo);
+  ASSERT_TRUE(trovate.has_value());
+  ASSERT_EQ(trovate->size(), 2u);
+  EXPECT_EQ((*trovate)[0].original_value, "in cura presso il CSM");
+  EXPECT_EQ((*trovate)[1].id, "particolare_1");
+  EXPECT_EQ((*trovate)[1].category, EntityCategory::Trattamento);
+}
+
+TEST(DatiParticolari, Aggiungi) {
+  const std::string_view testo = "aaaa bbbb cccc dddd, : ";
+  std::vector<DetectedEntity> lista;
+  aggiungi(lista, {5, 9}, testo, EntityCategory::Patologia);
+  // the same category widens, another is cut at what is there
+  aggiungi(lista, {0, 7}, testo, EntityCategory::Patologia);
+  aggiungi(lista, {0, 19}, testo, EntityCategory::Importo);
+  // only separators and two letters left: nothing
+  aggiungi(lista, {14, 23}, testo, EntityCategory::Reddito);
+  aggiungi(lista, {18, 23}, testo, EntityCategory::Reddito);
+  ASSERT_EQ(lista.size(), 2u);
+  EXPECT_EQ(lista[0].original_value, "aaaa bbbb");
+  EXPECT_EQ(lista[1].id, "particolare_1");
+  EXPECT_EQ(lista[1].original_value, "cccc dddd");
+
+  // A finding inside the span moves its end back to the finding: only the stretch before it stays.
+  std::vector<DetectedEntity> dentro;
+  aggiungi(dentro, {5, 9}, testo, EntityCategory::Patologia);
+  aggiungi(dentro, {0, 19}, testo, EntityCategory::Importo);
+  ASSERT_EQ(dentro.size(), 2u);
+  EXPECT_EQ(dentro[1].original_value, "aaaa");
+}
+
+TEST(DatiParticolari, FraseDopo) {
+  struct Caso {
+    std::string_view testo;
+    std::optional<std::size_t> fine;
+  };
+  const Caso casi[] = {
+      {"soffre di emicrania ma lavora", 19},
+      {"poi non dorme", 3},              // the first word is never a stop word, a later one ends the phrase
+      {"cefalea, nausea e vomito", 24},  // commas do not cut here
+      {"uno due tre quattro cinque sei l’otto nove", 39},  // "’" splits words: "otto" is the eighth
+      {"e od", std::nullopt},
+      {"ab", std::nullopt},
+  };
+  for (const Caso& caso : casi) {
+    const auto frase = frase_dopo(caso.testo, 0);
+    ASSERT_EQ(frase.has_value(), caso.fine.has_value()) << caso.testo;
+    if (frase) EXPECT_EQ(frase->fine, *caso.fine) << caso.testo;
+  }
+}
+
+}  // namespace
+}  // namespace mirvessa::detection::rules::dati_particolari
