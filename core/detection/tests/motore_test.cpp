@@ -190,21 +190,22 @@ TEST(Motore, ThreadConcorrentiDannoLoStessoRisultato) {
   for (int i = 0; i < 50; ++i) testo += "Il codice RSSMR\u041085T10A562S e BNCGLI90A41F205X\u00A0di prova.\n";
   constexpr int THREAD = 8;
   std::vector<std::vector<DetectedEntity>> risultati(THREAD);
-  std::vector<bool> riusciti(THREAD, false);
+  // One whole byte per thread: the bits of a vector<bool> share words and concurrent writes lose updates.
+  std::vector<char> riusciti(THREAD, 0);
   {
     std::vector<std::jthread> lavoratori;
     for (int i = 0; i < THREAD; ++i) {
       lavoratori.emplace_back([&, i] {
         auto esito = scan_deterministic(testo);
         if (esito) {
-          riusciti[i] = true;
+          riusciti[i] = 1;
           risultati[i] = std::move(*esito);
         }
       });
     }
   }
   for (int i = 0; i < THREAD; ++i) {
-    EXPECT_TRUE(riusciti[i]);
+    EXPECT_EQ(riusciti[i], 1);
     EXPECT_EQ(risultati[i], risultati[0]);
   }
   EXPECT_GE(risultati[0].size(), 100u);
