@@ -96,6 +96,11 @@ TEST(Contesto, SembraUnCap) {
       {"Via Roma 1\nUfficio\nScala B\n20121 Milano", false},
       {"20121 Milano", false},
       {"Via Roma 1, 20121\nMilano", true},  // the next word may stand on the next line
+      // Separators are skipped only right after the CAP; past other white space they begin the word.
+      {"Via Roma 1, 20121\n- Milano", false},
+      {"Via Roma 1, 20121\n, Milano", false},
+      {"Via Roma 1\n20121\u2003-Milano", false},
+      {"Via Roma 1, 20121 ,\u00A0- Milano", true},
   };
   for (const Caso& caso : casi) {
     const std::size_t inizio = caso.testo.find("20121");

@@ -78,6 +78,50 @@ TEST(Motore, PiegaturaCheNonTocca) {
   EXPECT_EQ((*esito)[0].end, 21u);
 }
 
+// Footnote marks and circled numbers glued to an identifier (common in text taken from PDFs)
+// are not word characters, so the identifier still stands between word boundaries.
+TEST(Motore, IdentificativiAccantoASegniNonDiParola) {
+  struct Caso {
+    std::string testo;
+    EntityCategory categoria;
+    std::string valore;
+  };
+  const Caso casi[] = {
+      {"CF RSSMRA85T10A562S\u00B2 nota", EntityCategory::CodiceFiscale, "RSSMRA85T10A562S"},
+      {"P.IVA 12345678903\u00B9", EntityCategory::PartitaIva, "12345678903"},
+      {"IBAN IT60X0542811101000000123456\u00B2", EntityCategory::Iban, "IT60X0542811101000000123456"},
+      {"carta n. 4111111111111111\u00B9", EntityCategory::CartaCredito, "4111111111111111"},
+      {"a \u2460RSSMRA85T10A562S", EntityCategory::CodiceFiscale, "RSSMRA85T10A562S"},
+      {"P.IVA IT00743110157, sede in Milano", EntityCategory::PartitaIva, "00743110157"},
+  };
+  for (const Caso& caso : casi) {
+    const auto esito = scan_deterministic(caso.testo);
+    ASSERT_TRUE(esito.has_value()) << caso.testo;
+    const auto trovata = std::find_if(esito->begin(), esito->end(), [&](const DetectedEntity& e) {
+      return e.category == caso.categoria && e.original_value == caso.valore;
+    });
+    ASSERT_NE(trovata, esito->end()) << caso.testo;
+    EXPECT_EQ(trovata->start, caso.testo.find(caso.valore)) << caso.testo;
+    EXPECT_TRUE(trovata->deterministically_validated) << caso.testo;
+  }
+}
+
+TEST(Motore, SeparatoreVocalicoMongoloNonESpazio) {
+  for (const std::string testo :
+       {"luigi\u180Eat\u180Eexample\u180Edot\u180Ecom", "luigi at\u180Eexample dot com"}) {
+    const auto esito = scan_deterministic(testo);
+    ASSERT_TRUE(esito.has_value());
+    EXPECT_TRUE(std::none_of(esito->begin(), esito->end(), [](const DetectedEntity& e) {
+      return e.category == EntityCategory::Email;
+    })) << testo;
+  }
+  // The same pieces with plain spaces are an address.
+  const auto esito = scan_deterministic("luigi at example dot com");
+  ASSERT_TRUE(esito.has_value());
+  EXPECT_TRUE(std::any_of(esito->begin(), esito->end(),
+                          [](const DetectedEntity& e) { return e.category == EntityCategory::Email; }));
+}
+
 TEST(Motore, RisoluzioneDelleSovrapposizioni) {
   struct Caso {
     const char* nome;
@@ -190,21 +234,22 @@ TEST(Motore, ThreadConcorrentiDannoLoStessoRisultato) {
   for (int i = 0; i < 50; ++i) testo += "Il codice RSSMR\u041085T10A562S e BNCGLI90A41F205X\u00A0di prova.\n";
   constexpr int THREAD = 8;
   std::vector<std::vector<DetectedEntity>> risultati(THREAD);
-  std::vector<bool> riusciti(THREAD, false);
+  // One whole byte per thread: the bits of a vector<bool> share words and concurrent writes lose updates.
+  std::vector<char> riusciti(THREAD, 0);
   {
     std::vector<std::jthread> lavoratori;
     for (int i = 0; i < THREAD; ++i) {
       lavoratori.emplace_back([&, i] {
         auto esito = scan_deterministic(testo);
         if (esito) {
-          riusciti[i] = true;
+          riusciti[i] = 1;
           risultati[i] = std::move(*esito);
         }
       });
     }
   }
   for (int i = 0; i < THREAD; ++i) {
-    EXPECT_TRUE(riusciti[i]);
+    EXPECT_EQ(riusciti[i], 1);
     EXPECT_EQ(risultati[i], risultati[0]);
   }
   EXPECT_GE(risultati[0].size(), 100u);

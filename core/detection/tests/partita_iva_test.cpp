@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "rules/partita_iva.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::partita_iva {
 namespace {
@@ -94,6 +95,29 @@ TEST(PartitaIva, NumerazioneNellaChiamata) {
   EXPECT_EQ((*trovate)[1].id, "pi_1");
   EXPECT_EQ((*trovate)[1].placeholder, "[PARTITA_IVA_2]");
   EXPECT_EQ((*trovate)[1].start, 14u);
+}
+
+TEST(PartitaIva, IncollataAlPrefissoIT) {
+  struct Caso {
+    std::string testo;
+    std::vector<prova::Attesa> attese;
+  };
+  const Caso casi[] = {
+      {"P.IVA IT00743110157, sede in Milano", {{8, 19, true}}},
+      {"IT00743110158", {{2, 13, false}}},  // check digit wrong: reported, not validated
+      {"ITA00743110157", {}},
+      {"IT00743110157X", {}},
+      {"xIT00743110157", {}},             // "IT" must start a word
+      {"it00743110157", {}},              // case-sensitive
+      {"IT123456789", {{0, 11, false}}},  // nine digits: only the plain run, as before
+      {"IT\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663", {}},  // ASCII digits only
+      // Numbered in text order together with the plain runs.
+      {"01234567897, IT00743110157 e 12345678903", {{0, 11, true}, {15, 26, true}, {29, 40, true}}},
+  };
+  for (const Caso& caso : casi) {
+    prova::verifica_trovate(caso.testo, find_partita_iva(caso.testo), caso.attese, "pi",
+                            EntityCategory::PartitaIva);
+  }
 }
 
 }  // namespace

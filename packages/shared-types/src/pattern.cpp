@@ -81,6 +81,203 @@ bool limite_superato(int codice) {
          codice == PCRE2_ERROR_HEAPLIMIT || codice == PCRE2_ERROR_JIT_STACKLIMIT;
 }
 
+// Word characters, white space and word boundaries as the patterns mean them: Unicode's
+// regular-expression definitions, not PCRE2's. Under UCP PCRE2 takes \w as letters, every number
+// and "_" (so "²", "①" and "½" are word characters and a combining mark is not) and \s also as
+// U+180E. A footnote mark glued to an identifier would then hide its \b. The classes are spelled
+// out once, when a pattern is compiled, so every pattern follows the same definitions.
+constexpr std::string_view CLASSE_PAROLA = R"(\p{Alphabetic}\p{M}\p{Nd}\p{Pc}\p{Join_Control})";
+constexpr std::string_view SPAZIO = R"(\p{White_Space})";
+constexpr std::string_view NON_SPAZIO = R"(\P{White_Space})";
+
+// A pattern rewritten for compilation, with the source offset of every byte (for error offsets).
+struct Riscritto {
+  std::string testo;
+  std::vector<std::size_t> origine;
+
+  void aggiungi(std::string_view pezzo, std::size_t da) {
+    testo.append(pezzo);
+    origine.insert(origine.end(), pezzo.size(), da);
+  }
+};
+
+std::string parola_positiva() {
+  return fmt::format("[{}]", CLASSE_PAROLA);
+}
+std::string parola_negativa() {
+  return fmt::format("[^{}]", CLASSE_PAROLA);
+}
+
+// The length of an escape that starts at `pos` (a backslash), as a unit that is copied whole.
+std::size_t lunghezza_escape(std::string_view sorgente, std::size_t pos) {
+  if (pos + 1 >= sorgente.size()) return sorgente.size() - pos;
+  // \cX takes the next character too, whatever it is (also a backslash or "]").
+  if (sorgente[pos + 1] == 'c' && pos + 2 < sorgente.size()) return 3;
+  return 2;
+}
+
+// A bracket class from `pos` (its "[") to its closing "]"; returns the offset after it. A \W
+// inside cannot stay inside: a negated class does not nest, so the class becomes an alternative
+// (or, negated, a look-ahead in front of the word class).
+std::size_t riscrivi_classe(std::string_view sorgente, std::size_t pos, Riscritto& uscita) {
+  const std::size_t inizio = pos;
+  ++pos;
+  const bool negata = pos < sorgente.size() && sorgente[pos] == '^';
+  if (negata) ++pos;
+  Riscritto corpo;
+  bool con_non_parola = false;
+  bool primo = true;
+  while (pos < sorgente.size()) {
+    const char c = sorgente[pos];
+    if (c == ']' && !primo) break;
+    primo = false;
+    if (c == '\\' && pos + 1 < sorgente.size()) {
+      const char dopo = sorgente[pos + 1];
+      if (dopo == 'Q') {
+        const std::size_t fine_q = sorgente.find("\\E", pos + 2);
+        const std::size_t fine = fine_q == std::string_view::npos ? sorgente.size() : fine_q + 2;
+        corpo.aggiungi(sorgente.substr(pos, fine - pos), pos);
+        pos = fine;
+        continue;
+      }
+      if (dopo == 'w') {
+        corpo.aggiungi(CLASSE_PAROLA, pos);
+      } else if (dopo == 'W') {
+        con_non_parola = true;
+      } else if (dopo == 's') {
+        corpo.aggiungi(SPAZIO, pos);
+      } else if (dopo == 'S') {
+        corpo.aggiungi(NON_SPAZIO, pos);
+      } else {
+        const std::size_t n = lunghezza_escape(sorgente, pos);
+        corpo.aggiungi(sorgente.substr(pos, n), pos);
+        pos += n;
+        continue;
+      }
+      pos += 2;
+      continue;
+    }
+    // A POSIX class such as [:alpha:] ends at its own ":]".
+    if (c == '[' && pos + 1 < sorgente.size() &&
+        (sorgente[pos + 1] == ':' || sorgente[pos + 1] == '.' || sorgente[pos + 1] == '=')) {
+      const char marca = sorgente[pos + 1];
+      const std::size_t chiusa = sorgente.find(std::string{marca, ']'}, pos + 2);
+      if (chiusa != std::string_view::npos) {
+        corpo.aggiungi(sorgente.substr(pos, chiusa + 2 - pos), pos);
+        pos = chiusa + 2;
+        continue;
+      }
+    }
+    corpo.aggiungi(sorgente.substr(pos, 1), pos);
+    ++pos;
+  }
+  // An unclosed class: copied as it stands, so PCRE2 reports it at the right place.
+  if (pos >= sorgente.size()) {
+    uscita.aggiungi(sorgente.substr(inizio), inizio);
+    return sorgente.size();
+  }
+  const std::size_t fine = pos + 1;
+  if (!con_non_parola) {
+    uscita.aggiungi(negata ? "[^" : "[", inizio);
+    uscita.testo += corpo.testo;
+    uscita.origine.insert(uscita.origine.end(), corpo.origine.begin(), corpo.origine.end());
+    uscita.aggiungi("]", pos);
+    return fine;
+  }
+  const auto aggiungi_corpo = [&](std::string_view apertura) {
+    uscita.aggiungi(apertura, inizio);
+    uscita.testo += corpo.testo;
+    uscita.origine.insert(uscita.origine.end(), corpo.origine.begin(), corpo.origine.end());
+    uscita.aggiungi("]", pos);
+  };
+  if (!negata) {
+    // [x\W]: x or a non-word character.
+    if (corpo.testo.empty()) {
+      uscita.aggiungi(parola_negativa(), inizio);
+    } else {
+      uscita.aggiungi("(?:", inizio);
+      aggiungi_corpo("[");
+      uscita.aggiungi("|" + parola_negativa() + ")", pos);
+    }
+  } else {
+    // [^x\W]: a word character that is not x.
+    if (corpo.testo.empty()) {
+      uscita.aggiungi(parola_positiva(), inizio);
+    } else {
+      uscita.aggiungi("(?:(?!", inizio);
+      aggiungi_corpo("[");
+      uscita.aggiungi(")" + parola_positiva() + ")", pos);
+    }
+  }
+  return fine;
+}
+
+Riscritto riscrivi(std::string_view sorgente) {
+  const std::string parola = parola_positiva();
+  const std::string non_parola = parola_negativa();
+  // \b: a word character on exactly one side; \B: on both sides or on neither.
+  const std::string confine = fmt::format("(?:(?<={0})(?!{0})|(?<!{0})(?={0}))", parola);
+  const std::string non_confine = fmt::format("(?:(?<={0})(?={0})|(?<!{0})(?!{0}))", parola);
+  Riscritto uscita;
+  uscita.testo.reserve(sorgente.size() * 2);
+  uscita.origine.reserve(sorgente.size() * 2);
+  std::size_t pos = 0;
+  while (pos < sorgente.size()) {
+    const char c = sorgente[pos];
+    if (c == '[') {
+      pos = riscrivi_classe(sorgente, pos, uscita);
+      continue;
+    }
+    if (c == '(' && sorgente.substr(pos, 3) == "(?#") {
+      const std::size_t chiusa = sorgente.find(')', pos);
+      const std::size_t fine = chiusa == std::string_view::npos ? sorgente.size() : chiusa + 1;
+      uscita.aggiungi(sorgente.substr(pos, fine - pos), pos);
+      pos = fine;
+      continue;
+    }
+    if (c != '\\' || pos + 1 >= sorgente.size()) {
+      uscita.aggiungi(sorgente.substr(pos, 1), pos);
+      ++pos;
+      continue;
+    }
+    switch (sorgente[pos + 1]) {
+      case 'w':
+        uscita.aggiungi(parola, pos);
+        break;
+      case 'W':
+        uscita.aggiungi(non_parola, pos);
+        break;
+      case 's':
+        uscita.aggiungi(SPAZIO, pos);
+        break;
+      case 'S':
+        uscita.aggiungi(NON_SPAZIO, pos);
+        break;
+      case 'b':
+        uscita.aggiungi(confine, pos);
+        break;
+      case 'B':
+        uscita.aggiungi(non_confine, pos);
+        break;
+      case 'Q': {
+        const std::size_t fine_q = sorgente.find("\\E", pos + 2);
+        const std::size_t fine = fine_q == std::string_view::npos ? sorgente.size() : fine_q + 2;
+        uscita.aggiungi(sorgente.substr(pos, fine - pos), pos);
+        pos = fine;
+        continue;
+      }
+      default: {
+        const std::size_t n = lunghezza_escape(sorgente, pos);
+        uscita.aggiungi(sorgente.substr(pos, n), pos);
+        pos += n;
+        continue;
+      }
+    }
+    pos += 2;
+  }
+  return uscita;
+}
+
 }  // namespace
 
 PatternError::PatternError(Tipo tipo, std::string dettaglio)
@@ -159,13 +356,17 @@ std::expected<Pattern, std::string> Pattern::compila(std::string_view sorgente) 
   if (!contesto) return std::unexpected(std::string("memoria esaurita"));
   pcre2_set_newline(contesto.get(), PCRE2_NEWLINE_LF);
 
+  const Riscritto riscritto = riscrivi(sorgente);
   int codice_errore = 0;
   PCRE2_SIZE offset_errore = 0;
-  pcre2_code* codice = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(sorgente.data()), sorgente.size(), OPZIONI,
-                                     &codice_errore, &offset_errore, contesto.get());
+  pcre2_code* codice =
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(riscritto.testo.data()), riscritto.testo.size(), OPZIONI,
+                    &codice_errore, &offset_errore, contesto.get());
   if (codice == nullptr) {
-    return std::unexpected(fmt::format("{} (posizione {})", messaggio_pcre2(codice_errore),
-                                       static_cast<std::size_t>(offset_errore)));
+    // The offset PCRE2 gives is into the rewritten text; the caller knows only its own.
+    const std::size_t posizione =
+        offset_errore < riscritto.origine.size() ? riscritto.origine[offset_errore] : sorgente.size();
+    return std::unexpected(fmt::format("{} (posizione {})", messaggio_pcre2(codice_errore), posizione));
   }
   auto impl = std::make_shared<Impl>();
   impl->sorgente = std::string(sorgente);

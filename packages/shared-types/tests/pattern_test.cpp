@@ -33,7 +33,7 @@ TEST(Pattern, AncoreETestoDiSePerSe) {
       {"(?i)città", "CITTÀ", Intervallo{0, 6}},
       {"(?i)[\\p{Lu}\\p{Ll}\\p{Lt}]+", "àB", Intervallo{0, 3}},
       {"\\d+", "٣4", Intervallo{0, 3}},       // Unicode digits
-      {"\\w+", "e\u0301", Intervallo{0, 1}},  // a combining mark is not a word character
+      {"\\w+", "e\u0301", Intervallo{0, 3}},  // a combining mark is a word character
       {"\\s", "\u2028", Intervallo{0, 3}},
       {"a+?", "aaa", Intervallo{0, 1}},
       {"(?i)A(?-i:b)", "aB", std::nullopt},
@@ -46,6 +46,93 @@ TEST(Pattern, AncoreETestoDiSePerSe) {
       EXPECT_EQ((Intervallo{m->start(), m->end()}), *caso.atteso) << caso.sorgente;
     }
   }
+}
+
+// Each code point in every place a pattern can test it: as \w \W \s \S, inside a class, plain or
+// negated, and on each side of \b and \B next to a letter.
+TEST(Pattern, ClassiDiParolaESpazio) {
+  struct Caso {
+    std::string_view carattere;
+    bool parola;
+    bool spazio;
+  };
+  const Caso casi[] = {
+      {"\u00B2", false, false},  // superscript two: a number, not a word character
+      {"\u2460", false, false},  // circled digit one
+      {"\u00BD", false, false},  // one half
+      {"\u0301", true, false},   // combining acute accent
+      {"\u200D", true, false},   // zero width joiner
+      {"\u180E", false, false},  // Mongolian vowel separator: no longer white space
+      {"\u00A0", false, true},  {"\u2028", false, true}, {"a", true, false},
+      {"_", true, false},       {"\u0663", true, false},  // Arabic-Indic digit three
+      {" ", false, true},
+  };
+  struct Forma {
+    const char* sorgente;
+    bool (*attesa)(const Caso&);
+  };
+  const Forma forme[] = {
+      {"^\\w$", [](const Caso& c) { return c.parola; }},
+      {"^[\\w]$", [](const Caso& c) { return c.parola; }},
+      {"^[^\\w]$", [](const Caso& c) { return !c.parola; }},
+      {"^\\W$", [](const Caso& c) { return !c.parola; }},
+      {"^[\\W]$", [](const Caso& c) { return !c.parola; }},
+      {"^[x\\W]$", [](const Caso& c) { return !c.parola; }},
+      {"^[^\\W]$", [](const Caso& c) { return c.parola; }},
+      {"^[^x\\W]$", [](const Caso& c) { return c.parola; }},
+      {"^\\s$", [](const Caso& c) { return c.spazio; }},
+      {"^[\\s]$", [](const Caso& c) { return c.spazio; }},
+      {"^\\S$", [](const Caso& c) { return !c.spazio; }},
+      {"^[^\\S]$", [](const Caso& c) { return c.spazio; }},
+      {"^[x\\S]$", [](const Caso& c) { return !c.spazio; }},
+      // A letter, then the boundary test between it and the character (and the same in reverse).
+      {"^z\\b", [](const Caso& c) { return !c.parola; }},
+      {"^z\\B", [](const Caso& c) { return c.parola; }},
+      {"\\bz$", [](const Caso& c) { return !c.parola; }},
+      {"\\Bz$", [](const Caso& c) { return c.parola; }},
+  };
+  for (const Forma& forma : forme) {
+    const Pattern p = Pattern::fisso(forma.sorgente);
+    const bool confine = std::string_view(forma.sorgente).find('z') != std::string_view::npos;
+    const bool in_coda = std::string_view(forma.sorgente).front() != '^';
+    for (const Caso& caso : casi) {
+      std::string testo(caso.carattere);
+      if (confine) testo = in_coda ? testo + "z" : "z" + testo;
+      EXPECT_EQ(p.trova(testo), forma.attesa(caso)) << forma.sorgente << ", caso " << (&caso - casi);
+    }
+  }
+  // At the edges of the text \b sees no character outside it.
+  EXPECT_EQ(Pattern::fisso("^\\b\\w").trova("\u0301"), true);
+  EXPECT_EQ(Pattern::fisso("\\B$").trova("\u00B2"), true);
+}
+
+TEST(Pattern, RiscritturaRispettaEscapeEClassi) {
+  struct Caso {
+    const char* sorgente;
+    std::string_view testo;
+    bool atteso;
+  };
+  const Caso casi[] = {
+      {"^\\\\w$", "\\w", true},                                    // an escaped backslash, then a plain "w"
+      {"^\\Q\\w[\\E$", "\\w[", true},                              // quoted text stays literal
+      {"^[]\\w]+$", "]a\u0301", true},                             // "]" first in a class is a character
+      {"^[^]\\s]$", "]", false},         {"^[\\b]$", "\b", true},  // inside a class \b is a backspace
+      {"^[[:digit:]\\w]+$", "1a", true}, {"^a(?#\\w)b$", "ab", true},  {"^(?i)[^\\W]+$", "\u00C0b", true},
+      {"^[\\w-]+$", "a-b", true},        {"^[^\\W\\d]+$", "ab", true}, {"^[^\\W\\d]+$", "a1", false},
+  };
+  for (const Caso& caso : casi) {
+    EXPECT_EQ(Pattern::fisso(caso.sorgente).trova(caso.testo), caso.atteso) << caso.sorgente;
+    EXPECT_EQ(Pattern::fisso(caso.sorgente).sorgente(), caso.sorgente);
+  }
+  // A compile error names the offset in the pattern as written, not in its rewritten form.
+  const auto errata = Pattern::compila("\\w\\b\\s(x");
+  ASSERT_FALSE(errata.has_value());
+  EXPECT_NE(errata.error().find("posizione 8"), std::string::npos) << errata.error();
+  const auto quantificatore = Pattern::compila("\\w{3,2}");
+  const auto quantificatore_semplice = Pattern::compila("ab{3,2}");
+  ASSERT_FALSE(quantificatore.has_value());
+  ASSERT_FALSE(quantificatore_semplice.has_value());
+  EXPECT_EQ(quantificatore.error(), quantificatore_semplice.error());
 }
 
 TEST(Pattern, SottotestoNonGuardaIndietro) {

@@ -77,12 +77,18 @@ std::string_view togli_spazi(std::string_view testo) {
 }
 
 // The first word after the leading continuation separators, split at white space; empty if none.
+// Only the separators right after the CAP are skipped: past a line break or another white space
+// the next piece starts at its first character, even when that is "," or "-".
 std::string_view parola_seguente(std::string_view resto) {
   std::size_t pos = 0;
   while (pos < resto.size()) {
     std::size_t lunghezza = 0;
-    const char32_t c = utf8::decodifica(resto, pos, &lunghezza);
-    if (!separatore_di_continuazione(c) && !unicode::spazio(c)) break;
+    if (!separatore_di_continuazione(utf8::decodifica(resto, pos, &lunghezza))) break;
+    pos += lunghezza;
+  }
+  while (pos < resto.size()) {
+    std::size_t lunghezza = 0;
+    if (!unicode::spazio(utf8::decodifica(resto, pos, &lunghezza))) break;
     pos += lunghezza;
   }
   const std::size_t inizio = pos;

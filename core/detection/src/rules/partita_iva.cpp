@@ -1,5 +1,6 @@
 #include "rules/partita_iva.h"
 
+#include <algorithm>
 #include <string>
 
 #include <fmt/format.h>
@@ -14,6 +15,13 @@ namespace {
 const pattern::Pattern& pi_regex() {
   static const pattern::Pattern PI_REGEX = pattern::Pattern::fisso(R"(\b[0-9OIDQLZSGTB]{11}\b)");
   return PI_REGEX;
+}
+
+// The invoice form "IT" + eleven digits: as one word it is thirteen characters long, so the run
+// above never sees it; the candidate is the eleven digits.
+const pattern::Pattern& pi_con_prefisso_regex() {
+  static const pattern::Pattern PI_CON_PREFISSO = pattern::Pattern::fisso(R"(\bIT([0-9]{11})\b)");
+  return PI_CON_PREFISSO;
 }
 
 bool cifra_ascii(char c) {
@@ -54,13 +62,24 @@ bool piva_valida_anche_se_letta_male(std::string_view candidato) {
 RisultatoRegola find_partita_iva(std::string_view testo) {
   auto corrispondenze = pi_regex().tutte(testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
+  auto con_prefisso = pi_con_prefisso_regex().tutte(testo);
+  if (!con_prefisso) return std::unexpected(std::move(con_prefisso.error()));
+  // Both kinds of candidate are whole words of different lengths, so they never overlap; they are
+  // numbered together in text order.
+  std::vector<pattern::Intervallo> candidati;
+  candidati.reserve(corrispondenze->size() + con_prefisso->size());
+  for (const pattern::Match& m : *corrispondenze) candidati.push_back({m.start(), m.end()});
+  for (const pattern::Match& m : *con_prefisso) candidati.push_back(*m.gruppo(1));
+  std::sort(candidati.begin(), candidati.end(),
+            [](const pattern::Intervallo& a, const pattern::Intervallo& b) { return a.inizio < b.inizio; });
   std::vector<DetectedEntity> trovate;
-  for (const pattern::Match& m : *corrispondenze) {
-    const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
+  trovate.reserve(candidati.size());
+  for (const pattern::Intervallo& c : candidati) {
+    const std::string_view candidato = testo.substr(c.inizio, c.fine - c.inizio);
     const bool validato = validate_pi_checksum(candidato) ||
                           (candidato.size() == 11 && piva_valida_anche_se_letta_male(candidato));
-    trovate.push_back(nuova_regola(testo, m.start(), m.end(), "pi", trovate.size(),
-                                   EntityCategory::PartitaIva, ConfidenceLevel::High, validato));
+    trovate.push_back(nuova_regola(testo, c.inizio, c.fine, "pi", trovate.size(), EntityCategory::PartitaIva,
+                                   ConfidenceLevel::High, validato));
   }
   return trovate;
 }

@@ -12,7 +12,9 @@ namespace mirvessa::detection::rules::partita_iva {
 
 // Every run of eleven digits or confusion letters between word boundaries, in text order:
 // ids "pi_<n>", placeholders "[PARTITA_IVA_<n+1>]", confidence High; validated when the check
-// digit is right as written or after the OCR repair. Unvalidated runs are reported too.
+// digit is right as written or after the OCR repair. Unvalidated runs are reported too. Eleven
+// ASCII digits glued to an "IT" that starts a word ("IT00743110157") are a candidate as well, on
+// the digits alone.
 RisultatoRegola find_partita_iva(std::string_view testo);
 
 // The check-digit test; false unless exactly 11 ASCII digits.

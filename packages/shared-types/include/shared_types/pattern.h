@@ -1,6 +1,6 @@
 // Regular expressions over UTF-8 text, on PCRE2 with JIT.
 //
-// Options: UTF | UCP (Unicode \w \d \s \b) | DOLLAR_ENDONLY | ALT_CIRCUMFLEX, newline LF.
+// Options: UTF | UCP (Unicode \d and properties) | DOLLAR_ENDONLY | ALT_CIRCUMFLEX, newline LF.
 // Requires valid UTF-8 (and start offsets on character boundaries): the program's entry points
 // validate every text once, so searches do not check it again.
 // Positions are byte offsets into the searched text. Searching a sub-text "as a text of its own"
@@ -8,9 +8,14 @@
 // Every search has an explicit match and depth limit; hitting one is an error the caller sees,
 // never a silent "no match".
 //
-// Writing patterns: a code point is \x{XXXX}. \w \d \s \b are Unicode classes (\w is letters,
-// numbers and underscore: a combining mark is not a word character). Under (?i) PCRE2 does not
-// fold \p{Lu} or \p{Ll}; where a pattern means "any cased letter" write [\p{Lu}\p{Ll}\p{Lt}].
+// Writing patterns: a code point is \x{XXXX}. \w \d \s \b are Unicode classes with the Unicode
+// regular-expression meanings, not PCRE2's own: \w is Alphabetic, Mark, Decimal_Number,
+// Connector_Punctuation and Join_Control (so "e\x{301}" is one word and "²", "①", "½" are not word
+// characters); \d is Decimal_Number; \s is White_Space (U+180E is not); \b stands between a \w and
+// a non-\w character. The wrapper spells \w \W \s \S \b \B out as explicit classes (\b, \B as
+// look-arounds) when it compiles a pattern; POSIX classes such as [:alpha:] keep PCRE2's meaning.
+// Under (?i) PCRE2 does not fold \p{Lu} or \p{Ll}; where a pattern means "any cased letter" write
+// [\p{Lu}\p{Ll}\p{Lt}].
 //
 // A Pattern is immutable after compilation and may be searched from several threads at once.
 // Fixed patterns are compiled once: `static const Pattern P = Pattern::fisso(R"(...)");`
@@ -73,8 +78,7 @@ class Pattern {
 
   // Leftmost match starting at or after `da` (a byte offset on a character boundary; the text
   // before it is still seen by \b and look-behind-free anchors like a normal search).
-  std::expected<std::optional<Match>, PatternError> cerca(std::string_view testo,
-                                                          std::size_t da = 0) const;
+  std::expected<std::optional<Match>, PatternError> cerca(std::string_view testo, std::size_t da = 0) const;
   // True when the pattern matches somewhere in the text.
   std::expected<bool, PatternError> trova(std::string_view testo) const;
   // Successive non-overlapping matches, left to right; after an empty match the search goes on
