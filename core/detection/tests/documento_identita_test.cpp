@@ -6,7 +6,7 @@
 
 #include "detection/detection.h"
 #include "rules/documento_identita.h"
-#include "trovate_attese.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::documento_identita {
 namespace {

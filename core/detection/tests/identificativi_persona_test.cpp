@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "rules/identificativi_persona.h"
-#include "trovate_attese.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::identificativi_persona {
 namespace {

@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "rules/relazione.h"
-#include "trovate_attese.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::relazione {
 namespace {

@@ -1,5 +1,5 @@
 // Checks a recogniser's findings against expected spans, with the fields every finding of a
-// recogniser must carry: id "<prefix>_<n>", proposed "[<label>_<n+1>]", High, Pending.
+// recogniser must carry: id "<prefix>_<n>" by position, source DeterministicRule, Pending.
 #pragma once
 
 #include <string>
@@ -12,12 +12,24 @@
 
 namespace mirvessa::detection::rules::prova {
 
+// The fields every finding has, whatever its recogniser proposes.
+inline void verifica_campi_comuni(std::string_view testo, const DetectedEntity& e, std::size_t inizio,
+                                  std::size_t fine, std::string_view prefisso, std::size_t numero) {
+  EXPECT_EQ(e.start, inizio) << testo;
+  EXPECT_EQ(e.end, fine) << testo;
+  EXPECT_EQ(e.original_value, testo.substr(inizio, fine - inizio));
+  EXPECT_EQ(e.id, std::string(prefisso) + "_" + std::to_string(numero));
+  EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
+  EXPECT_EQ(e.review_status, ReviewStatus::Pending);
+}
+
 struct Attesa {
   std::size_t inizio;
   std::size_t fine;
   bool validata;
 };
 
+// One category, High, proposed placeholder "[<label>_<n+1>]".
 inline void verifica_trovate(std::string_view testo, const RisultatoRegola& trovate,
                              const std::vector<Attesa>& attese, std::string_view prefisso,
                              EntityCategory categoria) {
@@ -25,18 +37,34 @@ inline void verifica_trovate(std::string_view testo, const RisultatoRegola& trov
   ASSERT_EQ(trovate->size(), attese.size()) << testo;
   for (std::size_t i = 0; i < attese.size(); ++i) {
     const DetectedEntity& e = (*trovate)[i];
-    const Attesa& attesa = attese[i];
-    EXPECT_EQ(e.start, attesa.inizio) << testo;
-    EXPECT_EQ(e.end, attesa.fine) << testo;
-    EXPECT_EQ(e.deterministically_validated, attesa.validata) << testo;
-    EXPECT_EQ(e.original_value, testo.substr(attesa.inizio, attesa.fine - attesa.inizio));
-    EXPECT_EQ(e.id, std::string(prefisso) + "_" + std::to_string(i));
+    verifica_campi_comuni(testo, e, attese[i].inizio, attese[i].fine, prefisso, i);
+    EXPECT_EQ(e.deterministically_validated, attese[i].validata) << testo;
     EXPECT_EQ(e.placeholder,
               "[" + std::string(placeholder_label(categoria)) + "_" + std::to_string(i + 1) + "]");
     EXPECT_EQ(e.category, categoria);
     EXPECT_EQ(e.confidence, ConfidenceLevel::High);
-    EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
-    EXPECT_EQ(e.review_status, ReviewStatus::Pending);
+  }
+}
+
+struct TrovataAttesa {
+  std::size_t inizio;
+  std::size_t fine;
+  EntityCategory categoria;
+};
+
+// Categories that may differ, never validated, no proposed placeholder.
+inline void verifica_senza_segnaposto(std::string_view testo, const RisultatoRegola& trovate,
+                                      const std::vector<TrovataAttesa>& attese, std::string_view prefisso,
+                                      ConfidenceLevel confidenza) {
+  ASSERT_TRUE(trovate.has_value()) << testo;
+  ASSERT_EQ(trovate->size(), attese.size()) << testo;
+  for (std::size_t i = 0; i < attese.size(); ++i) {
+    const DetectedEntity& e = (*trovate)[i];
+    verifica_campi_comuni(testo, e, attese[i].inizio, attese[i].fine, prefisso, i);
+    EXPECT_EQ(e.category, attese[i].categoria) << testo;
+    EXPECT_FALSE(e.placeholder.has_value()) << testo;
+    EXPECT_EQ(e.confidence, confidenza) << testo;
+    EXPECT_FALSE(e.deterministically_validated) << testo;
   }
 }
 
