@@ -12,15 +12,23 @@
 
 namespace mirvessa::detection::rules::prova {
 
-// The fields every finding has, whatever its recogniser proposes.
-inline void verifica_campi_comuni(std::string_view testo, const DetectedEntity& e, std::size_t inizio,
-                                  std::size_t fine, std::string_view prefisso, std::size_t numero) {
-  EXPECT_EQ(e.start, inizio) << testo;
-  EXPECT_EQ(e.end, fine) << testo;
-  EXPECT_EQ(e.original_value, testo.substr(inizio, fine - inizio));
-  EXPECT_EQ(e.id, std::string(prefisso) + "_" + std::to_string(numero));
-  EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
-  EXPECT_EQ(e.review_status, ReviewStatus::Pending);
+// The findings in order, each against its expected span with the fields every finding has,
+// then against `verifica_una` (the finding, what was expected of it).
+template <typename A, typename V>
+void verifica_elenco(std::string_view testo, const RisultatoRegola& trovate, const std::vector<A>& attese,
+                     std::string_view prefisso, V verifica_una) {
+  ASSERT_TRUE(trovate.has_value()) << testo;
+  ASSERT_EQ(trovate->size(), attese.size()) << testo;
+  for (std::size_t i = 0; i < attese.size(); ++i) {
+    const DetectedEntity& e = (*trovate)[i];
+    EXPECT_EQ(e.start, attese[i].inizio) << testo;
+    EXPECT_EQ(e.end, attese[i].fine) << testo;
+    EXPECT_EQ(e.original_value, testo.substr(attese[i].inizio, attese[i].fine - attese[i].inizio));
+    EXPECT_EQ(e.id, std::string(prefisso) + "_" + std::to_string(i));
+    EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
+    EXPECT_EQ(e.review_status, ReviewStatus::Pending);
+    verifica_una(e, attese[i], i);
+  }
 }
 
 struct Attesa {
@@ -33,17 +41,14 @@ struct Attesa {
 inline void verifica_trovate(std::string_view testo, const RisultatoRegola& trovate,
                              const std::vector<Attesa>& attese, std::string_view prefisso,
                              EntityCategory categoria) {
-  ASSERT_TRUE(trovate.has_value()) << testo;
-  ASSERT_EQ(trovate->size(), attese.size()) << testo;
-  for (std::size_t i = 0; i < attese.size(); ++i) {
-    const DetectedEntity& e = (*trovate)[i];
-    verifica_campi_comuni(testo, e, attese[i].inizio, attese[i].fine, prefisso, i);
-    EXPECT_EQ(e.deterministically_validated, attese[i].validata) << testo;
-    EXPECT_EQ(e.placeholder,
-              "[" + std::string(placeholder_label(categoria)) + "_" + std::to_string(i + 1) + "]");
-    EXPECT_EQ(e.category, categoria);
-    EXPECT_EQ(e.confidence, ConfidenceLevel::High);
-  }
+  verifica_elenco(
+      testo, trovate, attese, prefisso, [&](const DetectedEntity& e, const Attesa& attesa, std::size_t i) {
+        EXPECT_EQ(e.deterministically_validated, attesa.validata) << testo;
+        EXPECT_EQ(e.placeholder,
+                  "[" + std::string(placeholder_label(categoria)) + "_" + std::to_string(i + 1) + "]");
+        EXPECT_EQ(e.category, categoria);
+        EXPECT_EQ(e.confidence, ConfidenceLevel::High);
+      });
 }
 
 struct TrovataAttesa {
@@ -56,16 +61,13 @@ struct TrovataAttesa {
 inline void verifica_senza_segnaposto(std::string_view testo, const RisultatoRegola& trovate,
                                       const std::vector<TrovataAttesa>& attese, std::string_view prefisso,
                                       ConfidenceLevel confidenza) {
-  ASSERT_TRUE(trovate.has_value()) << testo;
-  ASSERT_EQ(trovate->size(), attese.size()) << testo;
-  for (std::size_t i = 0; i < attese.size(); ++i) {
-    const DetectedEntity& e = (*trovate)[i];
-    verifica_campi_comuni(testo, e, attese[i].inizio, attese[i].fine, prefisso, i);
-    EXPECT_EQ(e.category, attese[i].categoria) << testo;
-    EXPECT_FALSE(e.placeholder.has_value()) << testo;
-    EXPECT_EQ(e.confidence, confidenza) << testo;
-    EXPECT_FALSE(e.deterministically_validated) << testo;
-  }
+  verifica_elenco(testo, trovate, attese, prefisso,
+                  [&](const DetectedEntity& e, const TrovataAttesa& attesa, std::size_t) {
+                    EXPECT_EQ(e.category, attesa.categoria) << testo;
+                    EXPECT_FALSE(e.placeholder.has_value()) << testo;
+                    EXPECT_EQ(e.confidence, confidenza) << testo;
+                    EXPECT_FALSE(e.deterministically_validated) << testo;
+                  });
 }
 
 }  // namespace mirvessa::detection::rules::prova
