@@ -75,6 +75,11 @@ TEST(IdentificativiPersona, RicercaNelTesto) {
       // profile links and masked numbers need no label
       {"Carta ****1234", {{6, 14, CONTO}}},
       {"xx 1234", {{0, 7, CONTO}}},
+      {"Maxx 1234 e •••\t5678", {{2, 9, CONTO}, {12, 26, CONTO}}},
+      {"x 1234, xx12345", {}},
+      // a long run of mask characters costs no more than its length
+      {std::string(200'000, '*') + "1234", {{0, 200'004, CONTO}}},
+      {std::string(200'000, 'x'), {}},
       {"https://example.org/in/anna-verdi", {{0, 33, EntityCategory::UrlPrivato}}},
       // the value overlaps the masked number: the label gives up, the later run is not tried
       {"Matricola: xx 1234 e 56789", {{11, 18, CONTO}}},

@@ -37,6 +37,10 @@ TEST(Relazione, RicercaNelTesto) {
       {"Grado di parentela: figlio", {{20, 26, RUOLO}}},
       {"Relazione: Moglie", {{11, 17, RUOLO}}},
       {"Relazione: amico", {}},
+      {"Rapporto :\t moglie", {{12, 18, RUOLO}}},
+      {"Rapporto::moglie", {}},
+      // a long run of blanks after a label that announces nothing
+      {"Relazione" + std::string(20'000, ' ') + "1", {}},
       // near a context expression
       {"mia moglie", {}},
       {"madrelingua", {}},

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "detection/rules/contesto.h"
+#include "rules/intervalli_occupati.h"
 
 namespace mirvessa::detection::rules::documento_identita {
 
@@ -117,8 +118,9 @@ const std::array<RegolaDiForma, 6> REGOLE_DI_FORMA{{
     {riga_mrz, {}, EntityCategory::CartaIdentita},
 }};
 
-void aggiungi(std::vector<DetectedEntity>& trovate, std::string_view testo, const pattern::Match& m,
-              EntityCategory categoria) {
+void aggiungi(std::vector<DetectedEntity>& trovate, IntervalliOccupati& occupati, std::string_view testo,
+              const pattern::Match& m, EntityCategory categoria) {
+  occupati.occupa(m.start(), m.end());
   DetectedEntity e = nuova_regola(testo, m.start(), m.end(), "doc_id", trovate.size(), categoria,
                                   ConfidenceLevel::High, false);
   e.placeholder.reset();
@@ -143,12 +145,13 @@ std::span<const EtichettaDocumento> etichette_documento() {
 
 RisultatoRegola find_documento_identita(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
+  IntervalliOccupati occupati;
 
   auto numeri = numero().tutte(testo);
   if (!numeri) return std::unexpected(std::move(numeri.error()));
   for (const pattern::Match& m : *numeri) {
     if (const std::optional<EntityCategory> categoria = categoria_annunciata(testo, m.start())) {
-      aggiungi(trovate, testo, m, *categoria);
+      aggiungi(trovate, occupati, testo, m, *categoria);
     }
   }
 
@@ -156,15 +159,12 @@ RisultatoRegola find_documento_identita(std::string_view testo) {
     auto candidati = regola.pattern().tutte(testo);
     if (!candidati) return std::unexpected(std::move(candidati.error()));
     for (const pattern::Match& m : *candidati) {
-      const bool gia_preso = std::any_of(trovate.begin(), trovate.end(), [&](const DetectedEntity& e) {
-        return e.start < m.end() && m.start() < e.end;
-      });
-      if (gia_preso) continue;
+      if (occupati.sovrappone(m.start(), m.end())) continue;
       if (!regola.etichette.empty() &&
           !contesto::annunciato_come(testo, m.start(), FINESTRA_ETICHETTA, regola.etichette)) {
         continue;
       }
-      aggiungi(trovate, testo, m, regola.categoria);
+      aggiungi(trovate, occupati, testo, m, regola.categoria);
     }
   }
   return trovate;

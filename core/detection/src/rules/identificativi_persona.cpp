@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
+#include "rules/intervalli_occupati.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -59,6 +60,46 @@ const pattern::Pattern& url_profilo() {
 const pattern::Pattern& cifre_mascherate() {
   static const pattern::Pattern CIFRE_MASCHERATE = pattern::Pattern::fisso(R"([*x•]{2,}[ \x{a0}\t]*\d{4}\b)");
   return CIFRE_MASCHERATE;
+}
+
+// The same pattern tried only at one position. Its one repetition of mask characters is greedy
+// and nothing after it matches a mask character, so a match can begin only where a run of mask
+// characters begins; searching every position of a long run instead would cost its square.
+const pattern::Pattern& cifre_mascherate_ancorate() {
+  static const pattern::Pattern ANCORATE =
+      pattern::Pattern::fisso(fmt::format(R"(\G(?:{}))", cifre_mascherate().sorgente()));
+  return ANCORATE;
+}
+
+bool carattere_di_maschera(char32_t c) {
+  return c == U'*' || c == U'x' || c == 0x2022;
+}
+
+// The masked numbers in text order, as the pattern's successive matches.
+std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_mascherati(
+    std::string_view testo) {
+  std::vector<pattern::Intervallo> trovati;
+  std::size_t pos = 0;
+  while (pos < testo.size()) {
+    std::size_t lunghezza = 0;
+    if (!carattere_di_maschera(utf8::decodifica(testo, pos, &lunghezza))) {
+      pos += lunghezza;
+      continue;
+    }
+    const std::size_t inizio = pos;
+    std::size_t caratteri = 0;
+    while (pos < testo.size() && carattere_di_maschera(utf8::decodifica(testo, pos, &lunghezza))) {
+      pos += lunghezza;
+      ++caratteri;
+    }
+    if (caratteri < 2) continue;
+    auto esito = cifre_mascherate_ancorate().cerca(testo, inizio);
+    if (!esito) return std::unexpected(std::move(esito.error()));
+    if (!esito->has_value()) continue;
+    trovati.push_back({(*esito)->start(), (*esito)->end()});
+    pos = (*esito)->end();
+  }
+  return trovati;
 }
 
 bool uguali_senza_maiuscole_ascii(std::string_view a, std::string_view b) {
@@ -125,20 +166,21 @@ pattern::Intervallo estendi_ai_gruppi_vicini(std::string_view finestra, pattern:
   return valore;
 }
 
-bool sovrappone(const std::vector<DetectedEntity>& trovate, std::size_t inizio, std::size_t fine) {
-  return std::any_of(trovate.begin(), trovate.end(),
-                     [&](const DetectedEntity& e) { return e.start < fine && inizio < e.end; });
-}
+// The findings of one call with the spans they take.
+struct Elenco {
+  std::vector<DetectedEntity> trovate;
+  IntervalliOccupati occupati;
+};
 
-// Appends the finding unless it overlaps one already in the list; says whether it did.
-bool aggiungi(std::vector<DetectedEntity>& trovate, std::string_view testo, std::size_t inizio,
-              std::size_t fine, EntityCategory categoria) {
-  if (sovrappone(trovate, inizio, fine)) return false;
-  DetectedEntity e =
-      nuova_regola(testo, inizio, fine, "idpers", trovate.size(), categoria, ConfidenceLevel::High, false);
+// Appends the finding unless it overlaps one already in the list.
+void aggiungi(Elenco& elenco, std::string_view testo, std::size_t inizio, std::size_t fine,
+              EntityCategory categoria) {
+  if (elenco.occupati.sovrappone(inizio, fine)) return;
+  elenco.occupati.occupa(inizio, fine);
+  DetectedEntity e = nuova_regola(testo, inizio, fine, "idpers", elenco.trovate.size(), categoria,
+                                  ConfidenceLevel::High, false);
   e.placeholder.reset();
-  trovate.push_back(std::move(e));
-  return true;
+  elenco.trovate.push_back(std::move(e));
 }
 
 // The text after a label where its value may stand.
@@ -153,8 +195,8 @@ std::string_view finestra_dopo(std::string_view testo, std::size_t fine_etichett
 
 // The first acceptable value after the label, appended unless it overlaps a finding; a value
 // already taken, or a placeholder, ends the search for this label.
-void valore_dopo_etichetta(std::vector<DetectedEntity>& trovate, std::string_view testo,
-                           std::size_t fine_etichetta, const Regola& regola) {
+void valore_dopo_etichetta(Elenco& elenco, std::string_view testo, std::size_t fine_etichetta,
+                           const Regola& regola) {
   const std::string_view finestra = finestra_dopo(testo, fine_etichetta);
   std::size_t pos = 0;
   while (pos < finestra.size()) {
@@ -172,7 +214,7 @@ void valore_dopo_etichetta(std::vector<DetectedEntity>& trovate, std::string_vie
     if (segnaposto) return;
     if (const std::optional<pattern::Intervallo> valore =
             valuta(finestra, inizio, pos, regola.valori_puntati)) {
-      aggiungi(trovate, testo, fine_etichetta + valore->inizio, fine_etichetta + valore->fine,
+      aggiungi(elenco, testo, fine_etichetta + valore->inizio, fine_etichetta + valore->fine,
                regola.categoria);
       return;
     }
@@ -236,17 +278,17 @@ std::optional<pattern::Intervallo> valuta(std::string_view finestra, std::size_t
 }
 
 RisultatoRegola find_identificativi_persona(std::string_view testo) {
-  std::vector<DetectedEntity> trovate;
+  Elenco elenco;
 
   auto profili = url_profilo().tutte(testo);
   if (!profili) return std::unexpected(std::move(profili.error()));
   for (const pattern::Match& m : *profili)
-    aggiungi(trovate, testo, m.start(), m.end(), EntityCategory::UrlPrivato);
+    aggiungi(elenco, testo, m.start(), m.end(), EntityCategory::UrlPrivato);
 
-  auto mascherate = cifre_mascherate().tutte(testo);
-  if (!mascherate) return std::unexpected(std::move(mascherate.error()));
-  for (const pattern::Match& m : *mascherate) {
-    aggiungi(trovate, testo, m.start(), m.end(), EntityCategory::ContoCorrente);
+  auto mascherati = numeri_mascherati(testo);
+  if (!mascherati) return std::unexpected(std::move(mascherati.error()));
+  for (const pattern::Intervallo& numero : *mascherati) {
+    aggiungi(elenco, testo, numero.inizio, numero.fine, EntityCategory::ContoCorrente);
   }
 
   const std::span<const Regola> tutte_le_regole = regole();
@@ -255,9 +297,9 @@ RisultatoRegola find_identificativi_persona(std::string_view testo) {
     auto annunci = etichette[i].tutte(testo);
     if (!annunci) return std::unexpected(std::move(annunci.error()));
     for (const pattern::Match& m : *annunci)
-      valore_dopo_etichetta(trovate, testo, m.end(), tutte_le_regole[i]);
+      valore_dopo_etichetta(elenco, testo, m.end(), tutte_le_regole[i]);
   }
-  return trovate;
+  return std::move(elenco.trovate);
 }
 
 }  // namespace mirvessa::detection::rules::identificativi_persona

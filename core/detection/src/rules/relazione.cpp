@@ -30,8 +30,11 @@ constexpr std::array<std::string_view, 12> ESPRESSIONI_DI_CONTESTO{
 };
 
 const pattern::Pattern& etichettato() {
+  // The blanks around the optional colon as one run and then, after a colon, another: written as
+  // two runs with nothing required between them, every failed attempt would try each way of
+  // splitting a long run of blanks, and a few thousand of them exhaust the search limit.
   static const pattern::Pattern ETICHETTATO = pattern::Pattern::fisso(
-      R"((?i)\b(?:relazione|parentela|grado\s+di\s+parentela|legame|rapporto)\s*:?\s*([a-zàèéìòù]{3,30})\b)");
+      R"((?i)\b(?:relazione|parentela|grado\s+di\s+parentela|legame|rapporto)\s*(?::\s*)?([a-zàèéìòù]{3,30})\b)");
   return ETICHETTATO;
 }
 
@@ -41,18 +44,8 @@ struct Candidato {
 };
 
 bool e_parola_di_ruolo(std::string_view parola) {
-  const bool ascii =
-      std::all_of(parola.begin(), parola.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
-  if (!ascii) {
-    const std::string minuscola = unicode::minuscolo(parola);
-    return std::find(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), minuscola) != PAROLE_DI_RUOLO.end();
-  }
-  // Most words of a text are ASCII: compare them without building their lower-case form.
-  const auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return std::any_of(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), [&](std::string_view ruolo) {
-    return std::equal(parola.begin(), parola.end(), ruolo.begin(), ruolo.end(),
-                      [&](char a, char b) { return minuscola(a) == b; });
-  });
+  const std::string minuscola = unicode::minuscolo(parola);
+  return std::find(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), minuscola) != PAROLE_DI_RUOLO.end();
 }
 
 bool in_contesto(std::string_view testo, std::size_t inizio, std::size_t fine) {
@@ -104,6 +97,10 @@ RisultatoRegola find_relazione(std::string_view testo) {
     }
   }
 
+  // Words are visited in text order and the announced ones are in text order too, so one cursor
+  // finds the only announced word a word could overlap. Words in context never overlap each other.
+  const std::size_t annunciati = candidati.size();
+  std::size_t prossimo_annunciato = 0;
   for (std::size_t pos = 0; pos < testo.size();) {
     std::size_t lunghezza = 0;
     if (!unicode::lettera(utf8::decodifica(testo, pos, &lunghezza))) {
@@ -113,9 +110,10 @@ RisultatoRegola find_relazione(std::string_view testo) {
     const std::size_t inizio = pos;
     while (pos < testo.size() && unicode::lettera(utf8::decodifica(testo, pos, &lunghezza))) pos += lunghezza;
     if (!e_parola_di_ruolo(testo.substr(inizio, pos - inizio))) continue;
-    const bool annunciato = std::any_of(candidati.begin(), candidati.end(), [&](const Candidato& c) {
-      return c.inizio < pos && inizio < c.fine;
-    });
+    while (prossimo_annunciato < annunciati && candidati[prossimo_annunciato].fine <= inizio) {
+      ++prossimo_annunciato;
+    }
+    const bool annunciato = prossimo_annunciato < annunciati && candidati[prossimo_annunciato].inizio < pos;
     if (!annunciato && in_contesto(testo, inizio, pos)) candidati.push_back({inizio, pos});
   }
 
