@@ -7,8 +7,11 @@
 
 #include "detection/detection.h"
 #include "rules/carta_credito.h"
+#include "rules/documento_identita.h"
 #include "rules/email.h"
 #include "rules/iban.h"
+#include "rules/identificativi_persona.h"
+#include "rules/relazione.h"
 #include "rules/ricucitura.h"
 #include "rules/telefono.h"
 #include "shared_types/pattern.h"
@@ -187,6 +190,9 @@ TEST_F(LimiteDiCalcolo, L_erroreArrivaAlChiamante) {
       {"email", email::find_email, "mario.rossi@example.it"},
       {"pec", email::find_pec, "mario.rossi@pec.example.it"},
       {"telefono", telefono::find_telefono_italiano, "Tel. 3331234567"},
+      {"documenti", documento_identita::find_documento_identita, "Passaporto YA1234567"},
+      {"relazioni", relazione::find_relazione, "Relazione: moglie"},
+      {"identificativi", identificativi_persona::find_identificativi_persona, "Carta ****1234"},
       {"ricucitura", [](std::string_view t) { return dati_ricuciti(t, {}); }, "carta 4111 1111 11\n11 1111"},
       {"motore", scan_deterministic, "carta 4111 1111 11\n11 1111"},
   };

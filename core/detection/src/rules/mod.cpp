@@ -11,9 +11,12 @@
 #include "detection/strutture.h"
 #include "rules/carta_credito.h"
 #include "rules/dati_particolari.h"
+#include "rules/documento_identita.h"
 #include "rules/email.h"
 #include "rules/iban.h"
+#include "rules/identificativi_persona.h"
 #include "rules/partita_iva.h"
+#include "rules/relazione.h"
 #include "rules/ricucitura.h"
 #include "rules/telefono.h"
 #include "shared_types/utf8.h"
@@ -71,11 +74,11 @@ constexpr Passo PASSI[] = {
                                                          // 7 CAP
     accoda<rules::carta_credito::find_carta_credito>,    // 8 payment cards
                                                          // 9 birth data
-                                                         // 10 identity documents
-                                                         // 11 relationships
+    accoda<rules::documento_identita::find_documento_identita>,  // 10 identity documents
+    accoda<rules::relazione::find_relazione>,                      // 11 relationships
                                                          // 12 vehicle plates
                                                          // 13 technical identifiers
-                                                         // 14 labelled personal identifiers
+    accoda<rules::identificativi_persona::find_identificativi_persona>,  // 14 labelled personal identifiers
     // 15 particular and health data (cut at what was found before them)
     accoda_ritagliate<rules::dati_particolari::find_dati_particolari>,
     // 16 street addresses
