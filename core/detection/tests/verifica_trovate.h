@@ -1,5 +1,6 @@
 // Checks a recogniser's findings against expected spans, with the fields every finding of a
-// recogniser must carry: id "<prefix>_<n>", proposed "[<label>_<n+1>]", High, Pending.
+// recogniser must carry: id "<prefix>_<n>", proposed "[<label>_<n+1>]" (or none, for recognisers
+// that propose no placeholder), High, Pending.
 #pragma once
 
 #include <string>
@@ -20,7 +21,7 @@ struct Attesa {
 
 inline void verifica_trovate(std::string_view testo, const RisultatoRegola& trovate,
                              const std::vector<Attesa>& attese, std::string_view prefisso,
-                             EntityCategory categoria) {
+                             EntityCategory categoria, bool con_proposta = true) {
   ASSERT_TRUE(trovate.has_value()) << testo;
   ASSERT_EQ(trovate->size(), attese.size()) << testo;
   for (std::size_t i = 0; i < attese.size(); ++i) {
@@ -31,8 +32,12 @@ inline void verifica_trovate(std::string_view testo, const RisultatoRegola& trov
     EXPECT_EQ(e.deterministically_validated, attesa.validata) << testo;
     EXPECT_EQ(e.original_value, testo.substr(attesa.inizio, attesa.fine - attesa.inizio));
     EXPECT_EQ(e.id, std::string(prefisso) + "_" + std::to_string(i));
-    EXPECT_EQ(e.placeholder,
-              "[" + std::string(placeholder_label(categoria)) + "_" + std::to_string(i + 1) + "]");
+    if (con_proposta) {
+      EXPECT_EQ(e.placeholder,
+                "[" + std::string(placeholder_label(categoria)) + "_" + std::to_string(i + 1) + "]");
+    } else {
+      EXPECT_FALSE(e.placeholder.has_value()) << testo;
+    }
     EXPECT_EQ(e.category, categoria);
     EXPECT_EQ(e.confidence, ConfidenceLevel::High);
     EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
