@@ -4,65 +4,49 @@
 #include <vector>
 
 #include "rules/tecnici.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::tecnici {
 namespace {
 
-struct Attesa {
-  std::size_t inizio;
-  std::size_t fine;
-  std::string id;
-};
+using prova::AttesaPiena;
 
-void verifica(std::string_view testo, const RisultatoRegola& trovate, const std::vector<Attesa>& attese) {
-  ASSERT_TRUE(trovate.has_value()) << testo;
-  ASSERT_EQ(trovate->size(), attese.size()) << testo;
-  for (std::size_t i = 0; i < attese.size(); ++i) {
-    const DetectedEntity& e = (*trovate)[i];
-    EXPECT_EQ(e.start, attese[i].inizio) << testo;
-    EXPECT_EQ(e.end, attese[i].fine) << testo;
-    EXPECT_EQ(e.id, attese[i].id) << testo;
-    const bool ip = e.id.starts_with("ipv");
-    EXPECT_EQ(e.category, ip ? EntityCategory::IndirizzoIp : EntityCategory::IdentificativoDispositivo)
-        << testo;
-    EXPECT_EQ(e.original_value, testo.substr(e.start, e.end - e.start));
-    EXPECT_FALSE(e.placeholder.has_value());
-    EXPECT_FALSE(e.deterministically_validated);
-    EXPECT_EQ(e.confidence, ConfidenceLevel::High);
-  }
-}
+constexpr EntityCategory DISPOSITIVO = EntityCategory::IdentificativoDispositivo;
+constexpr EntityCategory IP = EntityCategory::IndirizzoIp;
 
 TEST(Tecnici, IdentificativiNelTesto) {
   struct Caso {
     std::string testo;
-    std::vector<Attesa> attese;
+    std::vector<AttesaPiena> attese;
   };
   const Caso casi[] = {
-      {"550e8400-e29b-41d4-a716-446655440000", {{0, 36, "uuid_0"}}},
+      {"550e8400-e29b-41d4-a716-446655440000", {{0, 36, "uuid_0", DISPOSITIVO, std::nullopt}}},
       // the colon form also reads as IPv6, and is reported once
-      {"00:1A:2B:3C:4D:5E", {{0, 17, "mac_0"}}},
-      {"00-1a-2b-3c-4d-5e", {{0, 17, "mac_0"}}},
-      {"00:1a-2b:3c-4d:5e", {{0, 17, "mac_0"}}},
+      {"00:1A:2B:3C:4D:5E", {{0, 17, "mac_0", DISPOSITIVO, std::nullopt}}},
+      {"00-1a-2b-3c-4d-5e", {{0, 17, "mac_0", DISPOSITIVO, std::nullopt}}},
+      {"00:1a-2b:3c-4d:5e", {{0, 17, "mac_0", DISPOSITIVO, std::nullopt}}},
       // two non-empty groups, two colons without "::", two "::"
       {"fe80::1", {}},
       {"12:30:45", {}},
       {"1::2::3", {}},
-      {"2001:db8::1", {{0, 11, "ipv6_0"}}},
-      {"2001:db8::ff00:42:8329", {{0, 22, "ipv6_0"}}},
-      {"ore 10:20:30:40", {{4, 15, "ipv6_0"}}},
-      {"192.168.1.1", {{0, 11, "ipv4_0"}}},
-      {"01.02.03.04", {{0, 11, "ipv4_0"}}},
+      {"2001:db8::1", {{0, 11, "ipv6_0", IP, std::nullopt}}},
+      {"2001:db8::ff00:42:8329", {{0, 22, "ipv6_0", IP, std::nullopt}}},
+      {"ore 10:20:30:40", {{4, 15, "ipv6_0", IP, std::nullopt}}},
+      {"192.168.1.1", {{0, 11, "ipv4_0", IP, std::nullopt}}},
+      {"01.02.03.04", {{0, 11, "ipv4_0", IP, std::nullopt}}},
       {"192.168.1.256", {}},
       {"\u0661\u0669\u0662.168.1.1", {}},
-      {"1HGCM82633A004352", {{0, 17, "vin_0"}}},
+      {"1HGCM82633A004352", {{0, 17, "vin_0", DISPOSITIVO, std::nullopt}}},
       {"ABCDEFGHJKLMNPRST", {}},
       {"12345678901234567", {}},
       // one counter, in the order of the kinds
-      {"192.168.1.1 e 550e8400-e29b-41d4-a716-446655440000", {{14, 50, "uuid_0"}, {0, 11, "ipv4_1"}}},
-      {"550e8400-e29b-41d4-a716-446655440000 192.168.1.1", {{0, 36, "uuid_0"}, {37, 48, "ipv4_1"}}},
+      {"192.168.1.1 e 550e8400-e29b-41d4-a716-446655440000",
+       {{14, 50, "uuid_0", DISPOSITIVO, std::nullopt}, {0, 11, "ipv4_1", IP, std::nullopt}}},
+      {"550e8400-e29b-41d4-a716-446655440000 192.168.1.1",
+       {{0, 36, "uuid_0", DISPOSITIVO, std::nullopt}, {37, 48, "ipv4_1", IP, std::nullopt}}},
   };
   for (const Caso& caso : casi) {
-    verifica(caso.testo, find_tecnici(caso.testo), caso.attese);
+    prova::verifica_piena(caso.testo, find_tecnici(caso.testo), caso.attese);
   }
 }
 

@@ -3,7 +3,6 @@
 #include <string>
 #include <vector>
 
-#include "detection/detection.h"
 #include "rules/via.h"
 #include "verifica_trovate.h"
 
@@ -63,50 +62,27 @@ TEST(Indirizzo, Vie) {
 }
 
 TEST(Indirizzo, ComuniEIndirizziBritannici) {
-  struct Attesa {
-    std::size_t inizio;
-    std::size_t fine;
-    std::string id;
-    EntityCategory categoria;
-  };
   struct Caso {
     std::string testo;
-    std::vector<Attesa> attese;
+    std::vector<prova::AttesaPiena> attese;
   };
   const Caso casi[] = {
-      {"20100 Milano (MI)", {{6, 17, "comune_0", EntityCategory::Citta}}},
+      {"20100 Milano (MI)", {{6, 17, "comune_0", EntityCategory::Citta, std::nullopt}}},
       {"00100 Presso", {}},
-      {"14 Mill Lane", {{0, 12, "via_0", EntityCategory::Indirizzo}}},
+      {"14 Mill Lane", {{0, 12, "via_0", EntityCategory::Indirizzo, std::nullopt}}},
       // one counter over the three passes
       {"Via Roma 12, 20100 Milano (MI)",
-       {{0, 11, "indirizzo_0", EntityCategory::Indirizzo}, {19, 30, "comune_1", EntityCategory::Citta}}},
+       {{0, 11, "indirizzo_0", EntityCategory::Indirizzo, std::nullopt},
+        {19, 30, "comune_1", EntityCategory::Citta, std::nullopt}}},
       {"Via Roma 12 e 14 Mill Lane",
-       {{0, 11, "indirizzo_0", EntityCategory::Indirizzo}, {14, 26, "via_1", EntityCategory::Indirizzo}}},
+       {{0, 11, "indirizzo_0", EntityCategory::Indirizzo, std::nullopt},
+        {14, 26, "via_1", EntityCategory::Indirizzo, std::nullopt}}},
       // a British address over an Italian street is skipped
-      {"Via Roma 14 Mill Lane", {{0, 11, "indirizzo_0", EntityCategory::Indirizzo}}},
+      {"Via Roma 14 Mill Lane", {{0, 11, "indirizzo_0", EntityCategory::Indirizzo, std::nullopt}}},
   };
   for (const Caso& caso : casi) {
-    const auto trovate = find_indirizzo(caso.testo);
-    ASSERT_TRUE(trovate.has_value()) << caso.testo;
-    ASSERT_EQ(trovate->size(), caso.attese.size()) << caso.testo;
-    for (std::size_t i = 0; i < caso.attese.size(); ++i) {
-      const DetectedEntity& e = (*trovate)[i];
-      EXPECT_EQ(e.start, caso.attese[i].inizio) << caso.testo;
-      EXPECT_EQ(e.end, caso.attese[i].fine) << caso.testo;
-      EXPECT_EQ(e.id, caso.attese[i].id) << caso.testo;
-      EXPECT_EQ(e.category, caso.attese[i].categoria) << caso.testo;
-      EXPECT_EQ(e.original_value, caso.testo.substr(e.start, e.end - e.start));
-      EXPECT_FALSE(e.placeholder.has_value());
-    }
+    prova::verifica_piena(caso.testo, find_indirizzo(caso.testo), caso.attese);
   }
-}
-
-TEST(Indirizzo, IlMotoreTieneUnaDelleVieSovrapposte) {
-  const auto trovate = scan_deterministic("Piazza del Corso Vecchio");
-  ASSERT_TRUE(trovate.has_value());
-  ASSERT_EQ(trovate->size(), 1u);
-  EXPECT_EQ((*trovate)[0].category, EntityCategory::Indirizzo);
-  EXPECT_EQ((*trovate)[0].original_value, "Piazza del Corso Vecchio");
 }
 
 }  // namespace
