@@ -54,6 +54,10 @@ TEST(Indirizzo, Vie) {
       {"Via\nRoma 12", {}},
       // a street-type word inside an address starts one of its own
       {"Piazza del Corso Vecchio", {{0, 24, false}, {11, 24, false}}},
+      // nine words at most: the second street reaches further than the first, and the British
+      // address that touches only its tail is skipped all the same
+      {"Via Corso Alfa Beta Gamma Delta Epsilon Zeta Eta Theta 12 Mill Lane",
+       {{0, 54, false}, {4, 57, false}}},
   };
   for (const Caso& caso : casi) {
     prova::verifica_trovate(caso.testo, find_indirizzo(caso.testo), caso.attese, "indirizzo",

@@ -4,8 +4,10 @@
 #include <array>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
+#include "rules/spazi_occupati.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -67,9 +69,21 @@ bool una_di(std::span<const std::string_view> parole, std::string_view chiave) {
   return std::find(parole.begin(), parole.end(), chiave) != parole.end();
 }
 
-bool sovrappone(const std::vector<DetectedEntity>& trovate, std::size_t inizio, std::size_t fine) {
-  return std::any_of(trovate.begin(), trovate.end(),
-                     [&](const DetectedEntity& e) { return e.start < fine && inizio < e.end; });
+// Streets may overlap each other; a later candidate overlaps one of them exactly when it overlaps
+// their union, whose pieces are disjoint. Requires the streets in order of their start.
+SpaziOccupati unione_delle_vie(const std::vector<DetectedEntity>& vie) {
+  SpaziOccupati occupati;
+  std::optional<std::pair<std::size_t, std::size_t>> pezzo;
+  for (const DetectedEntity& via : vie) {
+    if (pezzo && via.start <= pezzo->second) {
+      pezzo->second = std::max(pezzo->second, via.end);
+      continue;
+    }
+    if (pezzo) occupati.prendi(pezzo->first, pezzo->second);
+    pezzo = std::pair{via.start, via.end};
+  }
+  if (pezzo) occupati.prendi(pezzo->first, pezzo->second);
+  return occupati;
 }
 
 void aggiungi(std::vector<DetectedEntity>& trovate, std::string_view testo, std::size_t inizio,
@@ -238,6 +252,7 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
     if (*fine) aggiungi(trovate, testo, tipo.start(), **fine, "indirizzo", EntityCategory::Indirizzo);
   }
 
+  SpaziOccupati occupati = unione_delle_vie(trovate);
   auto comuni = comune_dopo_cap().tutte(testo);
   if (!comuni) return std::unexpected(std::move(comuni.error()));
   for (const pattern::Match& m : *comuni) {
@@ -246,16 +261,17 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
       continue;
     }
     // The province belongs to the town; the CAP does not.
-    if (sovrappone(trovate, nome.inizio, m.end())) continue;
+    if (!occupati.libero(nome.inizio, m.end())) continue;
+    occupati.prendi(nome.inizio, m.end());
     aggiungi(trovate, testo, nome.inizio, m.end(), "comune", EntityCategory::Citta);
   }
 
   auto britannici = indirizzo_britannico().tutte(testo);
   if (!britannici) return std::unexpected(std::move(britannici.error()));
   for (const pattern::Match& m : *britannici) {
-    if (!sovrappone(trovate, m.start(), m.end())) {
-      aggiungi(trovate, testo, m.start(), m.end(), "via", EntityCategory::Indirizzo);
-    }
+    if (!occupati.libero(m.start(), m.end())) continue;
+    occupati.prendi(m.start(), m.end());
+    aggiungi(trovate, testo, m.start(), m.end(), "via", EntityCategory::Indirizzo);
   }
   return trovate;
 }
