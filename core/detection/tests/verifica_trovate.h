@@ -3,6 +3,7 @@
 // fields of a phrase finding.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -39,15 +40,20 @@ struct Attesa {
   bool validata;
 };
 
-// One category, High, proposed placeholder "[<label>_<n+1>]".
+// One category, High, proposed placeholder "[<label>_<n+1>]" (or none, for recognisers that
+// propose no placeholder).
 inline void verifica_trovate(std::string_view testo, const RisultatoRegola& trovate,
                              const std::vector<Attesa>& attese, std::string_view prefisso,
-                             EntityCategory categoria) {
+                             EntityCategory categoria, bool con_proposta = true) {
   verifica_elenco(
       testo, trovate, attese, prefisso, [&](const DetectedEntity& e, const Attesa& attesa, std::size_t i) {
         EXPECT_EQ(e.deterministically_validated, attesa.validata) << testo;
-        EXPECT_EQ(e.placeholder,
-                  "[" + std::string(placeholder_label(categoria)) + "_" + std::to_string(i + 1) + "]");
+        if (con_proposta) {
+          EXPECT_EQ(e.placeholder,
+                    "[" + std::string(placeholder_label(categoria)) + "_" + std::to_string(i + 1) + "]");
+        } else {
+          EXPECT_FALSE(e.placeholder.has_value()) << testo;
+        }
         EXPECT_EQ(e.category, categoria);
         EXPECT_EQ(e.confidence, ConfidenceLevel::High);
       });
@@ -91,6 +97,36 @@ inline std::vector<std::pair<EntityCategory, std::string>> categorie_e_valori(
   std::vector<std::pair<EntityCategory, std::string>> risultato;
   for (const DetectedEntity& e : trovate) risultato.emplace_back(e.category, e.original_value);
   return risultato;
+}
+
+// One finding with every field that may differ within one recogniser's result.
+struct AttesaPiena {
+  std::size_t inizio;
+  std::size_t fine;
+  std::string id;
+  EntityCategory categoria;
+  std::optional<std::string> proposta;
+};
+
+// For recognisers whose findings are all High and never validated.
+inline void verifica_piena(std::string_view testo, const RisultatoRegola& trovate,
+                           const std::vector<AttesaPiena>& attese) {
+  ASSERT_TRUE(trovate.has_value()) << testo;
+  ASSERT_EQ(trovate->size(), attese.size()) << testo;
+  for (std::size_t i = 0; i < attese.size(); ++i) {
+    const DetectedEntity& e = (*trovate)[i];
+    const AttesaPiena& attesa = attese[i];
+    EXPECT_EQ(e.start, attesa.inizio) << testo;
+    EXPECT_EQ(e.end, attesa.fine) << testo;
+    EXPECT_EQ(e.id, attesa.id) << testo;
+    EXPECT_EQ(e.category, attesa.categoria) << testo;
+    EXPECT_EQ(e.placeholder, attesa.proposta) << testo;
+    EXPECT_EQ(e.original_value, testo.substr(attesa.inizio, attesa.fine - attesa.inizio));
+    EXPECT_FALSE(e.deterministically_validated) << testo;
+    EXPECT_EQ(e.confidence, ConfidenceLevel::High);
+    EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
+    EXPECT_EQ(e.review_status, ReviewStatus::Pending);
+  }
 }
 
 }  // namespace mirvessa::detection::rules::prova
