@@ -13,6 +13,7 @@
 #include "rules/iban.h"
 #include "rules/partita_iva.h"
 #include "rules/ricucitura.h"
+#include "rules/segreti.h"
 #include "rules/telefono.h"
 #include "shared_types/utf8.h"
 
@@ -56,7 +57,7 @@ constexpr Passo PASSI[] = {
     // 16 street addresses
     // 17 introduced names
     // 18 special categories (cut at what was found before them)
-    // 19 secrets (work on the list in place)
+    rules::segreti::aggiungi_segreti,  // 19 secrets (work on the list in place)
 };
 
 // Identifiers that a line break splits, found again across the break; `risolte` is only read.
