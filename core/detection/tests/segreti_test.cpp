@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -277,6 +278,46 @@ TEST(Segreti, UnioneNellElencoDelMotore) {
   std::vector<DetectedEntity> accanto{finta(0, 8, false, "x"), finta(72, 80, false, "y")};
   ASSERT_TRUE(aggiungi_segreti(entropico, accanto).has_value());
   EXPECT_EQ(id_di(accanto), (std::vector<std::string>{"x", "y", "segreto_0"}));
+}
+
+// The merge taken literally, one secret at a time, for comparison.
+std::vector<DetectedEntity> unione_passo_passo(std::vector<DetectedEntity> trovate,
+                                               const std::vector<DetectedEntity>& segreti) {
+  for (const DetectedEntity& segreto : segreti) {
+    const auto sovrapposta = [&](const DetectedEntity& e) {
+      return e.start < segreto.end && segreto.start < e.end;
+    };
+    if (segreto.deterministically_validated) {
+      std::erase_if(trovate, sovrapposta);
+    } else if (std::any_of(trovate.begin(), trovate.end(), sovrapposta)) {
+      continue;
+    }
+    trovate.push_back(segreto);
+  }
+  return trovate;
+}
+
+TEST(Segreti, UnioneComeUnSegretoAllaVolta) {
+  std::string testo;
+  for (int i = 0; i < 6; ++i) {
+    testo += "password: Segreto" + std::to_string(i) + "! chiave: " + std::string(DIGEST) + " PIN: 1234\n";
+  }
+  const RisultatoRegola segreti = find_segreti(testo);
+  ASSERT_TRUE(segreti.has_value());
+  ASSERT_EQ(segreti->size(), 18u);
+  std::mt19937 generatore(7);
+  for (int giro = 0; giro < 200; ++giro) {
+    std::vector<DetectedEntity> trovate;
+    const std::size_t quante = generatore() % 40;
+    for (std::size_t i = 0; i < quante; ++i) {
+      const std::size_t inizio = generatore() % (testo.size() + 1);
+      const std::size_t fine = std::min(testo.size(), inizio + generatore() % 120);  // zero-length ones too
+      trovate.push_back(finta(inizio, fine, generatore() % 2 == 0, "f" + std::to_string(i)));
+    }
+    const std::vector<DetectedEntity> attese = unione_passo_passo(trovate, *segreti);
+    ASSERT_TRUE(aggiungi_segreti(testo, trovate).has_value());
+    ASSERT_EQ(id_di(trovate), id_di(attese)) << giro;
+  }
 }
 
 TEST(Segreti, NelMotore) {

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <iterator>
 #include <map>
+#include <numeric>
 #include <utility>
 
 #include "rules/segreti_controlli.h"
@@ -174,6 +175,64 @@ class Tenuti {
 
  private:
   std::map<std::uint64_t, std::uint64_t> per_inizio_;
+};
+
+// The engine's findings still in its list, ranked by start, under a tree of the greatest end of
+// every range of ranks: the findings that overlap a span are found without walking the list, so
+// a text dense with secrets merges in n log n.
+class FinditureVive {
+ public:
+  explicit FinditureVive(const std::vector<DetectedEntity>& trovate) : per_rango_(trovate.size()) {
+    std::iota(per_rango_.begin(), per_rango_.end(), std::size_t{0});
+    std::sort(per_rango_.begin(), per_rango_.end(),
+              [&](std::size_t a, std::size_t b) { return trovate[a].start < trovate[b].start; });
+    inizi_.reserve(trovate.size());
+    for (const std::size_t indice : per_rango_) inizi_.push_back(trovate[indice].start);
+    while (foglie_ < trovate.size()) foglie_ *= 2;
+    // An end of 0 overlaps nothing, so it also marks a removed finding.
+    massimi_.assign(2 * foglie_, 0);
+    for (std::size_t rango = 0; rango < per_rango_.size(); ++rango) {
+      massimi_[foglie_ + rango] = trovate[per_rango_[rango]].end;
+    }
+    for (std::size_t nodo = foglie_ - 1; nodo >= 1; --nodo) {
+      massimi_[nodo] = std::max(massimi_[2 * nodo], massimi_[2 * nodo + 1]);
+    }
+  }
+
+  // The rank of a finding still in the list that overlaps [inizio, fine): one that starts
+  // before `fine` and ends after `inizio`.
+  std::optional<std::size_t> sovrapposta(std::size_t inizio, std::size_t fine) const {
+    const auto limite =
+        static_cast<std::size_t>(std::lower_bound(inizi_.begin(), inizi_.end(), fine) - inizi_.begin());
+    return cerca(1, 0, foglie_, limite, inizio);
+  }
+
+  std::size_t indice(std::size_t rango) const { return per_rango_[rango]; }
+
+  void togli(std::size_t rango) {
+    std::size_t nodo = foglie_ + rango;
+    massimi_[nodo] = 0;
+    for (nodo /= 2; nodo >= 1; nodo /= 2)
+      massimi_[nodo] = std::max(massimi_[2 * nodo], massimi_[2 * nodo + 1]);
+  }
+
+ private:
+  // The leftmost rank below `nodo` (covering `ampiezza` ranks from `da`) that is under `limite`
+  // and ends after `inizio`. Only the path along `limite` can be entered in vain, so a search
+  // visits O(log n) nodes; the depth is that of the tree.
+  std::optional<std::size_t> cerca(std::size_t nodo, std::size_t da, std::size_t ampiezza, std::size_t limite,
+                                   std::size_t inizio) const {
+    if (da >= limite || massimi_[nodo] <= inizio) return std::nullopt;
+    if (ampiezza == 1) return da;
+    const std::size_t meta = ampiezza / 2;
+    if (std::optional<std::size_t> sinistra = cerca(2 * nodo, da, meta, limite, inizio)) return sinistra;
+    return cerca(2 * nodo + 1, da + meta, meta, limite, inizio);
+  }
+
+  std::vector<std::size_t> per_rango_;  // rank -> position in the engine's list
+  std::vector<std::size_t> inizi_;      // rank -> start
+  std::size_t foglie_ = 1;
+  std::vector<std::size_t> massimi_;  // node -> greatest end below it; leaves from `foglie_`
 };
 
 Esito formati_token(std::string_view testo, std::vector<Trovato>& candidati) {
@@ -401,17 +460,34 @@ RisultatoRegola find_segreti(std::string_view testo) {
 Esito aggiungi_segreti(std::string_view testo, std::vector<DetectedEntity>& trovate) {
   RisultatoRegola segreti = find_segreti(testo);
   if (!segreti) return std::unexpected(std::move(segreti.error()));
+  if (segreti->empty()) return {};
+  // Taking the secrets one by one, a certain one removes what it overlaps and is appended, an
+  // uncertain one is appended when it overlaps nothing left. The secrets never overlap one
+  // another, so no secret removes or blocks another, and the list ends as the findings never
+  // removed, in their order, followed by the appended secrets.
+  FinditureVive vive(trovate);
+  std::vector<bool> tolte(trovate.size(), false);
+  std::vector<DetectedEntity> aggiunte;
   for (DetectedEntity& segreto : *segreti) {
-    const auto sovrapposta = [&segreto](const DetectedEntity& e) {
-      return e.start < segreto.end && segreto.start < e.end;
-    };
     if (segreto.deterministically_validated) {
-      std::erase_if(trovate, sovrapposta);
-    } else if (std::any_of(trovate.begin(), trovate.end(), sovrapposta)) {
+      while (const std::optional<std::size_t> rango = vive.sovrapposta(segreto.start, segreto.end)) {
+        tolte[vive.indice(*rango)] = true;
+        vive.togli(*rango);
+      }
+    } else if (vive.sovrapposta(segreto.start, segreto.end)) {
       continue;
     }
-    trovate.push_back(std::move(segreto));
+    aggiunte.push_back(std::move(segreto));
   }
+  std::size_t tenute = 0;
+  for (std::size_t i = 0; i < trovate.size(); ++i) {
+    if (tolte[i]) continue;
+    if (tenute != i) trovate[tenute] = std::move(trovate[i]);
+    ++tenute;
+  }
+  trovate.erase(trovate.begin() + static_cast<std::ptrdiff_t>(tenute), trovate.end());
+  trovate.insert(trovate.end(), std::make_move_iterator(aggiunte.begin()),
+                 std::make_move_iterator(aggiunte.end()));
   return {};
 }
 
