@@ -60,4 +60,32 @@ void BM_ScanDeterministicConPiegatura(benchmark::State& stato) {
 }
 BENCHMARK(BM_ScanDeterministicConPiegatura)->Unit(benchmark::kMillisecond);
 
+// About 1 MiB of configuration notes dense with credentials: on every line a labelled password,
+// a token and a high-entropy key, all different.
+std::string segreti_di_un_mebibyte() {
+  constexpr std::string_view ALFABETO = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+  std::uint32_t stato = 12345;
+  const auto casuale = [&](std::size_t lunghezza) {
+    std::string token;
+    for (std::size_t i = 0; i < lunghezza; ++i) {
+      stato = stato * 1103515245u + 12345u;
+      token.push_back(ALFABETO[(stato >> 16) % ALFABETO.size()]);
+    }
+    return token;
+  };
+  std::string testo;
+  for (int riga = 0; testo.size() < 1024 * 1024; ++riga) {
+    testo += "server " + std::to_string(riga) + ": password: Segreto" + std::to_string(riga) +
+             "! token=" + casuale(24) + " chiave " + casuale(32) + "\n";
+  }
+  return testo;
+}
+
+// The secrets are merged into the other findings of the engine.
+void BM_ScanDeterministicDensoDiSegreti(benchmark::State& stato) {
+  const std::string testo = segreti_di_un_mebibyte();
+  misura_scan(stato, testo);
+}
+BENCHMARK(BM_ScanDeterministicDensoDiSegreti)->Unit(benchmark::kMillisecond);
+
 }  // namespace

@@ -20,6 +20,7 @@
 #include "rules/partita_iva.h"
 #include "rules/relazione.h"
 #include "rules/ricucitura.h"
+#include "rules/segreti.h"
 #include "rules/targa.h"
 #include "rules/tecnici.h"
 #include "rules/telefono.h"
@@ -90,7 +91,7 @@ constexpr Passo PASSI[] = {
     // 17 introduced names
     // 18 special categories (cut at what was found before them)
     accoda_dopo<rules::categorie_art9::find_categorie_art9>,
-    // 19 secrets (work on the list in place)
+    rules::segreti::aggiungi_segreti,  // 19 secrets (work on the list in place)
 };
 
 // Identifiers that a line break splits, found again across the break; `risolte` is only read.

@@ -1,0 +1,137 @@
+#include "rules/segreti_controlli.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "shared_types/errore.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::detection::rules::segreti {
+
+namespace {
+
+constexpr std::array<std::string_view, 70> PAROLE_MAI_PASSWORD{
+#include "rules/parole_mai_password.inc"
+};
+
+constexpr std::size_t MINIMO_CARATTERI_PASSWORD = 3;
+constexpr std::size_t MINIMO_RIPETIZIONE = 3;
+
+const pattern::Pattern& uuid() {
+  static const pattern::Pattern UUID =
+      compila_segreto("(?i)^[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}$");
+  return UUID;
+}
+
+const pattern::Pattern& iban() {
+  static const pattern::Pattern IBAN = compila_segreto(R"(^[A-Z]{2}\d{2}[A-Z0-9]{11,30}$)");
+  return IBAN;
+}
+
+const pattern::Pattern& cf() {
+  static const pattern::Pattern CF = compila_segreto(R"(^[A-Z]{6}\d{2}[A-Z]\d{2}[A-Z]\d{3}[A-Z]$)");
+  return CF;
+}
+
+const pattern::Pattern& estensione() {
+  static const pattern::Pattern ESTENSIONE = compila_segreto(R"((?i)\.[a-z]{2,5}$)");
+  return ESTENSIONE;
+}
+
+bool cifra_ascii(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool lettera_ascii(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// Whether some character of the value satisfies `prova`.
+template <typename Prova>
+bool qualche_carattere(std::string_view valore, Prova prova) {
+  for (std::size_t pos = 0; pos < valore.size();) {
+    std::size_t lunghezza = 0;
+    if (prova(utf8::decodifica(valore, pos, &lunghezza))) return true;
+    pos += lunghezza;
+  }
+  return false;
+}
+
+}  // namespace
+
+pattern::Pattern compila_segreto(std::string_view sorgente) {
+  auto compilato = pattern::Pattern::compila(sorgente);
+  if (!compilato) invariante_violata("regex dei segreti non valida");
+  return std::move(*compilato);
+}
+
+std::span<const std::string_view> parole_mai_password() {
+  return PAROLE_MAI_PASSWORD;
+}
+
+bool e_segnaposto(std::string_view valore) {
+  const std::string_view v = unicode::senza_spazi_ai_bordi(valore);
+  if (v.empty()) return true;
+  if (v.front() == '$' || v.front() == '%' || v.front() == '<' || v.front() == '[' || v.front() == '{') {
+    return true;
+  }
+  const char32_t prima = utf8::decodifica(v, 0);
+  if (utf8::conta_caratteri(v) >= MINIMO_RIPETIZIONE &&
+      !qualche_carattere(v, [prima](char32_t c) { return c != prima; })) {
+    return true;
+  }
+  if (v.back() == '(' || v.find("()") != std::string_view::npos) return true;
+  const std::string minuscolo = unicode::minuscolo(v);
+  return minuscolo.starts_with("your") || minuscolo.starts_with("inserisci");
+}
+
+bool valida_password(std::string_view valore, bool prosa) {
+  if (utf8::conta_caratteri(valore) < MINIMO_CARATTERI_PASSWORD) return false;
+  if (e_segnaposto(valore)) return false;
+  const std::string minuscolo = unicode::minuscolo(valore);
+  if (std::find(PAROLE_MAI_PASSWORD.begin(), PAROLE_MAI_PASSWORD.end(), minuscolo) !=
+      PAROLE_MAI_PASSWORD.end()) {
+    return false;
+  }
+  if (!prosa) return true;
+  const bool maiuscole_e_minuscole =
+      qualche_carattere(valore, unicode::maiuscola) && qualche_carattere(valore, unicode::minuscola);
+  const bool simbolo = qualche_carattere(valore, [](char32_t c) { return !unicode::lettera_o_cifra(c); });
+  return maiuscole_e_minuscole || simbolo || ha_cifra(valore);
+}
+
+Verifica e_uuid(std::string_view valore) {
+  return uuid().trova(valore);
+}
+
+Verifica e_iban_o_cf(std::string_view valore) {
+  const Verifica come_iban = iban().trova(valore);
+  if (!come_iban || *come_iban) return come_iban;
+  return cf().trova(valore);
+}
+
+Verifica sembra_percorso_o_url(std::string_view valore) {
+  if (valore.find("://") != std::string_view::npos) return true;
+  if (valore.starts_with('~') || valore.starts_with('.') || valore.starts_with('/')) return true;
+  if (valore.starts_with("www.")) return true;
+  const Verifica con_estensione = estensione().trova(valore);
+  if (!con_estensione) return con_estensione;
+  return *con_estensione && valore.find('.') != std::string_view::npos;
+}
+
+bool lettera_e_cifra(std::string_view valore) {
+  return ha_cifra(valore) && std::any_of(valore.begin(), valore.end(), lettera_ascii);
+}
+
+bool ha_cifra(std::string_view valore) {
+  return std::any_of(valore.begin(), valore.end(), cifra_ascii);
+}
+
+bool cifra_o_maiuscola(std::string_view valore) {
+  return std::any_of(valore.begin(), valore.end(),
+                     [](char c) { return cifra_ascii(c) || (c >= 'A' && c <= 'Z'); });
+}
+
+}  // namespace mirvessa::detection::rules::segreti

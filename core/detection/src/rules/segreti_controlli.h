@@ -1,0 +1,49 @@
+// Tests on a candidate secret value, shared by the token, entropy and labelled passes of the
+// secrets recogniser: they tell real secrets from template placeholders, field descriptions,
+// identifiers, file names, paths and URLs that stand where a secret could stand.
+//
+// A character is a Unicode scalar value; "ASCII letter" and "ASCII digit" mean A-Z, a-z and 0-9.
+// Every function requires valid UTF-8. Pure; safe from any thread (the patterns and the word
+// table are built once, on first use).
+#pragma once
+
+#include <expected>
+#include <span>
+#include <string_view>
+
+#include "shared_types/pattern.h"
+
+namespace mirvessa::detection::rules::segreti {
+
+// A test that runs a pattern: the only error is a search that hit its computation limit.
+using Verifica = std::expected<bool, pattern::PatternError>;
+
+// A fixed pattern of the secrets recogniser; one that does not compile stops the program.
+pattern::Pattern compila_segreto(std::string_view sorgente);
+
+// The words that are never a password, lower case, in table order.
+std::span<const std::string_view> parole_mai_password();
+
+// A placeholder, not a real secret: blank; starting with "$", "%", "<", "[" or "{"; three or more
+// equal characters; a call ("()" inside or "(" last); beginning with "your" or "inserisci" in
+// any case. The value is judged trimmed of white space.
+bool e_segnaposto(std::string_view valore);
+
+// Plausible as a password: 3 or more characters, not a placeholder, not a word of the table.
+// In prose (introduced by "è" or "is") it also needs mixed case, a symbol or an ASCII digit.
+bool valida_password(std::string_view valore, bool prosa);
+
+// The whole value is a UUID in the 8-4-4-4-12 hexadecimal form, either case.
+Verifica e_uuid(std::string_view valore);
+
+// The whole value has the shape of an IBAN or of a codice fiscale (upper case, no check).
+Verifica e_iban_o_cf(std::string_view valore);
+
+// The value looks like a URL, a path, a "www." host or a file name with an extension.
+Verifica sembra_percorso_o_url(std::string_view valore);
+
+bool lettera_e_cifra(std::string_view valore);    // an ASCII digit and an ASCII letter
+bool ha_cifra(std::string_view valore);           // an ASCII digit
+bool cifra_o_maiuscola(std::string_view valore);  // an ASCII digit or an ASCII upper-case letter
+
+}  // namespace mirvessa::detection::rules::segreti
