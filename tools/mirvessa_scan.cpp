@@ -84,10 +84,16 @@ int main(int argc, char** argv) {
     std::fputs((trovate.error().testo() + "\n").c_str(), stderr);
     return ESITO_ERRORE;
   }
+  // Written in blocks: the JSON of a text dense with findings is many times the text's size.
+  constexpr std::size_t BLOCCO = 1 << 20;
   std::string uscita;
   for (const mirvessa::DetectedEntity& entita : *trovate) {
     uscita += mirvessa::scrivi_json(entita);
     uscita += '\n';
+    if (uscita.size() >= BLOCCO) {
+      std::fwrite(uscita.data(), 1, uscita.size(), stdout);
+      uscita.clear();
+    }
   }
   std::fwrite(uscita.data(), 1, uscita.size(), stdout);
   return std::fflush(stdout) == 0 ? EXIT_SUCCESS : ESITO_ERRORE;

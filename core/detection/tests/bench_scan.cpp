@@ -1,4 +1,7 @@
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 #include <benchmark/benchmark.h>
 
@@ -32,6 +35,92 @@ std::string testo_di_un_mebibyte() {
   std::string testo;
   while (testo.size() < 1024 * 1024) testo += LETTERA;
   return testo;
+}
+
+// Italian prose: plain words and punctuation, wrapped in lines as extracted documents are.
+constexpr std::string_view PAROLE[] = {
+    "il",        "la",         "di",        "che",      "e",        "per",        "non",      "una",
+    "con",       "sono",       "della",     "nel",      "come",     "anche",      "questo",   "richiesta",
+    "documento", "contratto",  "pagamento", "fattura",  "ufficio",  "pratica",    "allegato", "cliente",
+    "servizio",  "condizioni", "termini",   "giorni",   "entro",    "secondo",    "quanto",   "previsto",
+    "città",     "perché",     "già",       "società",  "attività", "università", "così",     "però",
+    "Milano",    "Roma",       "Torino",    "Comune",   "Regione",  "Tribunale",  "articolo", "comma",
+    "legge",     "decreto",    "dell'ente", "l'utente", "all'atto", "dovrà",      "essere",   "inviata",
+};
+
+std::string prosa(std::mt19937& caso, std::size_t byte) {
+  std::string testo;
+  std::size_t colonna = 0;
+  std::size_t parole_frase = 0;
+  while (testo.size() < byte) {
+    std::string_view parola = PAROLE[caso() % std::size(PAROLE)];
+    if (colonna + parola.size() > 78) {
+      testo += '\n';
+      colonna = 0;
+    } else if (colonna > 0) {
+      testo += ' ';
+      ++colonna;
+    }
+    testo += parola;
+    colonna += parola.size();
+    if (++parole_frase > 8 + caso() % 12) {
+      testo += caso() % 5 == 0 ? "," : ".";
+      ++colonna;
+      parole_frase = 0;
+    }
+    if (caso() % 400 == 0) {
+      testo += "\n\n";
+      colonna = 0;
+    }
+  }
+  return testo;
+}
+
+constexpr std::string_view MODULO = R"(
+Cognome: Bianchi
+Nome: Giulia
+Codice fiscale: BNCGLI90A41F205X
+Telefono: +39 02 1234 5678
+Cellulare: 347 765 4321
+E-mail: giulia.bianchi@example.com
+Indirizzo: Corso Vittorio Emanuele 45, 10121 Torino
+
+)";
+
+// About 4 MiB of mixed Italian text: prose wrapped in lines, the letter with its identifiers
+// and a form block, in turn.
+std::string testo_misto() {
+  std::mt19937 caso(20240611);
+  std::string testo;
+  while (testo.size() < 4 * 1024 * 1024) {
+    testo += prosa(caso, 2000 + caso() % 4000);
+    testo += "\n\n";
+    testo += caso() % 2 == 0 ? LETTERA : MODULO;
+  }
+  return testo;
+}
+
+std::string testo_ripetuto(std::string_view riga, std::size_t byte) {
+  std::string testo;
+  testo.reserve(byte + riga.size());
+  while (testo.size() < byte) testo += riga;
+  return testo;
+}
+
+// Texts whose scan time once grew with the square of the findings.
+enum Denso : std::int64_t { Lettera, Telefoni, CodiciFiscali, SpaziSpeciali };
+
+std::string testo_denso(std::int64_t tipo, std::size_t byte) {
+  switch (tipo) {
+    case Telefoni:
+      return testo_ripetuto("tel +39 333 1234567\n", byte);
+    case CodiciFiscali:
+      return testo_ripetuto("RSSMRA85T10H501O\n", byte);
+    case SpaziSpeciali:
+      return testo_ripetuto("CF:\u00A0RSSMRA85T10H501O\u200B tel 333\u00A01234567\n", byte);
+    default:
+      return testo_ripetuto(LETTERA, byte);
+  }
 }
 
 void misura_scan(benchmark::State& stato, const std::string& testo) {
@@ -87,5 +176,30 @@ void BM_ScanDeterministicDensoDiSegreti(benchmark::State& stato) {
   misura_scan(stato, testo);
 }
 BENCHMARK(BM_ScanDeterministicDensoDiSegreti)->Unit(benchmark::kMillisecond);
+
+void BM_ScanDeterministicTestoMisto(benchmark::State& stato) {
+  const std::string testo = testo_misto();
+  misura_scan(stato, testo);
+}
+BENCHMARK(BM_ScanDeterministicTestoMisto)->Unit(benchmark::kMillisecond);
+
+void BM_ScanDeterministicSoloProsa(benchmark::State& stato) {
+  std::mt19937 caso(7);
+  const std::string testo = prosa(caso, 4 * 1024 * 1024);
+  misura_scan(stato, testo);
+}
+BENCHMARK(BM_ScanDeterministicSoloProsa)->Unit(benchmark::kMillisecond);
+
+// Scaling: the same kind of text at 1 and at 16 MiB; the time per byte should stay about equal.
+void BM_ScalaDenso(benchmark::State& stato) {
+  const std::string testo =
+      testo_denso(stato.range(0), static_cast<std::size_t>(stato.range(1)) * 1024 * 1024);
+  misura_scan(stato, testo);
+}
+BENCHMARK(BM_ScalaDenso)
+    ->ArgsProduct({{Lettera, Telefoni, CodiciFiscali, SpaziSpeciali}, {1, 16}})
+    ->ArgNames({"tipo", "MiB"})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

@@ -41,9 +41,51 @@ TEST(Motore, NormalizzazionePerControllo) {
   for (const Caso& caso : casi) {
     const TestoNormalizzato n = normalizza_per_controllo(caso.testo);
     EXPECT_EQ(n.testo, caso.piegato) << caso.testo;
-    EXPECT_EQ(n.inizi, caso.inizi) << caso.testo;
-    EXPECT_EQ(n.fini, caso.fini) << caso.testo;
+    std::vector<std::size_t> inizi;
+    std::vector<std::size_t> fini;
+    for (std::size_t i = 0; i <= n.testo.size(); ++i) {
+      inizi.push_back(n.inizio(i));
+      fini.push_back(n.fine(i));
+    }
+    EXPECT_EQ(inizi, caso.inizi) << caso.testo;
+    EXPECT_EQ(fini, caso.fini) << caso.testo;
     EXPECT_EQ(n.cambiato, caso.cambiato) << caso.testo;
+  }
+}
+
+// Random texts made of pieces whose folding is known: the map must give every byte of the copy
+// the span of the character it came from, as a table with one entry per byte would.
+TEST(Motore, MappaDellaPiegaturaSuTestiCasuali) {
+  struct Pezzo {
+    std::string_view ingresso;
+    std::string_view piegato;
+  };
+  const Pezzo pezzi[] = {
+      {"a", "a"},      {"à", "à"}, {"\u200B", ""}, {"\u00A0", " "}, {"\u0410", "A"},
+      {"\uFF21", "A"}, {"😀", "😀"}, {"\n", "\n"},   {"\u2013", "-"}, {"\u00AD", ""},
+  };
+  std::mt19937 generatore(5);
+  for (int giro = 0; giro < 300; ++giro) {
+    std::string testo;
+    std::string atteso;
+    std::vector<std::size_t> inizi;
+    std::vector<std::size_t> fini;
+    for (int n = static_cast<int>(generatore() % 30); n > 0; --n) {
+      const Pezzo& pezzo = pezzi[generatore() % std::size(pezzi)];
+      const std::size_t da = testo.size();
+      testo += pezzo.ingresso;
+      atteso += pezzo.piegato;
+      inizi.insert(inizi.end(), pezzo.piegato.size(), da);
+      fini.insert(fini.end(), pezzo.piegato.size(), testo.size());
+    }
+    inizi.push_back(testo.size());
+    fini.push_back(testo.size());
+    const TestoNormalizzato n = normalizza_per_controllo(testo);
+    ASSERT_EQ(n.testo, atteso) << "giro " << giro;
+    for (std::size_t i = 0; i <= atteso.size(); ++i) {
+      ASSERT_EQ(n.inizio(i), inizi[i]) << "giro " << giro << " byte " << i;
+      ASSERT_EQ(n.fine(i), fini[i]) << "giro " << giro << " byte " << i;
+    }
   }
 }
 

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <random>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -46,10 +48,8 @@ TEST(Ricucitura, Vista) {
     const Vista vista = costruisci_vista(caso.testo);
     EXPECT_EQ(vista.testo, caso.vista) << caso.testo;
     EXPECT_EQ(vista.giunture, caso.giunture) << caso.testo;
-    ASSERT_EQ(vista.inizi.size(), vista.testo.size() + 1);
-    ASSERT_EQ(vista.fini.size(), vista.testo.size() + 1);
-    EXPECT_EQ(vista.inizi.back(), caso.testo.size());
-    EXPECT_EQ(vista.fini.back(), caso.testo.size());
+    EXPECT_EQ(vista.inizio(vista.testo.size()), caso.testo.size());
+    EXPECT_EQ(vista.fine(vista.testo.size()), caso.testo.size());
   }
 }
 
@@ -60,8 +60,14 @@ TEST(Ricucitura, MappeDellaVista) {
   EXPECT_EQ(vista.testo,
             "\xc3\xa8"
             "AB");
-  EXPECT_EQ(vista.inizi, (std::vector<std::size_t>{0, 0, 2, 5, 6}));
-  EXPECT_EQ(vista.fini, (std::vector<std::size_t>{2, 2, 3, 6, 6}));
+  std::vector<std::size_t> inizi;
+  std::vector<std::size_t> fini;
+  for (std::size_t i = 0; i <= vista.testo.size(); ++i) {
+    inizi.push_back(vista.inizio(i));
+    fini.push_back(vista.fine(i));
+  }
+  EXPECT_EQ(inizi, (std::vector<std::size_t>{0, 0, 2, 5, 6}));
+  EXPECT_EQ(fini, (std::vector<std::size_t>{2, 2, 3, 6, 6}));
 }
 
 struct Attesa {
@@ -224,6 +230,49 @@ TEST_F(LimiteDiCalcolo, UnaSolaRigaNonCercaNulla) {
     const auto ricucite = dati_ricuciti(testo, {});
     ASSERT_TRUE(ricucite.has_value()) << testo;
     EXPECT_TRUE(ricucite->empty()) << testo;
+  }
+}
+
+// The ordered lookups of the stitching checked against the plain rules on random rounds.
+TEST(Ricucitura, RicercheOrdinateComeIConfrontiConTutti) {
+  std::mt19937 generatore(20241215);
+  for (int giro = 0; giro < 300; ++giro) {
+    Vista vista;
+    for (std::size_t pos = generatore() % 4; pos < 80; pos += 1 + generatore() % 6) {
+      vista.giunture.emplace_back(pos, generatore() % 3 == 0);
+    }
+    std::vector<DetectedEntity> tenute;
+    for (int i = static_cast<int>(generatore() % 20); i > 0; --i) {
+      DetectedEntity t;
+      t.start = generatore() % 80;
+      t.end = t.start + generatore() % 12;
+      t.deterministically_validated = generatore() % 2 == 0;
+      tenute.push_back(t);
+    }
+    const TenuteValidate validate(tenute);
+    for (int prova = 0; prova < 40; ++prova) {
+      const std::size_t inizio = generatore() % 80;
+      const std::size_t fine = inizio + generatore() % 14;
+
+      Attraversamento atteso;
+      for (const auto& [offset, trattino] : vista.giunture) {
+        if (offset > inizio && offset < fine) {
+          atteso.giuntura = true;
+          atteso.con_trattino = atteso.con_trattino || trattino;
+        }
+      }
+      const Attraversamento trovato = giunture_dentro(vista, inizio, fine);
+      ASSERT_EQ(trovato.giuntura, atteso.giuntura) << "giro " << giro;
+      ASSERT_EQ(trovato.con_trattino, atteso.con_trattino) << "giro " << giro;
+
+      const bool coperta = std::any_of(tenute.begin(), tenute.end(), [&](const DetectedEntity& t) {
+        const bool sovrapposta = t.start < fine && inizio < t.end;
+        const bool dentro_dopo_inizio = t.start > inizio && t.end <= fine;
+        return sovrapposta && t.deterministically_validated && !dentro_dopo_inizio;
+      });
+      ASSERT_EQ(validate.coprono(inizio, fine), coperta)
+          << "giro " << giro << " [" << inizio << ", " << fine << ")";
+    }
   }
 }
 

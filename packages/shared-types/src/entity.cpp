@@ -1,6 +1,9 @@
 #include "shared_types/entity.h"
 
 #include <array>
+#include <string>
+
+#include "shared_types/utf8.h"
 
 namespace mirvessa {
 namespace {
@@ -177,7 +180,79 @@ json::Ordinato to_json(std::span<const DetectedEntity> entita) {
 }
 
 std::string scrivi_json(const DetectedEntity& entita) {
-  return json::scrivi(to_json(entita));
+  // Written straight, without the generic tree: a scan can have a finding every few bytes. The
+  // bytes are those of json::scrivi(to_json(entita)) (compact, keys in declaration order, UTF-8
+  // kept, control characters escaped as that writer does); a text that is not valid UTF-8 goes
+  // through it to fail the same way.
+  const bool valido = utf8::valido(entita.id) && utf8::valido(entita.original_value) &&
+                      (!entita.placeholder || utf8::valido(*entita.placeholder));
+  if (!valido) return json::scrivi(to_json(entita));
+  std::string uscita;
+  uscita.reserve(160 + entita.id.size() + entita.original_value.size());
+  const auto stringa = [&uscita](std::string_view testo) {
+    uscita.push_back('"');
+    for (const char c : testo) {
+      switch (c) {
+        case '"':
+          uscita += "\\\"";
+          break;
+        case '\\':
+          uscita += "\\\\";
+          break;
+        case '\b':
+          uscita += "\\b";
+          break;
+        case '\f':
+          uscita += "\\f";
+          break;
+        case '\n':
+          uscita += "\\n";
+          break;
+        case '\r':
+          uscita += "\\r";
+          break;
+        case '\t':
+          uscita += "\\t";
+          break;
+        default:
+          if (static_cast<unsigned char>(c) < 0x20) {
+            constexpr std::string_view CIFRE = "0123456789abcdef";
+            uscita += "\\u00";
+            uscita.push_back(CIFRE[static_cast<unsigned char>(c) >> 4]);
+            uscita.push_back(CIFRE[static_cast<unsigned char>(c) & 0xF]);
+          } else {
+            uscita.push_back(c);
+          }
+      }
+    }
+    uscita.push_back('"');
+  };
+  uscita += "{\"id\":";
+  stringa(entita.id);
+  uscita += ",\"category\":\"";
+  uscita += nome_variante(entita.category);
+  uscita += "\",\"original_value\":";
+  stringa(entita.original_value);
+  uscita += ",\"start\":";
+  uscita += std::to_string(entita.start);
+  uscita += ",\"end\":";
+  uscita += std::to_string(entita.end);
+  uscita += ",\"source\":\"";
+  uscita += nome_variante(entita.source);
+  uscita += "\",\"confidence\":\"";
+  uscita += nome_variante(entita.confidence);
+  uscita += "\",\"deterministically_validated\":";
+  uscita += entita.deterministically_validated ? "true" : "false";
+  uscita += ",\"review_status\":\"";
+  uscita += nome_variante(entita.review_status);
+  uscita += "\",\"placeholder\":";
+  if (entita.placeholder) {
+    stringa(*entita.placeholder);
+  } else {
+    uscita += "null";
+  }
+  uscita.push_back('}');
+  return uscita;
 }
 std::string scrivi_json(std::span<const DetectedEntity> entita) {
   return json::scrivi(to_json(entita));

@@ -116,6 +116,14 @@ std::size_t lunghezza_escape(std::string_view sorgente, std::size_t pos) {
   return 2;
 }
 
+// Quoted text \Q...\E from `pos` (its backslash), copied as it stands; returns the offset after it.
+std::size_t copia_citazione(std::string_view sorgente, std::size_t pos, Riscritto& uscita) {
+  const std::size_t chiusa = sorgente.find("\\E", pos + 2);
+  const std::size_t fine = chiusa == std::string_view::npos ? sorgente.size() : chiusa + 2;
+  uscita.aggiungi(sorgente.substr(pos, fine - pos), pos);
+  return fine;
+}
+
 // A bracket class from `pos` (its "[") to its closing "]"; returns the offset after it. A \W
 // inside cannot stay inside: a negated class does not nest, so the class becomes an alternative
 // (or, negated, a look-ahead in front of the word class).
@@ -134,10 +142,7 @@ std::size_t riscrivi_classe(std::string_view sorgente, std::size_t pos, Riscritt
     if (c == '\\' && pos + 1 < sorgente.size()) {
       const char dopo = sorgente[pos + 1];
       if (dopo == 'Q') {
-        const std::size_t fine_q = sorgente.find("\\E", pos + 2);
-        const std::size_t fine = fine_q == std::string_view::npos ? sorgente.size() : fine_q + 2;
-        corpo.aggiungi(sorgente.substr(pos, fine - pos), pos);
-        pos = fine;
+        pos = copia_citazione(sorgente, pos, corpo);
         continue;
       }
       if (dopo == 'w') {
@@ -215,9 +220,12 @@ std::size_t riscrivi_classe(std::string_view sorgente, std::size_t pos, Riscritt
 Riscritto riscrivi(std::string_view sorgente) {
   const std::string parola = parola_positiva();
   const std::string non_parola = parola_negativa();
-  // \b: a word character on exactly one side; \B: on both sides or on neither.
-  const std::string confine = fmt::format("(?:(?<={0})(?!{0})|(?<!{0})(?={0}))", parola);
-  const std::string non_confine = fmt::format("(?:(?<={0})(?={0})|(?<!{0})(?!{0}))", parola);
+  // \b: a word character on exactly one side; \B: on both sides or on neither. "Followed by a
+  // word character" is written (?!(?!...)): PCRE2 derives no start-byte table through a positive
+  // look-ahead on a property class, and without one it tries the pattern at every byte.
+  const std::string seguita = fmt::format("(?!(?!{}))", parola);
+  const std::string confine = fmt::format("(?:(?<={0})(?!{0})|(?<!{0}){1})", parola, seguita);
+  const std::string non_confine = fmt::format("(?:(?<={0}){1}|(?<!{0})(?!{0}))", parola, seguita);
   Riscritto uscita;
   uscita.testo.reserve(sorgente.size() * 2);
   uscita.origine.reserve(sorgente.size() * 2);
@@ -259,13 +267,9 @@ Riscritto riscrivi(std::string_view sorgente) {
       case 'B':
         uscita.aggiungi(non_confine, pos);
         break;
-      case 'Q': {
-        const std::size_t fine_q = sorgente.find("\\E", pos + 2);
-        const std::size_t fine = fine_q == std::string_view::npos ? sorgente.size() : fine_q + 2;
-        uscita.aggiungi(sorgente.substr(pos, fine - pos), pos);
-        pos = fine;
+      case 'Q':
+        pos = copia_citazione(sorgente, pos, uscita);
         continue;
-      }
       default: {
         const std::size_t n = lunghezza_escape(sorgente, pos);
         uscita.aggiungi(sorgente.substr(pos, n), pos);
@@ -331,8 +335,6 @@ struct Pattern::Impl {
     }
     const std::uint32_t coppie = pcre2_get_ovector_count(dati);
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(dati);
-    std::uint32_t numero_gruppi = 0;
-    pcre2_pattern_info(codice.get(), PCRE2_INFO_CAPTURECOUNT, &numero_gruppi);
     std::vector<std::optional<Intervallo>> gruppi(std::min(coppie, numero_gruppi + 1));
     for (std::size_t i = 0; i < gruppi.size(); ++i) {
       if (ovector[2 * i] == PCRE2_UNSET) continue;
@@ -343,11 +345,21 @@ struct Pattern::Impl {
     return Match(std::move(gruppi), nomi);
   }
 
-  MatchData nuovi_dati() const {
-    MatchData dati(pcre2_match_data_create_from_pattern(codice.get(), nullptr));
-    if (!dati) invariante_violata("memoria esaurita creando i dati di una ricerca");
-    return dati;
+  // The match data of a search: the thread's own block when it has room for every group (most
+  // patterns), a new block otherwise. `proprio` keeps the new one alive for the search.
+  pcre2_match_data* dati_per_ricerca(MatchData& proprio) const {
+    constexpr std::uint32_t COPPIE_DEL_THREAD = 32;
+    if (numero_gruppi < COPPIE_DEL_THREAD) {
+      thread_local const MatchData DATI_DEL_THREAD(pcre2_match_data_create(COPPIE_DEL_THREAD, nullptr));
+      if (!DATI_DEL_THREAD) invariante_violata("memoria esaurita creando i dati di una ricerca");
+      return DATI_DEL_THREAD.get();
+    }
+    proprio.reset(pcre2_match_data_create_from_pattern(codice.get(), nullptr));
+    if (!proprio) invariante_violata("memoria esaurita creando i dati di una ricerca");
+    return proprio.get();
   }
+
+  std::uint32_t numero_gruppi = 0;  // capturing groups, group 0 not counted
 };
 
 std::expected<Pattern, std::string> Pattern::compila(std::string_view sorgente) {
@@ -371,6 +383,7 @@ std::expected<Pattern, std::string> Pattern::compila(std::string_view sorgente) 
   auto impl = std::make_shared<Impl>();
   impl->sorgente = std::string(sorgente);
   impl->codice.reset(codice);
+  pcre2_pattern_info(codice, PCRE2_INFO_CAPTURECOUNT, &impl->numero_gruppi);
   // Without JIT (a platform that lacks it) the interpreter gives the same matches, only slower.
   pcre2_jit_compile(codice, PCRE2_JIT_COMPLETE);
 
@@ -401,8 +414,8 @@ Pattern Pattern::fisso(std::string_view sorgente) {
 std::expected<std::optional<Match>, PatternError> Pattern::cerca(std::string_view testo,
                                                                  std::size_t da) const {
   if (da > testo.size()) return std::nullopt;
-  MatchData dati = impl_->nuovi_dati();
-  return impl_->cerca(dati.get(), testo, da);
+  MatchData proprio;
+  return impl_->cerca(impl_->dati_per_ricerca(proprio), testo, da);
 }
 
 std::expected<bool, PatternError> Pattern::trova(std::string_view testo) const {
@@ -413,10 +426,11 @@ std::expected<bool, PatternError> Pattern::trova(std::string_view testo) const {
 
 std::expected<std::vector<Match>, PatternError> Pattern::tutte(std::string_view testo) const {
   std::vector<Match> risultato;
-  MatchData dati = impl_->nuovi_dati();
+  MatchData proprio;
+  pcre2_match_data* dati = impl_->dati_per_ricerca(proprio);
   std::size_t da = 0;
   while (da <= testo.size()) {
-    auto trovato = impl_->cerca(dati.get(), testo, da);
+    auto trovato = impl_->cerca(dati, testo, da);
     if (!trovato) return std::unexpected(std::move(trovato.error()));
     if (!trovato->has_value()) break;
     Match& m = **trovato;

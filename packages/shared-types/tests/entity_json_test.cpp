@@ -1,3 +1,5 @@
+#include <random>
+
 #include <gtest/gtest.h>
 
 #include "shared_types/entity.h"
@@ -50,6 +52,35 @@ TEST(EntityJson, ScritturaCompattaInOrdineDiDichiarazione) {
   auto riletta = leggi(scritto);
   ASSERT_TRUE(riletta);
   EXPECT_EQ(*riletta, citta);
+}
+
+// The direct writer against the generic tree, on values holding every byte that needs escaping.
+TEST(EntityJson, ScritturaDirettaComeLAlbero) {
+  std::mt19937 generatore(11);
+  const std::string_view pezzi[] = {
+      "a",    "\"",   "\\",   "/", "\b", "\f", "\n", "\r",     "\t",     std::string_view("\0", 1),
+      "\x01", "\x1f", "\x7f", " ", "à",  "€",  "😀",  "\u2028", "\u00A0", "{}[],:"};
+  for (int giro = 0; giro < 500; ++giro) {
+    const auto casuale = [&] {
+      std::string testo;
+      for (int n = static_cast<int>(generatore() % 12); n > 0; --n)
+        testo += pezzi[generatore() % std::size(pezzi)];
+      return testo;
+    };
+    DetectedEntity e = esempio();
+    e.id = casuale();
+    e.original_value = casuale();
+    e.category = static_cast<EntityCategory>(generatore() % NUMERO_CATEGORIE);
+    e.start = generatore();
+    e.end = e.start + generatore() % 1000;
+    e.deterministically_validated = generatore() % 2 == 0;
+    if (generatore() % 3 == 0) {
+      e.placeholder.reset();
+    } else {
+      e.placeholder = casuale();
+    }
+    ASSERT_EQ(scrivi_json(e), json::scrivi(to_json(e))) << "giro " << giro;
+  }
 }
 
 TEST(EntityJson, TabellaDiLettura) {

@@ -12,19 +12,22 @@
 #include <string_view>
 #include <vector>
 
+#include "detection/mappa_posizioni.h"
 #include "detection/rules/regola.h"
 #include "shared_types/entity.h"
 
 namespace mirvessa::detection {
 
-// The folded copy of a text. `inizi` and `fini` hold, for every byte of `testo`, the start and
-// the end (exclusive) of the input character that produced it, plus one last entry each holding
-// the input's length.
+// The folded copy of a text. `inizio(i)` and `fine(i)` give, for byte i of `testo`, the start and
+// the end (exclusive) of the input character that produced it; at `testo.size()` both give the
+// input's length.
 struct TestoNormalizzato {
   std::string testo;
-  std::vector<std::size_t> inizi;
-  std::vector<std::size_t> fini;
+  MappaPosizioni mappa;
   bool cambiato = false;
+
+  std::size_t inizio(std::size_t i) const { return mappa.inizio(testo, i); }
+  std::size_t fine(std::size_t i) const { return mappa.fine(testo, i); }
 };
 
 TestoNormalizzato normalizza_per_controllo(std::string_view testo);

@@ -24,18 +24,20 @@ constexpr std::size_t CIFRE_MASSIME = 19;
 
 const pattern::Pattern& carta_a_gruppi_liberi() {
   static const pattern::Pattern CARTA_A_GRUPPI_LIBERI =
-      pattern::Pattern::fisso(R"(\b\d{2,6}(?:[ \t\-]{1,3}\d{1,6}){2,8}\b)");
+      pattern::Pattern::fisso(std::string(PRIMA_UNA_CIFRA) + R"(\b\d{2,6}(?:[ \t\-]{1,3}\d{1,6}){2,8}\b)");
   return CARTA_A_GRUPPI_LIBERI;
 }
 
 const pattern::Pattern& carta_a_gruppi() {
   static const pattern::Pattern CARTA_A_GRUPPI =
-      pattern::Pattern::fisso(R"(\b(?:\d{4}[ \-]\d{4}[ \-]\d{4}[ \-]\d{1,7}|\d{4}[ \-]\d{6}[ \-]\d{5})\b)");
+      pattern::Pattern::fisso(std::string(PRIMA_UNA_CIFRA) +
+                              R"(\b(?:\d{4}[ \-]\d{4}[ \-]\d{4}[ \-]\d{1,7}|\d{4}[ \-]\d{6}[ \-]\d{5})\b)");
   return CARTA_A_GRUPPI;
 }
 
 const pattern::Pattern& carta_credito_regex() {
-  static const pattern::Pattern CARTA_CREDITO_REGEX = pattern::Pattern::fisso(R"(\b\d{13,19}\b)");
+  static const pattern::Pattern CARTA_CREDITO_REGEX =
+      pattern::Pattern::fisso(std::string(PRIMA_UNA_CIFRA) + R"(\b\d{13,19}\b)");
   return CARTA_CREDITO_REGEX;
 }
 

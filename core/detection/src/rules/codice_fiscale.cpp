@@ -1,5 +1,6 @@
 #include "detection/rules/codice_fiscale.h"
 
+#include <algorithm>
 #include <array>
 
 #include <fmt/format.h>
@@ -128,6 +129,17 @@ bool ha_separatori(std::string_view testo) {
          testo.find("\xC2\xA0") != std::string_view::npos;
 }
 
+// Upper case as unicode::maiuscolo gives it; ASCII (nearly every candidate) without the library.
+std::string in_maiuscolo(std::string testo) {
+  const bool ascii =
+      std::all_of(testo.begin(), testo.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+  if (!ascii) return unicode::maiuscolo(testo);
+  for (char& c : testo) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return testo;
+}
+
 }  // namespace
 
 bool validate_cf_checksum(std::string_view candidato) {
@@ -218,10 +230,13 @@ RisultatoRegola find_codice_fiscale(std::string_view testo) {
     const std::size_t fine = pos + (*esito)->end();
     const std::string_view scritto = testo.substr(inizio, fine - inizio);
 
-    const std::string compatto = unicode::maiuscolo(contesto::senza_separatori(scritto));
-    const std::uint8_t tipo = come_validato(compatto);
+    const std::string compatto = in_maiuscolo(contesto::senza_separatori(scritto));
     const bool stretto = ben_formato(compatto);
-    const bool rifiutato = (tipo == 3 && !stretto) || (ha_separatori(scritto) && !stretto);
+    // A loose candidate with separators is refused whatever its check letter says, so the
+    // (costly) validation runs only for the others.
+    const bool sciolto_con_separatori = !stretto && ha_separatori(scritto);
+    const std::uint8_t tipo = sciolto_con_separatori ? 3 : come_validato(compatto);
+    const bool rifiutato = sciolto_con_separatori || (tipo == 3 && !stretto);
     if (rifiutato) {
       // The next candidate may begin inside this one.
       pos = utf8::avanza(testo, inizio);

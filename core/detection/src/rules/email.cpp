@@ -2,13 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
+#include "rules/intervalli.h"
 #include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
 
 namespace mirvessa::detection::rules::email {
 
@@ -63,6 +66,46 @@ bool identificativo_di_messaggio(std::string_view testo, const pattern::Match& m
                      [&](std::string_view campo) { return finestra.find(campo) != std::string::npos; });
 }
 
+// Whether `parola` (ASCII lower case) stands at `pos`, in any case; "i" also as U+0130 or U+0131,
+// which caseless matching may pair with it. Returns the offset after it.
+std::optional<std::size_t> parola_a(std::string_view testo, std::size_t pos, std::string_view parola) {
+  for (const char atteso : parola) {
+    if (pos >= testo.size()) return std::nullopt;
+    const char c = testo[pos];
+    if (c == atteso || c == atteso - 'a' + 'A') {
+      ++pos;
+      continue;
+    }
+    if (atteso == 'i' && (testo.substr(pos, 2) == "\u0130" || testo.substr(pos, 2) == "\u0131")) {
+      pos += 2;
+      continue;
+    }
+    return std::nullopt;
+  }
+  return pos;
+}
+
+// Every obfuscated address holds an "@", or "at" / "chiocciola" (any case) with white space or an
+// opening bracket right before it and white space or a closing bracket right after it. Without
+// one the search, which backtracks through every local part, cannot match, so it is skipped.
+bool puo_contenere_offuscata(std::string_view testo) {
+  const auto aperta = [](char32_t c) { return c == U'[' || c == U'(' || c == U'{' || unicode::spazio(c); };
+  const auto chiusa = [](char32_t c) { return c == U']' || c == U')' || c == U'}' || unicode::spazio(c); };
+  for (std::size_t pos = 0; pos < testo.size(); ++pos) {
+    const char c = testo[pos];
+    if (c == '@') return true;
+    if (c != 'a' && c != 'A' && c != 'c' && c != 'C') continue;
+    std::optional<std::size_t> fine = parola_a(testo, pos, "at");
+    if (!fine) fine = parola_a(testo, pos, "chiocciola");
+    if (!fine || pos == 0 || *fine >= testo.size()) continue;
+    if (aperta(utf8::decodifica(testo, utf8::arretra(testo, pos))) &&
+        chiusa(utf8::decodifica(testo, *fine))) {
+      return true;
+    }
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string sorgente_email_offuscata() {
@@ -89,22 +132,23 @@ bool is_pec(std::string_view indirizzo) {
 
 RisultatoRegola find_email(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
+  Occupati occupati;
 
   auto semplici = email_regex().tutte(testo);
   if (!semplici) return std::unexpected(std::move(semplici.error()));
   for (const pattern::Match& m : *semplici) {
     const std::string_view valore = testo.substr(m.start(), m.end() - m.start());
     if (is_pec(valore) || identificativo_di_messaggio(testo, m)) continue;
+    occupati.aggiungi(m.start(), m.end());
     trovate.push_back(nuova(testo, m, EntityCategory::Email, "email", "EMAIL", true, trovate.size()));
   }
 
+  if (!puo_contenere_offuscata(testo)) return trovate;
   auto offuscate = email_offuscata().tutte(testo);
   if (!offuscate) return std::unexpected(std::move(offuscate.error()));
   for (const pattern::Match& m : *offuscate) {
-    const bool sovrapposta = std::any_of(trovate.begin(), trovate.end(), [&](const DetectedEntity& e) {
-      return e.start < m.end() && m.start() < e.end;
-    });
-    if (sovrapposta) continue;
+    if (occupati.sovrappone(m.start(), m.end())) continue;
+    occupati.aggiungi(m.start(), m.end());
     trovate.push_back(nuova(testo, m, EntityCategory::Email, "email", "EMAIL", false, trovate.size()));
   }
   return trovate;

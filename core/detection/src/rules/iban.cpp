@@ -8,6 +8,7 @@
 
 #include "detection/rules/codice_fiscale.h"
 #include "detection/rules/contesto.h"
+#include "rules/intervalli.h"
 #include "shared_types/unicode.h"
 
 namespace mirvessa::detection::rules::iban {
@@ -132,6 +133,7 @@ bool validate_iban_checksum(std::string_view candidato) {
 
 RisultatoRegola find_iban(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
+  Occupati occupati;
 
   auto italiani = iban_regex().tutte(testo);
   if (!italiani) return std::unexpected(std::move(italiani.error()));
@@ -141,16 +143,14 @@ RisultatoRegola find_iban(std::string_view testo) {
     const std::string compatto = unicode::maiuscolo(contesto::senza_separatori(candidato));
     bool validato = validate_iban_checksum(compatto);
     if (!validato && compatto.size() == LUNGHEZZA_IBAN_ITALIANO) validato = valida_dopo_riparazione(compatto);
+    occupati.aggiungi(m.start(), m.end());
     trovate.push_back(nuova_iban(testo, m.start(), m.end(), validato, trovate.size()));
   }
 
   auto esteri = iban_estero().tutte(testo);
   if (!esteri) return std::unexpected(std::move(esteri.error()));
   for (const pattern::Match& m : *esteri) {
-    const bool sovrapposto = std::any_of(trovate.begin(), trovate.end(), [&](const DetectedEntity& e) {
-      return e.start < m.end() && m.start() < e.end;
-    });
-    if (sovrapposto) continue;
+    if (occupati.sovrappone(m.start(), m.end())) continue;
     const std::optional<std::size_t> lunghezza = lunghezza_iban_estero(testo.substr(m.start(), 2));
     if (!lunghezza) continue;
     // The match may run on into groups of the following text: keep only the country's length.
@@ -164,6 +164,7 @@ RisultatoRegola find_iban(std::string_view testo) {
     }
     if (raccolti.size() < *lunghezza) continue;
     if (resto_mod97(raccolti) != 1) continue;
+    occupati.aggiungi(m.start(), fine);
     trovate.push_back(nuova_iban(testo, m.start(), fine, true, trovate.size()));
   }
   return trovate;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <iterator>
 #include <set>
+#include <tuple>
 #include <utility>
 
 #include "detection/detection.h"
@@ -17,6 +18,7 @@
 #include "rules/iban.h"
 #include "rules/identificativi_persona.h"
 #include "rules/nascita.h"
+#include "rules/intervalli.h"
 #include "rules/partita_iva.h"
 #include "rules/relazione.h"
 #include "rules/ricucitura.h"
@@ -241,38 +243,28 @@ bool da_piegare(std::string_view testo) {
 TestoNormalizzato normalizza_per_controllo(std::string_view testo) {
   TestoNormalizzato risultato;
   risultato.testo.reserve(testo.size());
-  risultato.inizi.reserve(testo.size() + 1);
-  risultato.fini.reserve(testo.size() + 1);
+  std::size_t copiato_fino = 0;  // the input before it is already in the copy
   std::size_t pos = 0;
   while (pos < testo.size()) {
     // ASCII is never folded.
     if (static_cast<unsigned char>(testo[pos]) < 0x80) {
-      risultato.testo.push_back(testo[pos]);
-      risultato.inizi.push_back(pos);
-      risultato.fini.push_back(pos + 1);
       ++pos;
       continue;
     }
     std::size_t lunghezza = 0;
-    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
-    const std::size_t fine = pos + lunghezza;
-    const std::optional<char32_t> piegato = piegatura(c);
-    if (!piegato) {
-      risultato.testo.append(testo.substr(pos, lunghezza));
-      risultato.inizi.insert(risultato.inizi.end(), lunghezza, pos);
-      risultato.fini.insert(risultato.fini.end(), lunghezza, fine);
-    } else {
+    const std::optional<char32_t> piegato = piegatura(utf8::decodifica(testo, pos, &lunghezza));
+    if (piegato) {
+      risultato.testo.append(testo.substr(copiato_fino, pos - copiato_fino));
+      const bool rimosso = *piegato == U'\0';
+      risultato.mappa.devia(risultato.testo.size(), pos, lunghezza, rimosso ? 0 : 1);
+      if (!rimosso) risultato.testo.push_back(static_cast<char>(*piegato));
       risultato.cambiato = true;
-      if (*piegato != U'\0') {
-        risultato.testo.push_back(static_cast<char>(*piegato));
-        risultato.inizi.push_back(pos);
-        risultato.fini.push_back(fine);
-      }
+      copiato_fino = pos + lunghezza;
     }
-    pos = fine;
+    pos += lunghezza;
   }
-  risultato.inizi.push_back(testo.size());
-  risultato.fini.push_back(testo.size());
+  risultato.testo.append(testo.substr(copiato_fino));
+  risultato.mappa.chiudi(risultato.testo.size(), testo.size());
   return risultato;
 }
 
@@ -288,21 +280,10 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
     return nome_variante(a.category) < nome_variante(b.category);
   });
   std::vector<DetectedEntity> tenute;
-  // The spans kept so far, ordered by (start, end). Being pairwise non-overlapping, they are
-  // ordered by end as well, so only the neighbours of a candidate's start can overlap it.
-  std::set<std::pair<std::size_t, std::size_t>> intervalli;
+  rules::Occupati intervalli;
   for (DetectedEntity& candidata : entita) {
-    auto vicino = intervalli.lower_bound({candidata.start, 0});
-    bool libera = true;
-    if (vicino != intervalli.begin()) {
-      const auto& precedente = *std::prev(vicino);
-      libera = !(precedente.first < candidata.end && candidata.start < precedente.second);
-    }
-    for (; libera && vicino != intervalli.end() && vicino->first < candidata.end; ++vicino) {
-      libera = !(candidata.start < vicino->second);
-    }
-    if (!libera) continue;
-    intervalli.emplace(candidata.start, candidata.end);
+    if (intervalli.sovrappone(candidata.start, candidata.end)) continue;
+    intervalli.aggiungi(candidata.start, candidata.end);
     tenute.push_back(std::move(candidata));
   }
   ordina_per_inizio(tenute);
@@ -329,17 +310,16 @@ RisultatoRegola scan_deterministic_regole(std::string_view testo) {
   if (!sul_piegato) return sul_piegato;
 
   std::vector<DetectedEntity>& tutte = *sul_testo;
+  std::set<std::tuple<std::size_t, std::size_t, EntityCategory>> presenti;
+  for (const DetectedEntity& e : tutte) presenti.emplace(e.start, e.end, e.category);
   for (DetectedEntity& f : *sul_piegato) {
-    const std::size_t inizio = piegato.inizi[f.start];
-    std::size_t fine = f.end > f.start ? piegato.fini[f.end - 1] : inizio;
+    const std::size_t inizio = piegato.inizio(f.start);
+    std::size_t fine = f.end > f.start ? piegato.fine(f.end - 1) : inizio;
     fine = std::max(fine, inizio);
     const std::string_view scritto = testo.substr(inizio, fine - inizio);
     // The same characters were already seen by the run on the text itself.
     if (scritto == f.original_value) continue;
-    const bool gia_presente = std::any_of(tutte.begin(), tutte.end(), [&](const DetectedEntity& e) {
-      return e.start == inizio && e.end == fine && e.category == f.category;
-    });
-    if (gia_presente) continue;
+    if (!presenti.emplace(inizio, fine, f.category).second) continue;
     f.original_value = std::string(scritto);
     f.start = inizio;
     f.end = fine;

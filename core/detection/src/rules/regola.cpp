@@ -1,6 +1,6 @@
 #include "detection/rules/regola.h"
 
-#include <fmt/format.h>
+#include <string>
 
 namespace mirvessa::detection::rules {
 
@@ -8,7 +8,11 @@ DetectedEntity nuova_regola(std::string_view testo, std::size_t inizio, std::siz
                             std::string_view prefisso, std::size_t numero, EntityCategory categoria,
                             ConfidenceLevel confidenza, bool validato) {
   DetectedEntity e;
-  e.id = fmt::format("{}_{}", prefisso, numero);
+  // Built by hand: this runs once per finding, and two formatting calls were a visible share of a
+  // scan with many findings.
+  const std::string numero_testo = std::to_string(numero);
+  e.id.reserve(prefisso.size() + 1 + numero_testo.size());
+  e.id.append(prefisso).append("_").append(numero_testo);
   e.category = categoria;
   e.original_value = std::string(testo.substr(inizio, fine - inizio));
   e.start = inizio;
@@ -17,7 +21,9 @@ DetectedEntity nuova_regola(std::string_view testo, std::size_t inizio, std::siz
   e.confidence = confidenza;
   e.deterministically_validated = validato;
   e.review_status = ReviewStatus::Pending;
-  e.placeholder = fmt::format("[{}_{}]", placeholder_label(categoria), numero + 1);
+  std::string proposta = "[";
+  proposta.append(placeholder_label(categoria)).append("_").append(std::to_string(numero + 1)).append("]");
+  e.placeholder = std::move(proposta);
   return e;
 }
 

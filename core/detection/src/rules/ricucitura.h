@@ -12,23 +12,47 @@
 #include <utility>
 #include <vector>
 
+#include "detection/mappa_posizioni.h"
 #include "detection/rules/regola.h"
 #include "shared_types/entity.h"
 
 namespace mirvessa::detection::rules::ricucitura {
 
-// The text with its removed break sequences left out. `inizi`/`fini` hold, for every byte of
-// `testo`, the start and the end of the text character that produced it, plus one last entry
-// each holding the text length. `giunture`: where, in the view, the two parts of a removed
-// break meet, and whether the break began with a hyphen.
+// The text with its removed break sequences left out. `inizio(i)`/`fine(i)` give, for byte i of
+// `testo`, the start and the end of the text character that produced it; at `testo.size()` both
+// give the text length. `giunture`: where, in the view, the two parts of a removed break meet,
+// and whether the break began with a hyphen.
 struct Vista {
   std::string testo;
-  std::vector<std::size_t> inizi;
-  std::vector<std::size_t> fini;
+  MappaPosizioni mappa;
   std::vector<std::pair<std::size_t, bool>> giunture;
+
+  std::size_t inizio(std::size_t i) const { return mappa.inizio(testo, i); }
+  std::size_t fine(std::size_t i) const { return mappa.fine(testo, i); }
 };
 
 Vista costruisci_vista(std::string_view testo);
+
+// The removed breaks that lie strictly inside [inizio, fine) of the view: whether there is one,
+// and whether one of them began with a hyphen.
+struct Attraversamento {
+  bool giuntura = false;
+  bool con_trattino = false;
+};
+Attraversamento giunture_dentro(const Vista& vista, std::size_t inizio, std::size_t fine);
+
+// The validated findings the engine kept, ordered for one question: does a validated finding
+// overlap a span without lying inside it after its start (such a finding would be lost to the
+// stitched one)?
+class TenuteValidate {
+ public:
+  explicit TenuteValidate(const std::vector<DetectedEntity>& tenute);
+  bool coprono(std::size_t inizio, std::size_t fine) const;
+
+ private:
+  std::vector<std::pair<std::size_t, std::size_t>> intervalli_;  // by start, then end
+  std::vector<std::size_t> fine_massima_;                        // largest end up to each one
+};
 
 // The stitched findings, ids "ricucito-<start>-<end>" with text offsets, no placeholder, in the
 // order they were found (not sorted). `tenute` are the findings the engine kept; only read.

@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
+#include "rules/intervalli.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -29,8 +30,9 @@ constexpr std::array<std::string_view, 9> ABBREVIAZIONI_TELEFONO{
 constexpr std::size_t FINESTRA_ETICHETTA = 25;
 
 const pattern::Pattern& telefono_regex() {
+  // Every match starts with "(", "+" or a digit; the look-ahead gives PCRE2 a start-byte table.
   static const pattern::Pattern TELEFONO_REGEX = pattern::Pattern::fisso(
-      R"((?:\(\+ ?39\)[^\S\r\n]?|\+ ?39(?:[^\S\r\n]|[./-])?)?(?:\(\d{2,5}\)|\d{2,5})(?:(?:[^\S\r\n]|[./-]){0,3}\d{2,8}){1,3})");
+      R"((?=[(+0-9\x{80}-\x{10FFFF}])(?:\(\+ ?39\)[^\S\r\n]?|\+ ?39(?:[^\S\r\n]|[./-])?)?(?:\(\d{2,5}\)|\d{2,5})(?:(?:[^\S\r\n]|[./-]){0,3}\d{2,8}){1,3})");
   return TELEFONO_REGEX;
 }
 
@@ -68,15 +70,18 @@ bool alfanumerico(char32_t c) {
   return unicode::alfabetico(c) || unicode::numerico(c);
 }
 
-bool sovrappone(const std::vector<DetectedEntity>& trovate, const pattern::Match& m) {
-  return std::any_of(trovate.begin(), trovate.end(),
-                     [&](const DetectedEntity& e) { return e.start < m.end() && m.start() < e.end; });
-}
+// The findings so far and their spans; every pass after the first skips what overlaps them.
+struct Trovate {
+  std::vector<DetectedEntity> entita;
+  Occupati occupati;
 
-void aggiungi(std::vector<DetectedEntity>& trovate, std::string_view testo, const pattern::Match& m) {
-  trovate.push_back(nuova_regola(testo, m.start(), m.end(), "tel", trovate.size(), EntityCategory::Telefono,
-                                 ConfidenceLevel::High, false));
-}
+  bool sovrappone(const pattern::Match& m) const { return occupati.sovrappone(m.start(), m.end()); }
+  void aggiungi(std::string_view testo, const pattern::Match& m) {
+    occupati.aggiungi(m.start(), m.end());
+    entita.push_back(nuova_regola(testo, m.start(), m.end(), "tel", entita.size(), EntityCategory::Telefono,
+                                  ConfidenceLevel::High, false));
+  }
+};
 
 // The digits of the number without the country code 39, when the text shows one.
 std::string cifre_nazionali(std::string cifre, bool prefisso_esplicito) {
@@ -136,37 +141,37 @@ std::span<const std::string_view> abbreviazioni_telefono() {
 }
 
 RisultatoRegola find_telefono_italiano(std::string_view testo) {
-  std::vector<DetectedEntity> trovate;
+  Trovate trovate;
 
   auto italiani = telefono_regex().tutte(testo);
   if (!italiani) return std::unexpected(std::move(italiani.error()));
   for (const pattern::Match& m : *italiani) {
-    if (accetta_italiano(testo, m)) aggiungi(trovate, testo, m);
+    if (accetta_italiano(testo, m)) trovate.aggiungi(testo, m);
   }
 
   auto esteri = telefono_estero().tutte(testo);
   if (!esteri) return std::unexpected(std::move(esteri.error()));
   for (const pattern::Match& m : *esteri) {
-    if (m.start() == m.end() || sovrappone(trovate, m)) continue;
-    if (accetta_estero(testo, m)) aggiungi(trovate, testo, m);
+    if (m.start() == m.end() || trovate.sovrappone(m)) continue;
+    if (accetta_estero(testo, m)) trovate.aggiungi(testo, m);
   }
 
   auto dettati = telefono_cifra_per_cifra().tutte(testo);
   if (!dettati) return std::unexpected(std::move(dettati.error()));
   for (const pattern::Match& m : *dettati) {
-    if (m.start() == m.end() || sovrappone(trovate, m)) continue;
+    if (m.start() == m.end() || trovate.sovrappone(m)) continue;
     const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
     const std::size_t cifre = cifre_ascii(candidato).size();
     if (cifre < 9 || cifre > 11) continue;
-    if (contesto::sembra_un_telefono(testo, m.start(), candidato)) aggiungi(trovate, testo, m);
+    if (contesto::sembra_un_telefono(testo, m.start(), candidato)) trovate.aggiungi(testo, m);
   }
 
   auto nordamericani = telefono_nordamericano().tutte(testo);
   if (!nordamericani) return std::unexpected(std::move(nordamericani.error()));
   for (const pattern::Match& m : *nordamericani) {
-    if (!sovrappone(trovate, m)) aggiungi(trovate, testo, m);
+    if (!trovate.sovrappone(m)) trovate.aggiungi(testo, m);
   }
-  return trovate;
+  return std::move(trovate.entita);
 }
 
 }  // namespace mirvessa::detection::rules::telefono

@@ -24,6 +24,11 @@ namespace mirvessa::detection::rules {
 
 using RisultatoRegola = std::expected<std::vector<DetectedEntity>, pattern::PatternError>;
 
+// Put in front of a pattern whose every match starts with \d: \d is a Unicode property, from
+// which PCRE2 derives no start-byte table, so it would try the pattern at every byte. This class
+// holds every digit (ASCII, or a character that starts with a non-ASCII byte), so no match changes.
+constexpr std::string_view PRIMA_UNA_CIFRA = R"((?=[0-9\x{80}-\x{10FFFF}]))";
+
 // A recogniser's finding on testo[inizio, fine): id "<prefisso>_<numero>", proposed placeholder
 // "[<label of the category>_<numero + 1>]", where `numero` is how many findings the recogniser's
 // list already holds.

@@ -1,0 +1,319 @@
+#!/usr/bin/env python3
+"""Differential run of the rule engine: two revisions, the same generated texts, byte-for-byte
+equal findings.
+
+  confronta.py --vecchio DIR --nuovo DIR [--testi N] [--seme S] [--lavoro DIR]
+
+DIR is a source tree with a build directory `build-rel` in which the libraries mirvessa_detection
+and mirvessa_shared_types are built. The driver motore.cpp (next to this script) is compiled
+against each tree, the generated texts are scanned by both and the outputs compared.
+
+The texts mix Italian prose, identifiers with and without valid check digits, phone numbers,
+addresses (plain and obfuscated), labels, line breaks through identifiers, look-alike and
+invisible characters. They leave out on purpose what the current engine reads differently from
+older ones: characters whose word/space class changed (superscripts, circled numbers, fractions,
+combining marks, joiners, connector punctuation other than "_", U+180E), and "IT" glued to eleven
+digits (also once look-alikes are folded and breaks removed).
+"""
+
+import argparse
+import os
+import random
+import re
+import subprocess
+import sys
+import tempfile
+
+QUI = os.path.dirname(os.path.abspath(__file__))
+
+PAROLE = (
+    "il la di che e a per in un una con non sono del della al nel come anche più ma se questo "
+    "gentile signor signora dottore cordiali saluti oggetto fattura pagamento contratto pratica "
+    "ufficio ricevuta richiesta allegato documento protocollo numero data firma nota pagina "
+    "residente domiciliato nato Roma Milano Torino Napoli Via Corso Piazza Viale Mario Rossi Luigi "
+    "Bianchi Giulia Verdi città perché già così però lunedì università ordine importo totale euro "
+    "codice conto cliente ticket lotto seriale badge hotel numero verde ref rif n. nr. cod."
+).split()
+
+ETICHETTE = [
+    "CF", "C.F.", "codice fiscale", "P.IVA", "P. IVA", "partita iva", "VAT", "IBAN", "tel", "tel.",
+    "cell", "cellulare", "fax", "carta", "carta n.", "Visa", "card", "e-mail", "PEC", "Message-ID:",
+    "References:", "WhatsApp", "chiamare", "t.", "mob.", "info", "prot.", "fattura n.", "€", "#",
+]
+
+# Spacing and punctuation; U+2003, U+2028 and U+00A0 are white space in every revision.
+SEPARATORI = [" ", " ", " ", " ", "\n", "\r\n", "\t", ", ", ". ", ": ", " - ", "\u00A0", "\u2003", "\u2028",
+              "\n\n", "; ", " (", ") ", "/", "'", "\u201C", "\u201D"]
+
+# Inserted inside identifiers: what the folded run removes or replaces, and stitching breaks.
+DISTURBI = ["\u200B", "\u00AD", "\uFEFF", "\u2060", "\u202F", "\u00A0", "\u2013", "\u2011", " ", "-", ".",
+            "/", "\n", "-\n", " \n ", "\r\n", "\t", "\u3000", "\u2009", "\u202E", "\u200E"]
+
+ALTRI = ["à", "è", "é", "ò", "ù", "ì", "€", "°", "«", "»", "😀", "中", "\u0663", "ß", "Ä", "ø", "\u00B7",
+         "\u2022", "*", "@", "_", "%", "+", "=", "<", ">", "[", "]", "{", "}", "|", "~"]
+
+SOSIA = {"A": "\u0410", "B": "\u0392", "E": "\u0415", "O": "\u041E", "P": "\u0420", "C": "\u0421",
+         "T": "\u0422", "X": "\u0425", "M": "\u039C", "H": "\u041D", "K": "\u039A", "I": "\u0399",
+         "0": "\uFF10", "1": "\uFF11", "5": "\uFF15", "9": "\uFF19"}
+
+PARITA = [1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18, 20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23]
+LETTERE = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
+MESI = "ABCDEHLMPRST"
+
+
+def controllo_cf(quindici):
+    somma = 0
+    for i, c in enumerate(quindici):
+        v = ord(c) - 48 if c.isdigit() else ord(c) - 65
+        somma += PARITA[v] if i % 2 == 0 else v
+    return LETTERE[somma % 26]
+
+
+def codice_fiscale(r):
+    cifre = "0123456789"
+    s = "".join(r.choice(LETTERE) for _ in range(6)) + "".join(r.choice(cifre) for _ in range(2))
+    s += r.choice(MESI) + "".join(r.choice(cifre) for _ in range(2)) + r.choice(LETTERE)
+    s += "".join(r.choice(cifre) for _ in range(3))
+    if r.random() < 0.1:  # omocodia
+        i = r.choice([6, 7, 9, 10, 12, 13, 14])
+        s = s[:i] + "LMNPQRSTUV"[int(s[i])] + s[i + 1:]
+    s += controllo_cf(s)
+    if r.random() < 0.15:  # a wrong check letter or an OCR confusion
+        i = r.randrange(16)
+        s = s[:i] + r.choice("0O1IZ2S5B8" + LETTERE) + s[i + 1:]
+    if r.random() < 0.1:
+        s = s.lower()
+    return s
+
+
+def cifra_di_controllo(cifre, raddoppiate):
+    """The digit that brings the doubled-alternate sum to a multiple of ten; `raddoppiate` is the
+    parity (0 or 1) of the positions, counted from the left, whose digit is doubled."""
+    somma = 0
+    for i, c in enumerate(cifre):
+        d = int(c)
+        if i % 2 == raddoppiate:
+            d *= 2
+            if d > 9:
+                d -= 9
+        somma += d
+    return str((10 - somma % 10) % 10)
+
+
+def controllo_piva(dieci):
+    return cifra_di_controllo(dieci, 1)
+
+
+def partita_iva(r):
+    s = "".join(r.choice("0123456789") for _ in range(10))
+    s += controllo_piva(s) if r.random() < 0.8 else r.choice("0123456789")
+    if r.random() < 0.1:
+        i = r.randrange(11)
+        s = s[:i] + r.choice("OIDQLZSGTB") + s[i + 1:]
+    return s
+
+
+def mod97(s):
+    resto = 0
+    for c in s[4:] + s[:4]:
+        resto = (resto * (10 if c.isdigit() else 100) + (int(c) if c.isdigit() else ord(c) - 55)) % 97
+    return resto
+
+
+def iban(r):
+    paese, lunghezza = r.choice([("IT", 27), ("IT", 27), ("IT", 27), ("DE", 22), ("FR", 27), ("GB", 22),
+                                 ("ES", 24), ("SM", 27), ("CH", 21)])
+    corpo = ""
+    for i in range(lunghezza - 4):
+        if paese in ("IT", "SM") and i == 0:
+            corpo += r.choice(LETTERE)
+        elif paese == "GB" and i < 4:
+            corpo += r.choice(LETTERE)
+        else:
+            corpo += r.choice("0123456789" if r.random() < 0.85 else LETTERE)
+    controllo = 98 - mod97(paese + "00" + corpo)
+    s = paese + ("%02d" % controllo if r.random() < 0.85 else "%02d" % r.randrange(100)) + corpo
+    if r.random() < 0.5:
+        s = " ".join(s[i:i + 4] for i in range(0, len(s), 4))
+    return s
+
+
+def carta(r):
+    lunghezza = r.choice([16, 16, 16, 15, 13, 19])
+    prefisso = r.choice(["4", "51", "55", "37", "6011", "35"])
+    s = prefisso + "".join(r.choice("0123456789") for _ in range(lunghezza - len(prefisso) - 1))
+    # Luhn: counted from the check digit to come, every second digit (the rightmost first) doubles.
+    s += cifra_di_controllo(s, (len(s) - 1) % 2) if r.random() < 0.85 else r.choice("0123456789")
+    forma = r.random()
+    if forma < 0.3:
+        sep = r.choice([" ", "-", "  "])
+        s = sep.join(s[i:i + 4] for i in range(0, len(s), 4))
+    return s
+
+
+def telefono(r):
+    cifre = lambda n: "".join(r.choice("0123456789") for _ in range(n))
+    forme = [
+        lambda: "+39 3" + cifre(2) + " " + cifre(7),
+        lambda: "3" + cifre(2) + " " + cifre(7),
+        lambda: "3" + cifre(9),
+        lambda: "0" + cifre(1) + " " + cifre(7),
+        lambda: "0" + cifre(2) + "-" + cifre(6),
+        lambda: "(+39) 0" + cifre(1) + " " + cifre(4) + " " + cifre(4),
+        lambda: "+39" + cifre(10),
+        lambda: "0039 3" + cifre(9),
+        lambda: "+44 20 " + cifre(4) + " " + cifre(4),
+        lambda: "+1 (212) " + cifre(3) + "-" + cifre(4),
+        lambda: "(212) " + cifre(3) + "-" + cifre(4),
+        lambda: " ".join("3" + cifre(9)),
+        lambda: ".".join([cifre(3), cifre(3), cifre(4)]),
+        lambda: "+" + cifre(r.randrange(6, 16)),
+        lambda: "00" + cifre(2) + " " + cifre(3) + " " + cifre(5),
+    ]
+    return r.choice(forme)()
+
+
+def email(r):
+    locale = r.choice(["mario.rossi", "luigi", "g.verdi", "info", "a_b+c", "x", "ufficio.legale"])
+    dominio = r.choice(["example.com", "pec.it", "legalmail.it", "azienda.it", "posta-cert.it",
+                        "mail.example.org", "x.io"])
+    forma = r.random()
+    if forma < 0.5:
+        return locale + "@" + dominio
+    if forma < 0.6:
+        return locale + r.choice([" @ ", "@ ", " @", "\u00A0@"]) + dominio
+    parti = dominio.split(".")
+    at = r.choice([" at ", " chiocciola ", " [at] ", "(at)", " {chiocciola} ", " AT "])
+    punto = r.choice([" dot ", " punto ", " [dot] ", "(punto)", " . ", "."])
+    return locale + at + punto.join(parti)
+
+
+def parola(r):
+    if r.random() < 0.04:
+        return r.choice(ALTRI)
+    w = r.choice(PAROLE)
+    if r.random() < 0.05:
+        w = w.upper()
+    return w
+
+
+IDENTIFICATIVI = [codice_fiscale, partita_iva, iban, carta, telefono, email]
+
+
+def disturba(r, s):
+    forma = r.random()
+    if forma < 0.12 and len(s) > 2:  # a break or an invisible character inside
+        i = r.randrange(1, len(s))
+        return s[:i] + r.choice(DISTURBI) + s[i:]
+    if forma < 0.18:  # look-alike letters and digits
+        return "".join(SOSIA[c] if c in SOSIA and r.random() < 0.3 else c for c in s)
+    if forma < 0.21:
+        return r.choice(ALTRI) + s
+    if forma < 0.24:
+        return s + r.choice(ALTRI)
+    return s
+
+
+def testo(r):
+    pezzi = []
+    for _ in range(r.randrange(1, 14)):
+        scelta = r.random()
+        if scelta < 0.45:
+            pezzi.append(parola(r))
+        elif scelta < 0.6:
+            pezzi.append(r.choice(ETICHETTE))
+        else:
+            pezzi.append(disturba(r, r.choice(IDENTIFICATIVI)(r)))
+        pezzi.append(r.choice(SEPARATORI))
+    return "".join(pezzi)
+
+
+# What the folded run and the stitched view could turn into "IT" + eleven digits.
+PIEGA = {ord(c): None for c in "\u00AD\u034F\u180E\u200B\u200C\u200D\u200E\u200F\u202A\u202B\u202C\u202D"
+         "\u202E\u2060\u2061\u2062\u2063\u2064\uFEFF"}
+PIEGA.update({0x0399: "I", 0x03A4: "T", 0x0422: "T"})
+PIEGA.update({c: chr(c - 0xFEE0) for c in range(0xFF01, 0xFF5F)})
+IT_INCOLLATO = re.compile(r"IT[0-9]{11}")
+ROTTURE = re.compile(r"[\s\-]+")
+
+
+def ammesso(t):
+    compatto = ROTTURE.sub("", t.translate(PIEGA))
+    return not IT_INCOLLATO.search(compatto)
+
+
+def genera(percorso, quanti, seme):
+    r = random.Random(seme)
+    scritti = 0
+    esclusi = 0
+    with open(percorso, "wb") as f:
+        while scritti < quanti:
+            t = testo(r)
+            if not ammesso(t):
+                esclusi += 1
+                continue
+            b = t.encode("utf-8")
+            f.write(b"%d\n" % len(b))
+            f.write(b)
+            scritti += 1
+    return esclusi
+
+
+def compila_driver(albero, uscita):
+    costruzione = os.path.join(albero, "build-rel")
+    comando = [
+        "g++", "-std=c++23", "-O2", "-o", uscita, os.path.join(QUI, "motore.cpp"),
+        "-I" + os.path.join(albero, "core/detection/include"),
+        "-I" + os.path.join(albero, "packages/shared-types/include"),
+        os.path.join(costruzione, "core/detection/libmirvessa_detection.a"),
+        os.path.join(costruzione, "packages/shared-types/libmirvessa_shared_types.a"),
+        "-lfmt", "-lpcre2-8", "-licui18n", "-licuuc", "-licudata",
+    ]
+    subprocess.run(comando, check=True)
+
+
+def main():
+    a = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    a.add_argument("--vecchio", required=True)
+    a.add_argument("--nuovo", required=True)
+    a.add_argument("--testi", type=int, default=1_000_000)
+    a.add_argument("--seme", type=int, default=1)
+    a.add_argument("--lavoro", default=None)
+    argomenti = a.parse_args()
+    lavoro = argomenti.lavoro or tempfile.mkdtemp(prefix="differenziale-")
+    os.makedirs(lavoro, exist_ok=True)
+    testi = os.path.join(lavoro, "testi.bin")
+    esclusi = genera(testi, argomenti.testi, argomenti.seme)
+    print(f"{argomenti.testi} testi generati (seme {argomenti.seme}, {esclusi} scartati), "
+          f"{os.path.getsize(testi)} byte", flush=True)
+    uscite = {}
+    for nome, albero in (("vecchio", argomenti.vecchio), ("nuovo", argomenti.nuovo)):
+        driver = os.path.join(lavoro, "motore-" + nome)
+        compila_driver(albero, driver)
+        uscite[nome] = os.path.join(lavoro, nome + ".out")
+    processi = []
+    for nome in uscite:
+        with open(testi, "rb") as ingresso, open(uscite[nome], "wb") as uscita:
+            processi.append(subprocess.Popen([os.path.join(lavoro, "motore-" + nome)], stdin=ingresso,
+                                             stdout=uscita))
+    for p in processi:
+        if p.wait() != 0:
+            sys.exit("un driver è terminato con errore")
+    with open(uscite["vecchio"], "rb") as f1, open(uscite["nuovo"], "rb") as f2:
+        vecchi = f1.read().split(b"--\n")
+        nuovi = f2.read().split(b"--\n")
+    diversi = [i for i in range(max(len(vecchi), len(nuovi)))
+               if i >= len(vecchi) or i >= len(nuovi) or vecchi[i] != nuovi[i]]
+    if len(vecchi) != len(nuovi):
+        print(f"numero di risultati diverso: {len(vecchi)} contro {len(nuovi)}")
+    errori = sum(1 for v in vecchi if v.startswith(b"ERRORE"))
+    print(f"risultati confrontati: {min(len(vecchi), len(nuovi)) - 1}, diversi: {len(diversi)}, "
+          f"errori di limite: {errori}")
+    for i in diversi[:5]:
+        print(f"--- testo {i}\nvecchio:\n{vecchi[i].decode() if i < len(vecchi) else ''}"
+              f"nuovo:\n{nuovi[i].decode() if i < len(nuovi) else ''}")
+    sys.exit(1 if diversi else 0)
+
+
+if __name__ == "__main__":
+    main()
