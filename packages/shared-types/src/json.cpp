@@ -11,12 +11,38 @@
 
 namespace mirvessa::json {
 
-std::string scrivi(const Ordinato& valore) {
+namespace {
+
+bool stringhe_utf8(const Ordinato& valore) {
+  if (valore.is_string()) return utf8::valido(valore.get_ref<const std::string&>());
+  if (valore.is_object()) {
+    for (const auto& [chiave, figlio] : valore.items()) {
+      if (!utf8::valido(chiave) || !stringhe_utf8(figlio)) return false;
+    }
+  } else if (valore.is_array()) {
+    for (const auto& figlio : valore) {
+      if (!stringhe_utf8(figlio)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> scrivi_se_utf8(const Ordinato& valore) {
+  // Checked before writing: a write stopped half-way would free a partial copy of the text.
+  if (!stringhe_utf8(valore)) return std::nullopt;
   try {
     return valore.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
   } catch (const nlohmann::json::exception&) {
-    invariante_violata("serializzazione fallita");
+    return std::nullopt;
   }
+}
+
+std::string scrivi(const Ordinato& valore) {
+  auto testo = scrivi_se_utf8(valore);
+  if (!testo) invariante_violata("serializzazione fallita");
+  return std::move(*testo);
 }
 
 JsonError::JsonError(std::string causa, Posizione posizione)

@@ -36,6 +36,9 @@ using Ordinato = nlohmann::ordered_json;
 // otherwise: the program stops with "serializzazione fallita").
 std::string scrivi(const Ordinato& valore);
 
+// The same for values built from outside data: nullopt when a string or key is not UTF-8.
+std::optional<std::string> scrivi_se_utf8(const Ordinato& valore);
+
 struct Posizione {
   std::size_t riga = 1;
   std::size_t colonna = 0;
