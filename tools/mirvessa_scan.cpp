@@ -1,17 +1,22 @@
 // mirvessa-scan: prints the findings of the rule engine on a UTF-8 text, one finding JSON per
-// line, in result order. Reads the file named as its argument, or standard input.
+// line, in result order. Reads the file named as its argument, or standard input (also "-").
 //
-//   mirvessa-scan [--limite-match N] [file]
+//   mirvessa-scan [--limite-match N] [file | -]
+//   mirvessa-scan --help
 //
 // --limite-match lowers the pattern match limit (for tests of the limit path).
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iostream>
-#include <iterator>
-#include <sstream>
+#include <cstring>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <fmt/format.h>
 
@@ -25,53 +30,103 @@ namespace {
 constexpr int ESITO_ERRORE = 1;
 constexpr int ESITO_USO = 2;
 
-void uso() {
-  std::fputs("uso: mirvessa-scan [--limite-match N] [file]\n", stderr);
+constexpr std::string_view USO = "uso: mirvessa-scan [--limite-match N] [file | -]\n";
+
+void errore(std::string_view messaggio) {
+  std::fputs(fmt::format("{}\n", messaggio).c_str(), stderr);
 }
 
-bool leggi_tutto(std::istream& ingresso, std::string& testo) {
-  std::ostringstream contenuto;
-  contenuto << ingresso.rdbuf();
-  testo = std::move(contenuto).str();
-  return !ingresso.bad();
+std::string testo_di(int codice) {
+  return std::error_code(codice, std::system_category()).message();
+}
+
+// Reads all of `descrittore`; the error is the system's text. A directory is refused by name: a
+// read of one would otherwise look like an empty text with nothing to find.
+std::optional<std::string> leggi_tutto(int descrittore, std::string& errore_lettura) {
+  struct stat info {};
+  if (::fstat(descrittore, &info) != 0) {
+    errore_lettura = testo_di(errno);
+    return std::nullopt;
+  }
+  if (S_ISDIR(info.st_mode)) {
+    errore_lettura = "è una directory";
+    return std::nullopt;
+  }
+  std::string testo;
+  char blocco[1 << 16];
+  for (;;) {
+    const ssize_t letti = ::read(descrittore, blocco, sizeof blocco);
+    if (letti < 0) {
+      if (errno == EINTR) continue;
+      errore_lettura = testo_di(errno);
+      return std::nullopt;
+    }
+    if (letti == 0) return testo;
+    testo.append(blocco, static_cast<std::size_t>(letti));
+  }
+}
+
+// Writes all of `testo` to standard output; false, with the system's text, when it cannot.
+bool scrivi_tutto(std::string_view testo, std::string& errore_scrittura) {
+  if (std::fwrite(testo.data(), 1, testo.size(), stdout) != testo.size() || std::fflush(stdout) != 0) {
+    errore_scrittura = testo_di(errno);
+    return false;
+  }
+  return true;
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  std::string_view percorso;
+  std::optional<std::string_view> percorso;
   for (int i = 1; i < argc; ++i) {
     const std::string_view argomento = argv[i];
+    if (argomento == "--help") {
+      std::string errore_scrittura;
+      if (!scrivi_tutto(USO, errore_scrittura)) {
+        errore("Impossibile scrivere l'uso: " + errore_scrittura);
+        return ESITO_ERRORE;
+      }
+      return EXIT_SUCCESS;
+    }
     if (argomento == "--limite-match" && i + 1 < argc) {
       char* fine = nullptr;
       const unsigned long limite = std::strtoul(argv[++i], &fine, 10);
       if (*fine != '\0' || limite == 0 || limite > UINT32_MAX) {
-        uso();
+        std::fputs(USO.data(), stderr);
         return ESITO_USO;
       }
       mirvessa::pattern::imposta_limiti_per_test(static_cast<std::uint32_t>(limite), 0);
-    } else if (percorso.empty() && !argomento.starts_with("--")) {
+    } else if (!percorso && !argomento.starts_with("--")) {
       percorso = argomento;
     } else {
-      uso();
+      std::fputs(USO.data(), stderr);
       return ESITO_USO;
     }
   }
 
-  std::string testo;
-  if (percorso.empty()) {
-    std::ios::sync_with_stdio(false);
-    if (!leggi_tutto(std::cin, testo)) {
-      std::fputs("Impossibile leggere lo standard input\n", stderr);
+  std::string errore_lettura;
+  std::optional<std::string> letto;
+  if (!percorso || *percorso == "-") {
+    letto = leggi_tutto(STDIN_FILENO, errore_lettura);
+    if (!letto) {
+      errore("Impossibile leggere lo standard input: " + errore_lettura);
       return ESITO_ERRORE;
     }
   } else {
-    std::ifstream file{std::string(percorso), std::ios::binary};
-    if (!file || !leggi_tutto(file, testo)) {
-      std::fputs(fmt::format("Impossibile leggere il file {}\n", percorso).c_str(), stderr);
+    const int descrittore = ::open(std::string(*percorso).c_str(), O_RDONLY | O_CLOEXEC);
+    if (descrittore < 0) {
+      errore(fmt::format("Impossibile leggere il file {}: {}", *percorso, testo_di(errno)));
+      return ESITO_ERRORE;
+    }
+    letto = leggi_tutto(descrittore, errore_lettura);
+    ::close(descrittore);
+    if (!letto) {
+      errore(fmt::format("Impossibile leggere il file {}: {}", *percorso, errore_lettura));
       return ESITO_ERRORE;
     }
   }
+  const std::string& testo = *letto;
 
   if (const auto byte = mirvessa::utf8::primo_byte_non_valido(testo)) {
     std::fputs(fmt::format("Testo non valido: sequenza UTF-8 non valida al byte {}\n", *byte).c_str(),
@@ -95,6 +150,10 @@ int main(int argc, char** argv) {
       uscita.clear();
     }
   }
-  std::fwrite(uscita.data(), 1, uscita.size(), stdout);
-  return std::fflush(stdout) == 0 ? EXIT_SUCCESS : ESITO_ERRORE;
+  std::string errore_scrittura;
+  if (!scrivi_tutto(uscita, errore_scrittura)) {
+    errore("Impossibile scrivere i risultati: " + errore_scrittura);
+    return ESITO_ERRORE;
+  }
+  return EXIT_SUCCESS;
 }

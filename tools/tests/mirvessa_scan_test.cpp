@@ -72,4 +72,55 @@ TEST(MirvessaScan, LimiteDiCalcoloSuperato) {
   EXPECT_EQ(esito.errori, "Analisi interrotta: un'espressione di ricerca ha superato il limite di calcolo\n");
 }
 
+// The command line as a user types it: a directory, "-", --help, and a full disk.
+TEST(MirvessaScan, ArgomentiEdErrori) {
+  const auto cartella =
+      std::filesystem::temp_directory_path() / ("mirvessa_scan_argomenti_" + std::to_string(::getpid()));
+  std::filesystem::create_directories(cartella);
+  const std::string ingresso = (cartella / "ingresso.txt").string();
+  std::ofstream(ingresso, std::ios::binary) << "CF: RSSMRA85T10A562S";
+  const std::string uscita = (cartella / "uscita.txt").string();
+  const std::string errori = (cartella / "errori.txt").string();
+
+  struct Caso {
+    const char* nome;
+    std::string argomenti;  // and redirections; standard output goes to `uscita` unless redirected
+    bool riuscito;
+    std::string uscita_iniziale;  // start of standard output
+    std::string errori_attesi;    // start of standard error
+  };
+  const Caso casi[] = {
+      {"una directory", "'" + cartella.string() + "'", false, "",
+       "Impossibile leggere il file " + cartella.string() + ": è una directory\n"},
+      {"un file mancante", "'" + (cartella / "assente").string() + "'", false, "",
+       "Impossibile leggere il file " + (cartella / "assente").string() + ": No such file"},
+      {"trattino per lo standard input", "- < '" + ingresso + "'", true, "{\"id\":", ""},
+      {"aiuto", "--help", true, "uso: mirvessa-scan", ""},
+      {"opzione sconosciuta", "--boh", false, "", "uso: mirvessa-scan"},
+      {"disco pieno", "'" + ingresso + "' > /dev/full", false, "", "Impossibile scrivere i risultati: "},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    std::filesystem::remove(uscita);
+    const std::string comando =
+        std::string("'") + MIRVESSA_SCAN + "' " + caso.argomenti +
+        (caso.argomenti.find(" > ") == std::string::npos ? " > '" + uscita + "'" : "") + " 2> '" + errori +
+        "'";
+    const int stato = std::system(comando.c_str());
+    ASSERT_TRUE(WIFEXITED(stato));
+    EXPECT_EQ(WEXITSTATUS(stato) == 0, caso.riuscito) << WEXITSTATUS(stato);
+    const std::string scritto = leggi(uscita);
+    const std::string diagnostica = leggi(errori);
+    EXPECT_TRUE(scritto.starts_with(caso.uscita_iniziale)) << scritto;
+    if (caso.uscita_iniziale.empty()) {
+      EXPECT_EQ(scritto, "");
+    }
+    EXPECT_TRUE(diagnostica.starts_with(caso.errori_attesi)) << diagnostica;
+    if (caso.errori_attesi.empty()) {
+      EXPECT_EQ(diagnostica, "");
+    }
+  }
+  std::filesystem::remove_all(cartella);
+}
+
 }  // namespace

@@ -1,7 +1,8 @@
 #include "pseudonymization/mapping.h"
 
+#include <optional>
+
 #include "crypto/crypto.h"
-#include "shared_types/errore.h"
 
 namespace mirvessa::pseudonymization {
 namespace {
@@ -21,6 +22,13 @@ std::expected<MappingEntry, json::JsonError> leggi_voce(const json::Valore& valo
   return MappingEntry{std::move(*placeholder), std::move(*original_value)};
 }
 
+// The tree holds copies of the original values.
+void azzera_albero(json::Ordinato& albero) {
+  for (json::Ordinato& voce : albero["mappings"]) {
+    for (auto& [chiave_campo, campo] : voce.items()) crypto::azzera(campo.get_ref<std::string&>());
+  }
+}
+
 }  // namespace
 
 json::Ordinato to_json(const EntityMapping& mapping) {
@@ -36,8 +44,12 @@ json::Ordinato to_json(const EntityMapping& mapping) {
   return radice;
 }
 
-std::string scrivi_json(const EntityMapping& mapping) {
-  return json::scrivi(to_json(mapping));
+std::expected<std::string, MappingError> scrivi_json(const EntityMapping& mapping) {
+  json::Ordinato albero = to_json(mapping);
+  std::optional<std::string> testo = json::scrivi_se_utf8(albero);
+  azzera_albero(albero);
+  if (!testo) return std::unexpected(MappingError{});
+  return std::move(*testo);
 }
 
 std::expected<EntityMapping, json::JsonError> leggi_mapping(const json::Valore& valore) {
@@ -64,14 +76,12 @@ std::expected<EntityMapping, json::JsonError> leggi_mapping_da_byte(std::span<co
   return leggi_mapping_da_testo(std::string_view(reinterpret_cast<const char*>(byte.data()), byte.size()));
 }
 
-EncryptedMapping EncryptedMapping::encrypt(const EntityMapping& mapping, const crypto::Chiave& chiave) {
-  json::Ordinato albero = to_json(mapping);
-  std::string testo = json::scrivi(albero);
-  EncryptedMapping sigillato(crypto::encrypt(chiave, testo));
-  crypto::azzera(testo);
-  for (json::Ordinato& voce : albero["mappings"]) {
-    for (auto& [chiave_campo, campo] : voce.items()) crypto::azzera(campo.get_ref<std::string&>());
-  }
+std::expected<EncryptedMapping, MappingError> EncryptedMapping::encrypt(const EntityMapping& mapping,
+                                                                        const crypto::Chiave& chiave) {
+  auto testo = scrivi_json(mapping);
+  if (!testo) return std::unexpected(testo.error());
+  EncryptedMapping sigillato(crypto::encrypt(chiave, *testo));
+  crypto::azzera(*testo);
   return sigillato;
 }
 

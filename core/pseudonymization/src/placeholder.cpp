@@ -1,5 +1,6 @@
 #include "pseudonymization/placeholder.h"
 
+#include <algorithm>
 #include <charconv>
 
 #include <fmt/format.h>
@@ -28,14 +29,33 @@ std::string PlaceholderGenerator::generate_placeholder(EntityCategory categoria)
   return fmt::format("[{}_{}]", etichetta, contatore);
 }
 
+namespace {
+
+bool contiene(std::string_view dove, std::string_view candidato) {
+  return dove.find(candidato) != std::string_view::npos ||
+         dove.find(interno::nome_interno(candidato)) != std::string_view::npos;
+}
+
+}  // namespace
+
 std::string PlaceholderGenerator::generate_placeholder_libero(EntityCategory categoria,
                                                               std::string_view testo) {
+  return generate_placeholder_libero(categoria, testo, {}, {});
+}
+
+std::string PlaceholderGenerator::generate_placeholder_libero(EntityCategory categoria,
+                                                              std::string_view testo,
+                                                              std::span<const MappingEntry> gia_mappati,
+                                                              std::string_view valore_nuovo) {
   for (std::size_t tentativo = 0; tentativo < MASSIMO_CANDIDATI_LIBERI; ++tentativo) {
     std::string candidato = generate_placeholder(categoria);
-    if (testo.find(candidato) == std::string_view::npos &&
-        testo.find(interno::nome_interno(candidato)) == std::string_view::npos) {
-      return candidato;
+    if (contiene(testo, candidato) || contiene(valore_nuovo, candidato)) continue;
+    if (std::ranges::any_of(gia_mappati, [&](const MappingEntry& voce) {
+          return contiene(voce.original_value, candidato);
+        })) {
+      continue;
     }
+    return candidato;
   }
   return generate_placeholder(categoria);
 }

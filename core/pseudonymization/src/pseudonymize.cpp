@@ -50,10 +50,13 @@ RisultatoPseudonimi pseudonymize_da(std::string_view testo, std::span<const Dete
   TabellaChiamata chiamata;
   std::string& riscritto = risultato.testo;
   for (const DetectedEntity& finding : preparate) {
-    if (finding.start >= riscritto.size() || finding.end > riscritto.size() || finding.start >= finding.end) {
+    if (finding.start >= riscritto.size() || finding.end > riscritto.size() || finding.start >= finding.end ||
+        finding.end > testo.size()) {
       continue;
     }
-    const std::string& valore = finding.original_value;
+    // The bytes replaced, not the finding's own value: span preparation may have widened the
+    // span to character boundaries, and restore must put back exactly what was taken out.
+    const std::string valore(testo.substr(finding.start, finding.end - finding.start));
     std::pair<std::uint8_t, std::string> chiave_chiamata{static_cast<std::uint8_t>(finding.category), valore};
 
     std::string placeholder;
@@ -65,7 +68,8 @@ RisultatoPseudonimi pseudonymize_da(std::string_view testo, std::span<const Dete
       chiamata.emplace(std::move(chiave_chiamata), placeholder);
     } else {
       // Tested against the text as passed in: placeholders written by this call do not count.
-      placeholder = generatore.generate_placeholder_libero(finding.category, testo);
+      placeholder =
+          generatore.generate_placeholder_libero(finding.category, testo, risultato.mapping.mappings, valore);
       risultato.mapping.mappings.push_back({placeholder, valore});
       chiamata.emplace(std::move(chiave_chiamata), placeholder);
     }

@@ -1,7 +1,8 @@
 #include "pseudonymization/restore.h"
 
+#include <optional>
+
 #include "nome_interno.h"
-#include "shared_types/errore.h"
 
 namespace mirvessa::pseudonymization {
 namespace {
@@ -27,7 +28,9 @@ bool sostituisci_tutte(std::string& testo, std::string_view cercato, std::string
   return true;
 }
 
-pattern::Pattern pattern_alterato(std::string_view placeholder) {
+// nullopt when the pattern cannot be built: a placeholder name long enough (thousands of
+// characters, only from a damaged or hostile mapping) exceeds the engine's pattern size.
+std::optional<pattern::Pattern> pattern_alterato(std::string_view placeholder) {
   const std::string nome = pattern::escape(interno::nome_interno(placeholder));
   std::string sorgente = R"(\*{0,2}[\[<]\s*)";
   sorgente += nome;
@@ -35,7 +38,7 @@ pattern::Pattern pattern_alterato(std::string_view placeholder) {
   sorgente += nome;
   sorgente += R"(\b)";
   auto compilato = pattern::Pattern::compila(sorgente);
-  if (!compilato) invariante_violata("pattern placeholder alterato non valido");
+  if (!compilato) return std::nullopt;
   return std::move(*compilato);
 }
 
@@ -58,8 +61,12 @@ std::expected<RestoreReport, pattern::PatternError> restore_detailed(std::string
       continue;
     }
     // Compiled only for entries whose intact form is gone, and dropped after the entry.
-    const pattern::Pattern alterato = pattern_alterato(voce.placeholder);
-    auto trovato = alterato.cerca(report.restored_text);
+    const std::optional<pattern::Pattern> alterato = pattern_alterato(voce.placeholder);
+    if (!alterato) {
+      report.missing_placeholders.push_back(voce.placeholder);
+      continue;
+    }
+    auto trovato = alterato->cerca(report.restored_text);
     if (!trovato) return std::unexpected(std::move(trovato.error()));
     if (!trovato->has_value()) {
       report.missing_placeholders.push_back(voce.placeholder);

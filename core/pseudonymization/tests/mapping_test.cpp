@@ -11,11 +11,11 @@ namespace {
 const EntityMapping ESEMPIO{{{"[PERSONA_1]", "Carla Verdi"}, {"[EMAIL_1]", "c.verdi@esempio.it \"casa\" è"}}};
 
 TEST(MappingJson, ScritturaCompattaEdEntrambiILettori) {
-  EXPECT_EQ(scrivi_json(EntityMapping{{{"[PERSONA_1]", "Carla Verdi"}}}),
+  EXPECT_EQ(scrivi_json(EntityMapping{{{"[PERSONA_1]", "Carla Verdi"}}}).value_or(""),
             R"({"mappings":[{"placeholder":"[PERSONA_1]","original_value":"Carla Verdi"}]})");
-  EXPECT_EQ(scrivi_json(EntityMapping{}), R"({"mappings":[]})");
+  EXPECT_EQ(scrivi_json(EntityMapping{}).value_or(""), R"({"mappings":[]})");
 
-  const std::string testo = scrivi_json(ESEMPIO);
+  const std::string testo = scrivi_json(ESEMPIO).value_or("");
   EXPECT_EQ(leggi_mapping_da_testo(testo), ESEMPIO);
   const std::vector<std::uint8_t> byte(testo.begin(), testo.end());
   EXPECT_EQ(leggi_mapping_da_byte(byte), ESEMPIO);
@@ -69,14 +69,26 @@ TEST(MappingJson, ErroreSenzaContenutoELettoreDaByteRichiedeUtf8) {
 
 TEST(EncryptedMapping, AndataERitornoSoloConLaChiaveGiusta) {
   const crypto::Chiave chiave = crypto::generate_key();
-  const EncryptedMapping sigillato = EncryptedMapping::encrypt(ESEMPIO, chiave);
-  EXPECT_EQ(sigillato.decrypt(chiave), ESEMPIO);
-  EXPECT_NE(EncryptedMapping::encrypt(ESEMPIO, chiave).payload().nonce, sigillato.payload().nonce);
+  const auto sigillato = EncryptedMapping::encrypt(ESEMPIO, chiave);
+  ASSERT_TRUE(sigillato);
+  EXPECT_EQ(sigillato->decrypt(chiave), ESEMPIO);
+  EXPECT_NE(EncryptedMapping::encrypt(ESEMPIO, chiave)->payload().nonce, sigillato->payload().nonce);
 
-  EXPECT_EQ(sigillato.decrypt(crypto::generate_key()), std::unexpected(crypto::CryptoError{}));
+  EXPECT_EQ(sigillato->decrypt(crypto::generate_key()), std::unexpected(crypto::CryptoError{}));
   for (const std::string_view non_mapping : {R"({"altro":[]})", "non è JSON", ""}) {
     const EncryptedMapping estraneo(crypto::encrypt(chiave, non_mapping));
     EXPECT_EQ(estraneo.decrypt(chiave), std::unexpected(crypto::CryptoError{})) << non_mapping;
+  }
+}
+
+// A mapping built by a caller from unchecked bytes is refused with a message, not a stop.
+TEST(EncryptedMapping, ValoreNonUtf8ERifiutato) {
+  const EntityMapping guasti[] = {{{{"[PERSONA_1]", "citt\xC3"}}}, {{{"[PERSONA_\xFF]", "Carla"}}}};
+  for (const EntityMapping& guasto : guasti) {
+    const auto sigillato = EncryptedMapping::encrypt(guasto, crypto::generate_key());
+    ASSERT_FALSE(sigillato);
+    EXPECT_EQ(sigillato.error().testo(), "Mapping non serializzabile: un valore non è testo UTF-8");
+    EXPECT_FALSE(scrivi_json(guasto));
   }
 }
 

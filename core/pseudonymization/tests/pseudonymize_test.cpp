@@ -34,7 +34,7 @@ TEST(Pseudonimizzazione, NumeratiDallaFineEMappingCompatto) {
                                               finding(EntityCategory::NomeCompleto, testo, 14, 27)};
   const RisultatoPseudonimi risultato = pseudonymize(testo, entita);
   EXPECT_EQ(risultato.testo, "[PERSONA_2] e [PERSONA_1]");
-  EXPECT_EQ(scrivi_json(risultato.mapping),
+  EXPECT_EQ(scrivi_json(risultato.mapping).value_or(""),
             R"({"mappings":[{"placeholder":"[PERSONA_1]","original_value":"Luigi Bianchi"},)"
             R"({"placeholder":"[PERSONA_2]","original_value":"Carla Verdi"}]})");
 }

@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 
 #include <fmt/format.h>
 
@@ -84,13 +85,10 @@ class FileAperto {
   int descrittore_;
 };
 
-std::expected<ChiaveLocale, StorageError> leggi_file_chiave(const fs::path& percorso) {
-  auto letto = interno::leggi_file_intero(percorso);
-  if (!letto) {
-    return std::unexpected(
-        StorageError::chiave_non_disponibile("Impossibile leggere il file della chiave: " + letto.error()));
-  }
-  const TestoSegreto contenuto(std::move(*letto));
+constexpr std::string_view PREFISSO_TEMPORANEO = ".local.key.";
+constexpr std::string_view SUFFISSO_TEMPORANEO = ".tmp";
+
+std::expected<ChiaveLocale, StorageError> decodifica_file_chiave(const TestoSegreto& contenuto) {
   if (!utf8::valido(contenuto.vista())) {
     return std::unexpected(StorageError::chiave_non_disponibile(
         "Impossibile leggere il file della chiave: il contenuto non è testo UTF-8"));
@@ -109,12 +107,42 @@ std::expected<ChiaveLocale, StorageError> leggi_file_chiave(const fs::path& perc
   return ChiaveLocale(decodificata.chiave.valore, KeySource::FileLocale);
 }
 
+// nullopt only when local.key surely does not exist; a file that is there but unreadable or
+// broken is an error, so that it is never replaced.
+std::expected<std::optional<ChiaveLocale>, StorageError> leggi_file_chiave(const fs::path& percorso) {
+  auto letto = interno::leggi_file_intero(percorso);
+  if (!letto) {
+    if (letto.error().codice == ENOENT) return std::nullopt;
+    return std::unexpected(StorageError::chiave_non_disponibile("Impossibile leggere il file della chiave: " +
+                                                                letto.error().testo));
+  }
+  const TestoSegreto contenuto(std::move(*letto));
+  auto chiave = decodifica_file_chiave(contenuto);
+  if (!chiave) return std::unexpected(std::move(chiave.error()));
+  return std::optional<ChiaveLocale>(std::move(*chiave));
+}
+
+// A start that crashed while creating the key leaves its temporary file, which holds key
+// material: only names of that exact shape are removed, nothing else in the directory.
+void rimuovi_temporanei_della_chiave(const fs::path& directory_dati) {
+  std::error_code errore;
+  fs::directory_iterator voce(directory_dati, errore);
+  for (const fs::directory_iterator fine; !errore && voce != fine; voce.increment(errore)) {
+    const std::string nome = voce->path().filename().native();
+    if (nome.size() <= PREFISSO_TEMPORANEO.size() + SUFFISSO_TEMPORANEO.size() ||
+        !nome.starts_with(PREFISSO_TEMPORANEO) || !nome.ends_with(SUFFISSO_TEMPORANEO)) {
+      continue;
+    }
+    ::unlink(voce->path().c_str());
+  }
+}
+
 std::string nome_temporaneo() {
   ChiaveTemporanea casuale;
   casuale.valore = crypto::generate_key();
-  std::string nome = ".local.key.";
+  std::string nome(PREFISSO_TEMPORANEO);
   for (std::size_t i = 0; i < 8; ++i) nome += fmt::format("{:02x}", casuale.valore[i]);
-  return nome + ".tmp";
+  return nome + std::string(SUFFISSO_TEMPORANEO);
 }
 
 // Moves `temporaneo` to `destinazione` only if nothing is there yet. Returns 0 or an errno value.
@@ -128,14 +156,11 @@ int sposta_senza_sostituire(const fs::path& temporaneo, const fs::path& destinaz
   return 0;
 }
 
+// Writes `chiave` as the new local.key. The caller has checked that no encrypted data exists.
 std::expected<ChiaveLocale, StorageError> crea_file_chiave(const fs::path& directory_dati,
-                                                           const fs::path& percorso) {
-  if (interno::dati_cifrati_presenti(directory_dati)) {
-    return std::unexpected(StorageError::chiave_non_disponibile(std::string(DATI_GIA_PRESENTI)));
-  }
-  ChiaveTemporanea chiave;
-  chiave.valore = crypto::generate_key();
-  const TestoSegreto testo(codifica_base64(chiave.valore));
+                                                           const fs::path& percorso,
+                                                           const crypto::Chiave& chiave) {
+  const TestoSegreto testo(codifica_base64(chiave));
 
   if (auto creata = interno::crea_directory_privata(directory_dati); !creata) {
     return std::unexpected(
@@ -164,16 +189,36 @@ std::expected<ChiaveLocale, StorageError> crea_file_chiave(const fs::path& direc
   if (const int errore = sposta_senza_sostituire(temporaneo, percorso); errore != 0) {
     ::unlink(temporaneo.c_str());
     // Another start created the key in the meantime: that one is the key.
-    if (errore == EEXIST) return leggi_file_chiave(percorso);
+    if (errore == EEXIST) {
+      auto esistente = leggi_file_chiave(percorso);
+      if (!esistente) return std::unexpected(std::move(esistente.error()));
+      if (*esistente) return std::move(**esistente);
+    }
     return std::unexpected(StorageError::chiave_non_disponibile(
         "Impossibile scrivere il file della chiave: " + interno::testo_errore_sistema(errore)));
+  }
+  // Data may be written under this key at once: its name must survive a power loss first.
+  if (auto sincronizzata = interno::sincronizza_directory(directory_dati); !sincronizzata) {
+    return std::unexpected(StorageError::chiave_non_disponibile(
+        "Impossibile scrivere il file della chiave: " + sincronizzata.error()));
   }
   // The file is in place already; when this fails it stays, and the next start reads it.
   if (::fchmod(file.get(), 0600) != 0) {
     return std::unexpected(StorageError::chiave_non_disponibile("Impossibile impostare i permessi: " +
                                                                 interno::testo_errore_sistema(errno)));
   }
-  return ChiaveLocale(chiave.valore, KeySource::FileLocale);
+  return ChiaveLocale(chiave, KeySource::FileLocale);
+}
+
+// A new key for local.key, unless data encrypted under another key is present.
+std::expected<ChiaveLocale, StorageError> crea_file_chiave_nuova(const fs::path& directory_dati,
+                                                                 const fs::path& percorso) {
+  if (interno::dati_cifrati_presenti(directory_dati)) {
+    return std::unexpected(StorageError::chiave_non_disponibile(std::string(DATI_GIA_PRESENTI)));
+  }
+  ChiaveTemporanea chiave;
+  chiave.valore = crypto::generate_key();
+  return crea_file_chiave(directory_dati, percorso, chiave.valore);
 }
 
 }  // namespace
@@ -189,24 +234,29 @@ std::string_view etichetta(KeySource sorgente) {
 }
 
 std::expected<ChiaveLocale, StorageError> load_or_create_key_file(const fs::path& directory_dati) {
+  rimuovi_temporanei_della_chiave(directory_dati);
   const fs::path percorso = directory_dati / FILE_CHIAVE;
-  struct stat info {};
-  if (::stat(percorso.c_str(), &info) == 0) return leggi_file_chiave(percorso);
-  // Only a file that surely does not exist is created; any other doubt is reported, so that a
-  // key that is there but unreachable is never replaced.
-  if (errno != ENOENT) {
-    return std::unexpected(StorageError::chiave_non_disponibile("Impossibile leggere il file della chiave: " +
-                                                                interno::testo_errore_sistema(errno)));
-  }
-  return crea_file_chiave(directory_dati, percorso);
+  auto esistente = leggi_file_chiave(percorso);
+  if (!esistente) return std::unexpected(std::move(esistente.error()));
+  if (*esistente) return std::move(**esistente);
+  return crea_file_chiave_nuova(directory_dati, percorso);
 }
 
 std::expected<ChiaveLocale, StorageError> load_or_create_key(const fs::path& directory_dati,
                                                              Portachiavi& portachiavi) {
   if (modalita_solo_file()) return load_or_create_key_file(directory_dati);
 
+  // A key file, once there, is the key: the data of any start that used it is under it, while a
+  // key-store entry may come back after a start that found the store locked (or after a write
+  // that stored the entry and still reported a failure), and holds another key.
+  rimuovi_temporanei_della_chiave(directory_dati);
+  const fs::path percorso = directory_dati / FILE_CHIAVE;
+  auto esistente = leggi_file_chiave(percorso);
+  if (!esistente) return std::unexpected(std::move(esistente.error()));
+  if (*esistente) return std::move(**esistente);
+
   auto voce = portachiavi.apri(SERVIZIO_PORTACHIAVI, UTENTE_PORTACHIAVI);
-  if (!voce || !*voce) return load_or_create_key_file(directory_dati);
+  if (!voce || !*voce) return crea_file_chiave_nuova(directory_dati, percorso);
 
   auto segreto = (*voce)->leggi();
   if (segreto) {
@@ -225,22 +275,18 @@ std::expected<ChiaveLocale, StorageError> load_or_create_key(const fs::path& dir
     return ChiaveLocale(decodificata.chiave.valore, KeySource::Keychain);
   }
   if (segreto.error().tipo != ErroreLetturaPortachiavi::Tipo::VoceAssente) {
-    return load_or_create_key_file(directory_dati);
+    return crea_file_chiave_nuova(directory_dati, percorso);
   }
 
-  // No entry. A key file that exists (or may exist) holds the key the data was written with.
-  struct stat info {};
-  if (::stat((directory_dati / FILE_CHIAVE).c_str(), &info) == 0 || errno != ENOENT) {
-    return load_or_create_key_file(directory_dati);
-  }
   if (interno::dati_cifrati_presenti(directory_dati)) {
     return std::unexpected(StorageError::chiave_non_disponibile(std::string(DATI_GIA_PRESENTI)));
   }
   ChiaveTemporanea chiave;
   chiave.valore = crypto::generate_key();
   const TestoSegreto testo(codifica_base64(chiave.valore));
-  // A refused write is not reported: the key file takes the entry's place.
-  if (!(*voce)->scrivi(testo.vista())) return load_or_create_key_file(directory_dati);
+  // A refused write is not reported: the same key goes to the key file, which from then on is
+  // the key even if the store did keep the entry.
+  if (!(*voce)->scrivi(testo.vista())) return crea_file_chiave(directory_dati, percorso, chiave.valore);
   return ChiaveLocale(chiave.valore, KeySource::Keychain);
 }
 

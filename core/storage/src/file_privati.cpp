@@ -44,9 +44,18 @@ std::string testo_errore_sistema(int codice) {
   return std::error_code(codice, std::system_category()).message();
 }
 
+std::expected<void, std::string> sincronizza_directory(const fs::path& directory) {
+  const Descrittore cartella(
+      ::open(directory.empty() ? "." : directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (cartella.get() < 0) return std::unexpected(testo_errore_sistema(errno));
+  if (::fsync(cartella.get()) != 0) return std::unexpected(testo_errore_sistema(errno));
+  return {};
+}
+
 std::expected<void, std::string> crea_directory_privata(const fs::path& directory) {
   fs::path corrente;
   for (const fs::path& parte : directory) {
+    const fs::path genitore = corrente;
     corrente /= parte;
     if (parte.empty() || corrente == corrente.root_path()) continue;
     struct stat info {};
@@ -55,7 +64,10 @@ std::expected<void, std::string> crea_directory_privata(const fs::path& director
       continue;
     }
     if (errno != ENOENT) return std::unexpected(testo_errore_sistema(errno));
-    if (::mkdir(corrente.c_str(), 0700) == 0) continue;
+    if (::mkdir(corrente.c_str(), 0700) == 0) {
+      if (auto sincronizzata = sincronizza_directory(genitore); !sincronizzata) return sincronizzata;
+      continue;
+    }
     const int errore_mkdir = errno;
     // Another process may have created it in the meantime.
     if (errore_mkdir == EEXIST && ::stat(corrente.c_str(), &info) == 0 && S_ISDIR(info.st_mode)) continue;
@@ -64,11 +76,14 @@ std::expected<void, std::string> crea_directory_privata(const fs::path& director
   return {};
 }
 
-std::expected<std::string, std::string> leggi_file_intero(const fs::path& percorso) {
-  Descrittore file(::open(percorso.c_str(), O_RDONLY | O_CLOEXEC));
-  if (file.get() < 0) return std::unexpected(testo_errore_sistema(errno));
+std::expected<std::string, ErroreLettura> leggi_file_intero(const fs::path& percorso) {
+  // O_NONBLOCK: opening a FIFO would otherwise wait for a writer forever.
+  Descrittore file(::open(percorso.c_str(), O_RDONLY | O_NONBLOCK | O_NOFOLLOW | O_CLOEXEC));
+  if (file.get() < 0) return std::unexpected(ErroreLettura{errno, testo_errore_sistema(errno)});
   struct stat info {};
-  if (::fstat(file.get(), &info) != 0) return std::unexpected(testo_errore_sistema(errno));
+  if (::fstat(file.get(), &info) != 0)
+    return std::unexpected(ErroreLettura{errno, testo_errore_sistema(errno)});
+  if (!S_ISREG(info.st_mode)) return std::unexpected(ErroreLettura{0, "non è un file regolare"});
 
   std::string contenuto;
   // One byte more than the size, so that a regular file is read without ever growing.
@@ -84,7 +99,7 @@ std::expected<std::string, std::string> leggi_file_intero(const fs::path& percor
       contenuto.resize(letti_prima);
       if (errore == EINTR) continue;
       crypto::azzera(contenuto);
-      return std::unexpected(testo_errore_sistema(errore));
+      return std::unexpected(ErroreLettura{errore, testo_errore_sistema(errore)});
     }
     contenuto.resize(letti_prima + static_cast<std::size_t>(letti));
     if (letti == 0) return contenuto;

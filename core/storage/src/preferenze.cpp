@@ -115,21 +115,20 @@ class FileAperto {
   int descrittore_;
 };
 
-// json::scrivi stops the program on a string that is not UTF-8; a record built from outside
-// data must come back as an error instead.
-bool stringhe_utf8(const json::Ordinato& valore) {
-  if (valore.is_string()) return utf8::valido(valore.get_ref<const std::string&>());
-  if (valore.is_object()) {
-    for (const auto& [chiave, figlio] : valore.items()) {
-      if (!utf8::valido(chiave) || !stringhe_utf8(figlio)) return false;
-    }
-  } else if (valore.is_array()) {
-    for (const auto& figlio : valore) {
-      if (!stringhe_utf8(figlio)) return false;
-    }
+// Removes the temporary file on every path out of a write, unless it was renamed into place.
+class TemporaneoDaRimuovere {
+ public:
+  explicit TemporaneoDaRimuovere(fs::path percorso) : percorso_(std::move(percorso)) {}
+  TemporaneoDaRimuovere(const TemporaneoDaRimuovere&) = delete;  // one owner removes it
+  TemporaneoDaRimuovere& operator=(const TemporaneoDaRimuovere&) = delete;
+  ~TemporaneoDaRimuovere() {
+    if (!percorso_.empty()) ::unlink(percorso_.c_str());
   }
-  return true;
-}
+  void rilascia() { percorso_.clear(); }
+
+ private:
+  fs::path percorso_;
+};
 
 }  // namespace
 
@@ -218,10 +217,18 @@ std::expected<void, PreferenzeError> scrivi_cifrato(const fs::path& percorso, co
   const fs::path temporaneo = directory / ("." + nome_testo + ".tmp");
 
   // Mode 0600 from creation on, and never through a link planted at the temporary name.
-  FileAperto file(::open(temporaneo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600));
+  // O_NONBLOCK: a FIFO planted at that name fails at once instead of waiting for a reader.
+  FileAperto file(
+      ::open(temporaneo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
   if (file.get() < 0) {
     return std::unexpected(PreferenzeError::scrittura("Scrittura del temporaneo fallita: " +
                                                       interno::testo_errore_sistema(errno)));
+  }
+  TemporaneoDaRimuovere da_rimuovere(temporaneo);
+  struct stat info {};
+  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+    return std::unexpected(
+        PreferenzeError::scrittura("Scrittura del temporaneo fallita: non è un file regolare"));
   }
   // A temporary file left by an earlier failed save may carry other bits: fix them before the
   // new content goes in.
@@ -239,21 +246,27 @@ std::expected<void, PreferenzeError> scrivi_cifrato(const fs::path& percorso, co
   }
 
   if (::rename(temporaneo.c_str(), percorso.c_str()) != 0) {
-    const int errore = errno;
-    ::unlink(temporaneo.c_str());
     return std::unexpected(PreferenzeError::scrittura("Impossibile completare la scrittura: " +
-                                                      interno::testo_errore_sistema(errore)));
+                                                      interno::testo_errore_sistema(errno)));
+  }
+  da_rimuovere.rilascia();
+  // The new content is only safe once the directory entry that names it is on disk too.
+  if (auto sincronizzata = interno::sincronizza_directory(directory); !sincronizzata) {
+    return std::unexpected(
+        PreferenzeError::scrittura("Impossibile completare la scrittura: " + sincronizzata.error()));
   }
   return {};
 }
 
 std::expected<std::optional<std::string>, PreferenzeError> leggi_cifrato(const fs::path& percorso,
                                                                          const crypto::Chiave& chiave) {
-  struct stat info {};
-  if (::stat(percorso.c_str(), &info) != 0) return std::nullopt;
-
+  // Only a name that surely does not exist is "no file": a file that cannot be read must not
+  // turn into defaults that the next save writes over it.
   auto letto = interno::leggi_file_intero(percorso);
-  if (!letto) return std::unexpected(PreferenzeError::lettura("Lettura fallita: " + letto.error()));
+  if (!letto) {
+    if (letto.error().codice == ENOENT) return std::nullopt;
+    return std::unexpected(PreferenzeError::lettura("Lettura fallita: " + letto.error().testo));
+  }
   if (const auto errato = utf8::primo_byte_non_valido(*letto)) {
     return std::unexpected(PreferenzeError::lettura(
         fmt::format("Lettura fallita: il file non è testo UTF-8 ({})", descrizione_non_utf8(*errato))));
@@ -288,12 +301,13 @@ std::expected<bool, PreferenzeError> carica_valore(const fs::path& percorso, con
 
 std::expected<void, PreferenzeError> salva_valore(const fs::path& percorso, const crypto::Chiave& chiave,
                                                   const json::Ordinato& valore) {
-  if (!stringhe_utf8(valore)) {
+  // A record built from outside data may hold text that is not UTF-8: an error, not a stop.
+  std::optional<std::string> testo = json::scrivi_se_utf8(valore);
+  if (!testo) {
     return std::unexpected(PreferenzeError::scrittura("Serializzazione fallita: testo non UTF-8 nel record"));
   }
-  std::string testo = json::scrivi(valore);
-  auto esito = scrivi_cifrato(percorso, chiave, testo);
-  crypto::azzera(testo);
+  auto esito = scrivi_cifrato(percorso, chiave, *testo);
+  crypto::azzera(*testo);
   return esito;
 }
 

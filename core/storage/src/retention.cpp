@@ -126,7 +126,9 @@ std::expected<RiepilogoRetention, std::string> leggi_registro(sqlite3* connessio
   return riepilogo;
 }
 
-// Rolls back unless committed, so that a failure anywhere inside leaves nothing written.
+// Rolls back unless committed, so that a failure anywhere inside leaves nothing written. It is
+// begun IMMEDIATE: the write lock is taken before the first read, so what the transaction reads
+// and decides on cannot be changed by another connection before it writes.
 class Transazione {
  public:
   explicit Transazione(sqlite3* connessione) : connessione_(connessione) {}
@@ -137,7 +139,7 @@ class Transazione {
   }
 
   std::expected<void, std::string> inizia() {
-    auto fatto = sqlite::esegui(connessione_, "BEGIN DEFERRED");
+    auto fatto = sqlite::esegui(connessione_, "BEGIN IMMEDIATE");
     aperta_ = fatto.has_value();
     return fatto;
   }
@@ -241,7 +243,9 @@ std::expected<PoliticaRilettura, json::JsonError> leggi_politica_rilettura(const
 
 // --- store operations ------------------------------------------------------------------------
 
-std::expected<void, StorageError> inizializza(sqlite3* connessione) {
+namespace {
+
+std::expected<void, StorageError> inizializza_tabelle(sqlite3* connessione) {
   if (auto fatto = sqlite::esegui(connessione, SQL_CREA_TABELLE); !fatto) {
     return std::unexpected(err_db("creazione tabelle retention fallita", fatto.error()));
   }
@@ -258,6 +262,21 @@ std::expected<void, StorageError> inizializza(sqlite3* connessione) {
           scrivi(connessione, SQL_SCRIVI_PREDEFINITA, CHIAVE_RETENTION, std::to_string(GIORNI_PREDEFINITI));
       !fatto) {
     return std::unexpected(err_db("scrittura politica predefinita fallita", fatto.error()));
+  }
+  return {};
+}
+
+}  // namespace
+
+std::expected<void, StorageError> inizializza(sqlite3* connessione) {
+  // Two processes opening a new store at once must not both see it empty and both decide.
+  Transazione transazione(connessione);
+  if (auto fatto = transazione.inizia(); !fatto) {
+    return std::unexpected(err_db("apertura transazione di inizializzazione fallita", fatto.error()));
+  }
+  if (auto fatto = inizializza_tabelle(connessione); !fatto) return fatto;
+  if (auto fatto = transazione.conferma(); !fatto) {
+    return std::unexpected(err_db("commit inizializzazione fallito", fatto.error()));
   }
   return {};
 }
@@ -337,6 +356,13 @@ std::expected<std::uint64_t, StorageError> DocumentStore::anteprima_retention(
 
 std::expected<EsitoRetention, StorageError> DocumentStore::applica_retention(
     std::int64_t ora, std::span<const std::string> protetti) {
+  sqlite3* connessione = connessione_.get();
+  Transazione transazione(connessione);
+  if (auto fatto = transazione.inizia(); !fatto) {
+    return std::unexpected(err_db("apertura transazione retention fallita", fatto.error()));
+  }
+  // The policy and the expired documents are read under the transaction's lock: what another
+  // connection changed before it is seen, and nothing can change between reading and deleting.
   auto politica = retention();
   if (!politica) return std::unexpected(std::move(politica.error()));
   EsitoRetention esito;
@@ -345,12 +371,6 @@ std::expected<EsitoRetention, StorageError> DocumentStore::applica_retention(
 
   auto elenco = scaduti(politica->giorni, ora, protetti);
   if (!elenco) return std::unexpected(std::move(elenco.error()));
-
-  sqlite3* connessione = connessione_.get();
-  Transazione transazione(connessione);
-  if (auto fatto = transazione.inizia(); !fatto) {
-    return std::unexpected(err_db("apertura transazione retention fallita", fatto.error()));
-  }
   if (!elenco->id.empty()) {
     for (const std::string& id : elenco->id) {
       const sqlite::Parametro valori[] = {id};

@@ -14,6 +14,7 @@
 
 #include "cartella_temporanea.h"
 #include "storage/base64.h"
+#include "storage/preferenze.h"
 
 namespace mirvessa::storage {
 namespace {
@@ -72,6 +73,7 @@ class PortachiaviFinto final : public Portachiavi {
   Lettura lettura = Lettura::VoceAssente;
   std::string segreto;  // the entry's text when `lettura` is Segreto; what was written otherwise
   bool scrittura_accettata = true;
+  bool conserva_anche_se_rifiutata = false;  // a refused write that stored the entry all the same
 
   int aperture = 0;
   int letture = 0;
@@ -109,9 +111,11 @@ class PortachiaviFinto final : public Portachiavi {
     }
     std::expected<void, std::string> scrivi(std::string_view segreto) override {
       ++negozio_.scritture;
+      if (negozio_.scrittura_accettata || negozio_.conserva_anche_se_rifiutata) {
+        negozio_.segreto = segreto;
+        negozio_.lettura = Lettura::Segreto;
+      }
       if (!negozio_.scrittura_accettata) return std::unexpected(std::string("scrittura rifiutata"));
-      negozio_.segreto = segreto;
-      negozio_.lettura = Lettura::Segreto;
       return {};
     }
 
@@ -269,6 +273,64 @@ TEST_F(ChiaveLocaleTest, VoceCreataERitrovata) {
   EXPECT_EQ(seconda->sorgente, KeySource::Keychain);
   EXPECT_EQ(seconda->chiave, prima->chiave);
   EXPECT_EQ(portachiavi.scritture, 1);
+}
+
+// Settings saved under the key of one start are read at every later start, whatever the key
+// store answers by then.
+TEST_F(ChiaveLocaleTest, IlFileDellaChiaveResta) {
+  using L = PortachiaviFinto::Lettura;
+  struct Caso {
+    const char* nome;
+    L lettura_primo;
+    bool scrittura_accettata;
+    bool conserva_anche_se_rifiutata;
+  };
+  const Caso casi[] = {
+      {"portachiavi bloccato al secondo avvio", L::VoceAssente, true, false},
+      {"scrittura conservata ma segnalata fallita", L::VoceAssente, false, true},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    const CartellaTemporanea cartella;
+    const fs::path& dati_avvio = cartella.percorso();
+    const fs::path impostazioni = dati_avvio / preferenze::FILE_PREFERENZE;
+    PortachiaviFinto portachiavi;
+    portachiavi.lettura = caso.lettura_primo;
+    portachiavi.scrittura_accettata = caso.scrittura_accettata;
+    portachiavi.conserva_anche_se_rifiutata = caso.conserva_anche_se_rifiutata;
+
+    const auto primo = load_or_create_key(dati_avvio, portachiavi);
+    ASSERT_TRUE(primo) << primo.error().testo();
+    const bool bloccato_al_secondo = caso.scrittura_accettata;
+    const L lettura_dopo_il_primo = portachiavi.lettura;
+    if (bloccato_al_secondo) portachiavi.lettura = L::Errore;
+
+    const auto secondo = load_or_create_key(dati_avvio, portachiavi);
+    ASSERT_TRUE(secondo) << secondo.error().testo();
+    preferenze::Preferenze scelte;
+    scelte.tema = "scuro";
+    ASSERT_TRUE(preferenze::salva(impostazioni, secondo->chiave, scelte));
+
+    portachiavi.lettura = lettura_dopo_il_primo;  // readable again, holding its own entry
+    const auto terzo = load_or_create_key(dati_avvio, portachiavi);
+    ASSERT_TRUE(terzo) << terzo.error().testo();
+    EXPECT_EQ(terzo->sorgente, KeySource::FileLocale);
+    const auto lette = preferenze::carica(impostazioni, terzo->chiave);
+    ASSERT_TRUE(lette) << lette.error().testo();
+    ASSERT_TRUE(*lette);
+    EXPECT_EQ((*lette)->tema, "scuro");
+  }
+}
+
+// A broken key file stays an error, even with a usable entry in the key store.
+TEST_F(ChiaveLocaleTest, FileDellaChiaveGuastoConVoceValida) {
+  scrivi_file(file_chiave(), "non è una chiave");
+  PortachiaviFinto portachiavi;
+  portachiavi.lettura = PortachiaviFinto::Lettura::Segreto;
+  portachiavi.segreto = base64_di(32, 0x22);
+  const auto chiave = load_or_create_key(dati(), portachiavi);
+  ASSERT_FALSE(chiave);
+  EXPECT_EQ(contenuto_di(file_chiave()), "non è una chiave");
 }
 
 TEST_F(ChiaveLocaleTest, NessunaVoceMaFileDellaChiavePresente) {

@@ -10,6 +10,8 @@ namespace {
 constexpr std::string_view CAMPI[] = {"ciphertext", "nonce"};
 
 std::expected<std::vector<std::uint8_t>, json::JsonError> leggi_byte(const json::Valore& valore) {
+  // A long ciphertext arrives as a byte array: copied whole, without a node per number.
+  if (const std::vector<std::uint8_t>* byte = valore.byte()) return *byte;
   return json::leggi_lista<std::uint8_t>(valore, json::leggi_u8);
 }
 

@@ -44,24 +44,28 @@ TEST(PayloadJson, FormeAccettateERifiutate) {
   }
 }
 
-// A pack's content is read from JSON and opened with the key it was sealed under.
+// A pack's content is read from JSON and opened with the key it was sealed under; a long
+// ciphertext takes the byte-array reading.
 TEST(PayloadJson, LettoEDecifrato) {
   const Chiave chiave = generate_key();
-  const EncryptedPayload sigillato = encrypt(chiave, std::string_view("voci del dizionario"));
-  std::string testo = R"({"ciphertext":[)";
-  for (std::size_t i = 0; i < sigillato.ciphertext.size(); ++i) {
-    testo += (i ? "," : "") + std::to_string(sigillato.ciphertext[i]);
+  for (const std::string& chiaro : {std::string("voci del dizionario"), std::string(5000, 'v')}) {
+    SCOPED_TRACE(chiaro.size());
+    const EncryptedPayload sigillato = encrypt(chiave, std::string_view(chiaro));
+    std::string testo = R"({"ciphertext":[)";
+    for (std::size_t i = 0; i < sigillato.ciphertext.size(); ++i) {
+      testo += (i ? "," : "") + std::to_string(sigillato.ciphertext[i]);
+    }
+    testo += R"(],"nonce":[)";
+    for (std::size_t i = 0; i < sigillato.nonce.size(); ++i)
+      testo += (i ? "," : "") + std::to_string(sigillato.nonce[i]);
+    testo += "]}";
+    const auto letto = leggi_encrypted_payload(testo);
+    ASSERT_TRUE(letto.has_value()) << letto.error().testo();
+    EXPECT_EQ(*letto, sigillato);
+    const auto aperto = decrypt(chiave, *letto);
+    ASSERT_TRUE(aperto.has_value());
+    EXPECT_EQ(std::string(aperto->begin(), aperto->end()), chiaro);
   }
-  testo += R"(],"nonce":[)";
-  for (std::size_t i = 0; i < sigillato.nonce.size(); ++i)
-    testo += (i ? "," : "") + std::to_string(sigillato.nonce[i]);
-  testo += "]}";
-  const auto letto = leggi_encrypted_payload(testo);
-  ASSERT_TRUE(letto.has_value()) << letto.error().testo();
-  EXPECT_EQ(*letto, sigillato);
-  const auto aperto = decrypt(chiave, *letto);
-  ASSERT_TRUE(aperto.has_value());
-  EXPECT_EQ(std::string(aperto->begin(), aperto->end()), "voci del dizionario");
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "shared_types/json.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -11,12 +12,38 @@
 
 namespace mirvessa::json {
 
-std::string scrivi(const Ordinato& valore) {
+namespace {
+
+bool stringhe_utf8(const Ordinato& valore) {
+  if (valore.is_string()) return utf8::valido(valore.get_ref<const std::string&>());
+  if (valore.is_object()) {
+    for (const auto& [chiave, figlio] : valore.items()) {
+      if (!utf8::valido(chiave) || !stringhe_utf8(figlio)) return false;
+    }
+  } else if (valore.is_array()) {
+    for (const auto& figlio : valore) {
+      if (!stringhe_utf8(figlio)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::optional<std::string> scrivi_se_utf8(const Ordinato& valore) {
+  // Checked before writing: a write stopped half-way would free a partial copy of the text.
+  if (!stringhe_utf8(valore)) return std::nullopt;
   try {
     return valore.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict);
   } catch (const nlohmann::json::exception&) {
-    invariante_violata("serializzazione fallita");
+    return std::nullopt;
   }
+}
+
+std::string scrivi(const Ordinato& valore) {
+  auto testo = scrivi_se_utf8(valore);
+  if (!testo) invariante_violata("serializzazione fallita");
+  return std::move(*testo);
 }
 
 JsonError::JsonError(std::string causa, Posizione posizione)
@@ -52,8 +79,23 @@ void azzera_stringa(std::string& testo) {
 
 }  // namespace
 
+Valore Valore::elemento(std::size_t indice) const {
+  if (!compatto_) return elementi_[indice];
+  Valore numero;
+  numero.tipo_ = Tipo::Numero;
+  numero.classe_ = Classe::Unsigned;
+  numero.u64_ = byte_[indice];
+  numero.double_ = static_cast<double>(byte_[indice]);
+  // Only the first element's own position is kept; later ones report at the array's end.
+  numero.fine_ = indice == 0 ? fine_primo_ : fine_;
+  return numero;
+}
+
 void Valore::azzera() {
   azzera_stringa(stringa_);
+  volatile std::uint8_t* byte = byte_.data();
+  for (std::size_t i = 0; i < byte_.size(); ++i) byte[i] = 0;
+  byte_.clear();
   for (Valore& elemento : elementi_) elemento.azzera();
   for (auto& [chiave, contenuto] : membri_) {
     azzera_stringa(chiave);
@@ -161,8 +203,51 @@ class Analizzatore {
     return {};
   }
 
+  // Reads an array of small unsigned literals straight into bytes. Gives up (false) at the first
+  // thing of another shape, at any fault and for short arrays; the caller then reads the array
+  // again from its start the ordinary way, so every error and position is the ordinary one.
+  bool lista_di_byte(Valore& destinazione) {
+    std::vector<std::uint8_t>& byte = destinazione.byte_;
+    avanza();  // '['
+    salta_spazi();
+    while (true) {
+      if (fine() || !cifra(corrente())) return false;
+      unsigned valore = 0;
+      if (corrente() == '0') {
+        avanza();
+      } else {
+        for (int cifre = 0; cifre < 3 && !fine() && cifra(corrente()); ++cifre) {
+          valore = valore * 10 + static_cast<unsigned>(corrente() - '0');
+          avanza();
+        }
+      }
+      if (valore > 255) return false;
+      if (!fine() && (cifra(corrente()) || corrente() == '.' || corrente() == 'e' || corrente() == 'E'))
+        return false;
+      byte.push_back(static_cast<std::uint8_t>(valore));
+      if (byte.size() == 1) destinazione.fine_primo_ = posizione_;
+      salta_spazi();
+      if (fine()) return false;
+      const char c = corrente();
+      avanza();
+      if (c == ']') break;
+      if (c != ',') return false;
+      salta_spazi();
+    }
+    if (byte.size() < Valore::ELEMENTI_BYTE_COMPATTI) return false;
+    byte.shrink_to_fit();
+    destinazione.compatto_ = true;
+    return true;
+  }
+
   Esito lista(Valore& destinazione, std::size_t profondita) {
     destinazione.tipo_ = Tipo::Array;
+    const std::size_t inizio = pos_;
+    const Posizione posizione_inizio = posizione_;
+    if (lista_di_byte(destinazione)) return {};
+    pos_ = inizio;
+    posizione_ = posizione_inizio;
+    std::vector<std::uint8_t>().swap(destinazione.byte_);
     avanza();  // '['
     salta_spazi();
     if (fine()) return std::unexpected(errore("EOF while parsing a list"));
@@ -248,7 +333,20 @@ class Analizzatore {
     return valore;
   }
 
+  // Bytes up to the closing quote: an upper bound of the decoded length, since every escape is
+  // at least as long as what it stands for.
+  std::size_t lunghezza_grezza() const {
+    std::size_t fine_stringa = pos_ + 1;
+    while (fine_stringa < testo_.size() && testo_[fine_stringa] != '"') {
+      fine_stringa += testo_[fine_stringa] == '\\' ? 2 : 1;
+    }
+    return std::min(fine_stringa, testo_.size()) - (pos_ + 1);
+  }
+
   Esito stringa(std::string& destinazione) {
+    // Sized once: a growing buffer would free copies of the text (a secret, say) that wiping
+    // the tree cannot reach.
+    destinazione.reserve(lunghezza_grezza());
     avanza();  // opening quote
     while (true) {
       if (fine()) return std::unexpected(errore("EOF while parsing a string"));
@@ -562,9 +660,10 @@ std::expected<Campi, JsonError> Campi::di(const Valore& valore, std::string_view
     return campi;
   }
   if (valore.tipo() == Tipo::Array && array_ammesso) {
-    if (valore.elementi().size() != nomi.size()) {
+    // A byte array is longer than any record, so it always fails here on its length.
+    if (valore.dimensione() != nomi.size() || valore.byte() != nullptr) {
       return std::unexpected(lunghezza_non_valida(
-          valore, valore.elementi().size(), fmt::format("{} with {} elements", nome_struct, nomi.size())));
+          valore, valore.dimensione(), fmt::format("{} with {} elements", nome_struct, nomi.size())));
     }
     for (std::size_t i = 0; i < nomi.size(); ++i) campi.valori_[i] = &valore.elementi()[i];
     return campi;

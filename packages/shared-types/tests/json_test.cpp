@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <fmt/format.h>
+
 #include "shared_types/json.h"
 
 namespace mirvessa::json {
@@ -93,11 +95,85 @@ TEST(Json, NomeDiVarianteTagliatoA40Caratteri) {
   EXPECT_EQ(letta.error().causa(), "unknown variant `" + std::string(40, 'z') + "`, expected `A` or `B`");
 }
 
+// Long arrays of small numbers are kept as bytes; anything else in them, and every fault, gives
+// the same result and the same error positions as the ordinary reading.
+TEST(Json, ArrayDiByte) {
+  const auto numeri = [](std::size_t quanti, std::string_view separatore = ",") {
+    std::string testo;
+    for (std::size_t i = 0; i < quanti; ++i)
+      testo += (i ? std::string(separatore) : "") + std::to_string(i % 256);
+    return testo;
+  };
+  struct Caso {
+    const char* nome;
+    std::string testo;
+    bool compatto;
+    std::size_t dimensione;
+    std::string causa;  // empty: parsed
+  };
+  const Caso casi[] = {
+      {"byte", "[" + numeri(300) + "]", true, 300, ""},
+      {"byte con spazi", "[ " + numeri(100, " ,\n\t") + " ]", true, 100, ""},
+      {"troppo corto", "[" + numeri(63) + "]", false, 63, ""},
+      {"256 in fondo", "[" + numeri(99) + ",256]", false, 100, ""},
+      {"una stringa in fondo", "[" + numeri(99) + ",\"x\"]", false, 100, ""},
+      {"una frazione", "[" + numeri(99) + ",1.5]", false, 100, ""},
+      {"un negativo", "[" + numeri(99) + ",-1]", false, 100, ""},
+      {"un esponente", "[" + numeri(99) + ",1e2]", false, 100, ""},
+      {"un array", "[" + numeri(99) + ",[1]]", false, 100, ""},
+      {"zero iniziale", "[" + numeri(99) + ",01]", false, 0, "invalid number at line 1 column "},
+      {"virgola finale", "[" + numeri(99) + ",]", false, 0, "trailing comma at line 1 column "},
+      {"fine del testo", "[" + numeri(99), false, 0, "EOF while parsing a list at line 1 column "},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    auto valore = analizza(caso.testo);
+    if (!caso.causa.empty()) {
+      ASSERT_FALSE(valore);
+      EXPECT_TRUE(valore.error().testo().starts_with(caso.causa)) << valore.error().testo();
+      continue;
+    }
+    ASSERT_TRUE(valore) << valore.error().testo();
+    EXPECT_EQ(valore->byte() != nullptr, caso.compatto);
+    EXPECT_EQ(valore->dimensione(), caso.dimensione);
+    auto come_u32 = leggi_lista<std::uint32_t>(*valore, leggi_u32);
+    if (caso.compatto) {
+      ASSERT_TRUE(come_u32);
+      for (std::size_t i = 0; i < come_u32->size(); ++i) ASSERT_EQ((*come_u32)[i], i % 256);
+    }
+  }
+
+  // Errors about a byte array's elements point where the ordinary reading points.
+  const std::string byte = "[" + numeri(100) + "]";
+  auto compatto = analizza(byte);
+  ASSERT_TRUE(compatto && compatto->byte());
+  const auto stringhe = leggi_lista_stringhe(*compatto);
+  ASSERT_FALSE(stringhe);
+  EXPECT_EQ(stringhe.error().testo(), "invalid type: integer, expected a string at line 1 column 2");
+  static constexpr std::string_view CAMPI[] = {"a", "b"};
+  const auto campi = Campi::di(*compatto, "struct X", CAMPI);
+  ASSERT_FALSE(campi);
+  EXPECT_TRUE(campi.error().testo().starts_with("invalid length 100, expected struct X with 2 elements"));
+  const std::string oltre_testo = "[" + numeri(99) + ",256]";
+  const auto oltre = analizza(oltre_testo);
+  ASSERT_TRUE(oltre);
+  const auto u8 = leggi_lista<std::uint8_t>(*oltre, leggi_u8);
+  ASSERT_FALSE(u8);
+  EXPECT_EQ(u8.error().testo(),
+            fmt::format("invalid value: integer, expected u8 at line 1 column {}", oltre_testo.size() - 1));
+  compatto->azzera();
+  EXPECT_EQ(compatto->dimensione(), 0u);
+}
+
 TEST(Json, ScritturaCompattaConUtf8Grezzo) {
   Ordinato oggetto = Ordinato::object();
   oggetto["z"] = "è\"\n\x01";
   oggetto["a"] = 1;
   EXPECT_EQ(scrivi(oggetto), "{\"z\":\"è\\\"\\n\\u0001\",\"a\":1}");
+  EXPECT_EQ(scrivi_se_utf8(oggetto), scrivi(oggetto));
+  // Text from outside that is not UTF-8, as a value or as a key: refused, not a stop.
+  EXPECT_FALSE(scrivi_se_utf8(Ordinato{{"a", {"citt\xC3"}}}));
+  EXPECT_FALSE(scrivi_se_utf8(Ordinato{{"\xFF", 1}}));
 }
 
 }  // namespace

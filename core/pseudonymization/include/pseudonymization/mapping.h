@@ -35,9 +35,16 @@ struct EntityMapping {
   bool operator==(const EntityMapping&) const = default;
 };
 
+// Why a mapping could not be written: a placeholder or value that is not UTF-8 (a mapping
+// built by a caller from bytes that were never checked).
+class MappingError {
+ public:
+  std::string testo() const { return "Mapping non serializzabile: un valore non è testo UTF-8"; }
+};
+
 json::Ordinato to_json(const EntityMapping& mapping);
-// The compact JSON text. Requires valid UTF-8 strings.
-std::string scrivi_json(const EntityMapping& mapping);
+// The compact JSON text.
+std::expected<std::string, MappingError> scrivi_json(const EntityMapping& mapping);
 
 std::expected<EntityMapping, json::JsonError> leggi_mapping(const json::Valore& valore);
 std::expected<EntityMapping, json::JsonError> leggi_mapping_da_testo(std::string_view testo);
@@ -48,8 +55,10 @@ class EncryptedMapping {
  public:
   explicit EncryptedMapping(crypto::EncryptedPayload payload) : payload_(std::move(payload)) {}
 
-  // The mapping's JSON under a fresh nonce; the plaintext is wiped once sealed.
-  static EncryptedMapping encrypt(const EntityMapping& mapping, const crypto::Chiave& chiave);
+  // The mapping's JSON under a fresh nonce; the plaintext is wiped once sealed. Fails only for
+  // a mapping holding text that is not UTF-8.
+  static std::expected<EncryptedMapping, MappingError> encrypt(const EntityMapping& mapping,
+                                                               const crypto::Chiave& chiave);
   // CryptoError alike for a wrong key, an altered payload and a plaintext that is not a mapping.
   std::expected<EntityMapping, crypto::CryptoError> decrypt(const crypto::Chiave& chiave) const;
 

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -26,6 +27,12 @@ class PlaceholderGenerator {
   // (PERSONA_12 in the text rules out [PERSONA_1] too). Rejected numbers stay used; after
   // MASSIMO_CANDIDATI_LIBERI rejections the following candidate is returned untested.
   std::string generate_placeholder_libero(EntityCategory categoria, std::string_view testo);
+
+  // The same, and the candidate also occurs in no original value of `gia_mappati` nor in
+  // `valore_nuovo`: restore would otherwise rewrite a value it has just put back.
+  std::string generate_placeholder_libero(EntityCategory categoria, std::string_view testo,
+                                          std::span<const MappingEntry> gia_mappati,
+                                          std::string_view valore_nuovo);
 
   // Raises each label's count to the highest number the mapping uses for it. Entries that are
   // not "label_number" (number: digits, optionally after one "+", within 64 bits) change nothing.

@@ -20,8 +20,11 @@ struct RisultatoPseudonimi {
 };
 
 // Continues `mapping` (read only): a value it already holds under the same label keeps its
-// placeholder; new placeholders never collide with its numbers nor with text already present.
-// Findings go through sostituzione::prepara_sostituzioni first. Requires valid UTF-8.
+// placeholder; new placeholders never collide with its numbers, with text already present nor
+// with text inside a mapped value. Findings go through sostituzione::prepara_sostituzioni first,
+// and each entry records the bytes its placeholder replaced in `testo` (a span widened to
+// character boundaries records the widened bytes), so restore gives back the text exactly.
+// Requires valid UTF-8.
 RisultatoPseudonimi pseudonymize_da(std::string_view testo, std::span<const DetectedEntity> entita,
                                     const EntityMapping& mapping);
 

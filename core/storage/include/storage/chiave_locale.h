@@ -105,8 +105,11 @@ class Portachiavi {
 std::unique_ptr<Portachiavi> portachiavi_di_sistema();
 
 // Finds the local key, or creates it the first time. In file-only mode the key store is never
-// touched; otherwise the key file stands in whenever the key store cannot be opened or read,
-// cannot take a new entry, or holds no entry while a key file exists.
+// touched. Otherwise an existing local.key is the key, whatever the key store holds (data written
+// while the store was unusable is under it); the key store is asked only when there is no key
+// file, and the key file stands in when the store cannot be opened or read or cannot take a new
+// entry. A local.key that exists but cannot be read or decoded is an error, never replaced.
+// Temporary files left by a key creation that crashed are removed first.
 std::expected<ChiaveLocale, StorageError> load_or_create_key(const std::filesystem::path& directory_dati,
                                                              Portachiavi& portachiavi);
 // The same, with the system key store.

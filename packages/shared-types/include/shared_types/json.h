@@ -36,6 +36,9 @@ using Ordinato = nlohmann::ordered_json;
 // otherwise: the program stops with "serializzazione fallita").
 std::string scrivi(const Ordinato& valore);
 
+// The same for values built from outside data: nullopt when a string or key is not UTF-8.
+std::optional<std::string> scrivi_se_utf8(const Ordinato& valore);
+
 struct Posizione {
   std::size_t riga = 1;
   std::size_t colonna = 0;
@@ -76,8 +79,19 @@ class Valore {
 
   bool come_bool() const { return bool_; }
   const std::string& come_stringa() const { return stringa_; }
+  // The elements of an array; empty for a byte array (see `byte`), whose elements have no node.
   const std::vector<Valore>& elementi() const { return elementi_; }
   const std::vector<Membro>& membri() const { return membri_; }
+
+  // An array of at least ELEMENTI_BYTE_COMPATTI unsigned integer literals, each at most 255, is
+  // kept as its bytes instead of one node per number (an encrypted payload of megabytes would
+  // otherwise take gigabytes). nullptr for every other value.
+  static constexpr std::size_t ELEMENTI_BYTE_COMPATTI = 64;
+  const std::vector<std::uint8_t>* byte() const { return compatto_ ? &byte_ : nullptr; }
+  // Number of elements of an array, in either form.
+  std::size_t dimensione() const { return compatto_ ? byte_.size() : elementi_.size(); }
+  // Element `indice` of an array in either form, as a node of its own (a copy).
+  Valore elemento(std::size_t indice) const;
 
   // Overwrites every string and key of the tree with zeros, for trees parsed from decrypted text.
   void azzera();
@@ -102,7 +116,10 @@ class Valore {
   std::string stringa_;
   std::vector<Valore> elementi_;
   std::vector<Membro> membri_;
+  std::vector<std::uint8_t> byte_;
+  bool compatto_ = false;
   Posizione fine_;
+  Posizione fine_primo_;  // of a byte array's first element, where a reader reports about it
 };
 
 // Parses a complete JSON text.
@@ -133,7 +150,15 @@ template <typename T, typename F>
 std::expected<std::vector<T>, JsonError> leggi_lista(const Valore& valore, F&& leggi_elemento) {
   if (valore.tipo() != Tipo::Array) return std::unexpected(tipo_non_valido(valore, "a sequence"));
   std::vector<T> risultato;
-  risultato.reserve(valore.elementi().size());
+  risultato.reserve(valore.dimensione());
+  if (valore.byte() != nullptr) {
+    for (std::size_t i = 0; i < valore.dimensione(); ++i) {
+      auto letto = leggi_elemento(valore.elemento(i));
+      if (!letto) return std::unexpected(std::move(letto.error()));
+      risultato.push_back(std::move(*letto));
+    }
+    return risultato;
+  }
   for (const Valore& elemento : valore.elementi()) {
     auto letto = leggi_elemento(elemento);
     if (!letto) return std::unexpected(std::move(letto.error()));
