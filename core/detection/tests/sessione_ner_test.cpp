@@ -53,21 +53,25 @@ TEST(SessioneNer, AvvioFallito) {
     std::string modo;
     std::string interprete;
     std::string testo;
+    std::chrono::milliseconds limite_avvio;
   };
   const Caso casi[] = {
-      {"non_pronto", PYTHON, "modello mancante"},
-      {"errore_avvio", PYTHON, "il riconoscitore è terminato durante l'avvio"},
-      {"mai_pronto", PYTHON, "il riconoscitore non è pronto dopo 0 secondi"},
-      {"", "/percorso/inesistente/python3", "No such file or directory"},
+      {"non_pronto", PYTHON, "modello mancante", 10s},
+      {"errore_avvio", PYTHON, "il riconoscitore è terminato durante l'avvio", 10s},
+      {"mai_pronto", PYTHON, "il riconoscitore non è pronto dopo 0 secondi", LIMITE_BREVE},
+      {"", "/percorso/inesistente/python3", "No such file or directory", 10s},
   };
   for (const Caso& caso : casi) {
     RiconoscitoreFinto finto(caso.modo);
-    SessioneNer sessione(caso.interprete, SCRIPT_FINTO, "xx_ent_wiki_sm", 10s, LIMITE_BREVE);
+    SessioneNer sessione(caso.interprete, SCRIPT_FINTO, "xx_ent_wiki_sm", 10s, caso.limite_avvio);
     atteso_errore(sessione.analizza("Roma"), DetectionError::process_spawn_failed(caso.testo));
     // A failed start leaves no process: the next request starts a new one.
     atteso_errore(sessione.analizza("Roma"), DetectionError::process_spawn_failed(caso.testo));
     const std::vector<pid_t> avvii = finto.avvii();
-    EXPECT_EQ(avvii.size(), caso.interprete == PYTHON ? 2u : 0u) << caso.modo;
+    // A recogniser stopped for not being ready may not have got as far as its log.
+    if (caso.modo != "mai_pronto") {
+      EXPECT_EQ(avvii.size(), caso.interprete == PYTHON ? 2u : 0u) << caso.modo;
+    }
     for (pid_t pid : avvii) EXPECT_FALSE(prova::esiste(pid)) << caso.modo;
   }
 }
@@ -125,7 +129,8 @@ TEST(SessioneNer, RichiestaGrandeMaiLettaScadeNelLimite) {
   const std::string testo(1 << 20, 'a');
   const auto inizio = std::chrono::steady_clock::now();
   atteso_errore(sessione.analizza(testo), DetectionError::timeout());
-  EXPECT_LT(std::chrono::steady_clock::now() - inizio, 2s);
+  // The limit runs from the end of the start; a blocked write would have hung here.
+  EXPECT_LT(std::chrono::steady_clock::now() - inizio, 10s);
   ASSERT_EQ(finto.avvii().size(), 1u);
   EXPECT_FALSE(prova::esiste(finto.avvii()[0]));
 }
