@@ -52,7 +52,9 @@ std::string percorso_relazioni(std::string_view parte) {
   const auto barra = parte.rfind('/');
   const std::string_view cartella = barra == std::string_view::npos ? "" : parte.substr(0, barra + 1);
   const std::string_view nome = barra == std::string_view::npos ? parte : parte.substr(barra + 1);
-  return std::string(cartella) + "_rels/" + std::string(nome) + ".rels";
+  std::string percorso(cartella);
+  percorso.append("_rels/").append(nome).append(".rels");
+  return percorso;
 }
 
 bool ben_formato(std::string_view testo_xml) {
@@ -139,12 +141,16 @@ std::expected<void, DocumentError> testi_della_parte(std::string_view testo_xml,
   }
 }
 
+// Builds a new text rather than replacing in place, so that many references cost one pass.
 void sostituisci_tutto(std::string& testo, std::string_view da, std::string_view con) {
+  std::string risultato;
+  risultato.reserve(testo.size());
   std::size_t pos = 0;
-  while ((pos = testo.find(da, pos)) != std::string::npos) {
-    testo.replace(pos, da.size(), con);
-    pos += con.size();
+  for (std::size_t trovato; (trovato = testo.find(da, pos)) != std::string::npos; pos = trovato + da.size()) {
+    risultato.append(testo, pos, trovato - pos).append(con);
   }
+  risultato.append(testo, pos, std::string::npos);
+  testo = std::move(risultato);
 }
 
 // The note texts, found by a plain scan for text elements written with the usual "w" prefix.

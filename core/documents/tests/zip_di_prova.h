@@ -15,8 +15,6 @@
 #include <utility>
 #include <vector>
 
-#include <gtest/gtest.h>
-
 namespace mirvessa::documents::prova {
 
 using Voci = std::vector<std::pair<std::string, std::string>>;
@@ -205,7 +203,7 @@ class FileDiProva {
  public:
   FileDiProva(std::string_view nome, std::string_view contenuto) {
     static int numero = 0;
-    cartella_ = std::filesystem::path(::testing::TempDir()) /
+    cartella_ = std::filesystem::temp_directory_path() /
                 ("mirvessa-documenti-" + std::to_string(::getpid()) + "-" + std::to_string(numero++));
     std::filesystem::create_directories(cartella_);
     percorso_ = cartella_ / std::string(nome);
