@@ -13,6 +13,7 @@
 #include "rules/dati_particolari.h"
 #include "rules/email.h"
 #include "rules/iban.h"
+#include "rules/nome_introdotto.h"
 #include "rules/partita_iva.h"
 #include "rules/ricucitura.h"
 #include "rules/telefono.h"
@@ -79,7 +80,7 @@ constexpr Passo PASSI[] = {
     // 15 particular and health data (cut at what was found before them)
     accoda_ritagliate<rules::dati_particolari::find_dati_particolari>,
     // 16 street addresses
-    // 17 introduced names
+    accoda<rules::nome_introdotto::find_nome_introdotto>,  // 17 introduced names
     // 18 special categories (cut at what was found before them)
     accoda_dopo<rules::categorie_art9::find_categorie_art9>,
     // 19 secrets (work on the list in place)
