@@ -7,10 +7,17 @@
 
 #include "detection/detection.h"
 #include "rules/carta_credito.h"
+#include "rules/documento_identita.h"
 #include "rules/email.h"
 #include "rules/iban.h"
+#include "rules/identificativi_persona.h"
+#include "rules/relazione.h"
+#include "rules/nascita.h"
 #include "rules/ricucitura.h"
+#include "rules/targa.h"
+#include "rules/tecnici.h"
 #include "rules/telefono.h"
+#include "rules/via.h"
 #include "shared_types/pattern.h"
 
 namespace mirvessa::detection::rules::ricucitura {
@@ -174,7 +181,7 @@ class LimiteDiCalcolo : public ::testing::Test {
   void TearDown() override { pattern::imposta_limiti_per_test(0, 0); }
 };
 
-// The VAT number pattern has no backtracking point, so no text brings it to the limit.
+// The VAT number and CAP patterns have no backtracking point, so no text brings them to the limit.
 TEST_F(LimiteDiCalcolo, L_erroreArrivaAlChiamante) {
   struct Caso {
     const char* nome;
@@ -187,6 +194,14 @@ TEST_F(LimiteDiCalcolo, L_erroreArrivaAlChiamante) {
       {"email", email::find_email, "mario.rossi@example.it"},
       {"pec", email::find_pec, "mario.rossi@pec.example.it"},
       {"telefono", telefono::find_telefono_italiano, "Tel. 3331234567"},
+      {"documenti", documento_identita::find_documento_identita, "Passaporto YA1234567"},
+      {"relazioni", relazione::find_relazione, "Relazione: moglie"},
+      {"identificativi", identificativi_persona::find_identificativi_persona, "Carta ****1234"},
+      {"indirizzo", via::find_indirizzo, "Via Roma 12, 20100 Milano (MI), 14 Mill Lane"},
+      {"nascita", nascita::find_dati_nascita, "Quando sei nato? 1/2/1970, nato il 3/4/1970 a Bologna"},
+      {"nascita inglese", nascita::find_data_nascita_inglese, "born 1970-03-12"},
+      {"targa", targa::find_targa, "Registration: AB12 CDE, AB 123 CD"},
+      {"tecnici", tecnici::find_tecnici, "2001:db8::1 192.168.1.1 1HGCM82633A004352"},
       {"ricucitura", [](std::string_view t) { return dati_ricuciti(t, {}); }, "carta 4111 1111 11\n11 1111"},
       {"motore", scan_deterministic, "carta 4111 1111 11\n11 1111"},
   };

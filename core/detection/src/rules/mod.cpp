@@ -9,14 +9,22 @@
 #include "detection/rules/categorie_art9.h"
 #include "detection/rules/codice_fiscale.h"
 #include "detection/strutture.h"
+#include "rules/cap.h"
 #include "rules/carta_credito.h"
 #include "rules/dati_particolari.h"
+#include "rules/documento_identita.h"
 #include "rules/email.h"
 #include "rules/iban.h"
+#include "rules/identificativi_persona.h"
+#include "rules/nascita.h"
 #include "rules/nome_introdotto.h"
 #include "rules/partita_iva.h"
+#include "rules/relazione.h"
 #include "rules/ricucitura.h"
+#include "rules/targa.h"
+#include "rules/tecnici.h"
 #include "rules/telefono.h"
+#include "rules/via.h"
 #include "shared_types/utf8.h"
 
 namespace mirvessa::detection {
@@ -69,17 +77,17 @@ constexpr Passo PASSI[] = {
     accoda<rules::email::find_email>,                    // 4 e-mail
     accoda<rules::email::find_pec>,                      // 5 PEC
     accoda<rules::telefono::find_telefono_italiano>,     // 6 phone numbers
-                                                         // 7 CAP
+    accoda<rules::cap::find_cap>,                        // 7 CAP
     accoda<rules::carta_credito::find_carta_credito>,    // 8 payment cards
-                                                         // 9 birth data
-                                                         // 10 identity documents
-                                                         // 11 relationships
-                                                         // 12 vehicle plates
-                                                         // 13 technical identifiers
-                                                         // 14 labelled personal identifiers
+    accoda<rules::nascita::find_dati_nascita>,           // 9 birth data
+    accoda<rules::documento_identita::find_documento_identita>,  // 10 identity documents
+    accoda<rules::relazione::find_relazione>,                      // 11 relationships
+    accoda<rules::targa::find_targa>,                    // 12 vehicle plates
+    accoda<rules::tecnici::find_tecnici>,                // 13 technical identifiers
+    accoda<rules::identificativi_persona::find_identificativi_persona>,  // 14 labelled personal identifiers
     // 15 particular and health data (cut at what was found before them)
     accoda_ritagliate<rules::dati_particolari::find_dati_particolari>,
-    // 16 street addresses
+    accoda<rules::via::find_indirizzo>,  // 16 street addresses
     accoda<rules::nome_introdotto::find_nome_introdotto>,  // 17 introduced names
     // 18 special categories (cut at what was found before them)
     accoda_dopo<rules::categorie_art9::find_categorie_art9>,

@@ -3,13 +3,13 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <set>
 #include <string>
 #include <unordered_map>
 #include <utility>
 #include <vector>
 
 #include "detection/rules/contesto.h"
+#include "rules/intervalli_occupati.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -120,23 +120,6 @@ const AlberoDelleIntroduzioni& albero_delle_introduzioni() {
   return ALBERO;
 }
 
-// Spans that do not overlap one another, with the overlap test of a new span.
-class Occupati {
- public:
-  bool sovrappone(Intervallo span) const {
-    // Being disjoint, the spans are ordered by end as well: the last one starting before the end
-    // of `span` reaches furthest.
-    auto dopo = spans_.lower_bound({span.fine, 0});
-    if (dopo == spans_.begin()) return false;
-    const auto& precedente = *std::prev(dopo);
-    return precedente.first < span.fine && span.inizio < precedente.second;
-  }
-  void aggiungi(Intervallo span) { spans_.emplace(span.inizio, span.fine); }
-
- private:
-  std::set<std::pair<std::size_t, std::size_t>> spans_;
-};
-
 std::string_view senza_in_coda(std::string_view parola, std::string_view caratteri) {
   while (!parola.empty() && caratteri.find(parola.back()) != std::string_view::npos) parola.remove_suffix(1);
   return parola;
@@ -223,12 +206,12 @@ DetectedEntity nuovo_nome(std::string_view testo, Intervallo span, std::string_v
 // The entities of one call and the spans they cover.
 struct Risultato {
   std::vector<DetectedEntity> entita;
-  Occupati coperti;
+  IntervalliOccupati coperti;
 
   void aggiungi_se_libero(std::string_view testo, Intervallo span, std::string_view prefisso,
                           ConfidenceLevel confidenza) {
-    if (coperti.sovrappone(span)) return;
-    coperti.aggiungi(span);
+    if (coperti.sovrappone(span.inizio, span.fine)) return;
+    coperti.occupa(span.inizio, span.fine);
     entita.push_back(nuovo_nome(testo, span, prefisso, entita.size(), confidenza));
   }
 };
@@ -520,7 +503,8 @@ class IntestazioniDiPersone {
   std::unordered_map<std::size_t, bool> esiti_[2];
 };
 
-Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_riga, Occupati& occupati) {
+Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_riga,
+                           IntervalliOccupati& occupati) {
   auto voci = compilato<VOCE_DI_ELENCO>().tutte(testo);
   if (!voci) return std::unexpected(voci.error());
   IntestazioniDiPersone intestazioni{testo};
@@ -549,8 +533,8 @@ Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_r
       accettata = *intestata;
     }
     const Intervallo span{gruppo->inizio, gruppo->inizio + nome.size()};
-    if (accettata && !occupati.sovrappone(span)) {
-      occupati.aggiungi(span);
+    if (accettata && !occupati.sovrappone(span.inizio, span.fine)) {
+      occupati.occupa(span.inizio, span.fine);
       di_riga.push_back(span);
     }
   }
@@ -623,8 +607,8 @@ RisultatoRegola find_nome_introdotto(std::string_view testo) {
   std::vector<Intervallo> di_riga;
   if (Esito<void> esito = parlanti(testo, di_riga); !esito) return std::unexpected(esito.error());
   // Chat speakers stand on lines of their own, so they never overlap one another.
-  Occupati occupati;
-  for (const Intervallo span : di_riga) occupati.aggiungi(span);
+  IntervalliOccupati occupati;
+  for (const Intervallo span : di_riga) occupati.occupa(span.inizio, span.fine);
   if (Esito<void> esito = voci_di_elenco(testo, di_riga, occupati); !esito)
     return std::unexpected(esito.error());
   for (const Intervallo span : di_riga) {

@@ -1,0 +1,305 @@
+#include "rules/identificativi_persona.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <fmt/format.h>
+
+#include "detection/rules/contesto.h"
+#include "rules/intervalli_occupati.h"
+#include "shared_types/errore.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::detection::rules::identificativi_persona {
+
+namespace {
+
+// How far after a label its value may stand, in characters (never past the end of the line).
+constexpr std::size_t FINESTRA_VALORE = 60;
+constexpr std::size_t NUCLEO_MINIMO = 3;
+// A neighbouring group longer than this is a word of the text, not a piece of the code.
+constexpr std::size_t GRUPPO_MASSIMO = 12;
+
+constexpr std::array<Regola, 24> REGOLE_FISSE{{
+    {"matricola", EntityCategory::Matricola, false},
+    {R"(codice\s+dipendente)", EntityCategory::Matricola, false},
+    {R"(codice\s+cliente)", EntityCategory::Cliente, false},
+    {R"(cod\.?\s*cliente)", EntityCategory::Cliente, false},
+    {R"(codice\s+utente)", EntityCategory::Matricola, false},
+    {"uid", EntityCategory::Matricola, false},
+    {R"(user\s*id)", EntityCategory::Matricola, false},
+    {"username", EntityCategory::Matricola, true},
+    {R"(utente\s+interno)", EntityCategory::Matricola, true},
+    {R"(nome\s+utente)", EntityCategory::Matricola, true},
+    {"account", EntityCategory::Matricola, true},
+    {R"(tessera\s+frequent\s+flyer)", EntityCategory::Matricola, false},
+    {R"(frequent\s+flyer)", EntityCategory::Matricola, false},
+    {R"(tessera\s+fedelt[aà])", EntityCategory::Matricola, false},
+    {"pnr", EntityCategory::NumeroPratica, false},
+    {R"(codice\s+prenotazione)", EntityCategory::NumeroPratica, false},
+    {R"(carta\s+di\s+circolazione)", EntityCategory::IdentificativoDispositivo, false},
+    {R"(libretto\s+di\s+circolazione)", EntityCategory::IdentificativoDispositivo, false},
+    {R"(assegno\s+circolare)", EntityCategory::Assegno, false},
+    {R"(assegno\s+bancario)", EntityCategory::Assegno, false},
+    {R"(assegno\s+non\s+trasferibile)", EntityCategory::Assegno, false},
+    {"assegno", EntityCategory::Assegno, false},
+    {"cambiale", EntityCategory::Assegno, false},
+    {"vaglia", EntityCategory::Assegno, false},
+}};
+
+const pattern::Pattern& url_profilo() {
+  static const pattern::Pattern URL_PROFILO =
+      pattern::Pattern::fisso(R"((?i)\bhttps?://[^\s<>\)]*(?:/in/|/profile/|/u/|/user/|/utente/)[^\s<>\)]+)");
+  return URL_PROFILO;
+}
+
+const pattern::Pattern& cifre_mascherate() {
+  static const pattern::Pattern CIFRE_MASCHERATE = pattern::Pattern::fisso(R"([*x•]{2,}[ \x{a0}\t]*\d{4}\b)");
+  return CIFRE_MASCHERATE;
+}
+
+// The same pattern tried only at one position. Its one repetition of mask characters is greedy
+// and nothing after it matches a mask character, so a match can begin only where a run of mask
+// characters begins; searching every position of a long run instead would cost its square.
+const pattern::Pattern& cifre_mascherate_ancorate() {
+  static const pattern::Pattern ANCORATE =
+      pattern::Pattern::fisso(fmt::format(R"(\G(?:{}))", cifre_mascherate().sorgente()));
+  return ANCORATE;
+}
+
+bool carattere_di_maschera(char32_t c) {
+  return c == U'*' || c == U'x' || c == 0x2022;
+}
+
+// The masked numbers in text order, as the pattern's successive matches.
+std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_mascherati(
+    std::string_view testo) {
+  std::vector<pattern::Intervallo> trovati;
+  std::size_t pos = 0;
+  while (pos < testo.size()) {
+    std::size_t lunghezza = 0;
+    if (!carattere_di_maschera(utf8::decodifica(testo, pos, &lunghezza))) {
+      pos += lunghezza;
+      continue;
+    }
+    const std::size_t inizio = pos;
+    std::size_t caratteri = 0;
+    while (pos < testo.size() && carattere_di_maschera(utf8::decodifica(testo, pos, &lunghezza))) {
+      pos += lunghezza;
+      ++caratteri;
+    }
+    if (caratteri < 2) continue;
+    auto esito = cifre_mascherate_ancorate().cerca(testo, inizio);
+    if (!esito) return std::unexpected(std::move(esito.error()));
+    if (!esito->has_value()) continue;
+    trovati.push_back({(*esito)->start(), (*esito)->end()});
+    pos = (*esito)->end();
+  }
+  return trovati;
+}
+
+bool uguali_senza_maiuscole_ascii(std::string_view a, std::string_view b) {
+  const auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(),
+                    [&](char x, char y) { return minuscola(x) == minuscola(y); });
+}
+
+bool punteggiatura_di_bordo(char c) {
+  return c == '-' || c == '.' || c == '/' || c == '_';
+}
+
+bool separatore_di_gruppi(char c) {
+  return c == ' ' || punteggiatura_di_bordo(c);
+}
+
+bool carattere_di_token(char32_t c) {
+  return unicode::alfabetico(c) || unicode::numerico(c) ||
+         (c < 0x80 && punteggiatura_di_bordo(static_cast<char>(c)));
+}
+
+bool ha_cifra_ascii(std::string_view testo) {
+  return std::any_of(testo.begin(), testo.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// Start of the longest run of letters and digits that ends at `fine`.
+std::size_t inizio_gruppo(std::string_view testo, std::size_t fine) {
+  std::size_t inizio = fine;
+  while (inizio > 0) {
+    const std::size_t precedente = utf8::arretra(testo, inizio);
+    if (!unicode::lettera_o_cifra(utf8::decodifica(testo, precedente))) break;
+    inizio = precedente;
+  }
+  return inizio;
+}
+
+// End of the longest run of letters and digits that starts at `inizio`.
+std::size_t fine_gruppo(std::string_view testo, std::size_t inizio) {
+  std::size_t fine = inizio;
+  while (fine < testo.size()) {
+    std::size_t lunghezza = 0;
+    if (!unicode::lettera_o_cifra(utf8::decodifica(testo, fine, &lunghezza))) break;
+    fine += lunghezza;
+  }
+  return fine;
+}
+
+bool gruppo_vicino_accettato(std::string_view gruppo) {
+  return !gruppo.empty() && gruppo.size() <= GRUPPO_MASSIMO && e_pezzo_di_codice(gruppo);
+}
+
+// The value's span grown over the code groups joined to it by a separator ("AB 1234 56").
+pattern::Intervallo estendi_ai_gruppi_vicini(std::string_view finestra, pattern::Intervallo valore) {
+  while (valore.inizio > 1 && separatore_di_gruppi(finestra[valore.inizio - 1])) {
+    const std::size_t inizio = inizio_gruppo(finestra, valore.inizio - 1);
+    if (!gruppo_vicino_accettato(finestra.substr(inizio, valore.inizio - 1 - inizio))) break;
+    valore.inizio = inizio;
+  }
+  while (valore.fine < finestra.size() && separatore_di_gruppi(finestra[valore.fine])) {
+    const std::size_t fine = fine_gruppo(finestra, valore.fine + 1);
+    if (!gruppo_vicino_accettato(finestra.substr(valore.fine + 1, fine - valore.fine - 1))) break;
+    valore.fine = fine;
+  }
+  return valore;
+}
+
+// The findings of one call with the spans they take.
+struct Elenco {
+  std::vector<DetectedEntity> trovate;
+  IntervalliOccupati occupati;
+};
+
+// Appends the finding unless it overlaps one already in the list.
+void aggiungi(Elenco& elenco, std::string_view testo, std::size_t inizio, std::size_t fine,
+              EntityCategory categoria) {
+  if (elenco.occupati.sovrappone(inizio, fine)) return;
+  elenco.occupati.occupa(inizio, fine);
+  DetectedEntity e = nuova_regola(testo, inizio, fine, "idpers", elenco.trovate.size(), categoria,
+                                  ConfidenceLevel::High, false);
+  e.placeholder.reset();
+  elenco.trovate.push_back(std::move(e));
+}
+
+// The text after a label where its value may stand.
+std::string_view finestra_dopo(std::string_view testo, std::size_t fine_etichetta) {
+  std::size_t fine = fine_etichetta;
+  for (std::size_t contati = 0; fine < testo.size() && contati < FINESTRA_VALORE; ++contati) {
+    if (testo[fine] == '\n') break;
+    fine = utf8::avanza(testo, fine);
+  }
+  return testo.substr(fine_etichetta, fine - fine_etichetta);
+}
+
+// The first acceptable value after the label, appended unless it overlaps a finding; a value
+// already taken, or a placeholder, ends the search for this label.
+void valore_dopo_etichetta(Elenco& elenco, std::string_view testo, std::size_t fine_etichetta,
+                           const Regola& regola) {
+  const std::string_view finestra = finestra_dopo(testo, fine_etichetta);
+  std::size_t pos = 0;
+  while (pos < finestra.size()) {
+    std::size_t lunghezza = 0;
+    if (!carattere_di_token(utf8::decodifica(finestra, pos, &lunghezza))) {
+      pos += lunghezza;
+      continue;
+    }
+    const std::size_t inizio = pos;
+    while (pos < finestra.size() && carattere_di_token(utf8::decodifica(finestra, pos, &lunghezza))) {
+      pos += lunghezza;
+    }
+    const bool segnaposto =
+        inizio > 0 && finestra[inizio - 1] == '[' && pos < finestra.size() && finestra[pos] == ']';
+    if (segnaposto) return;
+    if (const std::optional<pattern::Intervallo> valore =
+            valuta(finestra, inizio, pos, regola.valori_puntati)) {
+      aggiungi(elenco, testo, fine_etichetta + valore->inizio, fine_etichetta + valore->fine,
+               regola.categoria);
+      return;
+    }
+  }
+}
+
+}  // namespace
+
+pattern::Pattern compila_regola(std::string_view frammento) {
+  const std::string corpo = frammento.find('\\') != std::string_view::npos
+                                ? fmt::format(R"(\b{}\b)", frammento)
+                                : contesto::per_espressione(frammento);
+  auto compilato = pattern::Pattern::compila("(?i)" + corpo);
+  if (!compilato) invariante_violata(fmt::format("regola «{}» non valida: {}", frammento, compilato.error()));
+  return std::move(*compilato);
+}
+
+std::span<const Regola> regole() {
+  static const std::vector<Regola> REGOLE = [] {
+    std::vector<Regola> lista(REGOLE_FISSE.begin(), REGOLE_FISSE.end());
+    for (const std::string_view etichetta : contesto::etichette(contesto::ClasseTrigger::Codice)) {
+      const bool presente = std::any_of(lista.begin(), lista.end(), [&](const Regola& r) {
+        return uguali_senza_maiuscole_ascii(r.frammento, etichetta);
+      });
+      if (!presente) lista.push_back({etichetta, EntityCategory::Matricola, false});
+    }
+    return lista;
+  }();
+  return REGOLE;
+}
+
+std::span<const pattern::Pattern> compilate() {
+  static const std::vector<pattern::Pattern> COMPILATE = [] {
+    std::vector<pattern::Pattern> lista;
+    for (const Regola& regola : regole()) lista.push_back(compila_regola(regola.frammento));
+    return lista;
+  }();
+  return COMPILATE;
+}
+
+bool e_pezzo_di_codice(std::string_view gruppo) {
+  if (ha_cifra_ascii(gruppo)) return true;
+  for (std::size_t pos = 0; pos < gruppo.size();) {
+    std::size_t lunghezza = 0;
+    const char32_t c = utf8::decodifica(gruppo, pos, &lunghezza);
+    if (!unicode::maiuscola(c) && !unicode::numerico(c)) return false;
+    pos += lunghezza;
+  }
+  return true;
+}
+
+std::optional<pattern::Intervallo> valuta(std::string_view finestra, std::size_t inizio, std::size_t fine,
+                                          bool valori_puntati) {
+  while (inizio < fine && punteggiatura_di_bordo(finestra[inizio])) ++inizio;
+  while (fine > inizio && punteggiatura_di_bordo(finestra[fine - 1])) --fine;
+  const std::string_view nucleo = finestra.substr(inizio, fine - inizio);
+  if (nucleo.size() < NUCLEO_MINIMO) return std::nullopt;
+  const bool puntato = valori_puntati && nucleo.find('.') != std::string_view::npos;
+  if (!puntato && !ha_cifra_ascii(nucleo)) return std::nullopt;
+  return estendi_ai_gruppi_vicini(finestra, {inizio, fine});
+}
+
+RisultatoRegola find_identificativi_persona(std::string_view testo) {
+  Elenco elenco;
+
+  auto profili = url_profilo().tutte(testo);
+  if (!profili) return std::unexpected(std::move(profili.error()));
+  for (const pattern::Match& m : *profili)
+    aggiungi(elenco, testo, m.start(), m.end(), EntityCategory::UrlPrivato);
+
+  auto mascherati = numeri_mascherati(testo);
+  if (!mascherati) return std::unexpected(std::move(mascherati.error()));
+  for (const pattern::Intervallo& numero : *mascherati) {
+    aggiungi(elenco, testo, numero.inizio, numero.fine, EntityCategory::ContoCorrente);
+  }
+
+  const std::span<const Regola> tutte_le_regole = regole();
+  const std::span<const pattern::Pattern> etichette = compilate();
+  for (std::size_t i = 0; i < tutte_le_regole.size(); ++i) {
+    auto annunci = etichette[i].tutte(testo);
+    if (!annunci) return std::unexpected(std::move(annunci.error()));
+    for (const pattern::Match& m : *annunci)
+      valore_dopo_etichetta(elenco, testo, m.end(), tutte_le_regole[i]);
+  }
+  return std::move(elenco.trovate);
+}
+
+}  // namespace mirvessa::detection::rules::identificativi_persona

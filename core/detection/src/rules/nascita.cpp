@@ -1,0 +1,229 @@
+#include "rules/nascita.h"
+
+#include <algorithm>
+#include <array>
+#include <vector>
+
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::detection::rules::nascita {
+
+namespace {
+
+constexpr std::array<std::string_view, 39> PAROLE_DI_ARRESTO_DEL_LUOGO = {
+    "il",      "l'",    "lo",     "la",      "residente", "abitante", "domiciliato", "domiciliata",
+    "e",       "ed",    "che",    "con",     "presso",    "in",       "data",        "cf",
+    "codice",  "il/la", "nonché", "seguito", "causa",     "titolo",   "carico",      "fronte",
+    "nel",     "nella", "del",    "della",   "dei",       "delle",    "dal",         "dalla",
+    "durante", "dopo",  "prima",  "per",     "come",      "quando",   "mentre",
+};
+
+// A run of dots, underscores, ellipses or middle dots before a value, as on a form
+// ("nato il ........ 12/03/1970").
+constexpr std::string_view PUNTINI = R"((?:[._\x{2026}\x{00b7}]{2,}\s*)?)";
+
+// The answer to a question is looked for in this many bytes after its "?", within the rest of
+// its line and the next two lines.
+constexpr std::size_t FINESTRA_RISPOSTA = 200;
+constexpr std::size_t RIGHE_RISPOSTA = 3;
+constexpr std::size_t PAROLE_DEL_COMUNE = 4;
+
+const pattern::Pattern& domanda_nascita() {
+  static const pattern::Pattern DOMANDA_NASCITA = pattern::Pattern::fisso(
+      R"((?i)(?:\bdata\s+(?:di\s+)?nascita|\bquando\s+(?:è|e'|sei|siete|era)\s+nat[oaie]|\bin\s+che\s+(?:giorno|anno)\s+(?:è|e'|sei)\s+nat[oaie]|\bnat[oaie]\s+quando|\bdate\s+of\s+birth|\bbirthday|\bwhen\s+(?:were\s+you|was\s+(?:he|she))\s+born|\bdob\b)[^?\n]{0,40}\?)");
+  return DOMANDA_NASCITA;
+}
+
+const pattern::Pattern& data_in_risposta() {
+  static const pattern::Pattern DATA_IN_RISPOSTA = pattern::Pattern::fisso(
+      R"((?i)\b(\d{1,2}(?:st|nd|rd|th)?\s+(?:gennaio|febbraio|marzo|aprile|maggio|giugno|luglio|agosto|settembre|ottobre|novembre|dicembre|january|february|march|april|may|june|july|august|september|october|november|december)\s+(?:del\s+|of\s+)?\d{4}|(?:gennaio|febbraio|marzo|aprile|maggio|giugno|luglio|agosto|settembre|ottobre|novembre|dicembre|january|february|march|april|may|june|july|august|september|october|november|december)\s+\d{1,2}(?:st|nd|rd|th)?,?\s+\d{4}|\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4}|\d{4}-\d{2}-\d{2})\b)");
+  return DATA_IN_RISPOSTA;
+}
+
+const pattern::Pattern& data_nascita() {
+  static const pattern::Pattern DATA_NASCITA = pattern::Pattern::fisso(sorgente_data_nascita());
+  return DATA_NASCITA;
+}
+
+const pattern::Pattern& data_inglese() {
+  static const pattern::Pattern DATA_INGLESE = pattern::Pattern::fisso(
+      R"((?i)\b(?:date\s+of\s+birth|date\s+of\s+death|admission\s+date|discharge\s+date|date\s+of\s+issue|expiry\s+date|born\s+on|born|birth\s*date|birthday|dob\b|d\.\s?o\.\s?b\.?)\s*[:\-]?\s*(\d{4}-\d{2}-\d{2}|\d{1,2}[/.\-]\d{1,2}[/.\-]\d{2,4}|\d{1,2}(?:st|nd|rd|th)?\s+(?:January|February|March|April|May|June|July|August|September|October|November|December|Jan|Feb|Mar|Apr|Jun|Jul|Aug|Sep|Sept|Oct|Nov|Dec)\.?,?\s+\d{4}|(?:January|February|March|April|May|June|July|August|September|October|November|December|Jan|Feb|Mar|Apr|Jun|Jul|Aug|Sep|Sept|Oct|Nov|Dec)\.?\s+\d{1,2}(?:st|nd|rd|th)?,?\s+\d{4}))");
+  return DATA_INGLESE;
+}
+
+const pattern::Pattern& luogo_nascita() {
+  static const pattern::Pattern LUOGO_NASCITA = pattern::Pattern::fisso(sorgente_luogo_nascita());
+  return LUOGO_NASCITA;
+}
+
+const pattern::Pattern& luogo_nascita_abbreviato() {
+  static const pattern::Pattern LUOGO_NASCITA_ABBREVIATO =
+      pattern::Pattern::fisso(R"((?i)\bn\.\s*(?:ad?|in)\s+([^\n,;.(\d]{2,60}?)\s+il\s+\d)");
+  return LUOGO_NASCITA_ABBREVIATO;
+}
+
+const pattern::Pattern& luogo_dopo_la_data() {
+  static const pattern::Pattern LUOGO_DOPO_LA_DATA = pattern::Pattern::fisso(
+      R"((?i)\bnat[oaie]\s*:?\s*(?:il\s+)?[\d/\-.]{1,10}(?:\s+(?:gen(?:naio)?|feb(?:braio)?|mar(?:zo)?|apr(?:ile)?|mag(?:gio)?|giu(?:gno)?|lug(?:lio)?|ago(?:sto)?|sett?(?:embre)?|ott(?:obre)?|nov(?:embre)?|dic(?:embre)?)\.?\s+[\d]{2,4})?\s+(?:ad?|in)\s+([^\n,;.(]{2,60}))");
+  return LUOGO_DOPO_LA_DATA;
+}
+
+DetectedEntity nuova(std::string_view testo, pattern::Intervallo valore, std::string_view prefisso,
+                     std::size_t numero, EntityCategory categoria, bool con_proposta) {
+  DetectedEntity e = nuova_regola(testo, valore.inizio, valore.fine, prefisso, numero, categoria,
+                                  ConfidenceLevel::High, false);
+  if (!con_proposta) e.placeholder.reset();
+  return e;
+}
+
+// The text after a question where its answer may stand: up to 200 bytes, the rest of the line
+// and two more lines, and nothing from the next question on.
+std::string_view finestra_della_risposta(std::string_view testo, std::size_t fine_domanda) {
+  const std::size_t limite =
+      utf8::confine_precedente(testo, std::min(testo.size(), fine_domanda + FINESTRA_RISPOSTA));
+  std::string_view finestra = testo.substr(fine_domanda, limite - fine_domanda);
+  std::size_t a_capo = std::string_view::npos;
+  for (std::size_t visti = 0, da = 0; visti < RIGHE_RISPOSTA; ++visti, da = a_capo + 1) {
+    a_capo = finestra.find('\n', da);
+    if (a_capo == std::string_view::npos) break;
+  }
+  if (a_capo != std::string_view::npos) finestra = finestra.substr(0, a_capo);
+  return finestra.substr(0, finestra.find('?'));
+}
+
+std::expected<void, pattern::PatternError> risposte_e_date_italiane(std::string_view testo,
+                                                                    std::vector<DetectedEntity>& gruppo) {
+  auto domande = domanda_nascita().tutte(testo);
+  if (!domande) return std::unexpected(std::move(domande.error()));
+  std::vector<pattern::Intervallo> risposte;
+  for (const pattern::Match& domanda : *domande) {
+    const std::string_view finestra = finestra_della_risposta(testo, domanda.end());
+    auto data = data_in_risposta().cerca(finestra);
+    if (!data) return std::unexpected(std::move(data.error()));
+    if (!*data) continue;
+    const pattern::Intervallo nella_finestra = *(*data)->gruppo(1);
+    risposte.push_back({domanda.end() + nella_finestra.inizio, domanda.end() + nella_finestra.fine});
+  }
+  for (const pattern::Intervallo& risposta : risposte) {
+    gruppo.push_back(
+        nuova(testo, risposta, "data_nascita_risposta", gruppo.size(), EntityCategory::DataNascita, false));
+  }
+
+  auto date = data_nascita().tutte(testo);
+  if (!date) return std::unexpected(std::move(date.error()));
+  for (const pattern::Match& m : *date) {
+    gruppo.push_back(
+        nuova(testo, *m.gruppo(1), "data_nascita", gruppo.size(), EntityCategory::DataNascita, true));
+  }
+  return {};
+}
+
+std::expected<void, pattern::PatternError> luoghi(std::string_view testo,
+                                                  std::vector<DetectedEntity>& gruppo) {
+  for (const pattern::Pattern* modello :
+       {&luogo_nascita(), &luogo_nascita_abbreviato(), &luogo_dopo_la_data()}) {
+    auto trovati = modello->tutte(testo);
+    if (!trovati) return std::unexpected(std::move(trovati.error()));
+    for (const pattern::Match& m : *trovati) {
+      const pattern::Intervallo luogo = *m.gruppo(1);
+      const std::optional<pattern::Intervallo> nome =
+          nome_del_comune(testo.substr(luogo.inizio, luogo.fine - luogo.inizio));
+      if (!nome) continue;
+      gruppo.push_back(nuova(testo, {luogo.inizio + nome->inizio, luogo.inizio + nome->fine}, "luogo_nascita",
+                             gruppo.size(), EntityCategory::LuogoNascita, true));
+    }
+  }
+  return {};
+}
+
+bool parte_del_nome(char32_t c) {
+  return unicode::alfabetico(c) || unicode::numerico(c) || c == U'\'';
+}
+
+// The word without the characters at its two ends that are neither alphanumeric nor "'".
+std::string_view rifilata(std::string_view parola) {
+  std::size_t inizio = 0;
+  while (inizio < parola.size()) {
+    std::size_t lunghezza = 0;
+    if (parte_del_nome(utf8::decodifica(parola, inizio, &lunghezza))) break;
+    inizio += lunghezza;
+  }
+  std::size_t fine = parola.size();
+  while (fine > inizio) {
+    const std::size_t precedente = utf8::arretra(parola, fine);
+    if (parte_del_nome(utf8::decodifica(parola, precedente))) break;
+    fine = precedente;
+  }
+  return parola.substr(inizio, fine - inizio);
+}
+
+}  // namespace
+
+std::string sorgente_data_nascita() {
+  return std::string(R"((?i)(?:nat[oaie]\s*:?\s*(?:il\s*)?|n\.\s*il\s*|(?:nat[oaie]|n\.)\s*(?:ad?|in)\s*)") +
+         std::string(PUNTINI) +
+         R"([^\n,;.\d]{2,60}?\s+(?:il\s+)?|data\s+di\s+nascita|data\s+nascita|\bnascita\b[^\n\d]{0,30}?|nato/a\s+il|nat[oaie]/[ae]\s+(?:ad?|in)\s*:?\s*[^\n,;.\d]{2,60}?\s+il\b|nat[oaie]\s+(?:ad?|in)\s+[^\n,;.\d]{2,60}?\s*\([A-Z]{2}\)\s*\()\s*:?\s*)" +
+         std::string(PUNTINI) +
+         R"((\d{4}-\d{2}-\d{2}|\d{1,2}\s*[/\-.]\s*\d{1,2}\s*[/\-.]\s*\d{2,4}|\d{8}|\d{1,2}\s+(?:gen(?:naio)?|feb(?:braio)?|mar(?:zo)?|apr(?:ile)?|mag(?:gio)?|giu(?:gno)?|lug(?:lio)?|ago(?:sto)?|set(?:tembre)?|sett|ott(?:obre)?|nov(?:embre)?|dic(?:embre)?)\.?\s+(?:del\s+)?\d{2,4}))";
+}
+
+std::string sorgente_luogo_nascita() {
+  return std::string(R"((?i)(?:\bnat[oaie]\s+(?:ad?|in)|\bluogo\s+di\s+nascita|\bnato/a\s+a)\s*:?\s*)") +
+         std::string(PUNTINI) + R"(\s*([^\n,;.(]{2,60}))";
+}
+
+std::span<const std::string_view> parole_di_arresto_del_luogo() {
+  return PAROLE_DI_ARRESTO_DEL_LUOGO;
+}
+
+std::optional<pattern::Intervallo> nome_del_comune(std::string_view luogo) {
+  std::optional<pattern::Intervallo> nome;
+  std::size_t pos = 0;
+  for (std::size_t parole = 0; parole < PAROLE_DEL_COMUNE; ++parole) {
+    std::size_t lunghezza = 0;
+    while (pos < luogo.size() && unicode::spazio(utf8::decodifica(luogo, pos, &lunghezza))) pos += lunghezza;
+    if (pos == luogo.size()) break;
+    const std::size_t inizio = pos;
+    while (pos < luogo.size() && !unicode::spazio(utf8::decodifica(luogo, pos, &lunghezza))) pos += lunghezza;
+    const std::string_view parola = rifilata(luogo.substr(inizio, pos - inizio));
+    const bool con_cifra =
+        std::any_of(parola.begin(), parola.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const std::string minuscola = unicode::minuscolo(parola);
+    const bool di_arresto = std::find(PAROLE_DI_ARRESTO_DEL_LUOGO.begin(), PAROLE_DI_ARRESTO_DEL_LUOGO.end(),
+                                      minuscola) != PAROLE_DI_ARRESTO_DEL_LUOGO.end();
+    if (parola.empty() || di_arresto || con_cifra) break;
+    // Punctuation of the words taken stays in the name.
+    nome = pattern::Intervallo{nome ? nome->inizio : inizio, pos};
+  }
+  return nome;
+}
+
+RisultatoRegola find_data_nascita_inglese(std::string_view testo) {
+  auto date = data_inglese().tutte(testo);
+  if (!date) return std::unexpected(std::move(date.error()));
+  std::vector<DetectedEntity> trovate;
+  for (const pattern::Match& m : *date) {
+    trovate.push_back(
+        nuova(testo, *m.gruppo(1), "data_nascita_en", trovate.size(), EntityCategory::DataNascita, false));
+  }
+  return trovate;
+}
+
+RisultatoRegola find_dati_nascita(std::string_view testo) {
+  std::vector<DetectedEntity> trovate;
+  if (auto esito = risposte_e_date_italiane(testo, trovate); !esito)
+    return std::unexpected(std::move(esito.error()));
+
+  RisultatoRegola inglesi = find_data_nascita_inglese(testo);
+  if (!inglesi) return inglesi;
+  trovate.insert(trovate.end(), std::make_move_iterator(inglesi->begin()),
+                 std::make_move_iterator(inglesi->end()));
+
+  std::vector<DetectedEntity> posti;
+  if (auto esito = luoghi(testo, posti); !esito) return std::unexpected(std::move(esito.error()));
+  trovate.insert(trovate.end(), std::make_move_iterator(posti.begin()), std::make_move_iterator(posti.end()));
+  return trovate;
+}
+
+}  // namespace mirvessa::detection::rules::nascita

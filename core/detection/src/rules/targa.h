@@ -1,0 +1,26 @@
+// Vehicle number plates: Italian plates of the current format anywhere, British plates after a
+// British plate label, other countries' plates after a plate label in one of several languages.
+//
+// Pure; safe from any thread (the patterns are compiled once, on first use).
+#pragma once
+
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "detection/rules/regola.h"
+
+namespace mirvessa::detection::rules::targa {
+
+// Labels that announce a plate, in comparison form.
+std::span<const std::string_view> etichette_britanniche();
+std::span<const std::string_view> etichette_estere();
+
+// The Italian plates, then the British ones, then the foreign ones, each in text order; ids
+// "targa_<i>" by position in that list, category Targa, High, never validated, no placeholder.
+RisultatoRegola find_targa(std::string_view testo);
+
+// The source of the Italian plate pattern, built from its letter class.
+std::string sorgente_targa();
+
+}  // namespace mirvessa::detection::rules::targa

@@ -1,0 +1,145 @@
+#include "rules/tecnici.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "rules/spazi_occupati.h"
+
+namespace mirvessa::detection::rules::tecnici {
+
+namespace {
+
+constexpr std::size_t MASSIMO_GRUPPO_IPV6 = 4;
+constexpr std::size_t GRUPPI_MINIMI_IPV6 = 3;
+constexpr std::size_t DUE_PUNTI_MINIMI_IPV6 = 3;
+constexpr int MASSIMO_OTTETTO = 255;
+
+const pattern::Pattern& uuid() {
+  static const pattern::Pattern UUID =
+      pattern::Pattern::fisso(R"((?i)\b[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}\b)");
+  return UUID;
+}
+
+const pattern::Pattern& mac() {
+  static const pattern::Pattern MAC = pattern::Pattern::fisso(R"((?i)\b[0-9a-f]{2}(?:[:-][0-9a-f]{2}){5}\b)");
+  return MAC;
+}
+
+// No word boundaries: the checks of `ipv6_plausibile` do the filtering.
+const pattern::Pattern& ip_v6() {
+  static const pattern::Pattern IP_V6 =
+      pattern::Pattern::fisso(R"((?i)[0-9a-f]{0,4}(?::{1,2}[0-9a-f]{0,4}){2,7})");
+  return IP_V6;
+}
+
+const pattern::Pattern& ip_v4() {
+  static const pattern::Pattern IP_V4 =
+      pattern::Pattern::fisso(R"(\b(\d{1,3})\.(\d{1,3})\.(\d{1,3})\.(\d{1,3})\b)");
+  return IP_V4;
+}
+
+// Letters and digits without I, O and Q.
+const pattern::Pattern& vin() {
+  static const pattern::Pattern VIN = pattern::Pattern::fisso(R"((?i)\b[A-HJ-NPR-Z0-9]{17}\b)");
+  return VIN;
+}
+
+bool cifra_ascii(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool lettera_ascii(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+bool esadecimale(char c) {
+  return cifra_ascii(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+bool ipv6_plausibile(std::string_view candidato) {
+  std::size_t doppi = 0;
+  for (std::size_t pos = candidato.find("::"); pos != std::string_view::npos;
+       pos = candidato.find("::", pos + 2)) {
+    ++doppi;
+  }
+  const auto due_punti = static_cast<std::size_t>(std::count(candidato.begin(), candidato.end(), ':'));
+  if (due_punti < DUE_PUNTI_MINIMI_IPV6 && doppi == 0) return false;
+  if (doppi > 1) return false;
+  std::size_t pieni = 0;
+  std::size_t inizio = 0;
+  while (true) {
+    const std::size_t fine = std::min(candidato.find(':', inizio), candidato.size());
+    const std::string_view gruppo = candidato.substr(inizio, fine - inizio);
+    if (gruppo.size() > MASSIMO_GRUPPO_IPV6 || !std::all_of(gruppo.begin(), gruppo.end(), esadecimale)) {
+      return false;
+    }
+    if (!gruppo.empty()) ++pieni;
+    if (fine == candidato.size()) break;
+    inizio = fine + 1;
+  }
+  return pieni >= GRUPPI_MINIMI_IPV6;
+}
+
+// Each part 0-255 in ASCII digits; leading zeros are allowed.
+bool ipv4_valido(std::string_view testo, const pattern::Match& m) {
+  for (std::size_t gruppo = 1; gruppo <= 4; ++gruppo) {
+    const pattern::Intervallo parte = *m.gruppo(gruppo);
+    const std::string_view cifre = testo.substr(parte.inizio, parte.fine - parte.inizio);
+    if (!std::all_of(cifre.begin(), cifre.end(), cifra_ascii)) return false;
+    int valore = 0;
+    for (const char c : cifre) valore = valore * 10 + (c - '0');
+    if (valore > MASSIMO_OTTETTO) return false;
+  }
+  return true;
+}
+
+bool vin_valido(std::string_view candidato) {
+  return std::any_of(candidato.begin(), candidato.end(), lettera_ascii) &&
+         std::any_of(candidato.begin(), candidato.end(), cifra_ascii);
+}
+
+struct Tipo {
+  const pattern::Pattern& (*modello)();
+  std::string_view prefisso;
+  EntityCategory categoria;
+  bool (*accetta)(std::string_view testo, const pattern::Match& m);
+};
+
+std::string_view valore(std::string_view testo, const pattern::Match& m) {
+  return testo.substr(m.start(), m.end() - m.start());
+}
+
+const Tipo TIPI[] = {
+    {uuid, "uuid", EntityCategory::IdentificativoDispositivo,
+     [](std::string_view, const pattern::Match&) { return true; }},
+    {mac, "mac", EntityCategory::IdentificativoDispositivo,
+     [](std::string_view, const pattern::Match&) { return true; }},
+    {ip_v6, "ipv6", EntityCategory::IndirizzoIp,
+     [](std::string_view testo, const pattern::Match& m) { return ipv6_plausibile(valore(testo, m)); }},
+    {ip_v4, "ipv4", EntityCategory::IndirizzoIp, ipv4_valido},
+    {vin, "vin", EntityCategory::IdentificativoDispositivo,
+     [](std::string_view testo, const pattern::Match& m) { return vin_valido(valore(testo, m)); }},
+};
+
+}  // namespace
+
+RisultatoRegola find_tecnici(std::string_view testo) {
+  std::vector<DetectedEntity> trovate;
+  SpaziOccupati occupati;
+  for (const Tipo& tipo : TIPI) {
+    auto candidati = tipo.modello().tutte(testo);
+    if (!candidati) return std::unexpected(std::move(candidati.error()));
+    for (const pattern::Match& m : *candidati) {
+      // A MAC address written with colons also reads as an IPv6 address: it is reported once.
+      if (!occupati.libero(m.start(), m.end()) || !tipo.accetta(testo, m)) continue;
+      occupati.prendi(m.start(), m.end());
+      DetectedEntity e = nuova_regola(testo, m.start(), m.end(), tipo.prefisso, trovate.size(),
+                                      tipo.categoria, ConfidenceLevel::High, false);
+      e.placeholder.reset();
+      trovate.push_back(std::move(e));
+    }
+  }
+  return trovate;
+}
+
+}  // namespace mirvessa::detection::rules::tecnici

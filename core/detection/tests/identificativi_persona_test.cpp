@@ -1,0 +1,96 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "rules/identificativi_persona.h"
+#include "verifica_trovate.h"
+
+namespace mirvessa::detection::rules::identificativi_persona {
+namespace {
+
+using prova::TrovataAttesa;
+constexpr auto MATRICOLA = EntityCategory::Matricola;
+constexpr auto CONTO = EntityCategory::ContoCorrente;
+
+TEST(IdentificativiPersona, RegoleFisseEPoiEtichetteDiCodice) {
+  const auto lista = regole();
+  ASSERT_EQ(lista.size(), 146u);
+  ASSERT_EQ(compilate().size(), lista.size());
+  EXPECT_EQ(lista[0].frammento, "matricola");
+  EXPECT_EQ(compilate()[0].sorgente(), R"((?i)\bmatricola\b)");
+  EXPECT_EQ(compilate()[1].sorgente(), R"((?i)\bcodice\s+dipendente\b)");
+  EXPECT_EQ(lista[23].frammento, "vaglia");
+  EXPECT_EQ(lista[24].frammento, "attendee id");
+  EXPECT_EQ(lista[145].frammento, "worker number");
+  for (std::size_t i = 24; i < lista.size(); ++i) {
+    EXPECT_EQ(lista[i].categoria, MATRICOLA) << lista[i].frammento;
+    EXPECT_FALSE(lista[i].valori_puntati) << lista[i].frammento;
+    const std::string& sorgente = compilate()[i].sorgente();
+    EXPECT_TRUE(sorgente.starts_with(R"((?i)\b)") && sorgente.ends_with(R"(\b)")) << sorgente;
+  }
+}
+
+TEST(IdentificativiPersonaDeathTest, RegolaNonCompilabileFermaIlProgramma) {
+  EXPECT_DEATH(compila_regola(R"(codice\s+()"), "regola .* non valida: ");
+}
+
+TEST(IdentificativiPersona, PezziDiCodice) {
+  struct Caso {
+    std::string gruppo;
+    bool pezzo;
+  };
+  const Caso casi[] = {
+      {"AB", true}, {"56", true}, {"x1", true}, {"ÀÉ", true}, {"٣٤", true}, {"Ab", false}, {"rossa", false},
+  };
+  for (const Caso& caso : casi) EXPECT_EQ(e_pezzo_di_codice(caso.gruppo), caso.pezzo) << caso.gruppo;
+}
+
+TEST(IdentificativiPersona, RicercaNelTesto) {
+  struct Caso {
+    std::string testo;
+    std::vector<TrovataAttesa> attese;
+  };
+  const Caso casi[] = {
+      {"Matricola: 12345", {{11, 16, MATRICOLA}}},
+      // "n." is too short once its dot is trimmed
+      {"Matricola n. 12345", {{13, 18, MATRICOLA}}},
+      {"Matricola: [MATRICOLA_1]", {}},
+      {"Matricola: n. [MATRICOLA_1] 12345", {}},
+      {"Matricola:\n12345", {}},
+      {"Matricola:" + std::string(54, ' ') + "12345", {{64, 69, MATRICOLA}}},
+      {"Matricola:" + std::string(59, ' ') + "12345", {}},
+      // neighbouring groups join the value when they read as pieces of a code
+      {"Codice cliente: AB 1234 56", {{16, 26, EntityCategory::Cliente}}},
+      {"Matricola: 1234 rossa", {{11, 15, MATRICOLA}}},
+      {"Matricola: 1234 ABCDEFGHIJKL", {{11, 28, MATRICOLA}}},
+      {"Matricola: 1234 ABCDEFGHIJKLM", {{11, 15, MATRICOLA}}},
+      // dotted values only where the rule allows them
+      {"Username: anna.verdi", {{10, 20, MATRICOLA}}},
+      {"Username: anna", {}},
+      {"Codice cliente: anna.verdi", {}},
+      {"PNR: X7Y8Z9", {{5, 11, EntityCategory::NumeroPratica}}},
+      {"Assegno n. 1234567", {{11, 18, EntityCategory::Assegno}}},
+      {"Employee ID: E-00123", {{13, 20, MATRICOLA}}},
+      // profile links and masked numbers need no label
+      {"Carta ****1234", {{6, 14, CONTO}}},
+      {"xx 1234", {{0, 7, CONTO}}},
+      {"Maxx 1234 e •••\t5678", {{2, 9, CONTO}, {12, 26, CONTO}}},
+      {"x 1234, xx12345", {}},
+      // a long run of mask characters costs no more than its length
+      {std::string(200'000, '*') + "1234", {{0, 200'004, CONTO}}},
+      {std::string(200'000, 'x'), {}},
+      {"https://example.org/in/anna-verdi", {{0, 33, EntityCategory::UrlPrivato}}},
+      // the value overlaps the masked number: the label gives up, the later run is not tried
+      {"Matricola: xx 1234 e 56789", {{11, 18, CONTO}}},
+      // rule order, not text order
+      {"PNR: X7Y8Z9, Matricola: 12345", {{24, 29, MATRICOLA}, {5, 11, EntityCategory::NumeroPratica}}},
+  };
+  for (const Caso& caso : casi) {
+    prova::verifica_senza_segnaposto(caso.testo, find_identificativi_persona(caso.testo), caso.attese,
+                                     "idpers", ConfidenceLevel::High);
+  }
+}
+
+}  // namespace
+}  // namespace mirvessa::detection::rules::identificativi_persona
