@@ -1,4 +1,6 @@
+#include <cstdint>
 #include <string>
+#include <string_view>
 
 #include <benchmark/benchmark.h>
 
@@ -6,35 +8,61 @@
 
 namespace {
 
-constexpr std::string_view LETTERA = R"(Spett.le Studio Legale Ferraris
-Via Garibaldi 12, 20121 Milano
+// Sentences holding one personal datum each (valid check digits where the kind has them),
+// separated by prose, so that about one datum falls in every 200 to 300 bytes.
+constexpr std::string_view DATI[] = {
+    "il sottoscritto Mario Rossi, nato a Roma il 10/12/1985, dichiara quanto segue. ",
+    "Codice fiscale RSSMRA85T10H501O, come da documento allegato. ",
+    "Accredito sul conto IBAN IT60 X054 2811 1010 0000 0123 456 entro fine mese. ",
+    "La ditta Rossi Forniture S.r.l., P.IVA 01234567897, ha emesso fattura. ",
+    "Per informazioni scrivere a mario.rossi@example.it oppure alla PEC studio.ferraris@pec.it. ",
+    "Tel. 333 123 4567 dalle nove alle diciotto. ",
+    "Residente in Via Roma 1, 00184 Roma, da oltre dieci anni. ",
+    "Pagamento con carta 4111 1111 1111 1111 andato a buon fine. ",
+    "Carta d'identità n. CA12345AB rilasciata dal Comune di Roma. ",
+    "Il veicolo targato AB 123 CD era parcheggiato davanti all'ingresso. ",
+    "Soffre di diabete di tipo 2 da alcuni anni. ",
+    "Presenti:\n- Anna Neri, segretaria\n",
+    "Cordiali saluti,\nAnna Neri\n",
+};
 
-Oggetto: richiesta di rimborso
+constexpr std::string_view PROSA[] = {
+    "La riunione si è svolta nella sala grande e ha affrontato i temi previsti dall'ordine del giorno. ",
+    "Dopo una breve discussione i presenti hanno approvato la proposta con qualche osservazione. ",
+    "Il documento sarà inviato a tutti gli interessati nei prossimi giorni, insieme ai materiali. ",
+    "Si ricorda che le scadenze indicate restano valide salvo diversa comunicazione scritta.\n",
+};
 
-Gentili signori,
+enum class Tipo { ConPiegatura, SenzaPiegatura, SoloProsa };
 
-io sottoscritto Mario Rossi, nato a Roma il 10/12/1985, codice fiscale RSSMRA85T10H501O,
-residente in Via Roma 1, 00184 Roma, chiedo il rimborso della somma versata.
-
-Vi prego di accreditare l'importo sul conto IBAN IT60 X054 2811 1010 0000 0123 456,
-intestato alla ditta Rossi Forniture S.r.l., P.IVA 01234567897.
-
-Per qualsiasi chiarimento potete scrivermi a mario.rossi@example.it oppure chiamarmi
-al numero 333 123 4567.
-
-Cordiali saluti,
-Mario Rossi
-
-)";
-
-// About 1 MiB of Italian correspondence: the sample letter over and over.
-std::string testo_di_un_mebibyte() {
+// About `byte` bytes of Italian correspondence. With folding, some spaces become no-break spaces
+// and some hyphens en dashes, so that the second run on the folded copy happens.
+std::string testo_generato(std::size_t byte, Tipo tipo) {
   std::string testo;
-  while (testo.size() < 1024 * 1024) testo += LETTERA;
+  testo.reserve(byte + 512);
+  std::size_t dato = 0;
+  std::size_t frase = 0;
+  while (testo.size() < byte) {
+    testo += PROSA[frase++ % std::size(PROSA)];
+    if (tipo == Tipo::SoloProsa) {
+      testo += PROSA[frase++ % std::size(PROSA)];
+      continue;
+    }
+    std::string_view con_dato = DATI[dato++ % std::size(DATI)];
+    if (tipo == Tipo::ConPiegatura && dato % 4 == 0) {
+      const std::size_t spazio = con_dato.find(' ');
+      testo += con_dato.substr(0, spazio);
+      testo += "\u00A0";
+      con_dato.remove_prefix(spazio + 1);
+    }
+    testo += con_dato;
+    if (tipo == Tipo::ConPiegatura && dato % 7 == 0) testo += "pagina 3 \u2013 allegato\n";
+  }
   return testo;
 }
 
-void misura_scan(benchmark::State& stato, const std::string& testo) {
+void misura_scan(benchmark::State& stato, Tipo tipo) {
+  const std::string testo = testo_generato(static_cast<std::size_t>(stato.range(0)) << 20, tipo);
   for (auto _ : stato) {
     auto esito = mirvessa::detection::scan_deterministic(testo);
     if (!esito) stato.SkipWithError(esito.error().testo().c_str());
@@ -44,20 +72,20 @@ void misura_scan(benchmark::State& stato, const std::string& testo) {
                           static_cast<std::int64_t>(testo.size()));
 }
 
+// Text with no-break spaces and en dashes: scanned twice, the second time folded.
 void BM_ScanDeterministic(benchmark::State& stato) {
-  const std::string testo = testo_di_un_mebibyte();
-  misura_scan(stato, testo);
+  misura_scan(stato, Tipo::ConPiegatura);
 }
-BENCHMARK(BM_ScanDeterministic)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanDeterministic)->Arg(1)->Arg(4)->Arg(16)->Unit(benchmark::kMillisecond);
 
-// The same text with no-break spaces, which forces the second run on the folded copy.
-void BM_ScanDeterministicConPiegatura(benchmark::State& stato) {
-  std::string testo = testo_di_un_mebibyte();
-  for (std::size_t pos = testo.find("Roma"); pos != std::string::npos; pos = testo.find("Roma", pos + 2)) {
-    testo.replace(pos - 1, 1, "\u00A0");
-  }
-  misura_scan(stato, testo);
+void BM_ScanDeterministicSenzaPiegatura(benchmark::State& stato) {
+  misura_scan(stato, Tipo::SenzaPiegatura);
 }
-BENCHMARK(BM_ScanDeterministicConPiegatura)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ScanDeterministicSenzaPiegatura)->Arg(4)->Unit(benchmark::kMillisecond);
+
+void BM_ScanDeterministicSoloProsa(benchmark::State& stato) {
+  misura_scan(stato, Tipo::SoloProsa);
+}
+BENCHMARK(BM_ScanDeterministicSoloProsa)->Arg(4)->Unit(benchmark::kMillisecond);
 
 }  // namespace
