@@ -52,6 +52,15 @@ TEST(MirvessaScan, StampaUnaRigaPerRisultato) {
   EXPECT_NE(esito.uscita.find("\"placeholder\":\"[CODICE_FISCALE_1]\""), std::string::npos) << esito.uscita;
 }
 
+// The letter of the engine's end-to-end test: the tool prints exactly its checked findings.
+TEST(MirvessaScan, LetteraCompleta) {
+  const std::filesystem::path cartella = MIRVESSA_DETECTION_DATA_DIR;
+  const Esecuzione esito = esegui(leggi(cartella / "lettera_completa.txt"), "", true);
+  EXPECT_EQ(esito.codice, 0);
+  EXPECT_EQ(esito.errori, "");
+  EXPECT_EQ(esito.uscita, leggi(cartella / "lettera_completa.jsonl"));
+}
+
 TEST(MirvessaScan, LeggeIlFileIndicato) {
   const Esecuzione esito = esegui("CF: RSSMRA85T10A562S", "", true);
   EXPECT_EQ(esito.codice, 0);

@@ -1,5 +1,6 @@
 #include "detection/rules/contesto.h"
 
+#include <algorithm>
 #include <array>
 
 #include "shared_types/unicode.h"
@@ -276,6 +277,12 @@ bool sembra_un_cap(std::string_view testo, std::size_t inizio, std::size_t fine)
   const std::string_view parola = parola_seguente(testo.substr(fine));
   if (parola.empty()) return false;
   return decidi_sulla_parola(parola, riga);
+}
+
+bool uguali_senza_maiuscole_ascii(std::string_view a, std::string_view b) {
+  const auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() &&
+         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return minuscola(x) == minuscola(y); });
 }
 
 std::string senza_separatori(std::string_view testo) {

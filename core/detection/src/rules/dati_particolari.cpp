@@ -43,15 +43,9 @@ const pattern::Pattern& compilato() {
   return P;
 }
 
-bool uguali_senza_maiuscole_ascii(std::string_view a, std::string_view b) {
-  const auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
-                                            [&](char x, char y) { return minuscola(x) == minuscola(y); });
-}
-
 bool parola_di_salute(std::string_view etichetta) {
   return std::any_of(std::begin(PAROLE_SALUTE), std::end(PAROLE_SALUTE), [&](std::string_view parola) {
-    return uguali_senza_maiuscole_ascii(parola, etichetta);
+    return contesto::uguali_senza_maiuscole_ascii(parola, etichetta);
   });
 }
 

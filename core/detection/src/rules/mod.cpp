@@ -19,6 +19,7 @@
 #include "rules/identificativi_persona.h"
 #include "rules/nascita.h"
 #include "rules/intervalli.h"
+#include "rules/nome_introdotto.h"
 #include "rules/partita_iva.h"
 #include "rules/relazione.h"
 #include "rules/ricucitura.h"
@@ -90,7 +91,7 @@ constexpr Passo PASSI[] = {
     // 15 particular and health data (cut at what was found before them)
     accoda_ritagliate<rules::dati_particolari::find_dati_particolari>,
     accoda<rules::via::find_indirizzo>,  // 16 street addresses
-    // 17 introduced names
+    accoda<rules::nome_introdotto::find_nome_introdotto>,  // 17 introduced names
     // 18 special categories (cut at what was found before them)
     accoda_dopo<rules::categorie_art9::find_categorie_art9>,
     rules::segreti::aggiungi_segreti,  // 19 secrets (work on the list in place)

@@ -38,6 +38,9 @@ bool sembra_un_telefono(std::string_view testo, std::size_t inizio, std::string_
 // Whether the five-digit candidate [inizio, fine) stands where a CAP stands in an address.
 bool sembra_un_cap(std::string_view testo, std::size_t inizio, std::size_t fine);
 
+// Byte equality with ASCII letters compared without case.
+bool uguali_senza_maiuscole_ascii(std::string_view a, std::string_view b);
+
 // `testo` without space, tab, LF, CR, "-", ".", "/" and U+00A0.
 std::string senza_separatori(std::string_view testo);
 

@@ -1,0 +1,620 @@
+#include "rules/nome_introdotto.h"
+
+#include <algorithm>
+#include <cstdint>
+#include <iterator>
+#include <string>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+#include "detection/rules/contesto.h"
+#include "rules/intervalli_occupati.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::detection::rules::nome_introdotto {
+
+namespace {
+
+#include "nome_introdotto_tabelle.inc"
+
+using pattern::Intervallo;
+using pattern::Pattern;
+using pattern::PatternError;
+template <typename T>
+using Esito = std::expected<T, PatternError>;
+
+// Words read after an introducer, words kept of them, and words passed over before the name.
+constexpr std::size_t PAROLE_LETTE = 7;
+constexpr std::size_t PAROLE_RACCOLTE = 4;
+constexpr std::size_t PAROLE_SALTATE = 2;
+constexpr std::size_t LETTERE_MINIME = 2;
+
+// Trailing characters ignored by the stripped form of a word, by the title test (which keeps the
+// full stop), by the stop-word test and by a signature.
+constexpr std::string_view CODA_DELLA_FORMA = ",.\"):;";
+constexpr std::string_view CODA_DEL_TITOLO = ",\"):;";
+constexpr std::string_view CODA_DELL_ARRESTO = ",.):;";
+constexpr std::string_view CODA_DELLA_FIRMA = ".,";
+
+template <const std::string_view& SORGENTE>
+const Pattern& compilato() {
+  static const Pattern P = Pattern::fisso(SORGENTE);
+  return P;
+}
+
+// A word table for membership tests.
+class Insieme {
+ public:
+  explicit Insieme(std::span<const std::string_view> voci) : voci_(voci.begin(), voci.end()) {
+    std::sort(voci_.begin(), voci_.end());
+  }
+  bool contiene(std::string_view parola) const {
+    return std::binary_search(voci_.begin(), voci_.end(), parola);
+  }
+
+ private:
+  std::vector<std::string_view> voci_;
+};
+
+template <const auto& TABELLA>
+const Insieme& insieme() {
+  static const Insieme I{TABELLA};
+  return I;
+}
+
+// The introducers read backwards from their last byte, so that the longest one ending at a
+// position is found in one walk of a few bytes instead of one comparison per entry.
+class AlberoDelleIntroduzioni {
+ public:
+  explicit AlberoDelleIntroduzioni(std::span<const std::string_view> voci) : nodi_(1) {
+    for (const std::string_view voce : voci) {
+      std::uint32_t nodo = 0;
+      for (auto byte = voce.rbegin(); byte != voce.rend(); ++byte) {
+        const std::optional<std::uint32_t> esistente = figlio(nodo, static_cast<unsigned char>(*byte));
+        if (esistente) {
+          nodo = *esistente;
+          continue;
+        }
+        nodi_.emplace_back();
+        const auto nuovo = static_cast<std::uint32_t>(nodi_.size() - 1);
+        nodi_[nodo].figli.emplace_back(static_cast<unsigned char>(*byte), nuovo);
+        nodo = nuovo;
+      }
+      // Of two equal entries the first stays.
+      if (!nodi_[nodo].voce) nodi_[nodo].voce = voce;
+    }
+  }
+
+  std::optional<std::string_view> finisce_a(std::string_view testo, std::size_t pos) const {
+    std::optional<std::string_view> trovata;
+    std::uint32_t nodo = 0;
+    for (std::size_t i = std::min(pos, testo.size()); i > 0; --i) {
+      const std::optional<std::uint32_t> successivo = figlio(nodo, static_cast<unsigned char>(testo[i - 1]));
+      if (!successivo) break;
+      nodo = *successivo;
+      if (nodi_[nodo].voce) trovata = nodi_[nodo].voce;
+    }
+    return trovata;
+  }
+
+ private:
+  struct Nodo {
+    std::vector<std::pair<unsigned char, std::uint32_t>> figli;
+    std::optional<std::string_view> voce;
+  };
+
+  std::optional<std::uint32_t> figlio(std::uint32_t nodo, unsigned char byte) const {
+    for (const auto& [chiave, indice] : nodi_[nodo].figli) {
+      if (chiave == byte) return indice;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<Nodo> nodi_;
+};
+
+const AlberoDelleIntroduzioni& albero_delle_introduzioni() {
+  static const AlberoDelleIntroduzioni ALBERO{introduzioni()};
+  return ALBERO;
+}
+
+std::string_view senza_in_coda(std::string_view parola, std::string_view caratteri) {
+  while (!parola.empty() && caratteri.find(parola.back()) != std::string_view::npos) parola.remove_suffix(1);
+  return parola;
+}
+
+bool particella(std::string_view forma) {
+  return insieme<PARTICELLE>().contiene(unicode::minuscolo(forma));
+}
+
+std::size_t conta_lettere(std::string_view testo) {
+  std::size_t lettere = 0;
+  for (std::size_t pos = 0; pos < testo.size();) {
+    std::size_t lunghezza = 0;
+    if (unicode::alfabetico(utf8::decodifica(testo, pos, &lunghezza))) ++lettere;
+    pos += lunghezza;
+  }
+  return lettere;
+}
+
+bool spazio_a(std::string_view testo, std::size_t pos) {
+  return unicode::spazio(utf8::decodifica(testo, pos));
+}
+
+std::size_t fine_della_parola(std::string_view testo, std::size_t pos) {
+  while (pos < testo.size() && !spazio_a(testo, pos)) pos = utf8::avanza(testo, pos);
+  return pos;
+}
+
+std::size_t dopo_gli_spazi(std::string_view testo, std::size_t pos) {
+  while (pos < testo.size() && spazio_a(testo, pos)) pos = utf8::avanza(testo, pos);
+  return pos;
+}
+
+Intervallo senza_spazi(std::string_view testo, Intervallo span) {
+  const std::string_view pezzo =
+      unicode::senza_spazi_ai_bordi(testo.substr(span.inizio, span.fine - span.inizio));
+  const auto inizio = static_cast<std::size_t>(pezzo.data() - testo.data());
+  return {inizio, inizio + pezzo.size()};
+}
+
+std::string_view senza_spazi_in_coda(std::string_view testo) {
+  while (!testo.empty()) {
+    const std::size_t ultimo = utf8::arretra(testo, testo.size());
+    if (!unicode::spazio(utf8::decodifica(testo, ultimo))) break;
+    testo = testo.substr(0, ultimo);
+  }
+  return testo;
+}
+
+// A signature span: white space trimmed, then the trailing full stops and commas.
+Intervallo rifilato_per_firma(std::string_view testo, Intervallo span) {
+  const Intervallo rifilato = senza_spazi(testo, span);
+  const std::string_view resto =
+      senza_in_coda(testo.substr(rifilato.inizio, rifilato.fine - rifilato.inizio), CODA_DELLA_FIRMA);
+  return {rifilato.inizio, rifilato.inizio + resto.size()};
+}
+
+std::string_view pezzo(std::string_view testo, Intervallo span) {
+  return testo.substr(span.inizio, span.fine - span.inizio);
+}
+
+bool sovrapposti(Intervallo a, Intervallo b) {
+  return a.inizio < b.fine && b.inizio < a.fine;
+}
+
+// The line [inizio, next LF or end).
+Intervallo riga_da(std::string_view testo, std::size_t inizio) {
+  const std::size_t lf = testo.find('\n', inizio);
+  return {inizio, lf == std::string_view::npos ? testo.size() : lf};
+}
+
+bool vuota(std::string_view riga) {
+  return unicode::senza_spazi_ai_bordi(riga).empty();
+}
+
+DetectedEntity nuovo_nome(std::string_view testo, Intervallo span, std::string_view prefisso,
+                          std::size_t numero, ConfidenceLevel confidenza) {
+  DetectedEntity e = nuova_regola(testo, span.inizio, span.fine, prefisso, numero,
+                                  EntityCategory::NomeCompleto, confidenza, false);
+  e.placeholder.reset();
+  return e;
+}
+
+// The entities of one call and the spans they cover.
+struct Risultato {
+  std::vector<DetectedEntity> entita;
+  IntervalliOccupati coperti;
+
+  void aggiungi_se_libero(std::string_view testo, Intervallo span, std::string_view prefisso,
+                          ConfidenceLevel confidenza) {
+    if (coperti.sovrappone(span.inizio, span.fine)) return;
+    coperti.occupa(span.inizio, span.fine);
+    entita.push_back(nuovo_nome(testo, span, prefisso, entita.size(), confidenza));
+  }
+};
+
+// ---- Pass 1: names after an introducer.
+
+bool carattere_di_innesco(char32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == U' ' || c == U'-' || c == U':' || c == 0x2013 || unicode::spazio(c);
+}
+
+bool di_separazione(char32_t c) {
+  return unicode::spazio(c) || c == U'-' || c == U'.' || c == U':' || c == U'_' || c == 0x2013;
+}
+
+std::size_t parole_minime(std::string_view introduzione) {
+  constexpr std::string_view BASTA_UNA[] = {"nome", "cognome", "nominativo", "nome e cognome",
+                                            "cognome e nome"};
+  return std::find(std::begin(BASTA_UNA), std::end(BASTA_UNA), introduzione) != std::end(BASTA_UNA) ? 1 : 2;
+}
+
+// Up to seven words from `pos`, the last one being the word before the first line break.
+std::vector<Intervallo> parole_dopo(std::string_view testo, std::size_t pos) {
+  std::vector<Intervallo> parole;
+  while (pos < testo.size() && parole.size() < PAROLE_LETTE) {
+    const std::size_t fine = fine_della_parola(testo, pos);
+    parole.push_back({pos, fine});
+    pos = dopo_gli_spazi(testo, fine);
+    const std::string_view spazi = testo.substr(fine, pos - fine);
+    if (spazi.find_first_of("\r\n") != std::string_view::npos) break;
+  }
+  return parole;
+}
+
+struct Raccolta {
+  Intervallo parola;
+  std::size_t fine_forma;  // end of the stripped form
+};
+
+bool particella_o_titolo(std::string_view testo, const Raccolta& r) {
+  return particella(testo.substr(r.parola.inizio, r.fine_forma - r.parola.inizio)) ||
+         e_titolo(pezzo(testo, r.parola));
+}
+
+// The name read from `inizio`, if it has at least `minimo` words that are neither particles nor
+// titles.
+Esito<std::optional<Intervallo>> nome_da(std::string_view testo, std::size_t inizio, std::size_t minimo) {
+  const std::vector<Intervallo> parole = parole_dopo(testo, inizio);
+  std::vector<Raccolta> raccolte;
+  std::size_t saltate = 0;
+  for (std::size_t i = 0; i < parole.size(); ++i) {
+    const std::string_view parola = pezzo(testo, parole[i]);
+    const std::string_view forma = senza_in_coda(parola, CODA_DELLA_FORMA);
+    if (forma.empty()) break;
+    const std::size_t lettere = conta_lettere(forma);
+    if (raccolte.empty() && saltate < PAROLE_SALTATE && (lettere < LETTERE_MINIME || parola.ends_with(':'))) {
+      ++saltate;
+      continue;
+    }
+    if (lettere < LETTERE_MINIME) break;
+    const Raccolta raccolta{parole[i], parole[i].inizio + forma.size()};
+    if (i == 0 && e_titolo(parola)) {
+      raccolte.push_back(raccolta);
+      continue;
+    }
+    if (e_arresto(forma)) break;
+    if (!raccolte.empty() && particella(forma)) {
+      raccolte.push_back(raccolta);
+      continue;
+    }
+    const Esito<bool> di_nome = compilato<PAROLA_DI_NOME>().trova(forma);
+    if (!di_nome) return std::unexpected(di_nome.error());
+    if (!*di_nome) break;
+    raccolte.push_back(raccolta);
+    if (parola.ends_with(',') || parola.ends_with(';') || raccolte.size() == PAROLE_RACCOLTE) break;
+  }
+  while (!raccolte.empty() && particella_o_titolo(testo, raccolte.back())) raccolte.pop_back();
+  const auto vere = static_cast<std::size_t>(std::count_if(
+      raccolte.begin(), raccolte.end(), [&](const Raccolta& r) { return !particella_o_titolo(testo, r); }));
+  if (raccolte.empty() || vere < minimo) return std::nullopt;
+  return Intervallo{raccolte.front().parola.inizio, raccolte.back().fine_forma};
+}
+
+// The name introduced by an introducer ending at `pos`, a trigger character.
+Esito<std::optional<Intervallo>> introdotto_a(std::string_view testo, std::string_view minuscolo,
+                                              std::size_t pos) {
+  if (!utf8::confine(minuscolo, pos)) return std::nullopt;
+  const std::optional<std::string_view> introduzione = introduzione_che_finisce_a(minuscolo, pos);
+  if (!introduzione) return std::nullopt;
+  const std::size_t inizio = pos - introduzione->size();
+  if (!utf8::confine(testo, inizio)) return std::nullopt;
+  // An introducer that ends a longer word ("pronome") introduces nothing.
+  if (inizio > 0 && unicode::lettera_o_cifra(utf8::decodifica(testo, utf8::arretra(testo, inizio)))) {
+    return std::nullopt;
+  }
+  std::size_t dopo = pos;
+  while (dopo < testo.size()) {
+    std::size_t lunghezza = 0;
+    if (!di_separazione(utf8::decodifica(testo, dopo, &lunghezza))) break;
+    dopo += lunghezza;
+  }
+  const std::string_view separatori = testo.substr(pos, dopo - pos);
+  if (separatori.find("\n\n") != std::string_view::npos ||
+      separatori.find("\r\n\r\n") != std::string_view::npos) {
+    return std::nullopt;
+  }
+  return nome_da(testo, dopo, parole_minime(*introduzione));
+}
+
+Esito<void> nomi_introdotti(std::string_view testo, std::string_view minuscolo, Risultato& risultato) {
+  for (std::size_t pos = 0; pos < testo.size();) {
+    std::size_t lunghezza = 1;
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    const bool innesco = byte < 0x80 ? carattere_di_innesco(byte)
+                                     : carattere_di_innesco(utf8::decodifica(testo, pos, &lunghezza));
+    if (innesco) {
+      const Esito<std::optional<Intervallo>> nome = introdotto_a(testo, minuscolo, pos);
+      if (!nome) return std::unexpected(nome.error());
+      if (*nome) risultato.aggiungi_se_libero(testo, **nome, "nome_intro", ConfidenceLevel::High);
+    }
+    pos += lunghezza;
+  }
+  return {};
+}
+
+// ---- Pass 2: signatures.
+
+// Appends `span` when it reads as a name and, if `controlla` is set, overlaps no earlier candidate.
+Esito<void> candida_firma(std::string_view testo, Intervallo span, bool controlla,
+                          std::vector<Intervallo>& candidati) {
+  const Esito<bool> nome = sembra_un_nome_in_firma(pezzo(testo, span));
+  if (!nome) return std::unexpected(nome.error());
+  if (!*nome) return {};
+  if (controlla && std::any_of(candidati.begin(), candidati.end(),
+                               [&](Intervallo altro) { return sovrapposti(altro, span); })) {
+    return {};
+  }
+  candidati.push_back(span);
+  return {};
+}
+
+Esito<void> firme(std::string_view testo, Risultato& risultato) {
+  std::vector<Intervallo> candidati;
+
+  auto chiusure = compilato<CHIUSURA>().tutte(testo);
+  if (!chiusure) return std::unexpected(chiusure.error());
+  for (const pattern::Match& m : *chiusure) {
+    const std::size_t lf = testo.find('\n', m.end());
+    if (lf == std::string_view::npos) continue;
+    Intervallo riga = riga_da(testo, lf + 1);
+    if (vuota(pezzo(testo, riga))) {
+      if (riga.fine == testo.size()) continue;
+      riga = riga_da(testo, riga.fine + 1);
+      if (vuota(pezzo(testo, riga))) continue;
+    }
+    if (Esito<void> esito = candida_firma(testo, rifilato_per_firma(testo, riga), false, candidati); !esito) {
+      return esito;
+    }
+  }
+
+  for (const Pattern* p : {&compilato<NOME_PRIMA_DI_INDIRIZZO>(), &compilato<NOME_NEL_TITOLO>()}) {
+    auto corrispondenze = p->tutte(testo);
+    if (!corrispondenze) return std::unexpected(corrispondenze.error());
+    for (const pattern::Match& m : *corrispondenze) {
+      const std::optional<Intervallo> nome = m.gruppo("n");
+      if (!nome) continue;
+      if (Esito<void> esito = candida_firma(testo, senza_spazi(testo, *nome), true, candidati); !esito)
+        return esito;
+    }
+  }
+
+  // The last sentence of the text.
+  const std::string_view fino_alla_fine = senza_spazi_in_coda(testo);
+  const std::size_t fine_frase = fino_alla_fine.find_last_of("\n.!?");
+  if (fine_frase != std::string_view::npos) {
+    const Intervallo frase = rifilato_per_firma(testo, {fine_frase + 1, fino_alla_fine.size()});
+    if (Esito<void> esito = candida_firma(testo, frase, true, candidati); !esito) return esito;
+  }
+
+  for (const Intervallo candidato : candidati) {
+    risultato.aggiungi_se_libero(testo, candidato, "nome_firma", ConfidenceLevel::Medium);
+  }
+  return {};
+}
+
+// ---- Pass 3: chat speakers.
+
+enum class TipoDiRiga : std::uint8_t { Data, Ora, Rientro, Niente };
+
+struct Parlante {
+  Intervallo span;
+  TipoDiRiga tipo;
+};
+
+Esito<void> parlanti(std::string_view testo, std::vector<Intervallo>& di_riga) {
+  auto righe = compilato<RIGA_DI_CHAT>().tutte(testo);
+  if (!righe) return std::unexpected(righe.error());
+  std::vector<Parlante> candidati;
+  for (const pattern::Match& m : *righe) {
+    const std::optional<Intervallo> gruppo = m.gruppo("n");
+    if (!gruppo) continue;
+    const std::string_view nome = senza_spazi_in_coda(pezzo(testo, *gruppo));
+    if (nome.empty() || nome.front() == ' ' || nome.front() == '\t') continue;
+    TipoDiRiga tipo = TipoDiRiga::Niente;
+    if (m.gruppo("data")) {
+      tipo = TipoDiRiga::Data;
+    } else if (m.gruppo("ora")) {
+      tipo = TipoDiRiga::Ora;
+    } else if (const std::optional<Intervallo> rientro = m.gruppo("rientro");
+               rientro && rientro->fine > rientro->inizio) {
+      tipo = TipoDiRiga::Rientro;
+    }
+    // A lone word heads a line as a speaker only when it is no system word.
+    bool rifiutato = true;
+    const Esito<bool> una_parola = compilato<UNA_PAROLA_DI_NOME>().trova(nome);
+    if (!una_parola) return std::unexpected(una_parola.error());
+    if (*una_parola) {
+      const std::string minuscolo = unicode::minuscolo(nome);
+      rifiutato = insieme<NON_NOMI_DI_CHAT>().contiene(minuscolo) ||
+                  insieme<PAROLE_DI_UFFICIO>().contiene(minuscolo) || e_arresto(nome);
+    }
+    const Esito<bool> in_firma = sembra_un_nome_in_firma(nome);
+    if (!in_firma) return std::unexpected(in_firma.error());
+    if (*in_firma || (tipo == TipoDiRiga::Data && !rifiutato)) {
+      candidati.push_back({{gruppo->inizio, gruppo->inizio + nome.size()}, tipo});
+    }
+  }
+
+  const auto timbrata = [](const Parlante& p) {
+    return p.tipo == TipoDiRiga::Data || p.tipo == TipoDiRiga::Ora;
+  };
+  const bool trascrizione_timbrata = std::any_of(candidati.begin(), candidati.end(), timbrata);
+  std::unordered_map<std::string_view, std::size_t> ripetizioni;
+  for (const Parlante& p : candidati) ++ripetizioni[pezzo(testo, p.span)];
+  for (const Parlante& p : candidati) {
+    if (timbrata(p) || trascrizione_timbrata || ripetizioni[pezzo(testo, p.span)] >= 2)
+      di_riga.push_back(p.span);
+  }
+  return {};
+}
+
+// ---- Pass 4: list items.
+
+bool riga_di_elenco(std::string_view riga) {
+  for (const std::string_view segno : {"*", "-", "·", "–", "•", "▪"}) {
+    if (riga.starts_with(segno)) return true;
+  }
+  std::size_t cifre = 0;
+  while (cifre < riga.size() && cifre < 3 && riga[cifre] >= '0' && riga[cifre] <= '9') ++cifre;
+  return (cifre == 1 || cifre == 2) && cifre < riga.size() && (riga[cifre] == '.' || riga[cifre] == ')');
+}
+
+// Whether the lines above a list item end, past other items and at most one blank line, in a
+// heading that announces people. The outcome of every line walked is kept, so that the items of
+// one long list walk their common lines once.
+class IntestazioniDiPersone {
+ public:
+  explicit IntestazioniDiPersone(std::string_view testo) : testo_(testo) {}
+
+  Esito<bool> sopra(std::size_t inizio_riga) {
+    std::vector<std::pair<std::size_t, std::size_t>> percorse;  // (line start, blank lines seen)
+    std::size_t vuote = 0;
+    std::size_t pos = inizio_riga;
+    bool esito = false;
+    while (pos > 0) {
+      const std::size_t lf = pos - 1;
+      const std::size_t inizio = lf == 0 ? 0 : testo_.rfind('\n', lf - 1) + 1;
+      if (const auto noto = esiti_[vuote].find(inizio); noto != esiti_[vuote].end()) {
+        esito = noto->second;
+        break;
+      }
+      percorse.emplace_back(inizio, vuote);
+      const std::string_view riga = unicode::senza_spazi_ai_bordi(testo_.substr(inizio, lf - inizio));
+      if (riga.empty()) {
+        if (++vuote == 2) break;
+      } else if (!riga_di_elenco(riga)) {
+        const Esito<bool> intestazione = compilato<INTESTAZIONE_DI_PERSONE>().trova(riga);
+        if (!intestazione) return std::unexpected(intestazione.error());
+        esito = *intestazione;
+        break;
+      }
+      pos = inizio;
+    }
+    for (const auto& [inizio, vuote_viste] : percorse) esiti_[vuote_viste][inizio] = esito;
+    return esito;
+  }
+
+ private:
+  std::string_view testo_;
+  std::unordered_map<std::size_t, bool> esiti_[2];
+};
+
+Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_riga,
+                           IntervalliOccupati& occupati) {
+  auto voci = compilato<VOCE_DI_ELENCO>().tutte(testo);
+  if (!voci) return std::unexpected(voci.error());
+  IntestazioniDiPersone intestazioni{testo};
+  for (const pattern::Match& m : *voci) {
+    const std::optional<Intervallo> gruppo = m.gruppo("n");
+    const std::optional<Intervallo> separatore = m.gruppo("seg");
+    if (!gruppo || !separatore) continue;
+    const std::string_view nome = senza_spazi_in_coda(pezzo(testo, *gruppo));
+    const Esito<bool> in_firma = sembra_un_nome_in_firma(nome);
+    if (!in_firma) return std::unexpected(in_firma.error());
+    if (!*in_firma) continue;
+
+    bool accettata = false;
+    if (pezzo(testo, *separatore) == ",") {
+      std::size_t inizio = separatore->fine;
+      while (inizio < testo.size() && (testo[inizio] == ' ' || testo[inizio] == '\t')) ++inizio;
+      std::size_t fine = inizio;
+      while (fine < testo.size() && testo[fine] != ',' && !spazio_a(testo, fine))
+        fine = utf8::avanza(testo, fine);
+      const std::string ruolo = unicode::minuscolo(testo.substr(inizio, fine - inizio));
+      accettata = insieme<QUALIFICHE>().contiene(ruolo) || insieme<INTRODUZIONI_FISSE>().contiene(ruolo);
+    }
+    if (!accettata) {
+      const Esito<bool> intestata = intestazioni.sopra(m.start());
+      if (!intestata) return std::unexpected(intestata.error());
+      accettata = *intestata;
+    }
+    const Intervallo span{gruppo->inizio, gruppo->inizio + nome.size()};
+    if (accettata && !occupati.sovrappone(span.inizio, span.fine)) {
+      occupati.occupa(span.inizio, span.fine);
+      di_riga.push_back(span);
+    }
+  }
+  return {};
+}
+
+}  // namespace
+
+const Tabelle& tabelle() {
+  static const Tabelle TABELLE{INTRODUZIONI_FISSE, PARTICELLE,       TITOLI,           PAROLE_DI_UFFICIO,
+                               QUALIFICHE,         NON_NOMI_DI_CHAT, PAROLE_DI_ARRESTO};
+  return TABELLE;
+}
+
+std::span<const std::string_view> introduzioni() {
+  static const std::vector<std::string_view> INTRODUZIONI = [] {
+    std::vector<std::string_view> voci(std::begin(INTRODUZIONI_FISSE), std::end(INTRODUZIONI_FISSE));
+    for (const std::string_view etichetta : contesto::etichette(contesto::ClasseTrigger::Persona)) {
+      const bool presente = std::any_of(voci.begin(), voci.end(), [&](std::string_view voce) {
+        return contesto::uguali_senza_maiuscole_ascii(voce, etichetta);
+      });
+      if (!presente) voci.push_back(etichetta);
+    }
+    std::stable_sort(voci.begin(), voci.end(),
+                     [](std::string_view a, std::string_view b) { return a.size() > b.size(); });
+    return voci;
+  }();
+  return INTRODUZIONI;
+}
+
+std::optional<std::string_view> introduzione_che_finisce_a(std::string_view minuscolo, std::size_t pos) {
+  return albero_delle_introduzioni().finisce_a(minuscolo, pos);
+}
+
+bool e_arresto(std::string_view parola) {
+  const std::string_view resto = senza_in_coda(parola, CODA_DELL_ARRESTO);
+  return !resto.empty() && insieme<PAROLE_DI_ARRESTO>().contiene(unicode::minuscolo(resto));
+}
+
+bool e_titolo(std::string_view parola) {
+  const Insieme& titoli = insieme<TITOLI>();
+  return titoli.contiene(unicode::minuscolo(senza_in_coda(parola, CODA_DELLA_FORMA))) ||
+         titoli.contiene(unicode::minuscolo(senza_in_coda(parola, CODA_DEL_TITOLO)));
+}
+
+std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga) {
+  const std::string_view resto = senza_in_coda(unicode::senza_spazi_ai_bordi(riga), CODA_DELLA_FIRMA);
+  const Esito<bool> intera = compilato<RIGA_NOME>().trova(resto);
+  if (!intera || !*intera) return intera;
+  for (std::size_t pos = dopo_gli_spazi(resto, 0); pos < resto.size();) {
+    const std::size_t fine = fine_della_parola(resto, pos);
+    const std::string_view parola = senza_in_coda(resto.substr(pos, fine - pos), CODA_DELLA_FIRMA);
+    if (insieme<PAROLE_DI_UFFICIO>().contiene(unicode::minuscolo(parola)) || e_arresto(parola)) return false;
+    pos = dopo_gli_spazi(resto, fine);
+  }
+  return true;
+}
+
+RisultatoRegola find_nome_introdotto(std::string_view testo) {
+  // Positions of the lower-cased text stand for positions of the text only while both have the
+  // same length; otherwise nothing is looked for.
+  const std::string minuscolo = unicode::minuscolo(testo);
+  if (minuscolo.size() != testo.size()) return std::vector<DetectedEntity>{};
+
+  Risultato risultato;
+  if (Esito<void> esito = nomi_introdotti(testo, minuscolo, risultato); !esito)
+    return std::unexpected(esito.error());
+  if (Esito<void> esito = firme(testo, risultato); !esito) return std::unexpected(esito.error());
+
+  std::vector<Intervallo> di_riga;
+  if (Esito<void> esito = parlanti(testo, di_riga); !esito) return std::unexpected(esito.error());
+  // Chat speakers stand on lines of their own, so they never overlap one another.
+  IntervalliOccupati occupati;
+  for (const Intervallo span : di_riga) occupati.occupa(span.inizio, span.fine);
+  if (Esito<void> esito = voci_di_elenco(testo, di_riga, occupati); !esito)
+    return std::unexpected(esito.error());
+  for (const Intervallo span : di_riga) {
+    risultato.aggiungi_se_libero(testo, span, "nome_riga", ConfidenceLevel::Medium);
+  }
+  return std::move(risultato.entita);
+}
+
+}  // namespace mirvessa::detection::rules::nome_introdotto

@@ -1,0 +1,218 @@
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "detection/rules/contesto.h"
+#include "rules/nome_introdotto.h"
+#include "shared_types/pattern.h"
+
+namespace mirvessa::detection::rules::nome_introdotto {
+namespace {
+
+struct Nome {
+  std::string_view id;
+  std::size_t inizio;
+  std::size_t fine;
+};
+
+struct Caso {
+  std::string_view testo;
+  std::vector<Nome> attesi;
+};
+
+void verifica(const std::vector<Caso>& casi) {
+  for (const Caso& caso : casi) {
+    const RisultatoRegola trovate = find_nome_introdotto(caso.testo);
+    ASSERT_TRUE(trovate.has_value()) << caso.testo;
+    ASSERT_EQ(trovate->size(), caso.attesi.size()) << caso.testo;
+    for (std::size_t i = 0; i < caso.attesi.size(); ++i) {
+      const DetectedEntity& e = (*trovate)[i];
+      const Nome& atteso = caso.attesi[i];
+      EXPECT_EQ(e.id, atteso.id) << caso.testo;
+      EXPECT_EQ(e.start, atteso.inizio) << caso.testo;
+      EXPECT_EQ(e.end, atteso.fine) << caso.testo;
+      EXPECT_EQ(e.original_value, caso.testo.substr(atteso.inizio, atteso.fine - atteso.inizio));
+      EXPECT_EQ(e.category, EntityCategory::NomeCompleto);
+      EXPECT_EQ(e.confidence,
+                atteso.id.starts_with("nome_intro_") ? ConfidenceLevel::High : ConfidenceLevel::Medium)
+          << caso.testo;
+      EXPECT_FALSE(e.deterministically_validated);
+      EXPECT_FALSE(e.placeholder.has_value());
+      EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
+      EXPECT_EQ(e.review_status, ReviewStatus::Pending);
+    }
+  }
+}
+
+TEST(NomeIntrodotto, DopoUnaIntroduzione) {
+  verifica({
+      {"Il sottoscritto Luca Bianchi, nato a Roma", {{"nome_intro_0", 16, 28}}},
+      {"Il sottoscritto Luca Bianchi residente a Roma", {{"nome_intro_0", 16, 28}}},
+      {"Nome: Luca", {{"nome_intro_0", 6, 10}}},
+      {"Paziente: Bianchi", {}},
+      {"Paziente: Dott. Bianchi", {}},
+      {"Paziente: Dott. Luca Bianchi", {{"nome_intro_0", 10, 28}}},
+      {"Nominativo:\nLuca Bianchi", {{"nome_intro_0", 12, 24}}},
+      // The blank line parts the label from the name; the name is then only the last sentence.
+      {"Nominativo:\n\nLuca Bianchi", {{"nome_firma_0", 13, 25}}},
+      {"Nome: Luca De", {{"nome_intro_0", 6, 10}}},
+      {"Il sottoscritto Luca De", {}},
+      {"cliente Bianchi e Neri", {}},
+      {"Il sottoscritto Anna Maria Luisa Teresa Rossi", {{"nome_intro_0", 16, 39}}},
+      {"pronome Luca Bianchi", {}},
+      // A number and a one-letter word after the label are passed over.
+      {"Cognome n. 2 Rossi", {{"nome_intro_0", 13, 18}}},
+      // A person label of the trigger table introduces like a fixed one.
+      {"Account holder: Luca Bianchi", {{"nome_intro_0", 16, 28}}},
+      {"La sig.ra Anna Neri ha firmato", {{"nome_intro_0", 10, 19}}},
+      {"Sig.ra Anna Neri", {{"nome_intro_0", 7, 16}}},
+  });
+}
+
+TEST(NomeIntrodotto, Firme) {
+  verifica({
+      {"Cordiali saluti,\n\nAnna Neri", {{"nome_firma_0", 18, 27}}},
+      {"Cordiali saluti\nUfficio Acquisti", {}},
+      {"Anna Neri", {}},
+      {"Ci vediamo domani.\nAnna Neri", {{"nome_firma_0", 19, 28}}},
+      {"Verbale - Anna Neri", {{"nome_firma_0", 10, 19}}},
+      {"Anna Neri <anna@example.it>", {{"nome_firma_0", 0, 9}}},
+      {"Cordiali saluti,\n\n\nAnna Neri\nufficio", {}},
+      {"Distinti saluti\r\nAnna Maria Neri.\r\n", {{"nome_firma_0", 17, 32}}},
+  });
+}
+
+TEST(NomeIntrodotto, ChatEdElenchi) {
+  verifica({
+      {"[12/03/2024, 10:15] Marco: ciao", {{"nome_riga_0", 20, 25}}},
+      {"[12/03/2024, 10:15] Sistema: avvio", {}},
+      {"Marco: ciao\nMarco: ok", {}},
+      {"Anna Neri: ciao\nAnna Neri: ok", {{"nome_riga_0", 0, 9}, {"nome_riga_1", 16, 25}}},
+      {"Anna Neri: ciao", {}},
+      {"[10:15] Anna Neri: ciao\nLuca Bianchi: ok", {{"nome_riga_0", 8, 17}, {"nome_riga_1", 24, 36}}},
+      {"- Anna Neri, segretaria", {{"nome_riga_0", 2, 11}}},
+      {"- Anna Neri, bravissima", {}},
+      {"Presenti:\n- Anna Neri", {{"nome_riga_0", 12, 21}}},
+      {"Note:\n- Anna Neri", {}},
+      // Other items and one blank line between the heading and the item are passed over.
+      {"Partecipanti\n\n1. Luca Bianchi\n2) Anna Neri", {{"nome_riga_0", 17, 29}, {"nome_riga_1", 33, 42}}},
+      {"Partecipanti\n\n- Luca Bianchi\n\n- Anna Neri", {{"nome_riga_0", 16, 28}}},
+  });
+}
+
+TEST(NomeIntrodotto, UnContatorePerTutteLePassate) {
+  const std::string testo =
+      "Il sottoscritto Luca Bianchi e la sottoscritta Anna Neri.\nCordiali saluti\nMarco Gialli";
+  verifica({{testo, {{"nome_intro_0", 16, 28}, {"nome_intro_1", 47, 56}, {"nome_firma_2", 74, 86}}}});
+
+  // U+0130 lower-cases to three bytes: no position of the lower-cased text stands for the text.
+  const std::string con_i_puntata = testo + " a \u0130zmir";
+  verifica({{con_i_puntata, {}}});
+}
+
+TEST(NomeIntrodotto, ConteggiDelleTabelle) {
+  const Tabelle& t = tabelle();
+  EXPECT_EQ(t.introduzioni_fisse.size(), 125u);
+  EXPECT_EQ(t.particelle.size(), 31u);
+  EXPECT_EQ(t.titoli.size(), 15u);
+  EXPECT_EQ(t.parole_di_ufficio.size(), 47u);
+  EXPECT_EQ(t.qualifiche.size(), 62u);
+  EXPECT_EQ(t.non_nomi_di_chat.size(), 38u);
+  EXPECT_EQ(t.parole_di_arresto.size(), 334u);
+  EXPECT_EQ(std::set<std::string_view>(t.parole_di_arresto.begin(), t.parole_di_arresto.end()).size(), 332u);
+  EXPECT_EQ(t.introduzioni_fisse.front(), "io sottoscritto");
+  EXPECT_EQ(t.parole_di_arresto.back(), "ospedale");
+
+  const std::span<const std::string_view> voci = introduzioni();
+  EXPECT_EQ(voci.size(), 237u);
+  EXPECT_TRUE(std::is_sorted(voci.begin(), voci.end(),
+                             [](std::string_view a, std::string_view b) { return a.size() > b.size(); }));
+  // Entries of equal length keep the order of the list they were built from: the fixed entries,
+  // then the person labels.
+  std::vector<std::string_view> origine(t.introduzioni_fisse.begin(), t.introduzioni_fisse.end());
+  for (const std::string_view etichetta : contesto::etichette(contesto::ClasseTrigger::Persona)) {
+    origine.push_back(etichetta);
+  }
+  const auto posto = [&](std::string_view voce) {
+    return std::find(origine.begin(), origine.end(), voce) - origine.begin();
+  };
+  for (std::size_t i = 1; i < voci.size(); ++i) {
+    if (voci[i - 1].size() == voci[i].size()) {
+      EXPECT_LT(posto(voci[i - 1]), posto(voci[i])) << voci[i];
+    }
+  }
+  EXPECT_EQ(std::count(voci.begin(), voci.end(), "amministratore"), 1);
+}
+
+TEST(NomeIntrodotto, IntroduzioneCheFinisceA) {
+  struct CasoFine {
+    std::string_view minuscolo;
+    std::size_t pos;
+    std::optional<std::string_view> attesa;
+  };
+  const CasoFine casi[] = {
+      {"il sottoscritto luca", 15, "il sottoscritto"},
+      {"xsottoscritto luca", 13, "sottoscritto"},
+      {"nome e cognome: ", 14, "nome e cognome"},
+      {"cognome", 7, "cognome"},
+      {"nome", 3, std::nullopt},
+      {"", 0, std::nullopt},
+  };
+  for (const CasoFine& caso : casi) {
+    EXPECT_EQ(introduzione_che_finisce_a(caso.minuscolo, caso.pos), caso.attesa) << caso.minuscolo;
+  }
+}
+
+TEST(NomeIntrodotto, ParoleDiArrestoTitoliEFirme) {
+  for (const std::string_view parola : {"Nato,", "residente", "E'", "è", "Srl", "Banca):"}) {
+    EXPECT_TRUE(e_arresto(parola)) << parola;
+  }
+  for (const std::string_view parola : {"Luca", "", ").", "Natoli"})
+    EXPECT_FALSE(e_arresto(parola)) << parola;
+
+  for (const std::string_view parola : {"Dott.", "Dott.,", "Sig.ra", "dr.", "PROF.SSA:"}) {
+    EXPECT_TRUE(e_titolo(parola)) << parola;
+  }
+  for (const std::string_view parola : {"Dott", "dr", "Dottore", "Sig.re"})
+    EXPECT_FALSE(e_titolo(parola)) << parola;
+
+  struct CasoFirma {
+    std::string_view riga;
+    bool nome;
+  };
+  const CasoFirma casi[] = {
+      {"  Anna Neri.,  ", true},   {"Dott. Anna Neri", true}, {"Anna de Neri", true},
+      {"Anna Maria Neri", true},   {"Anna", false},           {"Anna Maria Luisa Neri", false},
+      {"Ufficio Acquisti", false}, {"Anna Via", false},       {"anna neri", false},
+      {"Anna Neri Srl", false},    {"D'Amico Neri", false},   {"Anna D’amico", true},
+  };
+  for (const CasoFirma& caso : casi) {
+    const auto nome = sembra_un_nome_in_firma(caso.riga);
+    ASSERT_TRUE(nome.has_value());
+    EXPECT_EQ(*nome, caso.nome) << caso.riga;
+  }
+}
+
+// The name word pattern admits the ASCII apostrophe and the hyphen inside a name, not U+2019.
+TEST(NomeIntrodotto, ApostrofiNelNome) {
+  verifica({
+      {"Il sottoscritto Luca D'Angelo", {{"nome_intro_0", 16, 29}}},
+      {"Il sottoscritto Anna Rossi-Neri", {{"nome_intro_0", 16, 31}}},
+      {"Il sottoscritto Luca D\u2019Angelo", {}},
+  });
+}
+
+TEST(NomeIntrodotto, LimiteDiCalcoloRiportato) {
+  pattern::imposta_limiti_per_test(1, 1);
+  const RisultatoRegola trovate = find_nome_introdotto("Il sottoscritto Luca Bianchi, nato a Roma");
+  pattern::imposta_limiti_per_test(0, 0);
+  ASSERT_FALSE(trovate.has_value());
+  EXPECT_EQ(trovate.error().tipo(), pattern::PatternError::Tipo::LimiteSuperato);
+}
+
+}  // namespace
+}  // namespace mirvessa::detection::rules::nome_introdotto
