@@ -56,7 +56,7 @@ const std::vector<Attesa> ATTESE = {
     {EntityCategory::Telefono, 1226, 1240, false},               // "333 123 4567" tel_0
     {EntityCategory::Email, 1249, 1271, true},                   // "mario.rossi@example.it" email_0
     {EntityCategory::Matricola, 1298, 1318, false},              // "80380800301234567890" idpers_3
-    {EntityCategory::Password, 1341, 1354, false},               // "Girasole!2024" chiave-1341-1354
+    {EntityCategory::Password, 1341, 1354, true},                // "Girasole!2024" segreto_0
     {EntityCategory::Telefono, 1446, 1458, false},               // "06 1234 5678" tel_1
     {EntityCategory::NomeCompleto, 1504, 1515, false},           // "Mario Rossi" nome_firma_2
 };
