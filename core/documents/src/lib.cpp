@@ -1,0 +1,284 @@
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <new>
+
+#include <fmt/format.h>
+
+#include "documents/decodifica.h"
+#include "documents/documento.h"
+#include "lettori.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::documents {
+
+namespace {
+
+struct Estensione {
+  std::string_view estensione;
+  DocumentFormat formato;
+};
+
+constexpr std::array<Estensione, 19> ESTENSIONI = {{
+    {"txt", DocumentFormat::Txt},
+    {"docx", DocumentFormat::Docx},
+    {"pdf", DocumentFormat::Pdf},
+    {"eml", DocumentFormat::Eml},
+    {"csv", DocumentFormat::Csv},
+    {"tsv", DocumentFormat::Csv},
+    {"xlsx", DocumentFormat::FoglioDiCalcolo},
+    {"xlsm", DocumentFormat::FoglioDiCalcolo},
+    {"xlsb", DocumentFormat::FoglioDiCalcolo},
+    {"xls", DocumentFormat::FoglioDiCalcolo},
+    {"ods", DocumentFormat::FoglioDiCalcolo},
+    {"pptx", DocumentFormat::Pptx},
+    {"png", DocumentFormat::Immagine},
+    {"jpg", DocumentFormat::Immagine},
+    {"jpeg", DocumentFormat::Immagine},
+    {"tif", DocumentFormat::Immagine},
+    {"tiff", DocumentFormat::Immagine},
+    {"bmp", DocumentFormat::Immagine},
+    {"webp", DocumentFormat::Immagine},
+}};
+
+constexpr std::array<std::string_view, 9> ARCHIVI = {"7z",  "gz",  "xz",  "zip", "rar",
+                                                     "tar", "tgz", "bz2", "cab"};
+
+constexpr std::string_view NESSUNA = "nessuna";
+
+// The whole file; CannotOpen with the system's text when it cannot be read, or when memory runs out.
+std::expected<std::string, DocumentError> leggi_file(const std::filesystem::path& percorso) {
+  const auto fallito = [](int codice) {
+    return std::unexpected(DocumentError::cannot_open(std::strerror(codice)));
+  };
+  const int descrittore = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC);
+  if (descrittore < 0) return fallito(errno);
+  struct Chiudi {
+    int fd;
+    ~Chiudi() { ::close(fd); }
+  } chiudi{descrittore};
+  struct stat informazioni {};
+  if (::fstat(descrittore, &informazioni) != 0) return fallito(errno);
+  if (S_ISDIR(informazioni.st_mode)) return fallito(EISDIR);
+  std::string contenuto;
+  try {
+    if (S_ISREG(informazioni.st_mode) && informazioni.st_size > 0) {
+      contenuto.reserve(static_cast<std::size_t>(informazioni.st_size));
+    }
+    std::array<char, 65536> blocco;
+    while (true) {
+      const ssize_t letti = ::read(descrittore, blocco.data(), blocco.size());
+      if (letti < 0) {
+        if (errno == EINTR) continue;
+        return fallito(errno);
+      }
+      if (letti == 0) break;
+      contenuto.append(blocco.data(), static_cast<std::size_t>(letti));
+    }
+  } catch (const std::bad_alloc&) {
+    return fallito(ENOMEM);
+  } catch (const std::length_error&) {
+    return fallito(ENOMEM);
+  }
+  return contenuto;
+}
+
+LoadedDocument testo_caricato(std::string_view testo, std::uint64_t lunghezza_stimata,
+                              DocumentFormat formato) {
+  LoadedDocument documento;
+  documento.text = std::string(testo);
+  documento.pages = stima_pagine(lunghezza_stimata);
+  documento.pages_estimated = true;
+  documento.format = formato;
+  return documento;
+}
+
+}  // namespace
+
+std::string_view nome(DocumentFormat formato) {
+  switch (formato) {
+    case DocumentFormat::Txt:
+      return "Txt";
+    case DocumentFormat::Docx:
+      return "Docx";
+    case DocumentFormat::Pdf:
+      return "Pdf";
+    case DocumentFormat::Eml:
+      return "Eml";
+    case DocumentFormat::Csv:
+      return "Csv";
+    case DocumentFormat::FoglioDiCalcolo:
+      return "FoglioDiCalcolo";
+    case DocumentFormat::Pptx:
+      return "Pptx";
+    case DocumentFormat::Immagine:
+      return "Immagine";
+  }
+  return "Txt";
+}
+
+std::string_view nome(TipoAvviso tipo) {
+  switch (tipo) {
+    case TipoAvviso::redazione_grafica_non_sicura:
+      return "redazione_grafica_non_sicura";
+    case TipoAvviso::posizione_gps:
+      return "posizione_gps";
+    case TipoAvviso::contenuto_nascosto:
+      return "contenuto_nascosto";
+  }
+  return "contenuto_nascosto";
+}
+
+std::string_view nome(TipoLacuna tipo) {
+  switch (tipo) {
+    case TipoLacuna::pagina_solo_immagine:
+      return "pagina_solo_immagine";
+    case TipoLacuna::parte_illegibile:
+      return "parte_illegibile";
+    case TipoLacuna::lettura_troncata:
+      return "lettura_troncata";
+  }
+  return "parte_illegibile";
+}
+
+std::string DocumentError::testo() const {
+  switch (tipo_) {
+    case Tipo::Unsupported: {
+      const std::string minuscola = utf8::valido(dettaglio_) ? unicode::minuscolo(dettaglio_) : dettaglio_;
+      if (std::find(ARCHIVI.begin(), ARCHIVI.end(), minuscola) != ARCHIVI.end()) {
+        return fmt::format(
+            "Questo file è un archivio compresso (.{}): Mirvessa non apre gli archivi, perché contengono "
+            "altri "
+            "file di cui non può garantire la lettura. Estrai i file dall'archivio, poi aprili uno per "
+            "volta.",
+            dettaglio_);
+      }
+      return fmt::format(
+          "Mirvessa apre documenti .txt, .docx, .pptx, .pdf, fogli di calcolo, elenchi .csv, messaggi .eml e "
+          "immagini (png, jpg, tiff, bmp, webp). Questo file è .{}: aprilo nel programma che l'ha creato e "
+          "salvalo come PDF o Word.",
+          dettaglio_);
+    }
+    case Tipo::CannotOpen:
+      return "Non sono riuscito ad aprire questo file. Controlla che non sia protetto da password e che non "
+             "sia "
+             "stato spostato o rinominato mentre era aperto.";
+    case Tipo::Unreadable:
+      return "Questo PDF non si lascia leggere. Se è una scansione, prova a riesportarlo a risoluzione più "
+             "alta; "
+             "se viene da un programma gestionale, riesportalo in Word o in testo semplice.";
+    case Tipo::NoText:
+      return "Questo documento non contiene testo da proteggere. Se è una scansione, Mirvessa prova a "
+             "riconoscerne il testo da sola: se non ci è riuscita, la pagina è probabilmente troppo storta o "
+             "troppo poco nitida.";
+    case Tipo::EmptyEmail:
+      return "Questo messaggio non contiene né testo né destinatari da proteggere. Se lo hai esportato da un "
+             "programma di posta, riesportalo scegliendo «messaggio completo» e non «solo intestazioni».";
+    case Tipo::PasswordProtected:
+      return "Questo PDF è protetto da password e Mirvessa non può leggerlo. Aprilo nel programma che usi di "
+             "solito, togli la protezione (oppure stampalo in un nuovo PDF) e riprova.";
+    case Tipo::SafetyLimit:
+      return fmt::format(
+          "Questo file supera i limiti di sicurezza ({}) e non è stato aperto. Se è un file legittimo, prova "
+          "a "
+          "dividerlo o a salvarlo di nuovo con meno contenuto.",
+          dettaglio_);
+  }
+  return dettaglio_;
+}
+
+Copertura Copertura::da(std::vector<Lacuna> lacune) {
+  Copertura copertura;
+  copertura.lacune_ = std::move(lacune);
+  return copertura;
+}
+
+json::Ordinato to_json(const Avviso& avviso) {
+  return json::Ordinato{{"tipo", nome(avviso.tipo)}, {"dove", avviso.dove}, {"messaggio", avviso.messaggio}};
+}
+
+json::Ordinato to_json(const Lacuna& lacuna) {
+  return json::Ordinato{{"tipo", nome(lacuna.tipo)}, {"dove", lacuna.dove}, {"motivo", lacuna.motivo}};
+}
+
+json::Ordinato to_json(const Copertura& copertura) {
+  if (copertura.esito() == Copertura::Esito::Completa) return json::Ordinato{{"esito", "completa"}};
+  json::Ordinato lacune = json::Ordinato::array();
+  for (const Lacuna& lacuna : copertura.lacune()) lacune.push_back(to_json(lacuna));
+  return json::Ordinato{{"esito", "parziale"}, {"lacune", std::move(lacune)}};
+}
+
+std::optional<std::string> estensione_di(const std::filesystem::path& percorso) {
+  const std::string nome_file = percorso.filename().string();
+  const auto punto = nome_file.rfind('.');
+  if (punto == std::string::npos || punto == 0) return std::nullopt;
+  return nome_file.substr(punto + 1);
+}
+
+std::optional<DocumentFormat> format_from_path(const std::filesystem::path& percorso) {
+  const auto estensione = estensione_di(percorso);
+  if (!estensione || !utf8::valido(*estensione)) return std::nullopt;
+  const std::string minuscola = unicode::minuscolo(*estensione);
+  for (const Estensione& voce : ESTENSIONI) {
+    if (voce.estensione == minuscola) return voce.formato;
+  }
+  return std::nullopt;
+}
+
+Esito lettore_mancante() {
+  return std::unexpected(DocumentError::unreadable("lettore non ancora disponibile"));
+}
+
+Esito carica_testo(std::string_view byte) {
+  const std::string decodificato = decodifica_testo(byte);
+  const std::string_view testo = unicode::senza_spazi_ai_bordi(decodificato);
+  if (testo.empty()) return std::unexpected(DocumentError::no_text());
+  return testo_caricato(testo, decodificato.size(), DocumentFormat::Txt);
+}
+
+Esito carica_csv(std::string_view byte) {
+  const std::string decodificato = decodifica_csv(byte);
+  const std::string_view testo = unicode::senza_spazi_ai_bordi(decodificato);
+  if (testo.empty()) return std::unexpected(DocumentError::no_text());
+  return testo_caricato(testo, testo.size(), DocumentFormat::Csv);
+}
+
+std::expected<LoadedDocument, DocumentError> load(const std::filesystem::path& percorso) {
+  const auto formato = format_from_path(percorso);
+  if (!formato) {
+    const auto estensione = estensione_di(percorso);
+    const bool leggibile = estensione && utf8::valido(*estensione);
+    return std::unexpected(DocumentError::unsupported(leggibile ? *estensione : std::string(NESSUNA)));
+  }
+  const auto byte = leggi_file(percorso);
+  if (!byte) return std::unexpected(byte.error());
+
+  // One line per format; the readers not in this build answer Unreadable until they are.
+  switch (*formato) {
+    case DocumentFormat::Txt:
+      return carica_testo(*byte);
+    case DocumentFormat::Csv:
+      return carica_csv(*byte);
+    case DocumentFormat::Docx:
+      return carica_docx(*byte);
+    case DocumentFormat::FoglioDiCalcolo:
+      return lettore_mancante();
+    case DocumentFormat::Eml:
+      return lettore_mancante();
+    case DocumentFormat::Pdf:
+      return lettore_mancante();
+    case DocumentFormat::Pptx:
+      return lettore_mancante();
+    case DocumentFormat::Immagine:
+      return lettore_mancante();
+  }
+  return lettore_mancante();
+}
+
+}  // namespace mirvessa::documents

@@ -1,0 +1,14 @@
+// Arbitrary bytes through the DOCX reader, which takes them through the ZIP layer, the package
+// limits and the XML reader: it must answer with a document or an error, never crash or run away.
+#include <cstddef>
+#include <cstdint>
+#include <string_view>
+
+#include "lettori.h"
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const std::string_view byte(reinterpret_cast<const char*>(data), size);
+  const auto documento = mirvessa::documents::carica_docx(byte);
+  if (documento) (void)documento->text.size();
+  return 0;
+}
