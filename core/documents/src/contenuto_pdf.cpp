@@ -1,3 +1,6 @@
+// qpdf's headers do not compile under clang in C++20 and later (their JSON type is used while
+// incomplete), so the fuzz build, made with clang, leaves the PDF reader out.
+#ifndef MIRVESSA_SENZA_QPDF
 #include "contenuto_pdf.h"
 
 #include <qpdf/Pipeline.hh>
@@ -130,3 +133,5 @@ std::optional<float> numero(const QPDFObjectHandle& operando) {
 }
 
 }  // namespace mirvessa::documents::pdf
+
+#endif  // MIRVESSA_SENZA_QPDF

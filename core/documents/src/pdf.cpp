@@ -1,3 +1,6 @@
+// qpdf's headers do not compile under clang in C++20 and later (their JSON type is used while
+// incomplete), so the fuzz build, made with clang, leaves the PDF reader out.
+#ifndef MIRVESSA_SENZA_QPDF
 #include "documents/pdf.h"
 
 #include <poppler/cpp/poppler-document.h>
@@ -252,3 +255,16 @@ Esito carica_pdf(std::string_view byte, const std::filesystem::path& percorso) {
 }
 
 }  // namespace mirvessa::documents
+#else
+
+#include "lettori.h"
+
+namespace mirvessa::documents {
+
+Esito carica_pdf(std::string_view, const std::filesystem::path&) {
+  return lettore_mancante();
+}
+
+}  // namespace mirvessa::documents
+
+#endif  // MIRVESSA_SENZA_QPDF

@@ -1,3 +1,6 @@
+// qpdf's headers do not compile under clang in C++20 and later (their JSON type is used while
+// incomplete), so the fuzz build, made with clang, leaves the PDF reader out.
+#ifndef MIRVESSA_SENZA_QPDF
 #include "documents/redazione.h"
 
 #include <algorithm>
@@ -382,3 +385,5 @@ std::vector<PaginaSospetta> pagine_con_testo_coperto(QPDF& documento) {
 }
 
 }  // namespace mirvessa::documents::redazione
+
+#endif  // MIRVESSA_SENZA_QPDF
