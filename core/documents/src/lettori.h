@@ -3,6 +3,8 @@
 #pragma once
 
 #include <expected>
+#include <filesystem>
+#include <string>
 #include <string_view>
 
 #include "documents/documento.h"
@@ -14,6 +16,11 @@ using Esito = std::expected<LoadedDocument, DocumentError>;
 Esito carica_testo(std::string_view byte);
 Esito carica_csv(std::string_view byte);
 Esito carica_docx(std::string_view byte);
+// Reads the file a second time by its path, for the text extractor.
+Esito carica_pdf(std::string_view byte, const std::filesystem::path& percorso);
+
+// The whole file; CannotOpen with the system's text when it cannot be read, or when memory runs out.
+std::expected<std::string, DocumentError> leggi_file(const std::filesystem::path& percorso);
 
 // The result for a format whose reader is not part of this build yet.
 Esito lettore_mancante();

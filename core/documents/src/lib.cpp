@@ -12,6 +12,7 @@
 
 #include "documents/decodifica.h"
 #include "documents/documento.h"
+#include "documents/immagini.h"
 #include "lettori.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -52,7 +53,18 @@ constexpr std::array<std::string_view, 9> ARCHIVI = {"7z",  "gz",  "xz",  "zip",
 
 constexpr std::string_view NESSUNA = "nessuna";
 
-// The whole file; CannotOpen with the system's text when it cannot be read, or when memory runs out.
+LoadedDocument testo_caricato(std::string_view testo, std::uint64_t lunghezza_stimata,
+                              DocumentFormat formato) {
+  LoadedDocument documento;
+  documento.text = std::string(testo);
+  documento.pages = stima_pagine(lunghezza_stimata);
+  documento.pages_estimated = true;
+  documento.format = formato;
+  return documento;
+}
+
+}  // namespace
+
 std::expected<std::string, DocumentError> leggi_file(const std::filesystem::path& percorso) {
   const auto fallito = [](int codice) {
     return std::unexpected(DocumentError::cannot_open(std::strerror(codice)));
@@ -88,18 +100,6 @@ std::expected<std::string, DocumentError> leggi_file(const std::filesystem::path
   }
   return contenuto;
 }
-
-LoadedDocument testo_caricato(std::string_view testo, std::uint64_t lunghezza_stimata,
-                              DocumentFormat formato) {
-  LoadedDocument documento;
-  documento.text = std::string(testo);
-  documento.pages = stima_pagine(lunghezza_stimata);
-  documento.pages_estimated = true;
-  documento.format = formato;
-  return documento;
-}
-
-}  // namespace
 
 std::string_view nome(DocumentFormat formato) {
   switch (formato) {
@@ -272,11 +272,11 @@ std::expected<LoadedDocument, DocumentError> load(const std::filesystem::path& p
     case DocumentFormat::Eml:
       return lettore_mancante();
     case DocumentFormat::Pdf:
-      return lettore_mancante();
+      return carica_pdf(*byte, percorso);
     case DocumentFormat::Pptx:
       return lettore_mancante();
     case DocumentFormat::Immagine:
-      return lettore_mancante();
+      return immagini::carica(*byte);
   }
   return lettore_mancante();
 }

@@ -113,7 +113,7 @@ TEST(Load, FileCheNonSiApre) {
 }
 
 TEST(Load, FormatiSenzaLettoreInQuestaVersione) {
-  for (const char* nome : {"a.pdf", "a.eml", "a.xlsx", "a.pptx", "a.png"}) {
+  for (const char* nome : {"a.eml", "a.xlsx", "a.pptx"}) {
     const prova::FileDiProva file(nome, "contenuto");
     const auto caricato = load(file.percorso());
     ASSERT_FALSE(caricato.has_value()) << nome;

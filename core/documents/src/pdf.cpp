@@ -1,0 +1,270 @@
+// qpdf's headers do not compile under clang in C++20 and later (their JSON type is used while
+// incomplete), so the fuzz build, made with clang, leaves the PDF reader out.
+#ifndef MIRVESSA_SENZA_QPDF
+#include "documents/pdf.h"
+
+#include <poppler/cpp/poppler-document.h>
+#include <poppler/cpp/poppler-global.h>
+#include <poppler/cpp/poppler-page.h>
+
+#include <memory>
+#include <mutex>
+
+#include <fmt/format.h>
+
+#include "contenuto_pdf.h"
+#include "documents/metadati.h"
+#include "documents/redazione.h"
+#include "lettori.h"
+#include "shared_types/unicode.h"
+
+namespace mirvessa::documents {
+
+namespace pdf {
+
+namespace {
+
+constexpr std::string_view CONTENUTO_ILLEGGIBILE = "il contenuto della pagina non si è lasciato leggere";
+constexpr std::string_view FORMA_SCONOSCIUTA =
+    "le istruzioni di questa pagina usano una forma che non so leggere";
+constexpr std::string_view SOLO_IMMAGINE = "questa pagina è un'immagine e non contiene testo da estrarre";
+
+bool stringa_non_vuota(QPDFObjectHandle oggetto) {
+  return oggetto.isString() && !oggetto.getStringValue().empty();
+}
+
+// A page shows text only through these operators with a non-empty string: writers often open an
+// empty text object on a scanned page, which must not hide the scan from OCR.
+bool mostra_testo(const Operazione& operazione) {
+  const std::string_view o = operazione.operatore;
+  if (o != "Tj" && o != "TJ" && o != "'" && o != "\"") return false;
+  for (QPDFObjectHandle operando : operazione.operandi) {
+    if (stringa_non_vuota(operando)) return true;
+    if (operando.isArray()) {
+      for (QPDFObjectHandle elemento : operando.aitems()) {
+        if (stringa_non_vuota(elemento)) return true;
+      }
+    }
+  }
+  return false;
+}
+
+// The gap of one page, nullopt when it shows text.
+std::optional<Lacuna> lacuna_della_pagina(QPDF& documento, QPDFPageObjectHelper& pagina, std::size_t numero) {
+  const std::string dove = fmt::format("pagina {}", numero);
+  const auto testo = contenuto(pagina);
+  if (!testo) return Lacuna{TipoLacuna::parte_illegibile, dove, std::string(CONTENUTO_ILLEGGIBILE)};
+  bool con_testo = false;
+  const bool analizzata = per_ogni_operazione(documento, *testo, [&](const Operazione& operazione) {
+    try {
+      con_testo = mostra_testo(operazione);
+    } catch (const std::exception&) {
+    }
+    return !con_testo;
+  });
+  if (!analizzata) return Lacuna{TipoLacuna::parte_illegibile, dove, std::string(FORMA_SCONOSCIUTA)};
+  if (!con_testo) return Lacuna{TipoLacuna::pagina_solo_immagine, dove, std::string(SOLO_IMMAGINE)};
+  return std::nullopt;
+}
+
+// The metadata lookups over the object model.
+class ModelloQpdf : public metadati::ModelloPdf {
+ public:
+  explicit ModelloQpdf(QPDF& documento) : documento_(documento) {}
+
+  std::optional<std::string> stringa_info(std::string_view chiave) const override {
+    try {
+      QPDFObjectHandle info = documento_.getTrailer().getKey("/Info");
+      if (!info.isDictionary()) return std::nullopt;
+      QPDFObjectHandle valore = info.getKey(fmt::format("/{}", chiave));
+      if (!valore.isString()) return std::nullopt;
+      return valore.getStringValue();
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+
+  std::optional<std::string> flusso_metadati() const override {
+    try {
+      QPDFObjectHandle radice = documento_.getTrailer().getKey("/Root");
+      if (!radice.isDictionary()) return std::nullopt;
+      QPDFObjectHandle flusso = radice.getKey("/Metadata");
+      if (!flusso.isStream()) return std::nullopt;
+      // One byte past the limit is enough to know the packet is not read.
+      if (auto dati = dati_flusso(flusso, metadati::LIMITE_XMP)) return dati;
+      auto grezzi = flusso.getRawStreamData();
+      return std::string(reinterpret_cast<const char*>(grezzi->getBuffer()), grezzi->getSize());
+    } catch (const std::exception&) {
+      return std::nullopt;
+    }
+  }
+
+ private:
+  QPDF& documento_;
+};
+
+enum class EsitoModello { Caricato, Fallito, Protetto };
+
+// qpdf tries the empty password itself; a file it cannot open with it is protected.
+EsitoModello carica_modello(QPDF& documento, std::string_view byte) {
+  try {
+    documento.setSuppressWarnings(true);
+    documento.processMemoryFile("documento", byte.data(), byte.size(), "");
+    return EsitoModello::Caricato;
+  } catch (const QPDFExc& errore) {
+    if (errore.getErrorCode() == qpdf_e_password) return EsitoModello::Protetto;
+  } catch (const std::exception&) {
+  }
+  return byte.find("/Encrypt") != std::string_view::npos ? EsitoModello::Protetto : EsitoModello::Fallito;
+}
+
+void silenzia_poppler() {
+  static std::once_flag fatto;
+  std::call_once(fatto, [] { poppler::set_debug_error_function([](const std::string&, void*) {}, nullptr); });
+}
+
+// All pages' text joined by line feeds, leaving out the pages in `saltate` (0-based); the error is
+// a diagnostic.
+std::expected<std::string, std::string> estrai_testo(const std::filesystem::path& percorso,
+                                                     const std::vector<bool>& saltate) {
+  silenzia_poppler();
+  try {
+    std::unique_ptr<poppler::document> documento(
+        poppler::document::load_from_file(percorso.string(), "", ""));
+    if (!documento) return std::unexpected("il lettore di testo non apre il file");
+    if (documento->is_locked()) return std::unexpected("il file è cifrato");
+    std::string testo;
+    const int numero_pagine = documento->pages();
+    for (int i = 0; i < numero_pagine; ++i) {
+      if (i > 0) testo += '\n';
+      if (static_cast<std::size_t>(i) < saltate.size() && saltate[static_cast<std::size_t>(i)]) continue;
+      std::unique_ptr<poppler::page> pagina(documento->create_page(i));
+      if (!pagina) continue;
+      const poppler::byte_array utf8 = pagina->text().to_utf8();
+      testo.append(utf8.data(), utf8.size());
+    }
+    return testo;
+  } catch (const std::exception& errore) {
+    return std::unexpected(std::string(errore.what()));
+  }
+}
+
+Avviso avviso_redazione(const redazione::PaginaSospetta& pagina) {
+  return {
+      TipoAvviso::redazione_grafica_non_sicura, fmt::format("pagina {}", pagina.pagina),
+      fmt::format("Pagina {}: {} frammento/i di testo si trovano sotto un'area opaca scura (riquadro nero). "
+                  "Il testo è stato estratto e verrà protetto, ma il file PDF ORIGINALE non è sicuro da "
+                  "condividere: il riquadro nero copre il testo alla vista senza rimuoverlo, e basta "
+                  "selezionarlo e copiarlo per leggerlo.",
+                  pagina.pagina, pagina.frammenti)};
+}
+
+std::vector<Lacuna> lacune_e_pagine(QPDF& documento, std::size_t& numero_pagine) {
+  std::vector<Lacuna> lacune;
+  auto elenco = pagine(documento);
+  numero_pagine = elenco.size();
+  for (std::size_t i = 0; i < elenco.size(); ++i) {
+    if (auto lacuna = lacuna_della_pagina(documento, elenco[i], i + 1)) lacune.push_back(std::move(*lacuna));
+  }
+  return lacune;
+}
+
+// Pages whose content passed the cap: the extractor would inflate them whole.
+std::vector<bool> pagine_oltre_limite(const std::vector<Lacuna>& lacune, std::size_t numero_pagine) {
+  std::vector<bool> saltate(numero_pagine, false);
+  for (const Lacuna& lacuna : lacune) {
+    if (lacuna.tipo != TipoLacuna::parte_illegibile || lacuna.motivo != CONTENUTO_ILLEGGIBILE) continue;
+    const std::size_t numero = std::stoul(lacuna.dove.substr(std::string_view("pagina ").size()));
+    if (numero >= 1 && numero <= numero_pagine) saltate[numero - 1] = true;
+  }
+  return saltate;
+}
+
+}  // namespace
+
+std::vector<Lacuna> pagine_senza_testo(QPDF& documento) {
+  std::size_t numero_pagine = 0;
+  return lacune_e_pagine(documento, numero_pagine);
+}
+
+}  // namespace pdf
+
+Esito carica_pdf(std::string_view byte, const std::filesystem::path& percorso) {
+  QPDF modello;
+  const auto esito_modello = pdf::carica_modello(modello, byte);
+  if (esito_modello == pdf::EsitoModello::Protetto)
+    return std::unexpected(DocumentError::password_protected());
+  const bool con_modello = esito_modello == pdf::EsitoModello::Caricato;
+
+  std::vector<Avviso> avvisi;
+  std::optional<std::string> blocco;
+  std::vector<Lacuna> lacune;
+  std::size_t numero_pagine = 0;
+  if (con_modello) {
+    avvisi.clear();
+    for (const auto& pagina : redazione::pagine_con_testo_coperto(modello)) {
+      avvisi.push_back(pdf::avviso_redazione(pagina));
+    }
+    blocco = metadati::blocco(metadati::INTESTAZIONE_DOCUMENTO, metadati::da_pdf(pdf::ModelloQpdf(modello)));
+    lacune = pdf::lacune_e_pagine(modello, numero_pagine);
+  }
+
+  const auto estratto = pdf::estrai_testo(percorso, pdf::pagine_oltre_limite(lacune, numero_pagine));
+  const std::string_view testo = estratto ? unicode::senza_spazi_ai_bordi(*estratto) : std::string_view();
+
+  if (!testo.empty()) {
+    LoadedDocument documento;
+    documento.text = std::string(testo);
+    if (con_modello) {
+      metadati::accoda(documento.text, blocco);
+      documento.avvisi = std::move(avvisi);
+    } else {
+      // A second model only counts the pages and finds their gaps; it gives no warnings and no block.
+      QPDF da_file;
+      try {
+        da_file.setSuppressWarnings(true);
+        da_file.processFile(percorso.c_str(), "");
+      } catch (const std::exception& errore) {
+        return std::unexpected(DocumentError::cannot_open(errore.what()));
+      }
+      lacune = pdf::lacune_e_pagine(da_file, numero_pagine);
+    }
+    documento.copertura = Copertura::da(std::move(lacune));
+    documento.pages = numero_pagine;
+    documento.pages_estimated = false;
+    documento.format = DocumentFormat::Pdf;
+    return documento;
+  }
+
+  // No text: a document made only of page images still gives its properties, with every page a gap.
+  if (con_modello && blocco && numero_pagine > 0 && lacune.size() == numero_pagine) {
+    LoadedDocument documento;
+    documento.text = *blocco;
+    documento.avvisi = std::move(avvisi);
+    documento.copertura = Copertura::da(std::move(lacune));
+    documento.pages = numero_pagine;
+    documento.pages_estimated = false;
+    documento.format = DocumentFormat::Pdf;
+    return documento;
+  }
+  if (!estratto) {
+    return std::unexpected(DocumentError::unreadable(
+        fmt::format("{} (potrebbe essere un PDF scansionato senza testo)", estratto.error())));
+  }
+  return std::unexpected(DocumentError::no_text());
+}
+
+}  // namespace mirvessa::documents
+#else
+
+#include "lettori.h"
+
+namespace mirvessa::documents {
+
+Esito carica_pdf(std::string_view, const std::filesystem::path&) {
+  return lettore_mancante();
+}
+
+}  // namespace mirvessa::documents
+
+#endif  // MIRVESSA_SENZA_QPDF

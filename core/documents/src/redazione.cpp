@@ -1,0 +1,389 @@
+// qpdf's headers do not compile under clang in C++20 and later (their JSON type is used while
+// incomplete), so the fuzz build, made with clang, leaves the PDF reader out.
+#ifndef MIRVESSA_SENZA_QPDF
+#include "documents/redazione.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+
+#include "contenuto_pdf.h"
+
+namespace mirvessa::documents::redazione {
+
+namespace {
+
+constexpr float LIMITE_SCURO = 0.2F;
+constexpr float LIMITE_OPACO = 0.9F;
+constexpr float CORPO_INIZIALE = 10.0F;
+constexpr float LARGHEZZA_GLIFO = 0.5F;
+constexpr float UNITA_AGGIUSTAMENTO = -1000.0F;
+constexpr float DISCESA = -0.2F;
+constexpr float ASCESA = 0.8F;
+constexpr float TOLLERANZA_ANGOLI = 0.01F;
+constexpr int CAMPIONI_X = 24;
+constexpr int CAMPIONI_Y = 4;
+constexpr float QUOTA_COPERTA = 0.6F;
+
+// Boxes kept per page: the coverage test is text boxes × dark boxes, so a hostile page may not
+// grow either list without bound. A real page stays far below.
+constexpr std::size_t RIQUADRI_PER_PAGINA = 20'000;
+
+constexpr Matrice IDENTITA = {1, 0, 0, 1, 0, 0};
+
+struct Punto {
+  float x;
+  float y;
+};
+
+Punto applica(const Matrice& m, Punto p) {
+  return {m[0] * p.x + m[2] * p.y + m[4], m[1] * p.x + m[3] * p.y + m[5]};
+}
+
+Matrice traslazione(float tx, float ty) {
+  return {1, 0, 0, 1, tx, ty};
+}
+
+struct Stato {
+  Matrice ctm = IDENTITA;
+  float luminanza = 0;
+  float opacita = 1;
+};
+
+struct Riquadro {
+  float min_x, min_y, max_x, max_y;
+  std::size_t indice;
+};
+
+// Bounds of points, NaN coordinates left out.
+struct Estremi {
+  float min_x = std::numeric_limits<float>::infinity();
+  float min_y = std::numeric_limits<float>::infinity();
+  float max_x = -std::numeric_limits<float>::infinity();
+  float max_y = -std::numeric_limits<float>::infinity();
+
+  void aggiungi(Punto p) {
+    if (!std::isnan(p.x)) {
+      min_x = std::min(min_x, p.x);
+      max_x = std::max(max_x, p.x);
+    }
+    if (!std::isnan(p.y)) {
+      min_y = std::min(min_y, p.y);
+      max_y = std::max(max_y, p.y);
+    }
+  }
+  Riquadro riquadro(std::size_t indice) const { return {min_x, min_y, max_x, max_y, indice}; }
+};
+
+float luminanza_rgb(float r, float g, float b) {
+  return 0.299F * r + 0.587F * g + 0.114F * b;
+}
+float luminanza_cmyk(float c, float m, float y, float k) {
+  return luminanza_rgb((1 - c) * (1 - k), (1 - m) * (1 - k), (1 - y) * (1 - k));
+}
+
+// The operands as numbers, or nullopt when fewer than `quanti` of the first ones are numbers.
+template <std::size_t N>
+std::optional<std::array<float, N>> numeri(const pdf::Operazione& operazione) {
+  if (operazione.operandi.size() < N) return std::nullopt;
+  std::array<float, N> valori{};
+  for (std::size_t i = 0; i < N; ++i) {
+    const auto valore = pdf::numero(operazione.operandi[i]);
+    if (!valore) return std::nullopt;
+    valori[i] = *valore;
+  }
+  return valori;
+}
+
+bool e_rettangolo(const std::vector<Punto>& punti, const Estremi& estremi) {
+  const float larghezza = estremi.max_x - estremi.min_x;
+  const float altezza = estremi.max_y - estremi.min_y;
+  if (!(larghezza > 0) || !(altezza > 0)) return false;
+  const float tolleranza = TOLLERANZA_ANGOLI * std::max({larghezza, altezza, 1.0F});
+  const auto vicino = [tolleranza](float v, float a, float b) {
+    return std::fabs(v - a) < tolleranza || std::fabs(v - b) < tolleranza;
+  };
+  return std::all_of(punti.begin(), punti.end(), [&](Punto p) {
+    return vicino(p.x, estremi.min_x, estremi.max_x) && vicino(p.y, estremi.min_y, estremi.max_y);
+  });
+}
+
+// The state followed along one page's operations.
+class Pagina {
+ public:
+  Pagina(QPDFPageObjectHelper& pagina) : pagina_(pagina) {}
+
+  void esegui(const pdf::Operazione& op, std::size_t indice) {
+    const std::string_view o = op.operatore;
+    if (o == "q") {
+      pila_.push_back(stato_);
+    } else if (o == "Q") {
+      if (!pila_.empty()) {
+        stato_ = pila_.back();
+        pila_.pop_back();
+      }
+    } else if (o == "cm") {
+      if (auto m = numeri<6>(op)) stato_.ctm = mul(*m, stato_.ctm);
+    } else if (o == "g") {
+      if (auto v = numeri<1>(op)) stato_.luminanza = (*v)[0];
+    } else if (o == "rg") {
+      if (auto v = numeri<3>(op)) stato_.luminanza = luminanza_rgb((*v)[0], (*v)[1], (*v)[2]);
+    } else if (o == "k") {
+      if (auto v = numeri<4>(op)) stato_.luminanza = luminanza_cmyk((*v)[0], (*v)[1], (*v)[2], (*v)[3]);
+    } else if (o == "sc" || o == "scn") {
+      colore_generico(op);
+    } else if (o == "cs") {
+      if (!op.operandi.empty() && QPDFObjectHandle(op.operandi[0]).isName()) {
+        const std::string nome = QPDFObjectHandle(op.operandi[0]).getName().substr(1);
+        if (nome.size() >= 6 && nome.starts_with("Device")) stato_.luminanza = 0;
+      }
+    } else if (o == "gs") {
+      stato_grafico(op);
+    } else if (o == "m") {
+      if (auto v = numeri<2>(op)) sottopercorsi_.push_back({{(*v)[0], (*v)[1]}});
+    } else if (o == "l") {
+      if (auto v = numeri<2>(op); v && !sottopercorsi_.empty())
+        sottopercorsi_.back().push_back({(*v)[0], (*v)[1]});
+    } else if (o == "re") {
+      if (auto v = numeri<4>(op)) rettangoli_.push_back(*v);
+    } else if (o == "S" || o == "s" || o == "n") {
+      scarta_percorso();
+    } else if (o == "f" || o == "F" || o == "f*" || o == "B" || o == "B*" || o == "b" || o == "b*") {
+      riempi(indice);
+    } else if (o == "BT") {
+      tm_ = tlm_ = IDENTITA;
+    } else if (o == "Td") {
+      if (auto v = numeri<2>(op)) a_capo((*v)[0], (*v)[1]);
+    } else if (o == "TD") {
+      if (auto v = numeri<2>(op)) {
+        a_capo((*v)[0], (*v)[1]);
+        interlinea_ = -(*v)[1];
+      }
+    } else if (o == "TL") {
+      if (auto v = numeri<1>(op)) interlinea_ = (*v)[0];
+    } else if (o == "T*") {
+      a_capo(0, -interlinea_);
+    } else if (o == "Tm") {
+      if (auto m = numeri<6>(op)) tm_ = tlm_ = *m;
+    } else if (o == "Tf") {
+      carattere(op);
+    } else if (o == "Tj" || o == "TJ" || o == "'" || o == "\"") {
+      if (o == "'" || o == "\"") a_capo(0, -interlinea_);
+      mostra_testo(op, indice);
+    }
+  }
+
+  // Text boxes covered for the most part by dark boxes painted after them.
+  std::size_t frammenti_coperti() const {
+    std::size_t coperti = 0;
+    for (const Riquadro& testo : testi_) {
+      if (frazione_coperta(testo) >= QUOTA_COPERTA) ++coperti;
+    }
+    return coperti;
+  }
+
+ private:
+  float frazione_coperta(const Riquadro& testo) const {
+    std::vector<const Riquadro*> candidati;
+    for (const Riquadro& scuro : scuri_) {
+      // Only boxes that reach the text can hold one of its samples.
+      if (scuro.indice > testo.indice && scuro.min_x <= testo.max_x && scuro.max_x >= testo.min_x &&
+          scuro.min_y <= testo.max_y && scuro.max_y >= testo.min_y) {
+        candidati.push_back(&scuro);
+      }
+    }
+    if (candidati.empty()) return 0;
+    int coperti = 0;
+    for (int k = 0; k < CAMPIONI_X; ++k) {
+      const float x = testo.min_x + (static_cast<float>(k) + 0.5F) * (testo.max_x - testo.min_x) / CAMPIONI_X;
+      for (int j = 0; j < CAMPIONI_Y; ++j) {
+        const float y = testo.min_y + (static_cast<float>(j) + 0.5F) * 0.25F * (testo.max_y - testo.min_y);
+        const bool dentro = std::any_of(candidati.begin(), candidati.end(), [x, y](const Riquadro* r) {
+          return r->min_x <= x && x <= r->max_x && r->min_y <= y && y <= r->max_y;
+        });
+        if (dentro) ++coperti;
+      }
+    }
+    return static_cast<float>(coperti) / static_cast<float>(CAMPIONI_X * CAMPIONI_Y);
+  }
+
+  void colore_generico(const pdf::Operazione& op) {
+    bool tutti_numeri = op.scartati_tutti_numeri;
+    for (const auto& operando : op.operandi) tutti_numeri = tutti_numeri && pdf::numero(operando).has_value();
+    if (!tutti_numeri) {
+      stato_.luminanza = 1;
+      return;
+    }
+    switch (op.numero_operandi) {
+      case 1:
+        stato_.luminanza = *pdf::numero(op.operandi[0]);
+        break;
+      case 3:
+        if (auto v = numeri<3>(op)) stato_.luminanza = luminanza_rgb((*v)[0], (*v)[1], (*v)[2]);
+        break;
+      case 4:
+        if (auto v = numeri<4>(op)) stato_.luminanza = luminanza_cmyk((*v)[0], (*v)[1], (*v)[2], (*v)[3]);
+        break;
+      default:
+        break;
+    }
+  }
+
+  // Only resources the page holds itself: a shared dictionary reached by reference is not followed.
+  void stato_grafico(const pdf::Operazione& op) {
+    if (op.operandi.empty() || !QPDFObjectHandle(op.operandi[0]).isName()) return;
+    QPDFObjectHandle risorse = pagina_.getObjectHandle().getKey("/Resources");
+    if (risorse.isIndirect() || !risorse.isDictionary()) return;
+    QPDFObjectHandle stati = risorse.getKey("/ExtGState");
+    if (!stati.isDictionary()) return;
+    QPDFObjectHandle stato = stati.getKey(QPDFObjectHandle(op.operandi[0]).getName());
+    if (!stato.isDictionary()) return;
+    if (auto opacita = pdf::numero(stato.getKey("/ca"))) stato_.opacita = *opacita;
+  }
+
+  void carattere(const pdf::Operazione& op) {
+    if (!op.operandi.empty() && QPDFObjectHandle(op.operandi[0]).isName()) {
+      composito_ = false;
+      QPDFObjectHandle risorse = pagina_.getAttribute("/Resources", false);
+      if (risorse.isDictionary()) {
+        QPDFObjectHandle caratteri = risorse.getKey("/Font");
+        if (caratteri.isDictionary()) {
+          QPDFObjectHandle font = caratteri.getKey(QPDFObjectHandle(op.operandi[0]).getName());
+          if (font.isDictionary()) {
+            QPDFObjectHandle sottotipo = font.getKey("/Subtype");
+            composito_ = sottotipo.isName() && sottotipo.getName() == "/Type0";
+          }
+        }
+      }
+    }
+    if (op.operandi.size() >= 2) {
+      if (auto corpo = pdf::numero(op.operandi[1])) corpo_ = std::fabs(*corpo);
+    }
+  }
+
+  void a_capo(float tx, float ty) {
+    tlm_ = mul(traslazione(tx, ty), tlm_);
+    tm_ = tlm_;
+  }
+
+  void mostra_testo(const pdf::Operazione& op, std::size_t indice) {
+    std::size_t byte = 0;
+    float aggiustamento = 0;
+    bool vuoto = true;
+    const auto conta_stringa = [&](QPDFObjectHandle stringa) {
+      const std::string valore = stringa.getStringValue();
+      byte += composito_ ? valore.size() / 2 : valore.size();
+      if (valore.find_first_not_of(std::string_view("\0 ", 2)) != std::string::npos) vuoto = false;
+    };
+    for (QPDFObjectHandle operando : op.operandi) {
+      if (operando.isString()) {
+        conta_stringa(operando);
+      } else if (operando.isArray()) {
+        for (QPDFObjectHandle elemento : operando.aitems()) {
+          if (elemento.isString()) {
+            conta_stringa(elemento);
+          } else if (auto n = pdf::numero(elemento)) {
+            aggiustamento += *n;
+          }
+        }
+      }
+    }
+    float larghezza =
+        static_cast<float>(byte) * LARGHEZZA_GLIFO * corpo_ + (aggiustamento / UNITA_AGGIUSTAMENTO) * corpo_;
+    if (!(larghezza >= 0)) larghezza = 0;
+    if (larghezza > 0 && byte != 0 && !vuoto && corpo_ > 0 && testi_.size() < RIQUADRI_PER_PAGINA) {
+      const Matrice m = mul(tm_, stato_.ctm);
+      Estremi estremi;
+      for (Punto p : {Punto{0, DISCESA * corpo_}, Punto{larghezza, DISCESA * corpo_},
+                      Punto{0, ASCESA * corpo_}, Punto{larghezza, ASCESA * corpo_}}) {
+        estremi.aggiungi(applica(m, p));
+      }
+      testi_.push_back(estremi.riquadro(indice));
+    }
+    tm_ = mul(traslazione(larghezza, 0), tm_);
+  }
+
+  void riempi(std::size_t indice) {
+    if (stato_.luminanza <= LIMITE_SCURO && stato_.opacita >= LIMITE_OPACO) {
+      for (const auto& [x, y, w, h] : rettangoli_) {
+        Estremi estremi;
+        for (Punto p : {Punto{x, y}, Punto{x + w, y}, Punto{x, y + h}, Punto{x + w, y + h}}) {
+          estremi.aggiungi(applica(stato_.ctm, p));
+        }
+        aggiungi_scuro(estremi.riquadro(indice));
+      }
+      for (const auto& sottopercorso : sottopercorsi_) {
+        if (sottopercorso.size() != 4 && sottopercorso.size() != 5) continue;
+        std::vector<Punto> punti;
+        Estremi estremi;
+        for (Punto p : sottopercorso) {
+          punti.push_back(applica(stato_.ctm, p));
+          estremi.aggiungi(punti.back());
+        }
+        if (e_rettangolo(punti, estremi)) aggiungi_scuro(estremi.riquadro(indice));
+      }
+    }
+    scarta_percorso();
+  }
+
+  void aggiungi_scuro(const Riquadro& riquadro) {
+    if (scuri_.size() < RIQUADRI_PER_PAGINA) scuri_.push_back(riquadro);
+  }
+
+  void scarta_percorso() {
+    rettangoli_.clear();
+    sottopercorsi_.clear();
+  }
+
+  QPDFPageObjectHelper& pagina_;
+  Stato stato_;
+  std::vector<Stato> pila_;
+  Matrice tm_ = IDENTITA;
+  Matrice tlm_ = IDENTITA;
+  float corpo_ = CORPO_INIZIALE;
+  float interlinea_ = 0;
+  bool composito_ = false;
+  std::vector<std::array<float, 4>> rettangoli_;
+  std::vector<std::vector<Punto>> sottopercorsi_;
+  std::vector<Riquadro> testi_;
+  std::vector<Riquadro> scuri_;
+};
+
+}  // namespace
+
+Matrice mul(const Matrice& m1, const Matrice& m2) {
+  const auto& [a1, b1, c1, d1, e1, f1] = m1;
+  const auto& [a2, b2, c2, d2, e2, f2] = m2;
+  return {a1 * a2 + b1 * c2, a1 * b2 + b1 * d2,      c1 * a2 + d1 * c2,
+          c1 * b2 + d1 * d2, e1 * a2 + f1 * c2 + e2, e1 * b2 + f1 * d2 + f2};
+}
+
+std::vector<PaginaSospetta> pagine_con_testo_coperto(QPDF& documento) {
+  std::vector<PaginaSospetta> sospette;
+  auto elenco = pdf::pagine(documento);
+  for (std::size_t i = 0; i < elenco.size(); ++i) {
+    const auto testo = pdf::contenuto(elenco[i]);
+    if (!testo) continue;
+    Pagina pagina(elenco[i]);
+    std::size_t indice = 0;
+    const bool letta = pdf::per_ogni_operazione(documento, *testo, [&](const pdf::Operazione& operazione) {
+      try {
+        pagina.esegui(operazione, indice);
+      } catch (const std::exception&) {
+        // A resource lookup that qpdf cannot resolve leaves the state as it was.
+      }
+      ++indice;
+      return true;
+    });
+    if (!letta) continue;
+    if (const std::size_t coperti = pagina.frammenti_coperti(); coperti > 0) {
+      sospette.push_back({static_cast<std::uint32_t>(i + 1), coperti});
+    }
+  }
+  return sospette;
+}
+
+}  // namespace mirvessa::documents::redazione
+
+#endif  // MIRVESSA_SENZA_QPDF

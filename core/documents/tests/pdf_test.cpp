@@ -1,0 +1,296 @@
+#include <unistd.h>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFWriter.hh>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include <fmt/format.h>
+#include <gtest/gtest.h>
+#include <zlib.h>
+
+#include "documents/documento.h"
+#include "documents/pdf.h"
+#include "documents/redazione.h"
+
+namespace mirvessa::documents {
+namespace {
+
+struct Pagina {
+  std::string contenuto;
+  std::string risorse = "<< /Font << /F1 3 0 R >> >>";  // written in the page, unless by_ref
+  bool risorse_per_riferimento = false;
+  bool compresso = false;
+};
+
+struct Pdf {
+  std::vector<Pagina> pagine;
+  std::string info;  // the Info dictionary's entries
+  std::string xmp;   // the catalog's Metadata packet, none when empty
+  std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
+};
+
+std::string comprimi(const std::string& dati) {
+  uLongf lunghezza = compressBound(dati.size());
+  std::string uscita(lunghezza, '\0');
+  compress2(reinterpret_cast<Bytef*>(uscita.data()), &lunghezza, reinterpret_cast<const Bytef*>(dati.data()),
+            dati.size(), 9);
+  uscita.resize(lunghezza);
+  return uscita;
+}
+
+// The bytes of a PDF with a hand-written content stream per page and a cross-reference table.
+std::string scrivi(const Pdf& pdf) {
+  std::vector<std::string> oggetti = {"<< /Type /Catalog /Pages 2 0 R {} >>", "", pdf.font};
+  std::string figli;
+  for (const Pagina& pagina : pdf.pagine) {
+    const std::size_t numero = oggetti.size() + 1;
+    std::string risorse = pagina.risorse;
+    if (pagina.risorse_per_riferimento) {
+      risorse = fmt::format("{} 0 R", numero + 2);
+    }
+    oggetti.push_back(
+        fmt::format("<< /Type /Page /Parent 2 0 R /MediaBox [0 0 612 792] /Resources {} /Contents {} 0 R >>",
+                    risorse, numero + 1));
+    const std::string dati = pagina.compresso ? comprimi(pagina.contenuto) : pagina.contenuto;
+    oggetti.push_back(fmt::format("<< /Length {}{} >>\nstream\n{}\nendstream", dati.size(),
+                                  pagina.compresso ? " /Filter /FlateDecode" : "", dati));
+    oggetti.push_back(pagina.risorse_per_riferimento ? pagina.risorse : "null");
+    figli += fmt::format("{} 0 R ", numero);
+  }
+  oggetti[1] = fmt::format("<< /Type /Pages /Kids [{}] /Count {} >>", figli, pdf.pagine.size());
+  std::string metadati;
+  if (!pdf.xmp.empty()) {
+    oggetti.push_back(fmt::format("<< /Type /Metadata /Subtype /XML /Length {} >>\nstream\n{}\nendstream",
+                                  pdf.xmp.size(), pdf.xmp));
+    metadati = fmt::format("/Metadata {} 0 R", oggetti.size());
+  }
+  oggetti[0] = fmt::format("<< /Type /Catalog /Pages 2 0 R {} >>", metadati);
+  std::string uscita = "%PDF-1.7\n";
+  std::vector<std::size_t> posizioni;
+  for (std::size_t i = 0; i < oggetti.size(); ++i) {
+    posizioni.push_back(uscita.size());
+    uscita += fmt::format("{} 0 obj\n{}\nendobj\n", i + 1, oggetti[i]);
+  }
+  const std::size_t xref = uscita.size();
+  uscita += fmt::format("xref\n0 {}\n0000000000 65535 f \n", oggetti.size() + 1);
+  for (std::size_t posizione : posizioni) uscita += fmt::format("{:010} 00000 n \n", posizione);
+  uscita += fmt::format("trailer\n<< /Size {} /Root 1 0 R /Info << {} >> >>\nstartxref\n{}\n%%EOF\n",
+                        oggetti.size() + 1, pdf.info, xref);
+  return uscita;
+}
+
+// The same document encrypted by qpdf with an empty user password.
+std::string cifrato(const std::string& byte) {
+  QPDF documento;
+  documento.processMemoryFile("prova", byte.data(), byte.size());
+  QPDFWriter scrittore(documento);
+  scrittore.setOutputMemory();
+  scrittore.setR6EncryptionParameters("", "proprietario", true, true, true, true, true, true, qpdf_r3p_full,
+                                      true);
+  scrittore.write();
+  auto buffer = scrittore.getBufferSharedPointer();
+  return std::string(reinterpret_cast<const char*>(buffer->getBuffer()), buffer->getSize());
+}
+
+class FilePdf {
+ public:
+  explicit FilePdf(const std::string& byte) {
+    std::string modello = (std::filesystem::temp_directory_path() / "pdf-XXXXXX").string();
+    cartella_ = ::mkdtemp(modello.data());
+    percorso_ = cartella_ / "documento.pdf";
+    std::ofstream(percorso_, std::ios::binary) << byte;
+  }
+  ~FilePdf() { std::filesystem::remove_all(cartella_); }
+  std::expected<LoadedDocument, DocumentError> carica() const { return load(percorso_); }
+
+ private:
+  std::filesystem::path cartella_;
+  std::filesystem::path percorso_;
+};
+
+const std::string TESTO = "BT /F1 12 Tf 72 700 Td (Mario Rossi) Tj ET";
+const std::string IMMAGINE = "q 100 0 0 100 0 0 cm 0.5 g 0 0 1 1 re f Q";
+constexpr std::string_view SOLO_IMMAGINE = "questa pagina è un'immagine e non contiene testo da estrarre";
+
+std::string lacune(const LoadedDocument& documento) {
+  return to_json(documento.copertura).dump();
+}
+std::string lacuna(int pagina, std::string_view tipo, std::string_view motivo) {
+  return fmt::format(R"({{"tipo":"{}","dove":"pagina {}","motivo":"{}"}})", tipo, pagina, motivo);
+}
+
+TEST(Pdf, PagineEProprieta) {
+  const std::string immagine3 =
+      scrivi({.pagine = {{IMMAGINE}, {IMMAGINE}, {IMMAGINE}}, .info = "/Author (Anna Verdi)"});
+  const auto scansione = FilePdf(immagine3).carica();
+  ASSERT_TRUE(scansione) << scansione.error().testo();
+  EXPECT_EQ(scansione->text, "[Metadati del documento]\nAutore: Anna Verdi");
+  EXPECT_EQ(lacune(*scansione), fmt::format(R"({{"esito":"parziale","lacune":[{},{},{}]}})",
+                                            lacuna(1, "pagina_solo_immagine", SOLO_IMMAGINE),
+                                            lacuna(2, "pagina_solo_immagine", SOLO_IMMAGINE),
+                                            lacuna(3, "pagina_solo_immagine", SOLO_IMMAGINE)));
+  EXPECT_EQ(scansione->pages, 3u);
+  EXPECT_FALSE(scansione->pages_estimated);
+  EXPECT_EQ(scansione->format, DocumentFormat::Pdf);
+
+  for (const std::string& senza_testo : {scrivi({.pagine = {{IMMAGINE}, {IMMAGINE}}}), scrivi({})}) {
+    const auto vuoto = FilePdf(senza_testo).carica();
+    ASSERT_FALSE(vuoto);
+    EXPECT_EQ(vuoto.error(), DocumentError::no_text());
+  }
+
+  const auto misto = FilePdf(scrivi({.pagine = {{TESTO}, {IMMAGINE}}})).carica();
+  ASSERT_TRUE(misto) << misto.error().testo();
+  EXPECT_EQ(misto->text, "Mario Rossi");
+  EXPECT_EQ(lacune(*misto), fmt::format(R"({{"esito":"parziale","lacune":[{}]}})",
+                                        lacuna(2, "pagina_solo_immagine", SOLO_IMMAGINE)));
+  EXPECT_EQ(misto->pages, 2u);
+
+  // An empty text object drawn before a scan does not make the page a text page.
+  const std::string vuoti[] = {"BT /F1 12 Tf 14.4 TL ET " + IMMAGINE, "BT () Tj [()] TJ ET"};
+  for (const std::string& contenuto : vuoti) {
+    const auto pagine = FilePdf(scrivi({.pagine = {{TESTO}, {contenuto}}})).carica();
+    ASSERT_TRUE(pagine);
+    EXPECT_EQ(lacune(*pagine), fmt::format(R"({{"esito":"parziale","lacune":[{}]}})",
+                                           lacuna(2, "pagina_solo_immagine", SOLO_IMMAGINE)))
+        << contenuto;
+  }
+
+  const std::string xmp =
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#"><rdf:Description xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:title>Relazione</dc:title></rdf:Description></rdf:RDF></x:xmpmeta>)";
+  const auto proprieta =
+      FilePdf(scrivi({.pagine = {{TESTO}}, .info = "/Title (Contratto)", .xmp = xmp})).carica();
+  ASSERT_TRUE(proprieta);
+  EXPECT_EQ(proprieta->text, "Mario Rossi\n\n[Metadati del documento]\nTitolo: Contratto\nTitolo: Relazione");
+  EXPECT_EQ(to_json(proprieta->copertura).dump(), R"({"esito":"completa"})");
+
+  std::string enorme = xmp;
+  enorme.insert(enorme.find("<x:xmpmeta") + 0, std::string(4'194'305 - xmp.size(), ' '));
+  ASSERT_EQ(enorme.size(), 4'194'305u);
+  const auto ignorato =
+      FilePdf(scrivi({.pagine = {{TESTO}}, .info = "/Title (Contratto)", .xmp = enorme})).carica();
+  ASSERT_TRUE(ignorato);
+  EXPECT_EQ(ignorato->text, "Mario Rossi\n\n[Metadati del documento]\nTitolo: Contratto");
+}
+
+TEST(Pdf, Password) {
+  const auto protetto = FilePdf("%PDF-1.7\nrovinato /Encrypt 5 0 R").carica();
+  ASSERT_FALSE(protetto);
+  EXPECT_EQ(protetto.error().testo().substr(0, 64),
+            DocumentError::password_protected().testo().substr(0, 64));
+  EXPECT_EQ(protetto.error(), DocumentError::password_protected());
+
+  const auto aperto =
+      FilePdf(cifrato(scrivi({.pagine = {{TESTO}}, .info = "/Author (Anna Verdi)"}))).carica();
+  ASSERT_TRUE(aperto) << aperto.error().testo();
+  EXPECT_EQ(aperto->text, "Mario Rossi\n\n[Metadati del documento]\nAutore: Anna Verdi");
+
+  const auto illeggibile = FilePdf("questo non è un PDF").carica();
+  ASSERT_FALSE(illeggibile);
+  EXPECT_EQ(illeggibile.error().tipo(), DocumentError::Tipo::Unreadable);
+  EXPECT_TRUE(illeggibile.error().dettaglio().ends_with("(potrebbe essere un PDF scansionato senza testo)"));
+}
+
+TEST(Pdf, ContenutoOltreIlLimite) {
+  // 65 MiB of spaces compress to a few kilobytes; the page is cut, the others are read.
+  Pagina bomba{std::string(65u << 20, ' ') + TESTO};
+  bomba.compresso = true;
+  const auto documento = FilePdf(scrivi({.pagine = {{TESTO}, bomba}})).carica();
+  ASSERT_TRUE(documento) << documento.error().testo();
+  EXPECT_EQ(documento->text, "Mario Rossi");
+  EXPECT_EQ(lacune(*documento), fmt::format(R"({{"esito":"parziale","lacune":[{}]}})",
+                                            lacuna(2, "parte_illegibile",
+                                                   "il contenuto della pagina non si è lasciato leggere")));
+}
+
+std::vector<redazione::PaginaSospetta> sospette(const Pdf& pdf) {
+  const std::string byte = scrivi(pdf);
+  QPDF documento;
+  documento.setSuppressWarnings(true);
+  documento.processMemoryFile("prova", byte.data(), byte.size());
+  return redazione::pagine_con_testo_coperto(documento);
+}
+
+TEST(Redazione, AvvisoSullaPagina) {
+  const auto documento = FilePdf(scrivi({.pagine = {{TESTO + " 0 g 70 690 120 30 re f"}}})).carica();
+  ASSERT_TRUE(documento);
+  ASSERT_EQ(documento->avvisi.size(), 1u);
+  EXPECT_EQ(to_json(documento->avvisi[0]).dump(),
+            json::Ordinato(
+                {{"tipo", "redazione_grafica_non_sicura"},
+                 {"dove", "pagina 1"},
+                 {"messaggio",
+                  "Pagina 1: 1 frammento/i di testo si trovano sotto un'area opaca scura (riquadro nero). Il "
+                  "testo è stato estratto e verrà protetto, ma il file PDF ORIGINALE non è sicuro da "
+                  "condividere: il riquadro nero copre il testo alla vista senza rimuoverlo, e basta "
+                  "selezionarlo e copiarlo per leggerlo."}})
+                .dump());
+}
+
+TEST(Redazione, Casi) {
+  const std::string gs = "<< /Font << /F1 3 0 R >> /ExtGState << /G1 << /ca 0.5 >> /G9 << /ca 0.9 >> >> >>";
+  const std::string quadrato = "70 690 m 140 690 l 140 720 l 70 720 l";
+  struct Caso {
+    const char* nome;
+    std::string contenuto;
+    std::size_t frammenti;  // 0: no page reported
+    bool per_riferimento = false;
+  };
+  const Caso casi[] = {
+      {"riquadro dopo il testo", TESTO + " 0 g 70 690 120 30 re f", 1},
+      {"riquadro prima del testo", "0 g 70 690 120 30 re f " + TESTO, 0},
+      {"grigio 0.5", TESTO + " 0.5 g 70 690 120 30 re f", 0},
+      {"grigio 0.2", TESTO + " 0.2 g 70 690 120 30 re f", 1},
+      {"ca 0.5", TESTO + " /G1 gs 0 g 70 690 120 30 re f", 0},
+      {"ca 0.9", TESTO + " /G9 gs 0 g 70 690 120 30 re f", 1},
+      {"ca 0.5 da risorse per riferimento", TESTO + " /G1 gs 0 g 70 690 120 30 re f", 1, true},
+      {"metà sinistra: 48 campioni", TESTO + " 0 g 60 690 45 30 re f", 0},
+      {"due terzi: 64 campioni", TESTO + " 0 g 60 690 56 30 re f", 1},
+      {"0 0 0 rg", TESTO + " 0 0 0 rg 70 690 120 30 re f", 1},
+      {"0 0 0 1 k", TESTO + " 0 0 0 1 k 70 690 120 30 re f", 1},
+      {"DeviceRGB cs", TESTO + " 1 g /DeviceRGB cs 70 690 120 30 re f", 1},
+      {"1 1 1 rg", TESTO + " 1 1 1 rg 70 690 120 30 re f", 0},
+      {"pattern", TESTO + " /Pattern cs /P1 scn 70 690 120 30 re f", 0},
+      {"m e tre l", TESTO + " 0 g " + quadrato + " f", 1},
+      {"m e quattro l", TESTO + " 0 g " + quadrato + " 70 690 l f", 1},
+      {"rombo", TESTO + " 0 g 105 680 m 150 705 l 105 730 l 60 705 l f", 0},
+      {"sei punti", TESTO + " 0 g " + quadrato + " 70 690 l 70 700 l f", 0},
+      {"TJ negativo", "BT /F1 12 Tf 72 700 Td [(Mario Rossi) 6000] TJ ET 0 g 70 690 120 30 re f", 0},
+      {"solo spazi", "BT /F1 12 Tf 72 700 Td (     ) Tj ET 0 g 70 690 120 30 re f", 0},
+      {"stringa vuota", "BT /F1 12 Tf 72 700 Td () Tj ET 0 g 70 690 120 30 re f", 0},
+      {"corpo 0", "BT /F1 0 Tf 72 700 Td (Mario Rossi) Tj ET 0 g 70 690 120 30 re f", 0},
+      {"Q senza q", "Q " + TESTO + " Q 0 g 70 690 120 30 re f", 1},
+      {"q Q ripristina il nero", TESTO + " q 1 g Q 70 690 120 30 re f", 1},
+      {"due frammenti", TESTO + " BT 72 650 Td (Anna Verdi) Tj ET 0 g 0 0 612 792 re f", 2},
+  };
+  for (const Caso& caso : casi) {
+    Pagina pagina{caso.contenuto, gs, caso.per_riferimento};
+    const auto trovate = sospette({.pagine = {pagina}});
+    if (caso.frammenti == 0) {
+      EXPECT_TRUE(trovate.empty()) << caso.nome;
+    } else {
+      EXPECT_EQ(trovate, (std::vector<redazione::PaginaSospetta>{{1, caso.frammenti}})) << caso.nome;
+    }
+  }
+
+  // A composite font counts two bytes per glyph: 10 bytes at size 12 are 30 units wide, so a box
+  // to x = 100 covers them and not the 60 units of a simple font.
+  const std::string dieci = "BT /F1 12 Tf 72 700 Td (ABCDEFGHIJ) Tj ET 0 g 70 690 32 30 re f";
+  EXPECT_TRUE(sospette({.pagine = {{dieci}}}).empty());
+  EXPECT_EQ(sospette({.pagine = {{dieci}}, .font = "<< /Type /Font /Subtype /Type0 /BaseFont /Prova >>"}),
+            (std::vector<redazione::PaginaSospetta>{{1, 1}}));
+  EXPECT_TRUE(sospette({}).empty());
+}
+
+TEST(Redazione, Mul) {
+  const redazione::Matrice scala = {2, 0, 0, 2, 0, 0};
+  const redazione::Matrice sposta = {1, 0, 0, 1, 10, 20};
+  EXPECT_EQ(redazione::mul(scala, sposta), (redazione::Matrice{2, 0, 0, 2, 10, 20}));
+  EXPECT_EQ(redazione::mul(sposta, scala), (redazione::Matrice{2, 0, 0, 2, 20, 40}));
+}
+
+}  // namespace
+}  // namespace mirvessa::documents
