@@ -1,0 +1,55 @@
+// The name recogniser's entities turned into findings, and the shape tests a person, place or
+// organisation name must pass.
+//
+// Called by the recogniser session and its one-shot run for every answer, and by the provider's
+// capitals pass. Every text argument must be valid UTF-8. Pure; safe from any thread.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared_types/entity.h"
+
+namespace mirvessa::detection {
+
+// One entity as the recogniser reports it: byte offsets into the UTF-8 text of the request,
+// end exclusive, signed because they come from outside.
+struct GenericNerEntity {
+  std::string text;
+  std::string label;  // "PER", "LOC" and "ORG" are kept; every other label is dropped
+  std::int64_t start = 0;
+  std::int64_t end = 0;
+
+  bool operator==(const GenericNerEntity&) const = default;
+};
+
+// Lower-case words that make up captions and form labels rather than names ("codice",
+// "fiscale", "via", "srl", months, units...), in their fixed order.
+extern const std::span<const std::string_view> PAROLE_DI_STRUTTURA;
+
+// One finding per entity that passes the shape rules, in input order, with ids
+// "ner_<label>_<n>" numbered over the findings emitted so far. A person's value is cut to its
+// name part. Entities with a negative start or an end before the start cannot be placed and are
+// dropped; offsets past the text are not checked here (the caller knows the text).
+std::vector<DetectedEntity> converti_entita(std::span<const GenericNerEntity> entita);
+
+// The name-like prefix of a text: letters, spaces, inner hyphens and apostrophes, initials.
+struct TaglioNome {
+  bool accettabile = false;   // long enough and shaped like a person name
+  std::size_t lunghezza = 0;  // bytes of the prefix, trailing separators removed
+};
+TaglioNome taglia_al_nome(std::string_view testo);
+
+// Whether the capitals of a text fit a person name: "Lucia Ferrari" and "LUCIA FERRARI" do,
+// "FERRARI Lucia" and four or more all-capitals words do not.
+bool e_una_forma_di_nome(std::string_view testo);
+
+// Whether every word of the text, reduced to its letters and digits and lower-cased, is one of
+// PAROLE_DI_STRUTTURA ("Codice Fiscale", "C.F.").
+bool e_solo_struttura_del_documento(std::string_view testo);
+
+}  // namespace mirvessa::detection

@@ -1,0 +1,71 @@
+#include "detection/maiuscolo.h"
+
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::detection {
+namespace {
+
+bool apostrofo(char32_t c) {
+  return c == U'\'' || c == U'\u2019';
+}
+
+// The title-case form of an all-capitals word of two or more letters, or nothing.
+std::optional<std::string> riscrittura(std::string_view parola) {
+  std::size_t lettere = 0;
+  for (std::size_t pos = 0; pos < parola.size();) {
+    std::size_t lunghezza = 0;
+    const char32_t c = utf8::decodifica(parola, pos, &lunghezza);
+    pos += lunghezza;
+    if (apostrofo(c)) continue;
+    if (!unicode::maiuscola(c)) return std::nullopt;
+    ++lettere;
+  }
+  if (lettere < 2) return std::nullopt;
+  std::size_t primo = 0;
+  utf8::decodifica(parola, 0, &primo);
+  std::string risultato(parola.substr(0, primo));
+  // Character by character: the mapping of each letter alone, with no context rule between them.
+  for (std::size_t pos = primo; pos < parola.size();) {
+    std::size_t lunghezza = 0;
+    utf8::decodifica(parola, pos, &lunghezza);
+    risultato += unicode::minuscolo(parola.substr(pos, lunghezza));
+    pos += lunghezza;
+  }
+  if (risultato.size() != parola.size()) return std::nullopt;
+  return risultato;
+}
+
+}  // namespace
+
+std::optional<std::string> riscrivi_maiuscole(std::string_view testo) {
+  std::string risultato;
+  risultato.reserve(testo.size());
+  bool cambiato = false;
+  std::size_t inizio_parola = 0;
+  auto chiudi_parola = [&](std::size_t fine) {
+    const std::string_view parola = testo.substr(inizio_parola, fine - inizio_parola);
+    if (parola.empty()) return;
+    if (std::optional<std::string> nuova = riscrittura(parola)) {
+      risultato += *nuova;
+      cambiato = true;
+    } else {
+      risultato += parola;
+    }
+  };
+  for (std::size_t pos = 0; pos < testo.size();) {
+    std::size_t lunghezza = 0;
+    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
+    if (!unicode::lettera(c) && !apostrofo(c)) {
+      chiudi_parola(pos);
+      risultato.append(testo.substr(pos, lunghezza));
+      inizio_parola = pos + lunghezza;
+    }
+    pos += lunghezza;
+  }
+  chiudi_parola(testo.size());
+  if (!cambiato) return std::nullopt;
+  return risultato;
+}
+
+}  // namespace mirvessa::detection

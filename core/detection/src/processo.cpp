@@ -1,0 +1,225 @@
+#include "processo.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <system_error>
+#include <thread>
+
+#include "detection/sessione_ner.h"
+#include "shared_types/utf8.h"
+
+extern char** environ;
+
+namespace mirvessa::detection {
+namespace {
+
+std::string errore_di_sistema(int codice) {
+  return std::system_category().message(codice);
+}
+
+// posix_spawn's two attribute objects, destroyed on every path.
+struct AzioniFile {
+  posix_spawn_file_actions_t azioni;
+  AzioniFile() { posix_spawn_file_actions_init(&azioni); }
+  AzioniFile(const AzioniFile&) = delete;
+  AzioniFile& operator=(const AzioniFile&) = delete;
+  ~AzioniFile() { posix_spawn_file_actions_destroy(&azioni); }
+};
+struct AttributiAvvio {
+  posix_spawnattr_t attributi;
+  AttributiAvvio() { posix_spawnattr_init(&attributi); }
+  AttributiAvvio(const AttributiAvvio&) = delete;
+  AttributiAvvio& operator=(const AttributiAvvio&) = delete;
+  ~AttributiAvvio() { posix_spawnattr_destroy(&attributi); }
+};
+
+// The reader thread: splits the standard output into lines (line feed and a carriage return
+// before it removed) and hands them over until the end of the stream, a read error, an invalid
+// or oversized line, or the receiver's departure.
+void leggi_righe(Descrittore uscita, std::shared_ptr<Canale> canale) {
+  std::string riga;
+  char buffer[Processo::BUFFER_LETTURA];
+  auto consegna = [&]() {
+    if (!riga.empty() && riga.back() == '\r') riga.pop_back();
+    if (!utf8::valido(riga)) return false;
+    const bool accolta = canale->invia(std::move(riga));
+    riga.clear();
+    return accolta;
+  };
+  for (;;) {
+    const ssize_t letti = ::read(uscita.fd(), buffer, sizeof buffer);
+    if (letti < 0 && errno == EINTR) continue;
+    if (letti <= 0) {
+      if (letti == 0 && !riga.empty()) consegna();
+      break;
+    }
+    std::string_view blocco(buffer, static_cast<std::size_t>(letti));
+    bool continua = true;
+    for (std::size_t a_capo = blocco.find('\n'); continua && a_capo != std::string_view::npos;
+         a_capo = blocco.find('\n')) {
+      riga.append(blocco.substr(0, a_capo));
+      blocco.remove_prefix(a_capo + 1);
+      continua = riga.size() <= MASSIMO_USCITA_NER && consegna();
+    }
+    if (!continua) break;
+    riga.append(blocco);
+    if (riga.size() > MASSIMO_USCITA_NER) break;
+  }
+  canale->chiudi_mittente();
+}
+
+}  // namespace
+
+Descrittore& Descrittore::operator=(Descrittore&& altro) noexcept {
+  if (this != &altro) {
+    chiudi();
+    fd_ = altro.rilascia();
+  }
+  return *this;
+}
+
+void Descrittore::chiudi() {
+  if (fd_ >= 0) ::close(fd_);
+  fd_ = -1;
+}
+
+int Descrittore::rilascia() {
+  const int fd = fd_;
+  fd_ = -1;
+  return fd;
+}
+
+void ignora_sigpipe() {
+  static std::once_flag una_volta;
+  std::call_once(una_volta, [] { ::signal(SIGPIPE, SIG_IGN); });
+}
+
+std::expected<Figlio, std::string> avvia_figlio(const std::vector<std::string>& argomenti) {
+  ignora_sigpipe();
+  int ingresso[2];
+  int uscita[2];
+  if (::pipe2(ingresso, O_CLOEXEC) != 0) return std::unexpected(errore_di_sistema(errno));
+  Descrittore ingresso_figlio(ingresso[0]);
+  Descrittore ingresso_nostro(ingresso[1]);
+  if (::pipe2(uscita, O_CLOEXEC) != 0) return std::unexpected(errore_di_sistema(errno));
+  Descrittore uscita_nostra(uscita[0]);
+  Descrittore uscita_figlio(uscita[1]);
+
+  AzioniFile azioni;
+  posix_spawn_file_actions_adddup2(&azioni.azioni, ingresso_figlio.fd(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&azioni.azioni, uscita_figlio.fd(), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(&azioni.azioni, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  // Ignored signals stay ignored across exec: the child gets the default SIGPIPE back.
+  AttributiAvvio attributi;
+  sigset_t predefiniti;
+  sigemptyset(&predefiniti);
+  sigaddset(&predefiniti, SIGPIPE);
+  posix_spawnattr_setsigdefault(&attributi.attributi, &predefiniti);
+  posix_spawnattr_setflags(&attributi.attributi, POSIX_SPAWN_SETSIGDEF);
+
+  std::vector<char*> argv;
+  for (const std::string& argomento : argomenti) argv.push_back(const_cast<char*>(argomento.c_str()));
+  argv.push_back(nullptr);
+  pid_t pid = 0;
+  const int esito = ::posix_spawn(&pid, argv[0], &azioni.azioni, &attributi.attributi, argv.data(), environ);
+  if (esito != 0) return std::unexpected(errore_di_sistema(esito));
+
+  const int flag = ::fcntl(ingresso_nostro.fd(), F_GETFL);
+  if (flag < 0 || ::fcntl(ingresso_nostro.fd(), F_SETFL, flag | O_NONBLOCK) != 0) {
+    const int errore = errno;
+    uccidi_e_attendi(pid);
+    return std::unexpected(errore_di_sistema(errore));
+  }
+  return Figlio{pid, std::move(ingresso_nostro), std::move(uscita_nostra)};
+}
+
+void uccidi_e_attendi(pid_t pid) {
+  if (pid <= 0) return;
+  ::kill(pid, SIGKILL);
+  while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
+  }
+}
+
+EsitoScrittura scrivi_entro(int fd, std::string_view byte, Orologio::time_point scadenza) {
+  while (!byte.empty()) {
+    const ssize_t scritti = ::write(fd, byte.data(), byte.size());
+    if (scritti > 0) {
+      byte.remove_prefix(static_cast<std::size_t>(scritti));
+      continue;
+    }
+    if (scritti < 0 && errno == EINTR) continue;
+    if (scritti < 0 && errno != EAGAIN && errno != EWOULDBLOCK) return EsitoScrittura::Fallito;
+    const auto resto = std::chrono::ceil<std::chrono::milliseconds>(scadenza - Orologio::now());
+    if (resto.count() <= 0) return EsitoScrittura::Scaduto;
+    pollfd attesa{fd, POLLOUT, 0};
+    if (::poll(&attesa, 1, static_cast<int>(resto.count())) < 0 && errno != EINTR) {
+      return EsitoScrittura::Fallito;
+    }
+  }
+  return EsitoScrittura::Scritto;
+}
+
+bool Canale::invia(std::string riga) {
+  std::unique_lock lucchetto(mutex_);
+  cambiato_.wait(lucchetto, [&] { return righe_.size() < capienza_ || ricevente_chiuso_; });
+  if (ricevente_chiuso_) return false;
+  righe_.push_back(std::move(riga));
+  cambiato_.notify_all();
+  return true;
+}
+
+void Canale::chiudi_mittente() {
+  std::lock_guard lucchetto(mutex_);
+  mittente_chiuso_ = true;
+  cambiato_.notify_all();
+}
+
+void Canale::chiudi_ricevente() {
+  std::lock_guard lucchetto(mutex_);
+  ricevente_chiuso_ = true;
+  righe_.clear();
+  cambiato_.notify_all();
+}
+
+Canale::Ricezione Canale::ricevi(Orologio::time_point scadenza) {
+  std::unique_lock lucchetto(mutex_);
+  cambiato_.wait_until(lucchetto, scadenza, [&] { return !righe_.empty() || mittente_chiuso_; });
+  if (!righe_.empty()) {
+    std::string riga = std::move(righe_.front());
+    righe_.pop_front();
+    cambiato_.notify_all();
+    return {Ricezione::Tipo::Riga, std::move(riga)};
+  }
+  if (mittente_chiuso_) return {Ricezione::Tipo::Chiuso, {}};
+  return {Ricezione::Tipo::Scaduto, {}};
+}
+
+std::expected<std::unique_ptr<Processo>, std::string> Processo::avvia(
+    const std::vector<std::string>& argomenti) {
+  auto figlio = avvia_figlio(argomenti);
+  if (!figlio) return std::unexpected(std::move(figlio.error()));
+  auto canale = std::make_shared<Canale>(CAPIENZA_CANALE);
+  try {
+    std::thread(leggi_righe, std::move(figlio->uscita), canale).detach();
+  } catch (const std::system_error& errore) {
+    uccidi_e_attendi(figlio->pid);
+    return std::unexpected(errore_di_sistema(errore.code().value()));
+  }
+  return std::unique_ptr<Processo>(new Processo(figlio->pid, std::move(figlio->ingresso), std::move(canale)));
+}
+
+void Processo::termina() {
+  uccidi_e_attendi(pid_);
+  pid_ = 0;
+  ingresso_.chiudi();
+  if (canale_) canale_->chiudi_ricevente();
+  canale_.reset();
+}
+
+}  // namespace mirvessa::detection

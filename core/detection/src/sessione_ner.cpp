@@ -1,0 +1,312 @@
+#include "detection/sessione_ner.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "processo.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::detection {
+namespace {
+
+using Tipo = EsitoInterno::Tipo;
+
+EsitoInterno esito(Tipo tipo, std::string testo = {}) {
+  return EsitoInterno{tipo, {}, std::move(testo)};
+}
+
+std::string errore_di_sistema(int codice) {
+  return std::system_category().message(codice);
+}
+
+// An entity whose offsets do not fit the text it was found in cannot be placed: it is dropped
+// with one diagnostic line that names its offsets, never its text.
+std::vector<GenericNerEntity> entita_coerenti(std::vector<GenericNerEntity> entita,
+                                              std::string_view richiesta) {
+  std::vector<GenericNerEntity> coerenti;
+  for (GenericNerEntity& voce : entita) {
+    const bool dentro =
+        voce.start >= 0 && voce.start <= voce.end && static_cast<std::uint64_t>(voce.end) <= richiesta.size();
+    const bool valida = dentro && utf8::confine(richiesta, static_cast<std::size_t>(voce.start)) &&
+                        utf8::confine(richiesta, static_cast<std::size_t>(voce.end)) &&
+                        richiesta.substr(static_cast<std::size_t>(voce.start),
+                                         static_cast<std::size_t>(voce.end - voce.start)) == voce.text;
+    if (valida) {
+      coerenti.push_back(std::move(voce));
+    } else {
+      std::fprintf(stderr,
+                   "riconoscitore nomi: entità scartata, posizioni %lld..%lld non valide per il testo\n",
+                   static_cast<long long>(voce.start), static_cast<long long>(voce.end));
+    }
+  }
+  return coerenti;
+}
+
+std::vector<DetectedEntity> trovate_in(std::vector<GenericNerEntity> entita, std::string_view richiesta) {
+  const std::vector<GenericNerEntity> coerenti = entita_coerenti(std::move(entita), richiesta);
+  return converti_entita(coerenti);
+}
+
+std::vector<std::string> riga_di_comando(const std::string& interprete, const std::string& script,
+                                         const std::string& modello) {
+  std::vector<std::string> argomenti{interprete};
+  if (!script.empty()) argomenti.push_back(script);
+  argomenti.push_back(modello);
+  return argomenti;
+}
+
+std::expected<std::vector<GenericNerEntity>, json::JsonError> leggi_lista_entita(const json::Valore& valore) {
+  return json::leggi_lista<GenericNerEntity>(valore, leggi_entita_ner);
+}
+
+}  // namespace
+
+std::expected<GenericNerEntity, json::JsonError> leggi_entita_ner(const json::Valore& valore) {
+  static constexpr std::string_view CAMPI[] = {"text", "label", "start", "end"};
+  auto campi = json::Campi::di(valore, "struct GenericNerEntity", CAMPI, false);
+  if (!campi) return std::unexpected(campi.error());
+  static constexpr std::size_t TUTTI[] = {0, 1, 2, 3};
+  if (auto presenti = campi->verifica_presenti(TUTTI); !presenti) return std::unexpected(presenti.error());
+  GenericNerEntity entita;
+  auto text = json::leggi_stringa(*campi->opzionale(0));
+  if (!text) return std::unexpected(text.error());
+  auto label = json::leggi_stringa(*campi->opzionale(1));
+  if (!label) return std::unexpected(label.error());
+  auto start = json::leggi_i64(*campi->opzionale(2));
+  if (!start) return std::unexpected(start.error());
+  auto end = json::leggi_i64(*campi->opzionale(3));
+  if (!end) return std::unexpected(end.error());
+  return GenericNerEntity{std::move(*text), std::move(*label), *start, *end};
+}
+
+std::expected<Risposta, json::JsonError> leggi_risposta(std::string_view riga) {
+  auto valore = json::analizza(riga);
+  if (!valore) return std::unexpected(valore.error());
+  static constexpr std::string_view CAMPI[] = {"pronto", "entita", "error"};
+  auto campi = json::Campi::di(*valore, "struct Risposta", CAMPI, false);
+  if (!campi) return std::unexpected(campi.error());
+  Risposta risposta;
+  if (const json::Valore* pronto = campi->opzionale(0)) {
+    auto letto = json::leggi_bool(*pronto);
+    if (!letto) return std::unexpected(letto.error());
+    risposta.pronto = *letto;
+  }
+  if (const json::Valore* entita = campi->opzionale(1); entita != nullptr && !entita->nullo()) {
+    auto lette = leggi_lista_entita(*entita);
+    if (!lette) return std::unexpected(lette.error());
+    risposta.entita = std::move(*lette);
+  }
+  auto errore = json::leggi_stringa_opzionale(campi->opzionale(2));
+  if (!errore) return std::unexpected(errore.error());
+  risposta.error = std::move(*errore);
+  return risposta;
+}
+
+SessioneNer::SessioneNer(std::string interprete, std::string script, std::string modello,
+                         std::chrono::nanoseconds limite_richiesta, std::chrono::nanoseconds limite_avvio)
+    : interprete_(std::move(interprete)),
+      script_(std::move(script)),
+      modello_(std::move(modello)),
+      limite_richiesta_(limite_richiesta),
+      limite_avvio_(limite_avvio) {}
+
+SessioneNer::~SessioneNer() {
+  ferma();
+}
+
+std::optional<EsitoInterno> SessioneNer::avvia() {
+  std::vector<std::string> argomenti = riga_di_comando(interprete_, script_, modello_);
+  argomenti.push_back("--servizio");
+  const Orologio::time_point inizio = Orologio::now();
+  auto avviato = Processo::avvia(argomenti);
+  if (!avviato) return esito(Tipo::AvvioFallito, std::move(avviato.error()));
+  std::unique_ptr<Processo> processo = std::move(*avviato);
+
+  Canale::Ricezione prima = processo->ricevi(inizio + limite_avvio_);
+  if (prima.tipo == Canale::Ricezione::Tipo::Chiuso) {
+    processo->termina();
+    return esito(Tipo::AvvioFallito, "il riconoscitore è terminato durante l'avvio");
+  }
+  if (prima.tipo == Canale::Ricezione::Tipo::Scaduto) {
+    processo->termina();
+    const auto secondi = std::chrono::duration_cast<std::chrono::seconds>(Orologio::now() - inizio).count();
+    return esito(Tipo::AvvioFallito, fmt::format("il riconoscitore non è pronto dopo {} secondi", secondi));
+  }
+  auto risposta = leggi_risposta(prima.riga);
+  if (!risposta) {
+    processo->termina();
+    return esito(Tipo::AvvioFallito,
+                 fmt::format("avvio: risposta illeggibile ({})", risposta.error().testo()));
+  }
+  if (!risposta->pronto) {
+    processo->termina();
+    return esito(Tipo::AvvioFallito, risposta->error.value_or("risposta di avvio inattesa"));
+  }
+  processo_ = std::move(processo);
+  return std::nullopt;
+}
+
+EsitoInterno SessioneNer::tentativo(std::string_view testo) {
+  std::lock_guard lucchetto(mutex_);
+  if (!processo_) {
+    if (std::optional<EsitoInterno> fallito = avvia()) return std::move(*fallito);
+  }
+  const std::string richiesta = json::scrivi(json::Ordinato{{"testo", testo}}) + "\n";
+  const EsitoScrittura scritta = processo_->scrivi(richiesta, Orologio::now() + limite_richiesta_);
+  if (scritta != EsitoScrittura::Scritto) {
+    processo_.reset();
+    if (scritta == EsitoScrittura::Scaduto) return esito(Tipo::TempoScaduto);
+    return esito(Tipo::ConnessionePersa, "scrittura sul riconoscitore fallita");
+  }
+
+  Canale::Ricezione arrivo = processo_->ricevi(Orologio::now() + limite_richiesta_);
+  if (arrivo.tipo == Canale::Ricezione::Tipo::Chiuso) {
+    processo_.reset();
+    return esito(Tipo::ConnessionePersa, "il riconoscitore ha chiuso la connessione");
+  }
+  if (arrivo.tipo == Canale::Ricezione::Tipo::Scaduto) {
+    processo_.reset();
+    return esito(Tipo::TempoScaduto);
+  }
+  auto risposta = leggi_risposta(arrivo.riga);
+  if (!risposta) return esito(Tipo::RispostaIllegibile, risposta.error().testo());
+  if (risposta->error) return esito(Tipo::ErroreRiferito, std::move(*risposta->error));
+  if (!risposta->entita) return esito(Tipo::RispostaIllegibile, "risposta senza campo 'entita' né 'error'");
+  return EsitoInterno{Tipo::Trovate, trovate_in(std::move(*risposta->entita), testo), {}};
+}
+
+RisultatoNer SessioneNer::analizza(std::string_view testo) {
+  EsitoInterno esito_tentativo = tentativo(testo);
+  if (esito_tentativo.tipo == Tipo::ConnessionePersa) esito_tentativo = tentativo(testo);
+  switch (esito_tentativo.tipo) {
+    case Tipo::Trovate:
+      return std::move(esito_tentativo.trovate);
+    case Tipo::TempoScaduto:
+      return std::unexpected(DetectionError::timeout());
+    case Tipo::ErroreRiferito:
+      return std::unexpected(DetectionError::sidecar_error(std::move(esito_tentativo.testo)));
+    case Tipo::RispostaIllegibile:
+      return std::unexpected(DetectionError::invalid_output(std::move(esito_tentativo.testo)));
+    case Tipo::ConnessionePersa:
+    case Tipo::AvvioFallito:
+      break;
+  }
+  return std::unexpected(DetectionError::process_spawn_failed(std::move(esito_tentativo.testo)));
+}
+
+void SessioneNer::ferma() {
+  std::lock_guard lucchetto(mutex_);
+  processo_.reset();
+}
+
+namespace {
+
+RisultatoNer interpreta_uscita(const std::string& uscita, std::string_view testo) {
+  if (uscita.empty()) return std::unexpected(DetectionError::invalid_output("Output vuoto dal sidecar"));
+  if (std::optional<std::size_t> errato = utf8::primo_byte_non_valido(uscita)) {
+    return std::unexpected(DetectionError::invalid_output(
+        fmt::format("UTF-8 decode fallito: sequenza non valida al byte {}", *errato)));
+  }
+  auto valore = json::analizza(uscita);
+  if (!valore) return std::unexpected(DetectionError::invalid_output("Output non JSON riconoscibile"));
+  if (valore->tipo() == json::Tipo::Array) {
+    if (auto entita = leggi_lista_entita(*valore)) return trovate_in(std::move(*entita), testo);
+  }
+  if (valore->tipo() == json::Tipo::Oggetto) {
+    for (const json::Valore::Membro& membro : valore->membri()) {
+      if (membro.first == "error" && membro.second.tipo() == json::Tipo::Stringa) {
+        return std::unexpected(DetectionError::sidecar_error(membro.second.come_stringa()));
+      }
+    }
+  }
+  return std::unexpected(DetectionError::invalid_output(fmt::format("JSON non valido: {}", uscita)));
+}
+
+// Moves whatever the output pipe holds now into `uscita`; false at the end of the stream.
+// A read error counts as the end.
+bool scarica(int fd, std::string& uscita) {
+  char buffer[Processo::BUFFER_LETTURA];
+  for (;;) {
+    const ssize_t letti = ::read(fd, buffer, sizeof buffer);
+    if (letti > 0) {
+      uscita.append(buffer, static_cast<std::size_t>(letti));
+      if (uscita.size() > MASSIMO_USCITA_NER) return false;
+      continue;
+    }
+    if (letti < 0 && errno == EINTR) continue;
+    return letti < 0 && (errno == EAGAIN || errno == EWOULDBLOCK);
+  }
+}
+
+}  // namespace
+
+// One loop writes the text, drains the output and polls for the end, so a recogniser that
+// answers before it has read everything, or never reads, can neither block us nor be taken
+// for a slow one.
+RisultatoNer scan_generic_ner_with_timeout(std::string_view testo, const std::string& interprete,
+                                           const std::string& script, const std::string& modello,
+                                           std::chrono::nanoseconds limite,
+                                           std::chrono::milliseconds intervallo) {
+  const Orologio::time_point scadenza = Orologio::now() + limite;
+  auto avviato = avvia_figlio(riga_di_comando(interprete, script, modello));
+  if (!avviato) return std::unexpected(DetectionError::process_spawn_failed(std::move(avviato.error())));
+  Figlio figlio = std::move(*avviato);
+  const int flag = ::fcntl(figlio.uscita.fd(), F_GETFL);
+  ::fcntl(figlio.uscita.fd(), F_SETFL, flag | O_NONBLOCK);
+
+  auto fallisci = [&](DetectionError errore) -> RisultatoNer {
+    uccidi_e_attendi(figlio.pid);
+    return std::unexpected(std::move(errore));
+  };
+  std::string_view da_scrivere = testo;
+  if (da_scrivere.empty()) figlio.ingresso.chiudi();
+  std::string uscita;
+  bool uscita_aperta = true;
+  for (;;) {
+    int stato = 0;
+    const pid_t finito = ::waitpid(figlio.pid, &stato, WNOHANG);
+    if (finito < 0 && errno != EINTR)
+      return fallisci(DetectionError::process_spawn_failed(errore_di_sistema(errno)));
+    if (finito == figlio.pid) break;
+    if (Orologio::now() >= scadenza) return fallisci(DetectionError::timeout());
+
+    pollfd attese[2];
+    nfds_t quante = 0;
+    if (figlio.ingresso.valido()) attese[quante++] = {figlio.ingresso.fd(), POLLOUT, 0};
+    if (uscita_aperta) attese[quante++] = {figlio.uscita.fd(), POLLIN, 0};
+    const auto resto = std::chrono::ceil<std::chrono::milliseconds>(scadenza - Orologio::now());
+    const int attesa = static_cast<int>(std::clamp<std::int64_t>(resto.count(), 1, intervallo.count()));
+    if (::poll(attese, quante, attesa) < 0 && errno != EINTR) {
+      return fallisci(DetectionError::process_spawn_failed(errore_di_sistema(errno)));
+    }
+    if (figlio.ingresso.valido()) {
+      const ssize_t scritti = ::write(figlio.ingresso.fd(), da_scrivere.data(), da_scrivere.size());
+      if (scritti > 0) da_scrivere.remove_prefix(static_cast<std::size_t>(scritti));
+      if (scritti < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+        return fallisci(DetectionError::process_spawn_failed(errore_di_sistema(errno)));
+      }
+      if (da_scrivere.empty()) figlio.ingresso.chiudi();
+    }
+    if (uscita_aperta) uscita_aperta = scarica(figlio.uscita.fd(), uscita);
+    if (uscita.size() > MASSIMO_USCITA_NER) {
+      return fallisci(DetectionError::invalid_output("l'uscita del riconoscitore supera 64 MiB"));
+    }
+  }
+  figlio.pid = 0;
+  if (uscita_aperta) scarica(figlio.uscita.fd(), uscita);
+  if (uscita.size() > MASSIMO_USCITA_NER) {
+    return std::unexpected(DetectionError::invalid_output("l'uscita del riconoscitore supera 64 MiB"));
+  }
+  return interpreta_uscita(uscita, testo);
+}
+
+}  // namespace mirvessa::detection
