@@ -205,18 +205,33 @@ std::expected<fs::path, std::string> base_di_estrazione(const std::optional<fs::
   return fs::path(modello);
 }
 
+std::expected<fs::path, std::string> estrai_in(const fs::path& archivio, const fs::path& base);
+
 }  // namespace
 
 std::expected<fs::path, std::string> estrai_riconoscitore(const fs::path& archivio,
                                                           const std::optional<fs::path>& cartella_dati) {
   auto base = base_di_estrazione(cartella_dati);
   if (!base) return std::unexpected(std::move(base.error()));
+  auto estratto = estrai_in(archivio, *base);
+  // A temporary base is never reused: it goes with a failed extraction.
+  if (!estratto && !cartella_dati) {
+    std::error_code ignorato;
+    fs::remove_all(*base, ignorato);
+  }
+  return estratto;
+}
+
+namespace {
+
+// Into `base`, which exists or is created private.
+std::expected<fs::path, std::string> estrai_in(const fs::path& archivio, const fs::path& base) {
   auto byte = leggi_tutto(archivio, MASSIMO_ARCHIVIO);
   if (!byte)
     return std::unexpected(fmt::format("archivio del riconoscitore non leggibile: {}", byte.error()));
 
   const std::string digest = crypto::hex_di(crypto::capacita::digest_di(*byte));
-  const fs::path finale = *base / ("ner-" + digest.substr(0, CIFRE_NOME_CARTELLA));
+  const fs::path finale = base / ("ner-" + digest.substr(0, CIFRE_NOME_CARTELLA));
   const fs::path eseguibile = finale / "mirvessa-ner" / "mirvessa-ner";
 
   fs::path file_digest = archivio;
@@ -234,7 +249,7 @@ std::expected<fs::path, std::string> estrai_riconoscitore(const fs::path& archiv
     return eseguibile;
   }
 
-  const fs::path parziale = *base / ("ner-parziale-" + std::to_string(::getpid()));
+  const fs::path parziale = base / ("ner-parziale-" + std::to_string(::getpid()));
   std::error_code ignorato;
   fs::remove_all(parziale, ignorato);
   if (auto creata = crea_cartelle_private(parziale); !creata) {
@@ -255,4 +270,5 @@ std::expected<fs::path, std::string> estrai_riconoscitore(const fs::path& archiv
   return eseguibile;
 }
 
+}  // namespace
 }  // namespace mirvessa::desktop

@@ -23,21 +23,22 @@ std::string errore_di_sistema(int codice) {
   return std::system_category().message(codice);
 }
 
-// posix_spawn's two attribute objects, destroyed on every path.
-struct AzioniFile {
-  posix_spawn_file_actions_t azioni;
-  AzioniFile() { posix_spawn_file_actions_init(&azioni); }
-  AzioniFile(const AzioniFile&) = delete;
-  AzioniFile& operator=(const AzioniFile&) = delete;
-  ~AzioniFile() { posix_spawn_file_actions_destroy(&azioni); }
+// One of posix_spawn's attribute objects, destroyed on every path.
+template <typename T, int (*inizializza)(T*), int (*distruggi)(T*)>
+class OggettoAvvio {
+ public:
+  OggettoAvvio() { inizializza(&oggetto_); }
+  OggettoAvvio(const OggettoAvvio&) = delete;
+  OggettoAvvio& operator=(const OggettoAvvio&) = delete;
+  ~OggettoAvvio() { distruggi(&oggetto_); }
+  T* get() { return &oggetto_; }
+
+ private:
+  T oggetto_;
 };
-struct AttributiAvvio {
-  posix_spawnattr_t attributi;
-  AttributiAvvio() { posix_spawnattr_init(&attributi); }
-  AttributiAvvio(const AttributiAvvio&) = delete;
-  AttributiAvvio& operator=(const AttributiAvvio&) = delete;
-  ~AttributiAvvio() { posix_spawnattr_destroy(&attributi); }
-};
+using AzioniFile =
+    OggettoAvvio<posix_spawn_file_actions_t, posix_spawn_file_actions_init, posix_spawn_file_actions_destroy>;
+using AttributiAvvio = OggettoAvvio<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 // The reader thread: splits the standard output into lines (line feed and a carriage return
 // before it removed) and hands them over until the end of the stream, a read error, an invalid
@@ -112,22 +113,22 @@ std::expected<Figlio, std::string> avvia_figlio(const std::vector<std::string>& 
   Descrittore uscita_figlio(uscita[1]);
 
   AzioniFile azioni;
-  posix_spawn_file_actions_adddup2(&azioni.azioni, ingresso_figlio.fd(), STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&azioni.azioni, uscita_figlio.fd(), STDOUT_FILENO);
-  posix_spawn_file_actions_addopen(&azioni.azioni, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+  posix_spawn_file_actions_adddup2(azioni.get(), ingresso_figlio.fd(), STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(azioni.get(), uscita_figlio.fd(), STDOUT_FILENO);
+  posix_spawn_file_actions_addopen(azioni.get(), STDERR_FILENO, "/dev/null", O_WRONLY, 0);
   // Ignored signals stay ignored across exec: the child gets the default SIGPIPE back.
   AttributiAvvio attributi;
   sigset_t predefiniti;
   sigemptyset(&predefiniti);
   sigaddset(&predefiniti, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attributi.attributi, &predefiniti);
-  posix_spawnattr_setflags(&attributi.attributi, POSIX_SPAWN_SETSIGDEF);
+  posix_spawnattr_setsigdefault(attributi.get(), &predefiniti);
+  posix_spawnattr_setflags(attributi.get(), POSIX_SPAWN_SETSIGDEF);
 
   std::vector<char*> argv;
   for (const std::string& argomento : argomenti) argv.push_back(const_cast<char*>(argomento.c_str()));
   argv.push_back(nullptr);
   pid_t pid = 0;
-  const int esito = ::posix_spawn(&pid, argv[0], &azioni.azioni, &attributi.attributi, argv.data(), environ);
+  const int esito = ::posix_spawn(&pid, argv[0], azioni.get(), attributi.get(), argv.data(), environ);
   if (esito != 0) return std::unexpected(errore_di_sistema(esito));
 
   const int flag = ::fcntl(ingresso_nostro.fd(), F_GETFL);

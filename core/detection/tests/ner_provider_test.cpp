@@ -13,9 +13,7 @@ namespace mirvessa::detection {
 namespace {
 
 using namespace std::chrono_literals;
-using prova::PYTHON;
-using prova::RiconoscitoreFinto;
-using prova::SCRIPT_FINTO;
+using namespace prova;
 
 struct Attesa {
   std::string id;
