@@ -62,9 +62,8 @@ int main(int argc, char** argv) {
   desktop::Dispatcher dispatcher(applicazione, runtime);
   auto promessa = std::make_shared<std::promise<desktop::Risposta>>();
   auto futuro = promessa->get_future();
-  dispatcher.invoca(*nome, *argomenti, [promessa](desktop::Risposta risposta) {
-    promessa->set_value(std::move(risposta));
-  });
+  dispatcher.invoca(*nome, *argomenti,
+                    [promessa](desktop::Risposta risposta) { promessa->set_value(std::move(risposta)); });
   const desktop::Risposta risposta = futuro.get();
   desktop::all_uscita(applicazione);
   if (risposta) {
