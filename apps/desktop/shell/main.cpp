@@ -323,11 +323,18 @@ std::optional<std::filesystem::path> cartella_risorse() {
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
+  // The program's own flags are taken out before GTK reads the rest.
+  int restanti = 1;
   for (int i = 1; i < argc; ++i) {
 #ifdef MIRVESSA_AUTOMAZIONE
-    if (std::string_view(argv[i]) == "--automation") g_shell.automazione = true;
+    if (std::string_view(argv[i]) == "--automation") {
+      g_shell.automazione = true;
+      continue;
+    }
 #endif
+    argv[restanti++] = argv[i];
   }
+  argc = restanti;
   // The states exist, and storage has done its work, before any window.
   Applicazione applicazione(cartella_risorse(), std::filesystem::path(g_get_user_data_dir()) / IDENTIFICATORE,
                             OrigineDati::da_ambiente());

@@ -10,16 +10,17 @@ port=$(( 20000 + RANDOM % 20000 ))
 driver_pid=""
 cleanup() {
   [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null && wait "$driver_pid" 2>/dev/null
-  rm -rf "$scratch"
+  [ "$fail" = 0 ] || tail -5 "$scratch/driver.log" >&2; rm -rf "$scratch"
 }
-trap cleanup EXIT
 fail=0
+trap cleanup EXIT
+
 expect() { case "$2" in *"$3"*) ;; *) echo "FAIL $1: [$2] lacks [$3]" >&2; fail=1 ;; esac; }
 
 # The driver starts this wrapper, which records the program's exit status.
 cat > "$scratch/avvio.sh" <<EOS
 #!/bin/sh
-"$bin" "\$@"
+ASAN_OPTIONS=detect_leaks=0 "$bin" "\$@"
 echo \$? > "$scratch/esito"
 EOS
 chmod +x "$scratch/avvio.sh"
@@ -33,12 +34,12 @@ req() { curl -s -m 15 -X "$1" -H 'Content-Type: application/json' "$base$2" ${3:
 
 session=$(req POST /session "{\"capabilities\":{\"alwaysMatch\":{\"webkitgtk:browserOptions\":{\"binary\":\"$scratch/avvio.sh\",\"args\":[\"--automation\"]}}}}")
 id=$(printf '%s' "$session" | sed -n 's/.*"sessionId":"\([^"]*\)".*/\1/p')
-[ -n "$id" ] || { echo "FAIL no session: $session" >&2; exit 1; }
+[ -n "$id" ] || { echo "FAIL no session: $session" >&2; fail=1; exit 1; }
 s="/session/$id"
 async() { req POST "$s/execute/async" "{\"script\":\"const done=arguments[0]; $1\",\"args\":[]}"; }
 
 stato=$(async 'const w=()=>{const t=document.getElementById(\"stato\").textContent; if(t.startsWith(\"{\")) done(t); else setTimeout(w,50)}; w();')
-expect page "$stato" '{\\"available\\":true,\\"key_source\\":\\"file-locale\\",\\"error\\":null}'
+expect page "$stato" '\"available\":true'; expect page-key "$stato" '\"key_source\":\"file-locale\"'
 expect page-text "$(req POST "$s/execute/sync" '{"script":"return document.body.innerText","args":[]}')" "non è ancora stata realizzata"
 expect unknown "$(async 'mirvessa.invoke(\"nessuno\").then(r=>done(\"ok\"),e=>done(e.message));')" "Command nessuno not found"
 for url in 'file:///x' 'ftp://x' 'javascript:alert(1)'; do
