@@ -2,24 +2,30 @@
 // managed states that outlive a single command. Commands receive it by reference.
 //
 // The directories are fixed at creation; the managed states serialise their own use, so the
-// handle may be shared by every thread of the program.
+// handle may be shared by every thread of the program. The states are created in the order of
+// their members: sessions, dictionaries, storage (which may create the data directory, the key
+// and the database), recogniser, retention, AI.
 #pragma once
 
 #include <filesystem>
 #include <optional>
 #include <utility>
 
+#include "desktop/stati.h"
 #include "desktop/stato_ner.h"
+#include "desktop/storage_state.h"
 
 namespace mirvessa::desktop {
 
 class Applicazione {
  public:
-  // Either directory is absent when the platform cannot name it.
+  // Either directory is absent when the platform cannot name it. The storage is built from
+  // `dati`; without it storage is unavailable (no data directory).
   Applicazione(std::optional<std::filesystem::path> cartella_risorse,
-               std::optional<std::filesystem::path> cartella_dati_applicazione)
+               std::optional<std::filesystem::path> cartella_dati_applicazione, const OrigineDati& dati = {})
       : cartella_risorse_(std::move(cartella_risorse)),
-        cartella_dati_applicazione_(std::move(cartella_dati_applicazione)) {}
+        cartella_dati_applicazione_(std::move(cartella_dati_applicazione)),
+        storage_(dati) {}
   // Owns the managed states (locks, a running recogniser): one handle per program.
   Applicazione(const Applicazione&) = delete;
   Applicazione& operator=(const Applicazione&) = delete;
@@ -31,12 +37,22 @@ class Applicazione {
     return cartella_dati_applicazione_;
   }
 
+  SessionState& sessioni() { return sessioni_; }
+  DictionaryState& dizionari() { return dizionari_; }
+  StorageState& storage() { return storage_; }
   StatoNer& stato_ner() { return stato_ner_; }
+  RetentionState& retention() { return retention_; }
+  AiState& ai() { return ai_; }
 
  private:
   std::optional<std::filesystem::path> cartella_risorse_;
   std::optional<std::filesystem::path> cartella_dati_applicazione_;
+  SessionState sessioni_;
+  DictionaryState dizionari_;
+  StorageState storage_;
   StatoNer stato_ner_;
+  RetentionState retention_;
+  AiState ai_;
 };
 
 }  // namespace mirvessa::desktop

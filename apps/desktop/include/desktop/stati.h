@@ -1,0 +1,156 @@
+// The managed states that the commands share, apart from the storage (storage_state.h) and the
+// recogniser (stato_ner.h). Each guards its data with its own lock; none of them is copyable,
+// since there is one of each per program.
+//
+// Several of them are held here in the form that start-up needs now: the audit log, the
+// dictionaries and the AI client get their operations with the commands that use them.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <deque>
+#include <expected>
+#include <filesystem>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <vector>
+
+namespace mirvessa::desktop {
+
+// The hash-chained audit log of the mappings and sessions.
+class RegistroAudit {
+ public:
+  // Opens the log kept in `cartella`. The error is a complete text for the start-up line.
+  static std::expected<RegistroAudit, std::string> apri(const std::filesystem::path& cartella);
+
+ private:
+  RegistroAudit() = default;
+};
+
+// One protection session (its content comes with the protect and restore commands).
+struct SessioneProtezione;
+
+class SessionState {
+ public:
+  static constexpr std::chrono::seconds DURATA_SESSIONE{86'400};
+
+  SessionState() = default;
+  SessionState(const SessionState&) = delete;
+  SessionState& operator=(const SessionState&) = delete;
+
+  // Puts an opened log in the empty cell; a log offered when one is already there is dropped.
+  void imposta_registro(RegistroAudit registro);
+  bool ha_registro();
+
+ private:
+  std::mutex mutex_registro_;
+  std::optional<RegistroAudit> registro_;
+  std::mutex mutex_sessioni_;
+  std::unordered_map<std::string, std::shared_ptr<SessioneProtezione>> sessioni_;
+};
+
+// What a loaded dictionary pack says of itself, and the pack (filled in by the dictionary
+// commands).
+struct DictionaryInfo {
+  std::string id;
+};
+struct Dictionary {};
+
+class Applicazione;
+
+class DictionaryState {
+ public:
+  DictionaryState() = default;
+  DictionaryState(const DictionaryState&) = delete;
+  DictionaryState& operator=(const DictionaryState&) = delete;
+
+  // Loads and verifies the packs shipped with the program. Reports its own problems on
+  // standard error; never fails the caller.
+  void carica(Applicazione& applicazione);
+  // The active list from the saved ids (none: no settings were saved); only ids of a loaded
+  // pack are kept. Never fails the caller.
+  void ripristina_selezione(const std::optional<std::vector<std::string>>& salvati);
+
+  std::vector<std::string> attivi();
+  std::size_t numero_caricati();
+
+ private:
+  // Lock order when both are needed: the loaded packs, then the active ids.
+  std::mutex mutex_caricati_;
+  std::vector<std::pair<DictionaryInfo, Dictionary>> caricati_;
+  std::mutex mutex_attivi_;
+  std::vector<std::string> attivi_;
+};
+
+class RetentionState {
+ public:
+  RetentionState() = default;
+  RetentionState(const RetentionState&) = delete;
+  RetentionState& operator=(const RetentionState&) = delete;
+
+  // The document open in the interface, which the retention pass must not delete.
+  void segnala_in_uso(std::string_view id);
+  std::optional<std::string> in_uso();
+
+ private:
+  std::mutex mutex_;
+  std::optional<std::string> in_uso_;
+};
+
+// A bounded list of text fingerprints (the lower-case hex SHA-256 of the trimmed text).
+class Approvati {
+ public:
+  static constexpr std::size_t CAPIENZA = 256;
+
+  Approvati() = default;
+  Approvati(const Approvati&) = delete;
+  Approvati& operator=(const Approvati&) = delete;
+
+  // A blank text, or one already present, changes nothing; beyond the capacity the oldest goes.
+  void approva(std::string_view testo);
+  bool e_approvato(std::string_view testo);
+
+  // The fingerprint of a text; none for a blank one.
+  static std::optional<std::string> impronta(std::string_view testo);
+
+ private:
+  std::mutex mutex_;
+  std::deque<std::string> impronte_;
+};
+
+// The AI provider client (its requests come with the AI commands).
+class ClienteAi {
+ public:
+  static ClienteAi nuovo() { return ClienteAi(); }
+};
+
+class AiState {
+ public:
+  AiState() : cliente_(ClienteAi::nuovo()) {}
+  AiState(const AiState&) = delete;
+  AiState& operator=(const AiState&) = delete;
+
+  ClienteAi& cliente() { return cliente_; }
+  Approvati& approvati() { return approvati_; }
+  // Answers put back by the restore command: export writes them without a new final check.
+  Approvati& ripristinati() { return ripristinati_; }
+  Approvati& in_revisione() { return in_revisione_; }
+
+ private:
+  ClienteAi cliente_;
+  Approvati approvati_;
+  Approvati ripristinati_;
+  Approvati in_revisione_;
+};
+
+namespace retention {
+// Starts the retention thread (the policy applied at once, then hourly) and returns at once.
+void avvia_pianificazione(Applicazione& applicazione);
+}  // namespace retention
+
+}  // namespace mirvessa::desktop

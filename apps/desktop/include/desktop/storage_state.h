@@ -1,0 +1,103 @@
+// The managed state of the persistent storage: the data directory, the local key and where it
+// came from, the document store, and the paths of the settings files. Built once at start-up,
+// before any window exists; storage may be unavailable, in which case the reason is kept and
+// the commands that need storage answer with it.
+//
+// Every field is fixed at construction and read without locking, except the store, whose lock
+// is held for the whole of one store operation.
+#pragma once
+
+#include <expected>
+#include <filesystem>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <utility>
+
+#include "crypto/segreto.h"
+#include "shared_types/json.h"
+#include "storage/chiave_locale.h"
+#include "storage/document_store.h"
+#include "storage/preferenze.h"
+
+namespace mirvessa::desktop {
+
+inline constexpr std::string_view VARIABILE_CARTELLA_DATI = "MIRVESSA_DATA_DIR";
+inline constexpr std::string_view FILE_DATABASE = "documenti.db";
+inline constexpr std::string_view FILE_LOGO = "logo-marchio.json";
+
+// Where the storage lives and which key store holds the key.
+struct OrigineDati {
+  // Absent: the data directory cannot be determined.
+  std::optional<std::filesystem::path> cartella;
+  // nullptr: the desktop key store.
+  storage::Portachiavi* portachiavi = nullptr;
+
+  // MIRVESSA_DATA_DIR when set (unchanged, even when empty), else $HOME/.local/share/mirvessa.
+  static OrigineDati da_ambiente();
+};
+
+// The key, wiped when the state goes.
+class ChiaveConservata {
+ public:
+  explicit ChiaveConservata(const crypto::Chiave& chiave) : chiave_(chiave) {}
+  ChiaveConservata(const ChiaveConservata&) = delete;
+  ChiaveConservata& operator=(const ChiaveConservata&) = delete;
+  ~ChiaveConservata() { crypto::azzera(chiave_); }
+  const crypto::Chiave& byte() const { return chiave_; }
+
+ private:
+  crypto::Chiave chiave_;
+};
+
+class StorageState {
+ public:
+  // Never fails: a step that cannot be done leaves the state as that step's outcome describes.
+  explicit StorageState(const OrigineDati& origine);
+  StorageState(const StorageState&) = delete;
+  StorageState& operator=(const StorageState&) = delete;
+
+  // "keychain", "file-locale" or "nessuna".
+  const std::string& key_source() const { return key_source_; }
+  const std::optional<std::string>& error() const { return error_; }
+  const crypto::Chiave* key() const { return key_ ? &key_->byte() : nullptr; }
+  // The directory that holds the files below (present with the key).
+  const std::optional<std::filesystem::path>& cartella_dati() const { return cartella_dati_; }
+  const std::optional<std::filesystem::path>& preferences_path() const { return preferences_path_; }
+  const std::optional<std::filesystem::path>& vocabulary_path() const { return vocabulary_path_; }
+  const std::optional<std::filesystem::path>& logo_path() const { return logo_path_; }
+  const std::optional<std::filesystem::path>& updates_path() const { return updates_path_; }
+
+  // The store under its lock: `usa(store)` runs with the lock held; the store is nullptr when
+  // the database is not open.
+  template <typename F>
+  decltype(auto) con_store(F&& usa) {
+    std::lock_guard blocco(mutex_store_);
+    return std::forward<F>(usa)(store_ ? &*store_ : static_cast<storage::DocumentStore*>(nullptr));
+  }
+
+  // The saved settings, or none (no key, no file, or a damaged file: the last one is reported
+  // on standard error and treated as no settings).
+  std::optional<storage::preferenze::Preferenze> preferenze() const;
+
+  // {"available","key_source","error"}.
+  json::Ordinato stato();
+
+ private:
+  std::string key_source_ = "nessuna";
+  std::optional<std::string> error_;
+  std::optional<ChiaveConservata> key_;
+  std::optional<std::filesystem::path> cartella_dati_;
+  std::optional<std::filesystem::path> preferences_path_;
+  std::optional<std::filesystem::path> vocabulary_path_;
+  std::optional<std::filesystem::path> logo_path_;
+  std::optional<std::filesystem::path> updates_path_;
+  std::mutex mutex_store_;
+  std::optional<storage::DocumentStore> store_;
+};
+
+// Creates the data directory (mode 0700; missing parents with the default mode). An existing
+// directory is used as it is. The error is the system's description.
+std::expected<void, std::string> crea_cartella_dati(const std::filesystem::path& cartella);
+
+}  // namespace mirvessa::desktop

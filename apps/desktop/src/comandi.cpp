@@ -1,0 +1,100 @@
+// The command table. A command's handler is named in its row; a row with nullptr answers that
+// the command is not available in this version.
+#include "desktop/dispatcher.h"
+
+#include <array>
+
+namespace mirvessa::desktop {
+
+namespace {
+
+using T = TipoArgomento;
+using E = Esecuzione;
+
+Esito storage_status(Applicazione& applicazione, const Argomenti&) {
+  return applicazione.storage().stato();
+}
+
+constexpr Argomento NESSUNO[] = {{"", T::Testo}};
+constexpr std::span<const Argomento> SENZA_ARGOMENTI = std::span(NESSUNO).first(0);
+
+constexpr Argomento A_PATH[] = {{"path", T::Testo}};
+constexpr Argomento A_TEXT[] = {{"text", T::Testo}};
+constexpr Argomento A_FRESCHEZZA[] = {{"text", T::Testo}, {"coverage", T::Copertura}};
+constexpr Argomento A_PROTECT[] = {{"text", T::Testo}, {"entities", T::Entita}, {"mode", T::Testo}};
+constexpr Argomento A_RESTORE[] = {
+    {"responseText", T::Testo}, {"sessionId", T::Testo}, {"mappingCifrato", T::TestoOpzionale}};
+constexpr Argomento A_SESSION[] = {{"sessionId", T::Testo}};
+constexpr Argomento A_DOC[] = {{"doc", T::Documento}};
+constexpr Argomento A_ID[] = {{"id", T::Testo}};
+constexpr Argomento A_RENAME[] = {{"id", T::Testo}, {"name", T::Testo}};
+constexpr Argomento A_EXPORT[] = {
+    {"text", T::Testo}, {"title", T::Testo}, {"format", T::Testo}, {"path", T::Testo}};
+constexpr Argomento A_PROTECTED[] = {{"protectedText", T::Testo}};
+constexpr Argomento A_ATTESTAZIONE[] = {{"percorsoDocumento", T::Testo}, {"percorsoAttestazione", T::Testo},
+                                        {"formato", T::Testo},           {"daOcr", T::Flag},
+                                        {"revisionato", T::Flag},        {"entities", T::Entita}};
+constexpr Argomento A_IDS[] = {{"ids", T::ListaTesti}};
+constexpr Argomento A_NUOVA_VOCE[] = {{"voce", T::Record, "struct NuovaVoce"}};
+constexpr Argomento A_VOCE[] = {{"voce", T::Record, "struct VoceVocabolario"}};
+constexpr Argomento A_ABILITA[] = {{"id", T::Testo}, {"enabled", T::Flag}};
+constexpr Argomento A_SUGGERISCI[] = {{"text", T::Testo}, {"max", T::Conteggio}};
+constexpr Argomento A_RETENTION[] = {{"politica", T::Retention}};
+constexpr Argomento A_GIORNI[] = {{"giorni", T::U32}};
+constexpr Argomento A_RILETTURA[] = {{"politica", T::PoliticaRilettura}};
+constexpr Argomento A_DESTINAZIONE[] = {{"destinazione", T::Testo}};
+constexpr Argomento A_RICHIESTA[] = {{"richiesta", T::Record, "struct RichiestaChat"}};
+constexpr Argomento A_ESTENDI[] = {{"testo", T::Testo}, {"entita", T::Entita}, {"mappingCifrato", T::Testo}};
+constexpr Argomento A_FORNITORE[] = {{"fornitore", T::Testo}};
+constexpr Argomento A_CHIAVE[] = {{"fornitore", T::Testo}, {"chiave", T::Testo}};
+
+const std::array<Comando, 40> TABELLA = {{
+    {"load_document", E::Principale, A_PATH, nullptr},
+    {"detect_entities", E::Principale, A_TEXT, nullptr},
+    {"check_scan_freshness", E::Principale, A_FRESCHEZZA, nullptr},
+    {"protect_text", E::Principale, A_PROTECT, nullptr},
+    {"restore_response", E::Principale, A_RESTORE, nullptr},
+    {"discard_session", E::Principale, A_SESSION, nullptr},
+    {"save_document", E::Principale, A_DOC, nullptr},
+    {"list_documents", E::Principale, SENZA_ARGOMENTI, nullptr},
+    {"open_stored_document", E::Principale, A_ID, nullptr},
+    {"delete_stored_document", E::Principale, A_ID, nullptr},
+    {"rename_stored_document", E::Principale, A_RENAME, nullptr},
+    {"storage_status", E::Principale, SENZA_ARGOMENTI, storage_status},
+    {"export_document", E::Principale, A_EXPORT, nullptr},
+    {"scan_leak", E::Principale, A_PROTECTED, nullptr},
+    {"conferma_revisione_argomenti", E::Principale, A_PROTECTED, nullptr},
+    {"crea_attestazione", E::Principale, A_ATTESTAZIONE, nullptr},
+    {"list_dictionaries", E::Principale, SENZA_ARGOMENTI, nullptr},
+    {"set_active_dictionaries", E::Principale, A_IDS, nullptr},
+    {"list_vocabulary", E::Principale, SENZA_ARGOMENTI, nullptr},
+    {"add_vocabulary_term", E::Principale, A_NUOVA_VOCE, nullptr},
+    {"update_vocabulary_term", E::Principale, A_VOCE, nullptr},
+    {"delete_vocabulary_term", E::Principale, A_ID, nullptr},
+    {"set_vocabulary_term_enabled", E::Principale, A_ABILITA, nullptr},
+    {"suggest_vocabulary_terms", E::Principale, A_SUGGERISCI, nullptr},
+    {"leggi_retention", E::Principale, SENZA_ARGOMENTI, nullptr},
+    {"imposta_retention", E::Principale, A_RETENTION, nullptr},
+    {"anteprima_retention", E::Principale, A_GIORNI, nullptr},
+    {"leggi_politica_rilettura", E::Principale, SENZA_ARGOMENTI, nullptr},
+    {"imposta_politica_rilettura", E::Principale, A_RILETTURA, nullptr},
+    {"leggi_registro_audit", E::Principale, SENZA_ARGOMENTI, nullptr},
+    {"esporta_registro_audit", E::Principale, A_DESTINAZIONE, nullptr},
+    {"logo_marchio", E::Asincrona, SENZA_ARGOMENTI, nullptr},
+    {"controlla_aggiornamenti", E::Asincrona, SENZA_ARGOMENTI, nullptr},
+    {"scarica_aggiornamento", E::Asincrona, SENZA_ARGOMENTI, nullptr},
+    {"ai_invia", E::Asincrona, A_RICHIESTA, nullptr},
+    {"estendi_protezione", E::Asincrona, A_ESTENDI, nullptr},
+    {"ai_modelli", E::Asincrona, A_FORNITORE, nullptr},
+    {"ai_salva_chiave", E::Asincrona, A_CHIAVE, nullptr},
+    {"ai_rimuovi_chiave", E::Asincrona, A_FORNITORE, nullptr},
+    {"ai_stato", E::Asincrona, SENZA_ARGOMENTI, nullptr},
+}};
+
+}  // namespace
+
+std::span<const Comando> comandi() {
+  return TABELLA;
+}
+
+}  // namespace mirvessa::desktop

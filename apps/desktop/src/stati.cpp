@@ -1,0 +1,90 @@
+#include "desktop/stati.h"
+
+#include <algorithm>
+
+#include "crypto/capacita.h"
+#include "crypto/hex.h"
+#include "shared_types/unicode.h"
+
+namespace mirvessa::desktop {
+
+std::expected<RegistroAudit, std::string> RegistroAudit::apri(const std::filesystem::path&) {
+  // The log itself is not part of this version: start-up runs on without one, as it does
+  // when the log cannot be opened.
+  return std::unexpected(std::string("il registro di audit non è disponibile in questa versione"));
+}
+
+void SessionState::imposta_registro(RegistroAudit registro) {
+  std::lock_guard blocco(mutex_registro_);
+  if (!registro_) registro_.emplace(std::move(registro));
+}
+
+bool SessionState::ha_registro() {
+  std::lock_guard blocco(mutex_registro_);
+  return registro_.has_value();
+}
+
+void DictionaryState::carica(Applicazione&) {
+  // No dictionary pack ships with this version, so there is nothing to load or verify.
+}
+
+void DictionaryState::ripristina_selezione(const std::optional<std::vector<std::string>>& salvati) {
+  std::scoped_lock blocco(mutex_caricati_, mutex_attivi_);
+  attivi_.clear();
+  if (!salvati) return;
+  for (const std::string& id : *salvati) {
+    const bool caricato =
+        std::ranges::any_of(caricati_, [&id](const auto& coppia) { return coppia.first.id == id; });
+    if (caricato && std::ranges::find(attivi_, id) == attivi_.end()) attivi_.push_back(id);
+  }
+}
+
+std::vector<std::string> DictionaryState::attivi() {
+  std::lock_guard blocco(mutex_attivi_);
+  return attivi_;
+}
+
+std::size_t DictionaryState::numero_caricati() {
+  std::lock_guard blocco(mutex_caricati_);
+  return caricati_.size();
+}
+
+void RetentionState::segnala_in_uso(std::string_view id) {
+  std::lock_guard blocco(mutex_);
+  in_uso_.emplace(id);
+}
+
+std::optional<std::string> RetentionState::in_uso() {
+  std::lock_guard blocco(mutex_);
+  return in_uso_;
+}
+
+std::optional<std::string> Approvati::impronta(std::string_view testo) {
+  const std::string_view pulito = unicode::senza_spazi_ai_bordi(testo);
+  if (pulito.empty()) return std::nullopt;
+  return crypto::hex_di(crypto::capacita::digest_di(pulito));
+}
+
+void Approvati::approva(std::string_view testo) {
+  std::optional<std::string> valore = impronta(testo);
+  if (!valore) return;
+  std::lock_guard blocco(mutex_);
+  if (std::ranges::find(impronte_, *valore) != impronte_.end()) return;
+  impronte_.push_back(std::move(*valore));
+  if (impronte_.size() > CAPIENZA) impronte_.pop_front();
+}
+
+bool Approvati::e_approvato(std::string_view testo) {
+  const std::optional<std::string> valore = impronta(testo);
+  if (!valore) return false;
+  std::lock_guard blocco(mutex_);
+  return std::ranges::find(impronte_, *valore) != impronte_.end();
+}
+
+namespace retention {
+void avvia_pianificazione(Applicazione&) {
+  // The retention pass comes with the retention commands; until then nothing is scheduled.
+}
+}  // namespace retention
+
+}  // namespace mirvessa::desktop

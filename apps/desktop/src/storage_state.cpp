@@ -1,0 +1,104 @@
+#include "desktop/storage_state.h"
+
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <cstdlib>
+#include <system_error>
+
+#include <fmt/format.h>
+
+#include "shared_types/utf8.h"
+
+namespace mirvessa::desktop {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+// A variable that is set and valid UTF-8.
+std::optional<std::string> variabile(const char* nome) {
+  const char* valore = std::getenv(nome);
+  if (valore == nullptr || !utf8::valido(valore)) return std::nullopt;
+  return std::string(valore);
+}
+
+}  // namespace
+
+OrigineDati OrigineDati::da_ambiente() {
+  OrigineDati origine;
+  if (auto configurata = variabile(VARIABILE_CARTELLA_DATI.data())) {
+    origine.cartella = fs::path(*configurata);
+  } else if (auto casa = variabile("HOME")) {
+    origine.cartella = fs::path(*casa) / ".local/share/mirvessa";
+  }
+  return origine;
+}
+
+std::expected<void, std::string> crea_cartella_dati(const fs::path& cartella) {
+  std::error_code errore;
+  if (cartella.has_parent_path() && cartella.parent_path() != cartella) {
+    fs::create_directories(cartella.parent_path(), errore);
+    if (errore) return std::unexpected(errore.message());
+  }
+  if (::mkdir(cartella.c_str(), 0700) == 0) return {};
+  const int codice = errno;
+  if (codice == EEXIST && fs::is_directory(cartella, errore)) return {};
+  return std::unexpected(std::system_category().message(codice));
+}
+
+StorageState::StorageState(const OrigineDati& origine) {
+  if (!origine.cartella) {
+    error_ = "Impossibile determinare la cartella dati dell'applicazione.";
+    return;
+  }
+  const fs::path& cartella = *origine.cartella;
+  if (auto creata = crea_cartella_dati(cartella); !creata) {
+    error_ = "Impossibile creare la cartella dati: " + creata.error();
+    return;
+  }
+  auto chiave = origine.portachiavi ? storage::load_or_create_key(cartella, *origine.portachiavi)
+                                    : storage::load_or_create_key(cartella);
+  if (!chiave) {
+    error_ = chiave.error().testo();
+    return;
+  }
+  key_.emplace(chiave->chiave);
+  key_source_ = std::string(storage::etichetta(chiave->sorgente));
+  cartella_dati_ = cartella;
+  preferences_path_ = cartella / storage::preferenze::FILE_PREFERENZE;
+  vocabulary_path_ = cartella / storage::preferenze::FILE_VOCABOLARIO;
+  logo_path_ = cartella / FILE_LOGO;
+  updates_path_ = cartella / storage::preferenze::FILE_AGGIORNAMENTI;
+  auto store = storage::DocumentStore::apri(cartella / FILE_DATABASE, key_->byte());
+  if (!store) {
+    error_ = store.error().testo();
+    return;
+  }
+  store_.emplace(std::move(*store));
+}
+
+std::optional<storage::preferenze::Preferenze> StorageState::preferenze() const {
+  if (!key_ || !preferences_path_) return std::nullopt;
+  auto lette = storage::preferenze::carica(*preferences_path_, key_->byte());
+  if (!lette) {
+    std::fputs(
+        fmt::format("preferenze illeggibili, si riparte dai valori predefiniti: {}\n", lette.error().testo())
+            .c_str(),
+        stderr);
+    return std::nullopt;
+  }
+  return std::move(*lette);
+}
+
+json::Ordinato StorageState::stato() {
+  const bool disponibile = con_store([](storage::DocumentStore* store) { return store != nullptr; });
+  json::Ordinato risultato = json::Ordinato::object();
+  risultato["available"] = disponibile;
+  risultato["key_source"] = key_source_;
+  risultato["error"] = error_ ? json::Ordinato(*error_) : json::Ordinato(nullptr);
+  return risultato;
+}
+
+}  // namespace mirvessa::desktop

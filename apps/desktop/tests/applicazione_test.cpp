@@ -1,0 +1,316 @@
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "cartella_temporanea.h"
+#include "desktop/avvio.h"
+#include "desktop/orologio.h"
+#include "desktop/riconoscitore.h"
+#include "desktop/storage_state.h"
+#include "riconoscitore_finto.h"
+#include "shared_types/json.h"
+#include "storage/preferenze.h"
+
+namespace mirvessa::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using storage::prova::CartellaTemporanea;
+
+TEST(Orologio, CalendarioCivile) {
+  struct Caso {
+    std::int64_t secondi;
+    const char* atteso;
+  };
+  // Checked against `date -u -d @N +%Y-%m-%dT%H:%M:%SZ`.
+  const Caso casi[] = {
+      {0, "1970-01-01T00:00:00Z"},
+      {86'399, "1970-01-01T23:59:59Z"},
+      {951'782'400, "2000-02-29T00:00:00Z"},
+      {1'709'210'096, "2024-02-29T12:34:56Z"},
+      {4'107'542'399, "2100-02-28T23:59:59Z"},
+      {-1, "1970-01-01T00:00:00Z"},
+      {-86'400 * 400LL, "1970-01-01T00:00:00Z"},
+  };
+  for (const Caso& caso : casi) {
+    const std::chrono::system_clock::time_point quando{std::chrono::seconds(caso.secondi)};
+    EXPECT_EQ(adesso_iso(quando), caso.atteso) << caso.secondi;
+    EXPECT_EQ(adesso_unix(quando), caso.secondi < 0 ? 0u : static_cast<std::uint64_t>(caso.secondi));
+  }
+  // A leap-second-free walk across many 400-year cycles lands on the right weekday-free date.
+  EXPECT_EQ(iso_di(253'402'300'799), "9999-12-31T23:59:59Z");
+}
+
+// An in-memory key store, so that the key can come from "the keychain" without a Secret Service.
+class PortachiaviInMemoria final : public storage::Portachiavi {
+ public:
+  std::map<std::string, std::string> voci;
+
+  std::expected<std::unique_ptr<storage::VocePortachiavi>, std::string> apri(
+      std::string_view servizio, std::string_view utente) override {
+    return std::make_unique<Voce>(voci[std::string(servizio) + "/" + std::string(utente)]);
+  }
+
+ private:
+  class Voce final : public storage::VocePortachiavi {
+   public:
+    explicit Voce(std::string& segreto) : segreto_(segreto) {}
+    std::expected<storage::TestoSegreto, storage::ErroreLetturaPortachiavi> leggi() override {
+      if (segreto_.empty()) {
+        return std::unexpected(
+            storage::ErroreLetturaPortachiavi{storage::ErroreLetturaPortachiavi::Tipo::VoceAssente, {}});
+      }
+      return storage::TestoSegreto(segreto_);
+    }
+    std::expected<void, std::string> scrivi(std::string_view segreto) override {
+      segreto_ = segreto;
+      return {};
+    }
+
+   private:
+    std::string& segreto_;
+  };
+};
+
+// Environment of one test, put back as it was afterwards.
+class Ambiente {
+ public:
+  explicit Ambiente(std::initializer_list<std::pair<const char*, std::optional<std::string>>> valori) {
+    for (const auto& [nome, valore] : valori) {
+      const char* prima = std::getenv(nome);
+      salvati_.emplace_back(nome, prima ? std::optional<std::string>(prima) : std::nullopt);
+      valore ? ::setenv(nome, valore->c_str(), 1) : ::unsetenv(nome);
+    }
+  }
+  ~Ambiente() {
+    for (const auto& [nome, valore] : salvati_)
+      valore ? ::setenv(nome.c_str(), valore->c_str(), 1) : ::unsetenv(nome.c_str());
+  }
+
+ private:
+  std::vector<std::pair<std::string, std::optional<std::string>>> salvati_;
+};
+
+std::string stato_di(StorageState& storage) {
+  return json::scrivi(storage.stato());
+}
+
+unsigned modo_di(const fs::path& percorso) {
+  struct stat informazioni {};
+  ::stat(percorso.c_str(), &informazioni);
+  return informazioni.st_mode & 07777;
+}
+
+TEST(Storage, CartellaDatiNonDisponibile) {
+  CartellaTemporanea cartella;
+  const fs::path file = cartella.percorso() / "un-file";
+  std::ofstream(file) << "x";
+  struct Caso {
+    std::optional<std::string> dati;
+    std::optional<std::string> casa;
+    std::string inizio_errore;
+  };
+  const Caso casi[] = {
+      {std::nullopt, std::nullopt, "Impossibile determinare la cartella dati dell'applicazione."},
+      // Empty is a value of its own: HOME (here usable) is not consulted.
+      {"", cartella.percorso().string(), "Impossibile creare la cartella dati: "},
+      {file.string(), std::nullopt, "Impossibile creare la cartella dati: "},
+      {(file / "sotto").string(), std::nullopt, "Impossibile creare la cartella dati: "},
+  };
+  for (const Caso& caso : casi) {
+    Ambiente ambiente(
+        {{"MIRVESSA_DATA_DIR", caso.dati}, {"HOME", caso.casa}, {"MIRVESSA_CHIAVE_SOLO_FILE", "1"}});
+    StorageState storage(OrigineDati::da_ambiente());
+    EXPECT_EQ(storage.key_source(), "nessuna");
+    ASSERT_TRUE(storage.error().has_value());
+    EXPECT_TRUE(storage.error()->starts_with(caso.inizio_errore)) << *storage.error();
+    EXPECT_GT(storage.error()->size(),
+              caso.inizio_errore.size() - (caso.inizio_errore.back() == '.' ? 1 : 0));
+    EXPECT_EQ(storage.key(), nullptr);
+    EXPECT_FALSE(storage.preferences_path().has_value());
+    const std::string atteso_inizio = R"({"available":false,"key_source":"nessuna","error":")";
+    EXPECT_TRUE(stato_di(storage).starts_with(atteso_inizio)) << stato_di(storage);
+  }
+  EXPECT_FALSE(fs::exists(cartella.percorso() / ".local")) << "HOME consulted for an empty MIRVESSA_DATA_DIR";
+  Ambiente senza({{"MIRVESSA_DATA_DIR", std::nullopt}, {"HOME", std::nullopt}});
+  StorageState storage(OrigineDati::da_ambiente());
+  EXPECT_EQ(
+      stato_di(storage),
+      R"({"available":false,"key_source":"nessuna","error":"Impossibile determinare la cartella dati dell'applicazione."})");
+}
+
+TEST(Storage, CartellaNuovaCreataConChiaveEDatabase) {
+  CartellaTemporanea cartella;
+  const fs::path dati = cartella.percorso() / "a" / "b" / "dati";
+  Ambiente ambiente({{"MIRVESSA_DATA_DIR", dati.string()}, {"MIRVESSA_CHIAVE_SOLO_FILE", "1"}});
+  StorageState storage(OrigineDati::da_ambiente());
+  EXPECT_EQ(stato_di(storage), R"({"available":true,"key_source":"file-locale","error":null})");
+  EXPECT_EQ(modo_di(dati), 0700u);
+  EXPECT_TRUE(fs::exists(dati / "local.key"));
+  EXPECT_TRUE(fs::exists(dati / "documenti.db"));
+  EXPECT_EQ(storage.preferences_path(), dati / "preferenze.enc");
+  EXPECT_EQ(storage.vocabulary_path(), dati / "vocabolario.enc");
+  EXPECT_EQ(storage.logo_path(), dati / "logo-marchio.json");
+  EXPECT_EQ(storage.updates_path(), dati / "aggiornamenti.enc");
+  EXPECT_EQ(storage.cartella_dati(), dati);
+
+  // An existing directory is used as it is.
+  fs::permissions(dati, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
+  StorageState di_nuovo(OrigineDati::da_ambiente());
+  EXPECT_EQ(stato_di(di_nuovo), R"({"available":true,"key_source":"file-locale","error":null})");
+  EXPECT_EQ(modo_di(dati), 0750u);
+  ASSERT_NE(di_nuovo.key(), nullptr);
+  EXPECT_EQ(*di_nuovo.key(), *storage.key());
+}
+
+TEST(Storage, ChiaveDalPortachiaviEDatabaseDanneggiato) {
+  CartellaTemporanea cartella;
+  PortachiaviInMemoria portachiavi;
+  Ambiente ambiente({{"MIRVESSA_CHIAVE_SOLO_FILE", std::nullopt}});
+  StorageState storage(OrigineDati{cartella.percorso(), &portachiavi});
+  EXPECT_EQ(stato_di(storage), R"({"available":true,"key_source":"keychain","error":null})");
+  EXPECT_FALSE(fs::exists(cartella.percorso() / "local.key"));
+
+  std::ofstream(cartella.percorso() / "documenti.db", std::ios::trunc) << std::string(4096, 'x');
+  StorageState danneggiato(OrigineDati{cartella.percorso(), &portachiavi});
+  const json::Ordinato stato = danneggiato.stato();
+  EXPECT_EQ(stato["available"], false);
+  EXPECT_EQ(stato["key_source"], "keychain");
+  ASSERT_TRUE(stato["error"].is_string());
+  EXPECT_TRUE(stato["error"].get<std::string>().starts_with("Errore nel database: ")) << stato["error"];
+  // The key and the paths stay: settings work without the document store.
+  EXPECT_NE(danneggiato.key(), nullptr);
+  EXPECT_TRUE(danneggiato.preferences_path().has_value());
+  EXPECT_FALSE(danneggiato.con_store([](storage::DocumentStore* store) { return store != nullptr; }));
+}
+
+TEST(Avvio, PreferenzeERegistroDiAudit) {
+  CartellaTemporanea cartella;
+  const fs::path dati = cartella.percorso() / "dati";
+  Ambiente ambiente({{"MIRVESSA_CHIAVE_SOLO_FILE", "1"}});
+  {
+    Applicazione prima(std::nullopt, cartella.percorso() / "app", OrigineDati{dati});
+    storage::preferenze::Preferenze preferenze;
+    preferenze.dizionari_attivi = {"comuni"};
+    ASSERT_TRUE(
+        storage::preferenze::salva(*prima.storage().preferences_path(), *prima.storage().key(), preferenze));
+    testing::internal::CaptureStderr();
+    EXPECT_EQ(prima.storage().preferenze(), preferenze);
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+  }
+  std::ofstream(dati / "preferenze.enc", std::ios::trunc) << "non cifrato";
+  Applicazione applicazione(std::nullopt, cartella.percorso() / "app", OrigineDati{dati});
+  testing::internal::CaptureStderr();
+  prepara(applicazione);
+  EXPECT_EQ(
+      testing::internal::GetCapturedStderr(),
+      "registro di audit non aperto: il registro di audit non è disponibile in questa versione\n"
+      "preferenze illeggibili, si riparte dai valori predefiniti: Preferenze corrotte o manomesse: Formato "
+      "del file non riconosciuto\n");
+  EXPECT_TRUE(applicazione.dizionari().attivi().empty());
+  EXPECT_FALSE(applicazione.sessioni().ha_registro());
+
+  Applicazione senza_cartella(std::nullopt, std::nullopt);
+  testing::internal::CaptureStderr();
+  prepara(senza_cartella);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "cartella dati non disponibile per il registro di audit: la cartella dei dati dell'utente non è "
+            "nota\n");
+}
+
+TEST(Approvati, ImprontaCapienzaEOrdine) {
+  Approvati approvati;
+  approvati.approva(" testo ");
+  EXPECT_TRUE(approvati.e_approvato("testo"));
+  EXPECT_TRUE(approvati.e_approvato("\ttesto\n"));
+  const std::string impronta = "7ca0172850c53065046beeac3cdec3fe921532dbfebdf7efeb5c33d019cd7798";
+  EXPECT_EQ(Approvati::impronta(" testo "), impronta);
+  EXPECT_EQ(Approvati::impronta("testo"), impronta);
+  EXPECT_EQ(Approvati::impronta(" \n"), std::nullopt);
+  approvati.approva("   ");
+  approvati.approva("");
+  EXPECT_FALSE(approvati.e_approvato(" "));
+  EXPECT_FALSE(approvati.e_approvato(""));
+
+  // Entering "testo" again does not renew it: it is still the oldest, and the first to go.
+  for (int i = 0; i < 255; ++i) approvati.approva("voce " + std::to_string(i));
+  approvati.approva("testo");
+  EXPECT_TRUE(approvati.e_approvato("testo"));
+  approvati.approva("voce 255");
+  EXPECT_FALSE(approvati.e_approvato("testo"));
+  EXPECT_TRUE(approvati.e_approvato("voce 0"));
+  EXPECT_TRUE(approvati.e_approvato("voce 255"));
+}
+
+TEST(Avvio, IndirizziApribili) {
+  struct Caso {
+    const char* url;
+    bool apribile;
+  };
+  const Caso casi[] = {
+      {"https://example.org", true},
+      {"http://example.org/a", true},
+      {"mailto:a@b.it", true},
+      {"tel:+390612345", true},
+      {"file:///x", false},
+      {"ftp://x", false},
+      {"javascript:alert(1)", false},
+      {"HTTPS://x", false},
+      {"https://", false},
+      {" https://x", false},
+      {"", false},
+  };
+  for (const Caso& caso : casi) EXPECT_EQ(url_apribile(caso.url), caso.apribile) << caso.url;
+}
+
+TEST(AvvioDeathTest, ContestoCheFallisceEsceCon101) {
+  GTEST_FLAG_SET(death_test_style, "threadsafe");
+  EXPECT_EXIT(costruisci_su_thread([]() -> std::expected<void, std::string> {
+                return std::unexpected(std::string("risorse mancanti"));
+              }),
+              testing::ExitedWithCode(101),
+              "^il contesto dell'applicazione è fallito durante la sua creazione: risorse mancanti\n$");
+  EXPECT_EXIT(
+      costruisci_su_thread([]() -> std::expected<void, std::string> { throw std::runtime_error("rotto"); }),
+      testing::ExitedWithCode(101), "creazione: rotto\n$");
+}
+
+TEST(Avvio, ContestoSuUnThreadConPilaGrande) {
+  std::size_t pila = 0;
+  costruisci_su_thread([&pila]() -> std::expected<void, std::string> {
+    pthread_attr_t attributi;
+    pthread_getattr_np(pthread_self(), &attributi);
+    pthread_attr_getstacksize(&attributi, &pila);
+    pthread_attr_destroy(&attributi);
+    return {};
+  });
+  EXPECT_GE(pila, PILA_CONTESTO);
+}
+
+TEST(Avvio, UscitaFermaIlRiconoscitore) {
+  detection::prova::RiconoscitoreFinto finto;
+  Ambiente ambiente({{"MIRVESSA_NER_PYTHON", detection::prova::PYTHON},
+                     {"MIRVESSA_NER_SCRIPT", detection::prova::SCRIPT_FINTO},
+                     {"MIRVESSA_DEV_NER_MODEL", std::nullopt}});
+  CartellaTemporanea cartella;
+  Applicazione applicazione(std::nullopt, cartella.percorso());
+  const ProviderNer provider = build_ner_provider(applicazione);
+  ASSERT_TRUE(provider.provider->detect("Abito a Roma").has_value());
+  ASSERT_EQ(finto.avvii().size(), 1u);
+  const pid_t pid = finto.avvii()[0];
+  EXPECT_TRUE(detection::prova::esiste(pid));
+  all_uscita(applicazione);
+  EXPECT_FALSE(detection::prova::esiste(pid));
+}
+
+}  // namespace
+}  // namespace mirvessa::desktop
