@@ -254,6 +254,15 @@ TEST(AggiungiStrutture, AttraversoIlMotore) {
   EXPECT_EQ((*citta)[0].confidence, ConfidenceLevel::High);
   EXPECT_FALSE((*citta)[0].deterministically_validated);
 
+  // The key-value finding "Nome" of the same span loses to the rule's full name.
+  auto nome = scan_deterministic("Nome: Carla Neri");
+  ASSERT_TRUE(nome.has_value());
+  ASSERT_EQ(nome->size(), 1u);
+  EXPECT_EQ((*nome)[0].id, "nome_intro_0");
+  EXPECT_EQ((*nome)[0].category, NomeCompleto);
+  EXPECT_EQ((*nome)[0].start, 6u);
+  EXPECT_EQ((*nome)[0].end, 16u);
+
   auto cf = scan_deterministic("Codice fiscale: RSSMRA85T10A562S");
   ASSERT_TRUE(cf.has_value());
   ASSERT_EQ(cf->size(), 1u);
