@@ -1,15 +1,15 @@
 #include <gtest/gtest.h>
 
-#include "rules/intervalli_occupati.h"
+#include "rules/intervalli.h"
 
 namespace mirvessa::detection::rules {
 namespace {
 
-TEST(IntervalliOccupati, SovrapposizioneStretta) {
-  IntervalliOccupati occupati;
-  occupati.occupa(10, 20);
-  occupati.occupa(30, 40);
-  occupati.occupa(0, 5);
+TEST(Occupati, SovrapposizioneStrettaEVicini) {
+  Occupati occupati;
+  occupati.aggiungi(10, 20);
+  occupati.aggiungi(30, 40);
+  occupati.aggiungi(0, 5);
   struct Caso {
     std::size_t inizio;
     std::size_t fine;

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "detection/rules/contesto.h"
-#include "rules/intervalli_occupati.h"
+#include "rules/intervalli.h"
 
 namespace mirvessa::detection::rules::documento_identita {
 
@@ -118,9 +118,9 @@ const std::array<RegolaDiForma, 6> REGOLE_DI_FORMA{{
     {riga_mrz, {}, EntityCategory::CartaIdentita},
 }};
 
-void aggiungi(std::vector<DetectedEntity>& trovate, IntervalliOccupati& occupati, std::string_view testo,
+void aggiungi(std::vector<DetectedEntity>& trovate, Occupati& occupati, std::string_view testo,
               const pattern::Match& m, EntityCategory categoria) {
-  occupati.occupa(m.start(), m.end());
+  occupati.aggiungi(m.start(), m.end());
   DetectedEntity e = nuova_regola(testo, m.start(), m.end(), "doc_id", trovate.size(), categoria,
                                   ConfidenceLevel::High, false);
   e.placeholder.reset();
@@ -145,7 +145,7 @@ std::span<const EtichettaDocumento> etichette_documento() {
 
 RisultatoRegola find_documento_identita(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
-  IntervalliOccupati occupati;
+  Occupati occupati;
 
   auto numeri = numero().tutte(testo);
   if (!numeri) return std::unexpected(std::move(numeri.error()));

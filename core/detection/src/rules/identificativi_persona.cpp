@@ -9,7 +9,7 @@
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
-#include "rules/intervalli_occupati.h"
+#include "rules/intervalli.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -169,14 +169,14 @@ pattern::Intervallo estendi_ai_gruppi_vicini(std::string_view finestra, pattern:
 // The findings of one call with the spans they take.
 struct Elenco {
   std::vector<DetectedEntity> trovate;
-  IntervalliOccupati occupati;
+  Occupati occupati;
 };
 
 // Appends the finding unless it overlaps one already in the list.
 void aggiungi(Elenco& elenco, std::string_view testo, std::size_t inizio, std::size_t fine,
               EntityCategory categoria) {
   if (elenco.occupati.sovrappone(inizio, fine)) return;
-  elenco.occupati.occupa(inizio, fine);
+  elenco.occupati.aggiungi(inizio, fine);
   DetectedEntity e = nuova_regola(testo, inizio, fine, "idpers", elenco.trovate.size(), categoria,
                                   ConfidenceLevel::High, false);
   e.placeholder.reset();

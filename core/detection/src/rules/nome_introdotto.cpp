@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "detection/rules/contesto.h"
-#include "rules/intervalli_occupati.h"
+#include "rules/intervalli.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -206,12 +206,12 @@ DetectedEntity nuovo_nome(std::string_view testo, Intervallo span, std::string_v
 // The entities of one call and the spans they cover.
 struct Risultato {
   std::vector<DetectedEntity> entita;
-  IntervalliOccupati coperti;
+  Occupati coperti;
 
   void aggiungi_se_libero(std::string_view testo, Intervallo span, std::string_view prefisso,
                           ConfidenceLevel confidenza) {
     if (coperti.sovrappone(span.inizio, span.fine)) return;
-    coperti.occupa(span.inizio, span.fine);
+    coperti.aggiungi(span.inizio, span.fine);
     entita.push_back(nuovo_nome(testo, span, prefisso, entita.size(), confidenza));
   }
 };
@@ -504,7 +504,7 @@ class IntestazioniDiPersone {
 };
 
 Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_riga,
-                           IntervalliOccupati& occupati) {
+                           Occupati& occupati) {
   auto voci = compilato<VOCE_DI_ELENCO>().tutte(testo);
   if (!voci) return std::unexpected(voci.error());
   IntestazioniDiPersone intestazioni{testo};
@@ -534,7 +534,7 @@ Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_r
     }
     const Intervallo span{gruppo->inizio, gruppo->inizio + nome.size()};
     if (accettata && !occupati.sovrappone(span.inizio, span.fine)) {
-      occupati.occupa(span.inizio, span.fine);
+      occupati.aggiungi(span.inizio, span.fine);
       di_riga.push_back(span);
     }
   }
@@ -607,8 +607,8 @@ RisultatoRegola find_nome_introdotto(std::string_view testo) {
   std::vector<Intervallo> di_riga;
   if (Esito<void> esito = parlanti(testo, di_riga); !esito) return std::unexpected(esito.error());
   // Chat speakers stand on lines of their own, so they never overlap one another.
-  IntervalliOccupati occupati;
-  for (const Intervallo span : di_riga) occupati.occupa(span.inizio, span.fine);
+  Occupati occupati;
+  for (const Intervallo span : di_riga) occupati.aggiungi(span.inizio, span.fine);
   if (Esito<void> esito = voci_di_elenco(testo, di_riga, occupati); !esito)
     return std::unexpected(esito.error());
   for (const Intervallo span : di_riga) {
