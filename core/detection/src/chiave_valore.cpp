@@ -8,6 +8,7 @@
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 #include "tabelle_strutture.h"
+#include "trovata_di_struttura.h"
 
 namespace mirvessa::detection::strutture {
 
@@ -406,18 +407,9 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_vie
     const bool emessa = !coppia.dubbia || confermata(precedenti, coppia);
     precedenti.emplace(coppia.valore_inizio, coppia.categoria);
     if (!emessa) continue;
-    DetectedEntity trovata;
-    trovata.id = "chiave-" + std::to_string(coppia.valore_inizio) + "-" + std::to_string(coppia.valore_fine);
-    trovata.category = coppia.categoria;
-    trovata.original_value =
-        std::string(testo.substr(coppia.valore_inizio, coppia.valore_fine - coppia.valore_inizio));
-    trovata.start = coppia.valore_inizio;
-    trovata.end = coppia.valore_fine;
-    trovata.source = DetectionSource::DeterministicRule;
-    trovata.confidence = ConfidenceLevel::High;
-    trovata.deterministically_validated = false;
-    trovata.review_status = ReviewStatus::Pending;
-    risultato.trovate.push_back(std::move(trovata));
+    risultato.trovate.push_back(
+        trovata_di_struttura(testo, id_di_span("chiave", coppia.valore_inizio, coppia.valore_fine),
+                             coppia.categoria, coppia.valore_inizio, coppia.valore_fine));
     risultato.chiavi.push_back({coppia.chiave_inizio, coppia.chiave_fine});
   }
   return risultato;

@@ -8,6 +8,7 @@
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 #include "tabelle_intestazione.h"
+#include "trovata_di_struttura.h"
 
 namespace mirvessa::detection::da_tabella {
 
@@ -333,17 +334,9 @@ std::expected<DatiEIntestazione, pattern::PatternError> dati_e_intestazione_con(
       if (!classe || da_saltare(riga[c].testo) || !plausibile_in_colonna(*classe, riga[c].testo)) {
         continue;
       }
-      DetectedEntity trovata;
-      trovata.id = "tab-" + std::to_string(r) + "-" + std::to_string(c);
-      trovata.category = *classe;
-      trovata.original_value = std::string(testo.substr(riga[c].inizio, riga[c].fine - riga[c].inizio));
-      trovata.start = riga[c].inizio;
-      trovata.end = riga[c].fine;
-      trovata.source = DetectionSource::DeterministicRule;
-      trovata.confidence = ConfidenceLevel::High;
-      trovata.deterministically_validated = false;
-      trovata.review_status = ReviewStatus::Pending;
-      risultato.trovate.push_back(std::move(trovata));
+      risultato.trovate.push_back(
+          strutture::trovata_di_struttura(testo, "tab-" + std::to_string(r) + "-" + std::to_string(c),
+                                          *classe, riga[c].inizio, riga[c].fine));
     }
   }
   return risultato;

@@ -10,6 +10,7 @@
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 #include "tabelle_strutture.h"
+#include "trovata_di_struttura.h"
 
 namespace mirvessa::detection::strutture {
 
@@ -93,21 +94,6 @@ std::string_view senza_spazi_finali(std::string_view testo) {
     fine = prima;
   }
   return testo.substr(0, fine);
-}
-
-DetectedEntity trovata_di_struttura(std::string_view testo, std::string_view prefisso,
-                                    EntityCategory categoria, std::size_t inizio, std::size_t fine) {
-  DetectedEntity e;
-  e.id = std::string(prefisso) + "-" + std::to_string(inizio) + "-" + std::to_string(fine);
-  e.category = categoria;
-  e.original_value = std::string(testo.substr(inizio, fine - inizio));
-  e.start = inizio;
-  e.end = fine;
-  e.source = DetectionSource::DeterministicRule;
-  e.confidence = ConfidenceLevel::High;
-  e.deterministically_validated = false;
-  e.review_status = ReviewStatus::Pending;
-  return e;
 }
 
 std::string ascii_minuscolo(std::string_view testo) {
@@ -208,8 +194,9 @@ Esito<DatiHtml> dati_html(std::string_view testo) {
             da_tabella::e_solo_segnaposto(valore)) {
           continue;
         }
-        risultato.trovate.push_back(
-            trovata_di_struttura(testo, "html", *classi[c], dentro->inizio, dentro->fine));
+        risultato.trovate.push_back(trovata_di_struttura(testo,
+                                                         id_di_span("html", dentro->inizio, dentro->fine),
+                                                         *classi[c], dentro->inizio, dentro->fine));
       }
     }
   }
@@ -300,8 +287,8 @@ std::optional<ModuloOTabella> modulo_verticale(std::string_view blocco,
       accettato = valore_della_categoria(coppia.categoria, testo_valore);
     }
     if (!accettato || da_tabella::e_solo_segnaposto(testo_valore)) continue;
-    risultato.trovate.push_back(
-        trovata_di_struttura(blocco, "tabella", coppia.categoria, span.inizio, span.fine));
+    risultato.trovate.push_back(trovata_di_struttura(blocco, id_di_span("tabella", span.inizio, span.fine),
+                                                     coppia.categoria, span.inizio, span.fine));
   }
   return risultato;
 }
@@ -379,7 +366,8 @@ Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Inte
       }
       for (const DetectedEntity& e : trovato->trovate) {
         risultato.trovate.push_back(
-            trovata_di_struttura(testo, "tabella", e.category, inizio + e.start, inizio + e.end));
+            trovata_di_struttura(testo, id_di_span("tabella", inizio + e.start, inizio + e.end), e.category,
+                                 inizio + e.start, inizio + e.end));
       }
     }
   }
@@ -449,8 +437,8 @@ Esito<std::vector<DetectedEntity>> elenco_cognome_nome(std::string_view testo) {
     const bool vicino = (c.riga > 0 && std::binary_search(righe.begin(), righe.end(), c.riga - 1)) ||
                         std::binary_search(righe.begin(), righe.end(), c.riga + 1);
     if (!vicino) continue;  // a lone name line is no list
-    trovate.push_back(
-        trovata_di_struttura(testo, "elenco", EntityCategory::NomeCompleto, c.nome.inizio, c.nome.fine));
+    trovate.push_back(trovata_di_struttura(testo, id_di_span("elenco", c.nome.inizio, c.nome.fine),
+                                           EntityCategory::NomeCompleto, c.nome.inizio, c.nome.fine));
   }
   return trovate;
 }
