@@ -2,7 +2,9 @@
 #
 # Declares one module of the project as the library target mirvessa_<name>:
 #   include/   public headers (added to the target's public include path)
-#   src/       sources, recursively (*.cpp)
+#   src/       sources, recursively (*.cpp); a source named *_qpdf.cpp is compiled as C++17, because
+#              qpdf 11's headers do not compile as C++20 or later under clang: such a file talks to
+#              qpdf only and is reached through a header of its own that is valid C++17
 #   tests/     *_test.cpp -> one GoogleTest binary <name>_tests, discovered by CTest
 #              bench_*.cpp -> one Google Benchmark binary <name>_bench, built but never run by CTest
 #              fuzz_*.cpp  -> one libFuzzer binary each, built only with MIRVESSA_FUZZ (clang 16); its seed
@@ -12,6 +14,10 @@ function(mirvessa_module name)
   set(target mirvessa_${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${target} STATIC ${sources})
+  file(GLOB_RECURSE qpdf_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*_qpdf.cpp)
+  if(qpdf_sources)
+    set_source_files_properties(${qpdf_sources} PROPERTIES COMPILE_OPTIONS -std=c++17)
+  endif()
   add_library(mirvessa::${name} ALIAS ${target})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)

@@ -22,14 +22,42 @@
 
 namespace mirvessa::desktop {
 
-// The hash-chained audit log of the mappings and sessions.
+// What the audit log records about a mapping or session, and the changes of the user's choices
+// that the log must show.
+enum class EventoAudit {
+  MappingCreato,
+  RipristinoRiuscito,
+  RipristinoNegato,
+  RipristinoErrore,
+  MappingEliminato,
+  EliminazioneNegata,
+  MappingScaduto,
+  RevisioneArgomentiConfermata,
+  PoliticaRiletturaCambiata,
+};
+
+// The name the log writes for an event ("mapping_creato", ...).
+std::string_view nome_evento(EventoAudit evento);
+
+// The hash-chained audit log of the mappings and sessions. It is an interface so that the
+// commands that write to it can be tested with a recording log.
 class RegistroAudit {
  public:
-  // Opens the log kept in `cartella`. The error is a complete text for the start-up line.
-  static std::expected<RegistroAudit, std::string> apri(const std::filesystem::path& cartella);
+  virtual ~RegistroAudit() = default;
 
- private:
-  RegistroAudit() = default;
+  // Opens the log kept in `cartella`. The error is a complete text for the start-up line.
+  static std::expected<std::unique_ptr<RegistroAudit>, std::string> apri(
+      const std::filesystem::path& cartella);
+
+  // One record of `evento` about a mapping or session, named by the first 8 bytes of the SHA-256
+  // of `identificativo`. A failed write goes to standard error and never reaches the caller.
+  virtual void registra(EventoAudit evento, std::string_view identificativo) = 0;
+
+  // One record with the given mapping field, the topic list (the key is written whenever a list
+  // is given, also an empty one) and an optional value. The error is the input/output error.
+  virtual std::expected<void, std::string> scrivi(EventoAudit evento, std::string_view mapping,
+                                                  const std::optional<std::vector<std::string>>& argomenti,
+                                                  const std::optional<std::string>& valore) = 0;
 };
 
 // One protection session (its content comes with the protect and restore commands).
@@ -44,12 +72,20 @@ class SessionState {
   SessionState& operator=(const SessionState&) = delete;
 
   // Puts an opened log in the empty cell; a log offered when one is already there is dropped.
-  void imposta_registro(RegistroAudit registro);
+  void imposta_registro(std::unique_ptr<RegistroAudit> registro);
   bool ha_registro();
+  // Runs `uso` on the log under the cell's lock; false, without running it, when no log was opened.
+  template <class Uso>
+  bool con_registro(Uso&& uso) {
+    std::lock_guard blocco(mutex_registro_);
+    if (!registro_) return false;
+    uso(*registro_);
+    return true;
+  }
 
  private:
   std::mutex mutex_registro_;
-  std::optional<RegistroAudit> registro_;
+  std::unique_ptr<RegistroAudit> registro_;
   std::mutex mutex_sessioni_;
   std::unordered_map<std::string, std::shared_ptr<SessioneProtezione>> sessioni_;
 };
