@@ -10,21 +10,29 @@ namespace mirvessa::desktop {
 
 std::string_view nome_evento(EventoAudit evento) {
   switch (evento) {
-    case EventoAudit::MappingCreato: return "mapping_creato";
-    case EventoAudit::RipristinoRiuscito: return "ripristino_riuscito";
-    case EventoAudit::RipristinoNegato: return "ripristino_negato";
-    case EventoAudit::RipristinoErrore: return "ripristino_errore";
-    case EventoAudit::MappingEliminato: return "mapping_eliminato";
-    case EventoAudit::EliminazioneNegata: return "eliminazione_negata";
-    case EventoAudit::MappingScaduto: return "mapping_scaduto";
-    case EventoAudit::RevisioneArgomentiConfermata: return "revisione_argomenti_confermata";
-    case EventoAudit::PoliticaRiletturaCambiata: return "politica_rilettura_cambiata";
+    case EventoAudit::MappingCreato:
+      return "mapping_creato";
+    case EventoAudit::RipristinoRiuscito:
+      return "ripristino_riuscito";
+    case EventoAudit::RipristinoNegato:
+      return "ripristino_negato";
+    case EventoAudit::RipristinoErrore:
+      return "ripristino_errore";
+    case EventoAudit::MappingEliminato:
+      return "mapping_eliminato";
+    case EventoAudit::EliminazioneNegata:
+      return "eliminazione_negata";
+    case EventoAudit::MappingScaduto:
+      return "mapping_scaduto";
+    case EventoAudit::RevisioneArgomentiConfermata:
+      return "revisione_argomenti_confermata";
+    case EventoAudit::PoliticaRiletturaCambiata:
+      return "politica_rilettura_cambiata";
   }
   return "";
 }
 
-std::expected<std::unique_ptr<RegistroAudit>, std::string> RegistroAudit::apri(
-    const std::filesystem::path&) {
+std::expected<std::unique_ptr<RegistroAudit>, std::string> RegistroAudit::apri(const std::filesystem::path&) {
   // The log itself is not part of this version: start-up runs on without one, as it does
   // when the log cannot be opened.
   return std::unexpected(std::string("il registro di audit non è disponibile in questa versione"));
