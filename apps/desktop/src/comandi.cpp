@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "comandi_flusso.h"
+
 namespace mirvessa::desktop {
 
 namespace {
@@ -52,14 +54,14 @@ const std::array<Comando, 40> TABELLA = {{
     {"load_document", E::Principale, A_PATH, nullptr},
     {"detect_entities", E::Principale, A_TEXT, nullptr},
     {"check_scan_freshness", E::Principale, A_FRESCHEZZA, nullptr},
-    {"protect_text", E::Principale, A_PROTECT, nullptr},
-    {"restore_response", E::Principale, A_RESTORE, nullptr},
-    {"discard_session", E::Principale, A_SESSION, nullptr},
-    {"save_document", E::Principale, A_DOC, nullptr},
-    {"list_documents", E::Principale, SENZA_ARGOMENTI, nullptr},
-    {"open_stored_document", E::Principale, A_ID, nullptr},
-    {"delete_stored_document", E::Principale, A_ID, nullptr},
-    {"rename_stored_document", E::Principale, A_RENAME, nullptr},
+    {"protect_text", E::Principale, A_PROTECT, comandi_flusso::protect_text},
+    {"restore_response", E::Principale, A_RESTORE, comandi_flusso::restore_response},
+    {"discard_session", E::Principale, A_SESSION, comandi_flusso::discard_session},
+    {"save_document", E::Principale, A_DOC, comandi_flusso::save_document},
+    {"list_documents", E::Principale, SENZA_ARGOMENTI, comandi_flusso::list_documents},
+    {"open_stored_document", E::Principale, A_ID, comandi_flusso::open_stored_document},
+    {"delete_stored_document", E::Principale, A_ID, comandi_flusso::delete_stored_document},
+    {"rename_stored_document", E::Principale, A_RENAME, comandi_flusso::rename_stored_document},
     {"storage_status", E::Principale, SENZA_ARGOMENTI, storage_status},
     {"export_document", E::Principale, A_EXPORT, nullptr},
     {"scan_leak", E::Principale, A_PROTECTED, nullptr},

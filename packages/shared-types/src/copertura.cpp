@@ -13,10 +13,16 @@ inline std::uint64_t ruota(std::uint64_t x, int b) {
 }
 
 struct StatoSip {
-  std::uint64_t v0 = 0x736f6d6570736575ULL;
-  std::uint64_t v1 = 0x646f72616e646f6dULL;
-  std::uint64_t v2 = 0x6c7967656e657261ULL;
-  std::uint64_t v3 = 0x7465646279746573ULL;
+  StatoSip(std::uint64_t k0, std::uint64_t k1)
+      : v0(k0 ^ 0x736f6d6570736575ULL),
+        v1(k1 ^ 0x646f72616e646f6dULL),
+        v2(k0 ^ 0x6c7967656e657261ULL),
+        v3(k1 ^ 0x7465646279746573ULL) {}
+
+  std::uint64_t v0;
+  std::uint64_t v1;
+  std::uint64_t v2;
+  std::uint64_t v3;
 
   void round() {
     v0 += v1;
@@ -71,7 +77,11 @@ std::expected<std::uint64_t, json::JsonError> leggi_impronta(const json::Valore&
 }  // namespace
 
 std::uint64_t impronta_testo(std::string_view testo) {
-  StatoSip stato;
+  return impronta_con_chiave(0, 0, testo);
+}
+
+std::uint64_t impronta_con_chiave(std::uint64_t k0, std::uint64_t k1, std::string_view testo) {
+  StatoSip stato(k0, k1);
   const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
   const std::size_t lunghezza = testo.size() + 1;  // the trailing 0xFF counts
   std::size_t i = 0;

@@ -20,6 +20,10 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/sessioni.h"
+#include "pseudonymization/mapping.h"
+#include "storage/chiave_locale.h"
+
 namespace mirvessa::desktop {
 
 // What the audit log records about a mapping or session, and the changes of the user's choices
@@ -60,16 +64,16 @@ class RegistroAudit {
                                                   const std::optional<std::string>& valore) = 0;
 };
 
-// One protection session (its content comes with the protect and restore commands).
-struct SessioneProtezione;
-
+// The protection sessions (sessioni.h) and the cell of the audit log, which every writer of
+// audit records takes from here.
 class SessionState {
  public:
   static constexpr std::chrono::seconds DURATA_SESSIONE{86'400};
 
-  SessionState() = default;
+  explicit SessionState(OrologioMonotono orologio = std::chrono::steady_clock::now);
   SessionState(const SessionState&) = delete;
   SessionState& operator=(const SessionState&) = delete;
+  ~SessionState();
 
   // Puts an opened log in the empty cell; a log offered when one is already there is dropped.
   void imposta_registro(std::unique_ptr<RegistroAudit> registro);
@@ -82,12 +86,39 @@ class SessionState {
     uso(*registro_);
     return true;
   }
+  // One record about `identificativo`; nothing when no log was opened.
+  void registra(EventoAudit evento, std::string_view identificativo);
+
+  // A new session holding `mapping`, whose entries are wiped when this returns, whatever the
+  // outcome. Sessions older than their lifetime are removed first ("mapping_scaduto" each),
+  // then the new one is recorded ("mapping_creato"). Gives the session id, wiped when dropped.
+  std::expected<storage::TestoSegreto, std::string> crea(pseudonymization::EntityMapping& mapping);
+  // The clear mapping of a live session; the caller wipes it after use (azzera_mapping). The
+  // session stays and can be used again. Records "ripristino_riuscito", "ripristino_negato",
+  // "mapping_scaduto" (the session is then removed) or "ripristino_errore".
+  std::expected<pseudonymization::EntityMapping, ErroreSessione> ripristina(std::string_view id_sessione);
+  // True when a session exists under the identifier and the token matches, whatever its age.
+  // Records nothing and removes nothing.
+  bool e_utilizzabile(std::string_view id_sessione);
+  // Removes the session, whatever its age ("mapping_eliminato"); false, with
+  // "eliminazione_negata", when there is none under the identifier or the token does not match.
+  bool elimina(std::string_view id_sessione);
 
  private:
+  using Mappa = std::unordered_map<std::string, std::unique_ptr<SessioneProtezione>, HashIdentificativo,
+                                   std::equal_to<>>;
+
+  // The token check, with the map's lock held: an unknown identifier costs the same digest
+  // work as a wrong token for a known one.
+  bool verifica(std::string_view identificativo, std::string_view token) const;
+  bool scaduta(const SessioneProtezione& sessione, std::chrono::steady_clock::time_point ora) const;
+
+  OrologioMonotono orologio_;
   std::mutex mutex_registro_;
   std::unique_ptr<RegistroAudit> registro_;
+  // Lock order: the sessions, then the log (the purge writes its records under the map's lock).
   std::mutex mutex_sessioni_;
-  std::unordered_map<std::string, std::shared_ptr<SessioneProtezione>> sessioni_;
+  Mappa sessioni_;
 };
 
 // What a loaded dictionary pack says of itself, and the pack (filled in by the dictionary

@@ -28,6 +28,8 @@ struct CoperturaScansione {
 
 // SipHash-1-3 with a zero key over the text's bytes followed by one 0xFF byte.
 std::uint64_t impronta_testo(std::string_view testo);
+// The same function under the 128-bit key (k0, k1), for hash tables seeded per process.
+std::uint64_t impronta_con_chiave(std::uint64_t k0, std::uint64_t k1, std::string_view testo);
 
 // True when the fingerprint, the vocabulary count and the set of active dictionaries all match.
 bool ancora_valida(const CoperturaScansione& copertura, std::uint64_t impronta,

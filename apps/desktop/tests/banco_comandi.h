@@ -1,0 +1,69 @@
+// A test bench for the command handlers: an application whose storage lives in a directory of
+// the test (the key in the key file there, as no key store is reachable), its dispatcher, and a
+// recording audit log.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <stdexcept>
+#include <string>
+#include <string_view>
+
+#include "desktop/dispatcher.h"
+#include "registro_finto.h"
+
+namespace mirvessa::desktop::prova {
+
+class PortachiaviIrraggiungibile final : public storage::Portachiavi {
+ public:
+  std::expected<std::unique_ptr<storage::VocePortachiavi>, std::string> apri(std::string_view,
+                                                                             std::string_view) override {
+    return std::unexpected(std::string("nessun portachiavi nelle prove"));
+  }
+  // The origin of storage in `cartella`; storage is unavailable without a directory.
+  OrigineDati in(std::optional<std::filesystem::path> cartella) {
+    return OrigineDati{std::move(cartella), this};
+  }
+};
+
+// The form of a session id: a lower-case version 4 UUID, a full stop, 64 lower-case hex digits.
+inline bool forma_id_sessione(std::string_view id) {
+  constexpr std::string_view MODELLO = "xxxxxxxx-xxxx-4xxx-vxxx-xxxxxxxxxxxx.";
+  const auto esadecimale = [](char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f'); };
+  if (id.size() != MODELLO.size() + 64) return false;
+  for (std::size_t i = 0; i < id.size(); ++i) {
+    const char atteso = i < MODELLO.size() ? MODELLO[i] : 'x';
+    const bool buono = atteso == 'x'   ? esadecimale(id[i])
+                       : atteso == 'v' ? std::string_view("89ab").find(id[i]) != std::string_view::npos
+                                       : id[i] == atteso;
+    if (!buono) return false;
+  }
+  return true;
+}
+
+class Banco {
+ public:
+  explicit Banco(const OrigineDati& dati) : applicazione(std::nullopt, std::nullopt, dati) {}
+
+  // The answer of a main-thread command.
+  Risposta chiama(std::string_view nome, std::string_view testo) {
+    auto argomenti = json::analizza(testo);
+    if (!argomenti) throw std::runtime_error("argomenti di prova non validi");
+    std::optional<Risposta> risposta;
+    dispatcher.invoca(nome, *argomenti, [&risposta](Risposta r) { risposta = std::move(r); });
+    if (!risposta) throw std::runtime_error("nessuna risposta");
+    return *risposta;
+  }
+  json::Ordinato chiama_json(std::string_view nome, std::string_view testo) {
+    const Risposta risposta = chiama(nome, testo);
+    if (!risposta) throw std::runtime_error("errore inatteso: " + risposta.error());
+    return json::Ordinato::parse(*risposta);
+  }
+
+  Applicazione applicazione;
+  Runtime runtime;
+  Dispatcher dispatcher{applicazione, runtime};
+  std::shared_ptr<Registrazioni> registro = registra_in(applicazione.sessioni());
+};
+
+}  // namespace mirvessa::desktop::prova
