@@ -237,6 +237,7 @@ struct Attesa {
   bool accetta;
   std::vector<std::string> percorsi;
   int tentativi = 0;
+  bool selezionati = false;
 };
 
 std::vector<std::string> scelti(GtkFileChooser* scelta) {
@@ -251,13 +252,80 @@ std::vector<std::string> scelti(GtkFileChooser* scelta) {
   return percorsi;
 }
 
+void cerca_elenco(GtkWidget* widget, gpointer dato) {
+  auto** elenco = static_cast<GtkWidget**>(dato);
+  if (*elenco) return;
+  if (GTK_IS_TREE_VIEW(widget) && gtk_tree_selection_get_mode(gtk_tree_view_get_selection(
+                                      GTK_TREE_VIEW(widget))) == GTK_SELECTION_MULTIPLE) {
+    *elenco = widget;
+  } else if (GTK_IS_CONTAINER(widget)) {
+    gtk_container_forall(GTK_CONTAINER(widget), cerca_elenco, dato);
+  }
+}
+
+struct Cercati {
+  GtkTreeSelection* selezione;
+  int colonna;  // the file of each row
+  std::vector<std::string> percorsi;
+};
+
+// Selects the rows of the chooser's file list whose file is one of `percorsi`.
+gboolean seleziona_cercati(GtkTreeModel* modello, GtkTreePath*, GtkTreeIter* riga, gpointer dato) {
+  auto* cercati = static_cast<Cercati*>(dato);
+  GFile* file = nullptr;
+  gtk_tree_model_get(modello, riga, cercati->colonna, &file, -1);
+  if (file) {
+    Testo percorso(g_file_get_path(file), g_free);
+    if (percorso && std::find(cercati->percorsi.begin(), cercati->percorsi.end(), percorso.get()) !=
+                        cercati->percorsi.end()) {
+      gtk_tree_selection_select_iter(cercati->selezione, riga);
+    }
+    g_object_unref(file);
+  }
+  return FALSE;
+}
+
+// Picks `percorsi` in the chooser's file list, as a user does with the mouse: the chooser's own
+// selection call keeps a single file even in a multiple choice.
+void scegli_nell_elenco(GtkDialog* dialogo, const std::vector<std::string>& percorsi) {
+  GtkWidget* elenco = nullptr;
+  cerca_elenco(GTK_WIDGET(dialogo), &elenco);
+  GtkTreeModel* modello = elenco ? gtk_tree_view_get_model(GTK_TREE_VIEW(elenco)) : nullptr;
+  const int colonne = modello ? gtk_tree_model_get_n_columns(modello) : 0;
+  int colonna = 0;
+  while (colonna < colonne && !g_type_is_a(gtk_tree_model_get_column_type(modello, colonna), G_TYPE_FILE)) {
+    ++colonna;
+  }
+  if (colonna == colonne) return;
+  Cercati cercati{gtk_tree_view_get_selection(GTK_TREE_VIEW(elenco)), colonna, percorsi};
+  gtk_tree_model_foreach(modello, seleziona_cercati, &cercati);
+  gtk_widget_grab_focus(elenco);
+}
+
 gboolean rispondi(gpointer dato) {
   auto* attesa = static_cast<Attesa*>(dato);
-  // A file chooser selects in a folder it loads in the background: answer once it has.
-  if (attesa->accetta && !attesa->percorsi.empty() && GTK_IS_FILE_CHOOSER(attesa->dialogo) &&
-      scelti(GTK_FILE_CHOOSER(attesa->dialogo)) != attesa->percorsi && ++attesa->tentativi < 250) {
-    return G_SOURCE_CONTINUE;
+  // A file chooser loads its folder in the background: the hook waits for it to select, and
+  // to know its current folder (the list of recent files, shown when no folder was given, has none).
+  if (GTK_IS_FILE_CHOOSER(attesa->dialogo) && ++attesa->tentativi < 250) {
+    GtkFileChooser* scelta = GTK_FILE_CHOOSER(attesa->dialogo);
+    Testo cartella(gtk_file_chooser_get_current_folder(scelta), g_free);
+    if (attesa->accetta && !attesa->percorsi.empty() && scelti(scelta) != attesa->percorsi) {
+      const fs::path padre = fs::path(attesa->percorsi.front()).parent_path();
+      if (!attesa->selezionati && cartella && padre == cartella.get()) {
+        for (const std::string& percorso : attesa->percorsi)
+          gtk_file_chooser_select_filename(scelta, percorso.c_str());
+        attesa->selezionati = true;
+      } else if (attesa->selezionati && attesa->percorsi.size() > 1) {
+        scegli_nell_elenco(attesa->dialogo, attesa->percorsi);
+      } else if (attesa->selezionati && attesa->tentativi % 10 == 0) {
+        // A call made while the folder was still loading can be lost: repeat it now and then.
+        gtk_file_chooser_select_filename(scelta, attesa->percorsi.front().c_str());
+      }
+      return G_SOURCE_CONTINUE;
+    }
+    if (!cartella && attesa->tentativi < 25) return G_SOURCE_CONTINUE;
   }
+  std::ofstream(cartella_prova() / "visti", std::ios::app) << descrivi(attesa->dialogo) << "\n";
   GtkWidget* bottone = nullptr;
   const int affermative[] = {GTK_RESPONSE_OK, GTK_RESPONSE_ACCEPT, GTK_RESPONSE_YES};
   const int negative[] = {GTK_RESPONSE_CANCEL, GTK_RESPONSE_NO, GTK_RESPONSE_CLOSE};
@@ -279,7 +347,6 @@ gboolean su_mappa(GSignalInvocationHint*, guint, const GValue* parametri, gpoint
   GObject* oggetto = static_cast<GObject*>(g_value_get_object(&parametri[0]));
   if (!GTK_IS_DIALOG(oggetto)) return TRUE;
   GtkDialog* dialogo = GTK_DIALOG(oggetto);
-  std::ofstream(cartella_prova() / "visti", std::ios::app) << descrivi(dialogo) << "\n";
   std::vector<std::string> parti = campi(prossima_risposta());
   auto* attesa = new Attesa{GTK_DIALOG(g_object_ref(dialogo)), !parti.empty() && parti[0] == "accetta", {}};
   if (attesa->accetta && GTK_IS_FILE_CHOOSER(dialogo)) {
@@ -288,11 +355,13 @@ gboolean su_mappa(GSignalInvocationHint*, guint, const GValue* parametri, gpoint
       if (gtk_file_chooser_get_action(scelta) == GTK_FILE_CHOOSER_ACTION_SAVE) {
         gtk_file_chooser_set_filename(scelta, parti[i].c_str());
       } else {
-        gtk_file_chooser_select_filename(scelta, parti[i].c_str());
         attesa->percorsi.push_back(parti[i]);
       }
     }
     std::sort(attesa->percorsi.begin(), attesa->percorsi.end());
+    if (!attesa->percorsi.empty()) {
+      gtk_file_chooser_set_current_folder(scelta, fs::path(attesa->percorsi.front()).parent_path().c_str());
+    }
   }
   g_timeout_add(20, rispondi, attesa);
   return TRUE;
