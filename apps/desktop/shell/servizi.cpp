@@ -22,14 +22,6 @@ namespace mirvessa::shell {
 
 namespace {
 
-template <typename T>
-struct Unref {
-  void operator()(T* oggetto) const { g_object_unref(oggetto); }
-};
-template <typename T>
-using Rif = std::unique_ptr<T, Unref<T>>;
-using Testo = std::unique_ptr<char, decltype(&g_free)>;
-
 const json::Valore* membro(const json::Valore& oggetto, std::string_view chiave) {
   if (oggetto.tipo() != json::Tipo::Oggetto) return nullptr;
   for (const auto& [nome, valore] : oggetto.membri()) {

@@ -15,14 +15,6 @@ namespace {
 
 constexpr std::string_view ORIGINE = "mirvessa://app/";
 
-template <typename T>
-struct Unref {
-  void operator()(T* oggetto) const { g_object_unref(oggetto); }
-};
-template <typename T>
-using Rif = std::unique_ptr<T, Unref<T>>;
-using Testo = std::unique_ptr<char, decltype(&g_free)>;
-
 }  // namespace
 
 struct Programma::Stato {

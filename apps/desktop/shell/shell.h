@@ -20,6 +20,15 @@
 
 namespace mirvessa::shell {
 
+// One owner for each GObject and each GLib string the shell takes.
+template <typename T>
+struct Unref {
+  void operator()(T* oggetto) const { g_object_unref(oggetto); }
+};
+template <typename T>
+using Rif = std::unique_ptr<T, Unref<T>>;
+using Testo = std::unique_ptr<char, decltype(&g_free)>;
+
 // Which shell services the page may reach.
 struct Facolta {
   bool apri_url = false;  // openUrl, revealFile
