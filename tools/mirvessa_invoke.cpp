@@ -65,7 +65,7 @@ int main(int argc, char** argv) {
   dispatcher.invoca(*nome, *argomenti,
                     [promessa](desktop::Risposta risposta) { promessa->set_value(std::move(risposta)); });
   const desktop::Risposta risposta = futuro.get();
-  desktop::all_uscita(applicazione);
+  desktop::all_evento(applicazione, desktop::EventoEsecuzione::Uscita);
   if (risposta) {
     std::puts(risposta->c_str());
     return 0;

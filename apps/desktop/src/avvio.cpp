@@ -1,10 +1,7 @@
 #include "desktop/avvio.h"
 
-#include <pthread.h>
-
 #include <cstdio>
 #include <cstdlib>
-#include <exception>
 
 #include <fmt/format.h>
 
@@ -28,8 +25,8 @@ void prepara(Applicazione& applicazione) {
   retention::avvia_pianificazione(applicazione);
 }
 
-void all_uscita(Applicazione& applicazione) {
-  applicazione.stato_ner().ferma();
+void all_evento(Applicazione& applicazione, EventoEsecuzione evento) {
+  if (evento == EventoEsecuzione::Uscita) applicazione.stato_ner().ferma();
 }
 
 void esci_per_errore(std::string_view riga) {
@@ -38,49 +35,16 @@ void esci_per_errore(std::string_view riga) {
   std::_Exit(101);
 }
 
-namespace {
-
-struct Lavoro {
-  const std::function<std::expected<void, std::string>()>* costruisci;
-  std::expected<void, std::string> esito;
-};
-
-void* esegui(void* dato) {
-  auto* lavoro = static_cast<Lavoro*>(dato);
-  try {
-    lavoro->esito = (*lavoro->costruisci)();
-  } catch (const std::exception& eccezione) {
-    lavoro->esito = std::unexpected(std::string(eccezione.what()));
-  } catch (...) {
-    lavoro->esito = std::unexpected(std::string("eccezione sconosciuta"));
-  }
-  return nullptr;
-}
-
-}  // namespace
-
-void costruisci_su_thread(const std::function<std::expected<void, std::string>()>& costruisci) {
-  Lavoro lavoro{&costruisci, {}};
-  pthread_attr_t attributi;
-  if (pthread_attr_init(&attributi) != 0)
-    esci_per_errore("impossibile creare un thread con una pila di 8 MiB");
-  pthread_t thread;
-  const bool creato = pthread_attr_setstacksize(&attributi, PILA_CONTESTO) == 0 &&
-                      pthread_create(&thread, &attributi, esegui, &lavoro) == 0;
-  pthread_attr_destroy(&attributi);
-  if (!creato) esci_per_errore("impossibile creare un thread con una pila di 8 MiB");
-  pthread_join(thread, nullptr);
-  if (!lavoro.esito) {
-    esci_per_errore(fmt::format("il contesto dell'applicazione è fallito durante la sua creazione: {}",
-                                lavoro.esito.error()));
-  }
-}
-
-bool url_apribile(std::string_view url) {
+std::optional<std::string> url_apribile(std::string_view url) {
+  // Schemes are ASCII: only A-Z fold, so no other byte of the address can take part in a match.
+  const auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
   for (std::string_view prefisso : {"mailto:", "tel:", "http://", "https://"}) {
-    if (url.size() > prefisso.size() && url.substr(0, prefisso.size()) == prefisso) return true;
+    if (url.size() <= prefisso.size()) continue;
+    bool uguale = true;
+    for (std::size_t i = 0; i < prefisso.size() && uguale; ++i) uguale = minuscola(url[i]) == prefisso[i];
+    if (uguale) return fmt::format("{}{}", prefisso, url.substr(prefisso.size()));
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace mirvessa::desktop

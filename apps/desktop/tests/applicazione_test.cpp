@@ -2,6 +2,7 @@
 #include <stdlib.h>
 #include <sys/stat.h>
 
+#include <pthread.h>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -10,9 +11,11 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "cartella_temporanea.h"
 #include "desktop/avvio.h"
+#include "desktop/contesto.h"
 #include "desktop/orologio.h"
 #include "desktop/riconoscitore.h"
 #include "desktop/storage_state.h"
@@ -254,22 +257,30 @@ TEST(Approvati, ImprontaCapienzaEOrdine) {
 TEST(Avvio, IndirizziApribili) {
   struct Caso {
     const char* url;
-    bool apribile;
+    std::optional<std::string> aperto;  // what goes to the desktop, nullopt when refused
   };
   const Caso casi[] = {
-      {"https://example.org", true},
-      {"http://example.org/a", true},
-      {"mailto:a@b.it", true},
-      {"tel:+390612345", true},
-      {"file:///x", false},
-      {"ftp://x", false},
-      {"javascript:alert(1)", false},
-      {"HTTPS://x", false},
-      {"https://", false},
-      {" https://x", false},
-      {"", false},
+      {"https://example.org", "https://example.org"},
+      {"http://example.org/a", "http://example.org/a"},
+      {"mailto:a@b.it", "mailto:a@b.it"},
+      {"tel:+390612345", "tel:+390612345"},
+      // Schemes are case-insensitive; the rest of the address is left as it is.
+      {"HTTPS://Example.org/A", "https://Example.org/A"},
+      {"Http://x", "http://x"},
+      {"MAILTO:A@B.IT", "mailto:A@B.IT"},
+      {"TeL:1", "tel:1"},
+      {"file:///x", std::nullopt},
+      {"FILE:///x", std::nullopt},
+      {"ftp://x", std::nullopt},
+      {"javascript:alert(1)", std::nullopt},
+      {"JavaScript:alert(1)", std::nullopt},
+      {"https:x", std::nullopt},
+      {"https://", std::nullopt},
+      {"HTTPS://", std::nullopt},
+      {" https://x", std::nullopt},
+      {"", std::nullopt},
   };
-  for (const Caso& caso : casi) EXPECT_EQ(url_apribile(caso.url), caso.apribile) << caso.url;
+  for (const Caso& caso : casi) EXPECT_EQ(url_apribile(caso.url), caso.aperto) << caso.url;
 }
 
 TEST(AvvioDeathTest, ContestoCheFallisceEsceCon101) {
@@ -282,18 +293,39 @@ TEST(AvvioDeathTest, ContestoCheFallisceEsceCon101) {
   EXPECT_EXIT(
       costruisci_su_thread([]() -> std::expected<void, std::string> { throw std::runtime_error("rotto"); }),
       testing::ExitedWithCode(101), "creazione: rotto\n$");
+  EXPECT_EXIT(costruisci_contesto([]() -> std::expected<ContestoApplicazione, std::string> {
+                return std::unexpected(std::string("tabella assente"));
+              }),
+              testing::ExitedWithCode(101), "^il contesto dell'applicazione .*: tabella assente\n$");
 }
 
 TEST(Avvio, ContestoSuUnThreadConPilaGrande) {
   std::size_t pila = 0;
-  costruisci_su_thread([&pila]() -> std::expected<void, std::string> {
-    pthread_attr_t attributi;
-    pthread_getattr_np(pthread_self(), &attributi);
-    pthread_attr_getstacksize(&attributi, &pila);
-    pthread_attr_destroy(&attributi);
-    return {};
-  });
+  const pthread_t principale = pthread_self();
+  bool altro_thread = false;
+  const ContestoApplicazione contesto =
+      costruisci_contesto([&]() -> std::expected<ContestoApplicazione, std::string> {
+        pthread_attr_t attributi;
+        pthread_getattr_np(pthread_self(), &attributi);
+        pthread_attr_getstacksize(&attributi, &pila);
+        pthread_attr_destroy(&attributi);
+        altro_thread = !pthread_equal(principale, pthread_self());
+        return contesto_applicazione();
+      });
   EXPECT_GE(pila, PILA_CONTESTO);
+  EXPECT_TRUE(altro_thread);
+  EXPECT_EQ(contesto.nome, "Mirvessa");
+  EXPECT_EQ(contesto.versione, "0.5.0");
+  EXPECT_EQ(contesto.finestra.titolo, "Mirvessa");
+  EXPECT_EQ(std::pair(contesto.finestra.larghezza, contesto.finestra.altezza), std::pair(1440, 900));
+  EXPECT_EQ(std::pair(contesto.finestra.larghezza_minima, contesto.finestra.altezza_minima),
+            std::pair(1280, 720));
+  // The window's page is in the table; nothing else is served.
+  const Risorsa* pagina = contesto.risorsa("/" + contesto.finestra.pagina);
+  ASSERT_NE(pagina, nullptr);
+  EXPECT_TRUE(pagina->tipo.starts_with("text/html"));
+  EXPECT_EQ(contesto.risorsa("/index.html/"), nullptr);
+  EXPECT_EQ(contesto.risorsa("/../index.html"), nullptr);
 }
 
 TEST(Avvio, UscitaFermaIlRiconoscitore) {
@@ -308,7 +340,10 @@ TEST(Avvio, UscitaFermaIlRiconoscitore) {
   ASSERT_EQ(finto.avvii().size(), 1u);
   const pid_t pid = finto.avvii()[0];
   EXPECT_TRUE(detection::prova::esiste(pid));
-  all_uscita(applicazione);
+  // Only the exit event stops it.
+  all_evento(applicazione, EventoEsecuzione::Pronto);
+  EXPECT_TRUE(detection::prova::esiste(pid));
+  all_evento(applicazione, EventoEsecuzione::Uscita);
   EXPECT_FALSE(detection::prova::esiste(pid));
 }
 

@@ -124,6 +124,72 @@ TEST_F(Comandi, ErroriDelDispatcher) {
   EXPECT_TRUE(dispatcher_.invoca("storage_status", argomenti("{}"), [](Risposta) {}));
 }
 
+// A null under a required key is a value of the wrong JSON type, not a missing key: the fault
+// is the JSON reader's type fault, whatever the argument's type (only `mappingCifrato` takes null).
+TEST_F(Comandi, NullSottoUnaChiaveRichiesta) {
+  struct Caso {
+    const char* nome;
+    const char* argomenti;
+    const char* errore;
+  };
+  const Caso casi[] = {
+      {"load_document", R"({"path":null})",
+       "invalid args `path` for command `load_document`: invalid type: null, expected a string at line 1 "
+       "column 12"},
+      {"set_vocabulary_term_enabled", R"({"id":"a","enabled":null})",
+       "invalid args `enabled` for command `set_vocabulary_term_enabled`: invalid type: null, expected a "
+       "boolean at "
+       "line 1 column 24"},
+      {"anteprima_retention", R"({"giorni":null})",
+       "invalid args `giorni` for command `anteprima_retention`: invalid type: null, expected u32 at line 1 "
+       "column "
+       "14"},
+      {"suggest_vocabulary_terms", R"({"text":"a","max":null})",
+       "invalid args `max` for command `suggest_vocabulary_terms`: invalid type: null, expected u64 at line "
+       "1 "
+       "column 22"},
+      {"set_active_dictionaries", R"({"ids":null})",
+       "invalid args `ids` for command `set_active_dictionaries`: invalid type: null, expected a sequence at "
+       "line 1 "
+       "column 11"},
+      {"protect_text", R"({"text":"a","entities":null,"mode":"x"})",
+       "invalid args `entities` for command `protect_text`: invalid type: null, expected a sequence at line "
+       "1 column "
+       "27"},
+      {"check_scan_freshness", R"({"text":"a","coverage":null})",
+       "invalid args `coverage` for command `check_scan_freshness`: invalid type: null, expected struct "
+       "CoperturaScansione at line 1 column 27"},
+      {"save_document", R"({"doc":null})",
+       "invalid args `doc` for command `save_document`: invalid type: null, expected struct StoredDocument "
+       "at line "
+       "1 column 11"},
+      {"imposta_retention", R"({"politica":null})",
+       "invalid args `politica` for command `imposta_retention`: invalid type: null, expected internally "
+       "tagged "
+       "enum Retention at line 1 column 16"},
+      {"imposta_politica_rilettura", R"({"politica":null})",
+       "invalid args `politica` for command `imposta_politica_rilettura`: invalid type: null, expected a "
+       "variant "
+       "name at line 1 column 16"},
+      {"add_vocabulary_term", R"({"voce":null})",
+       "invalid args `voce` for command `add_vocabulary_term`: invalid type: null, expected struct NuovaVoce "
+       "at "
+       "line 1 column 12"},
+      {"restore_response", R"({"responseText":"a","sessionId":null})",
+       "invalid args `sessionId` for command `restore_response`: invalid type: null, expected a string at "
+       "line 1 "
+       "column 36"},
+  };
+  for (const Caso& caso : casi) {
+    EXPECT_EQ(chiama(caso.nome, caso.argomenti), Risposta(std::unexpected(std::string(caso.errore))))
+        << caso.nome << " " << caso.argomenti;
+  }
+  EXPECT_EQ(
+      attendi("ai_invia", R"({"richiesta":null})"),
+      Risposta(std::unexpected(std::string("invalid args `richiesta` for command `ai_invia`: invalid type: "
+                                           "null, expected struct RichiestaChat at line 1 column 17"))));
+}
+
 TEST_F(Comandi, StorageStatusSenzaArchivio) {
   const Risposta risposta = chiama("storage_status", R"({"ignorato":true})");
   ASSERT_TRUE(risposta.has_value()) << risposta.error();

@@ -1,50 +1,165 @@
 #!/usr/bin/env bash
 # The window through WebKitWebDriver: the page shows storage_status fetched through "invoke",
-# unknown commands and refused addresses reject, navigation stays inside the app, and
-# DELETE /session ends the program with status 0. Run under xvfb-run; every process it starts
-# is ended by its own pid.
+# unknown commands and refused addresses reject, navigation stays inside the app, the desktop
+# services (dialogs answered by the test build's dialog hook, addresses and folders opened by a
+# stand-in desktop handler, files shown by a stand-in file manager) answer the page, and
+# DELETE /session ends the program with status 0. Run under xvfb-run; it runs itself again on a
+# private session bus, and every process it starts is ended by its own pid.
 set -u
 bin="$1"
-scratch="$(mktemp -d)"
+here="$(cd "$(dirname "$0")" && pwd)"
+if [ -z "${FINESTRA_CARTELLA:-}" ]; then
+  scratch="$(mktemp -d)"
+  # No activatable services: nothing outside the test can answer on this bus.
+  cat > "$scratch/bus.conf" <<'EOC'
+<!DOCTYPE busconfig PUBLIC "-//freedesktop//DTD D-Bus Bus Configuration 1.0//EN"
+ "http://www.freedesktop.org/standards/dbus/1.0/busconfig.dtd">
+<busconfig>
+  <type>session</type>
+  <listen>unix:tmpdir=/tmp</listen>
+  <auth>EXTERNAL</auth>
+  <policy context="default"><allow send_destination="*" eavesdrop="true"/><allow eavesdrop="true"/><allow own="*"/></policy>
+</busconfig>
+EOC
+  FINESTRA_CARTELLA="$scratch" dbus-run-session --config-file="$scratch/bus.conf" -- "$0" "$@"
+  esito=$?
+  rm -rf "$scratch"
+  exit $esito
+fi
+scratch="$FINESTRA_CARTELLA"
 port=$(( 20000 + RANDOM % 20000 ))
 driver_pid=""
-cleanup() {
-  [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null && wait "$driver_pid" 2>/dev/null
-  [ "$fail" = 0 ] || tail -5 "$scratch/driver.log" >&2; rm -rf "$scratch"
-}
+fm_pid=""
 fail=0
+cleanup() {
+  [ -n "$fm_pid" ] && kill "$fm_pid" 2>/dev/null && wait "$fm_pid" 2>/dev/null
+  [ -n "$driver_pid" ] && kill "$driver_pid" 2>/dev/null && wait "$driver_pid" 2>/dev/null
+  [ "$fail" = 0 ] || tail -${FINESTRA_RIGHE_LOG:-5} "$scratch/driver.log" >&2
+}
 trap cleanup EXIT
 
 expect() { case "$2" in *"$3"*) ;; *) echo "FAIL $1: [$2] lacks [$3]" >&2; fail=1 ;; esac; }
+# Waits up to 5 s for file $1 to hold a line with $2.
+attendi_riga() { for _ in $(seq 50); do grep -qF -- "$2" "$1" 2>/dev/null && return 0; sleep 0.1; done; return 1; }
 
 # The driver starts this wrapper, which records the program's exit status.
 cat > "$scratch/avvio.sh" <<EOS
 #!/bin/sh
-ASAN_OPTIONS=detect_leaks=0 "$bin" "\$@"
+ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 "$bin" "\$@"
 echo \$? > "$scratch/esito"
 EOS
 chmod +x "$scratch/avvio.sh"
-export MIRVESSA_DATA_DIR="$scratch/dati" MIRVESSA_CHIAVE_SOLO_FILE=1 XDG_DATA_HOME="$scratch/xdg"
+
+# The desktop's default handler for folders, web and mail addresses: records what it is given.
+mkdir -p "$scratch/xdg/applications" "$scratch/config" "$scratch/dialoghi" "$scratch/documenti"
+printf '#!/bin/sh\necho "$1" >> "%s/aperti"\n' "$scratch" > "$scratch/apri.sh"
+chmod +x "$scratch/apri.sh"
+cat > "$scratch/xdg/applications/prova-apri.desktop" <<EOS
+[Desktop Entry]
+Type=Application
+Name=Prova
+Exec=$scratch/apri.sh %u
+MimeType=inode/directory;x-scheme-handler/https;x-scheme-handler/mailto;
+EOS
+cat > "$scratch/config/mimeapps.list" <<EOS
+[Default Applications]
+inode/directory=prova-apri.desktop
+x-scheme-handler/https=prova-apri.desktop
+x-scheme-handler/mailto=prova-apri.desktop
+EOS
+doc="$scratch/documenti"
+echo uno > "$doc/a.txt"; echo due > "$doc/b.txt"
+
+export MIRVESSA_DATA_DIR="$scratch/dati" MIRVESSA_CHIAVE_SOLO_FILE=1 XDG_DATA_HOME="$scratch/xdg" \
+  XDG_CONFIG_HOME="$scratch/config" XDG_DATA_DIRS="$scratch/xdg:/usr/local/share:/usr/share" \
+  MIRVESSA_PROVA_DIALOGHI="$scratch/dialoghi" GTK_USE_PORTAL=0 NO_AT_BRIDGE=1 LANGUAGE=C GSETTINGS_BACKEND=memory
+
+# Without a display the program cannot be built: one line and status 101.
+senza_display=$(env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "$bin" 2>&1 >/dev/null)
+esito_senza_display=$?
+[ "$esito_senza_display" = 101 ] || { echo "FAIL without a display: status $esito_senza_display" >&2; fail=1; }
+expect "without a display" "$(printf '%s' "$senza_display" | tail -1)" "impossibile avviare la finestra: "
 
 WebKitWebDriver --port="$port" >"$scratch/driver.log" 2>&1 &
 driver_pid=$!
 base="http://127.0.0.1:$port"
 for _ in $(seq 50); do curl -s -m 1 "$base/status" >/dev/null && break; sleep 0.1; done
 req() { curl -s -m 15 -X "$1" -H 'Content-Type: application/json' "$base$2" ${3:+-d "$3"}; }
+valore() { /usr/bin/python3 -c 'import json,sys; v=json.load(sys.stdin).get("value"); print(v if isinstance(v,str) else json.dumps(v))'; }
 
 session=$(req POST /session "{\"capabilities\":{\"alwaysMatch\":{\"webkitgtk:browserOptions\":{\"binary\":\"$scratch/avvio.sh\",\"args\":[\"--automation\"]}}}}")
 id=$(printf '%s' "$session" | sed -n 's/.*"sessionId":"\([^"]*\)".*/\1/p')
 [ -n "$id" ] || { echo "FAIL no session: $session" >&2; fail=1; exit 1; }
 s="/session/$id"
-async() { req POST "$s/execute/async" "{\"script\":\"const done=arguments[0]; $1\",\"args\":[]}"; }
+# Runs a script that ends by calling done(result); prints the result.
+async() {
+  req POST "$s/execute/async" "$(/usr/bin/python3 -c 'import json,sys; print(json.dumps({"script":"const done=arguments[0]; "+sys.argv[1],"args":[]}))' "$1")" | valore
+}
+# One shell service call: its JSON result, or "errore: " and the rejection's text.
+servizio() { async "mirvessa.servizio('$1', $2).then(r=>done(JSON.stringify(r)), e=>done('errore: '+e.message));"; }
+# The answers the dialog hook gives to the next dialogs, one line each.
+risposte() { printf '%b' "$1" > "$scratch/dialoghi/risposte"; }
+ultimo_visto() { tail -n "${1:-1}" "$scratch/dialoghi/visti" 2>/dev/null; }
 
-stato=$(async 'const w=()=>{const t=document.getElementById(\"stato\").textContent; if(t.startsWith(\"{\")) done(t); else setTimeout(w,50)}; w();')
-expect page "$stato" '\"available\":true'; expect page-key "$stato" '\"key_source\":\"file-locale\"'
+stato=$(async 'const w=()=>{const t=document.getElementById("stato").textContent; if(t.startsWith("{")) done(t); else setTimeout(w,50)}; w();')
+expect page "$stato" '"available":true'; expect page-key "$stato" '"key_source":"file-locale"'
 expect page-text "$(req POST "$s/execute/sync" '{"script":"return document.body.innerText","args":[]}')" "non è ancora stata realizzata"
-expect unknown "$(async 'mirvessa.invoke(\"nessuno\").then(r=>done(\"ok\"),e=>done(e.message));')" "Command nessuno not found"
-for url in 'file:///x' 'ftp://x' 'javascript:alert(1)'; do
-  expect "openUrl $url" "$(async "mirvessa.servizio(\\\"openUrl\\\",{url:\\\"$url\\\"}).then(r=>done(\\\"aperto\\\"),e=>done(e.message));")" "Indirizzo non consentito."
+expect unknown "$(async 'mirvessa.invoke("nessuno").then(r=>done("ok"),e=>done(e.message));')" "Command nessuno not found"
+
+# Addresses: refused schemes never reach the handler; allowed ones arrive with the scheme in lower case.
+for url in 'file:///x' 'ftp://x' 'javascript:alert(1)' 'FILE:///x'; do
+  expect "openUrl $url" "$(servizio openUrl "{url:'$url'}")" "errore: Indirizzo non consentito."
 done
+expect "openUrl https" "$(servizio openUrl "{url:'HTTPS://example.org/Pagina'}")" "null"
+expect "openUrl mailto" "$(servizio openUrl "{url:'mailto:a@b.it'}")" "null"
+attendi_riga "$scratch/aperti" "mailto:a@b.it" || fail=1
+expect "openUrl handler" "$(cat "$scratch/aperti" 2>/dev/null)" "https://example.org/Pagina"
+grep -qiE 'file|ftp|javascript' "$scratch/aperti" && { echo "FAIL a refused address reached the handler" >&2; fail=1; }
+
+# Dialogs, each answered by the hook as the line given to it says.
+risposte "accetta\t$doc/b.txt\t$doc/a.txt\n"
+expect "open multiple" "$(servizio dialogOpen "{multiple:true, filters:[{name:'Testi', extensions:['txt']}, {name:'PDF', extensions:['pdf']}]}")" "[\"$doc/a.txt\",\"$doc/b.txt\"]"
+expect "open multiple dialog" "$(ultimo_visto)" $'file\tazione=apri\ttitolo=Apri\tmultipla=1\tsovrascrittura=0'
+expect "open filters" "$(ultimo_visto)" $'filtri=Testi,PDF'
+risposte "accetta\t$doc/a.txt\n"
+expect "open one" "$(servizio dialogOpen '{}')" "[\"$doc/a.txt\"]"
+expect "open one dialog" "$(ultimo_visto)" $'multipla=0'
+risposte "accetta\t$doc\n"
+expect "open folder" "$(servizio dialogOpen '{directory:true}')" "[\"$doc\"]"
+expect "open folder dialog" "$(ultimo_visto)" $'azione=cartella'
+risposte "annulla\n"
+expect "open cancelled" "$(servizio dialogOpen '{}')" "null"
+risposte "accetta\n"
+expect "save default" "$(servizio dialogSave "{defaultPath:'$doc/nuovo.pdf', filters:[{name:'PDF', extensions:['pdf']}]}")" "\"$doc/nuovo.pdf\""
+expect "save dialog" "$(ultimo_visto)" $'file\tazione=salva\ttitolo=Salva\tmultipla=0\tsovrascrittura=1\tcartella='"$doc"$'\tnome=nuovo.pdf\tfiltri=PDF'
+# An existing file: the chooser asks before replacing it.
+risposte "accetta\naccetta\n"
+expect "save existing" "$(servizio dialogSave "{defaultPath:'$doc/a.txt'}")" "\"$doc/a.txt\""
+expect "save asks to replace" "$(ultimo_visto)" $'messaggio\ttipo=domanda\ttesto='
+expect "save asks about the file" "$(ultimo_visto)" "a.txt"
+risposte "annulla\n"
+expect "save cancelled" "$(servizio dialogSave '{}')" "null"
+risposte "accetta\n"
+expect "message" "$(servizio dialogMessage "{title:'Titolo', message:'Il testo'}")" "null"
+expect "message dialog" "$(ultimo_visto)" $'messaggio\ttipo=informazione\ttesto=Titolo\tsecondario=Il testo'
+risposte "accetta\n"
+expect "confirm yes" "$(servizio dialogConfirm "{title:'Sicuro?', message:'Davvero'}")" "true"
+expect "confirm dialog" "$(ultimo_visto)" $'messaggio\ttipo=domanda\ttesto=Sicuro?\tsecondario=Davvero'
+risposte "annulla\n"
+expect "confirm no" "$(servizio dialogConfirm "{title:'Sicuro?', message:'Davvero'}")" "false"
+
+# Showing a file: without a file manager on the bus its folder is opened; with one, it is asked.
+expect "reveal relative" "$(servizio revealFile "{path:'a.txt'}")" "errore: Percorso non valido."
+expect "reveal without file manager" "$(servizio revealFile "{path:'$doc/a.txt'}")" "null"
+attendi_riga "$scratch/aperti" "$doc" || { echo "FAIL the folder was not opened" >&2; fail=1; }
+/usr/bin/python3 "$here/file_manager_finto.py" "$scratch/mostrati" &
+fm_pid=$!
+for _ in $(seq 50); do [ -f "$scratch/mostrati.pronto" ] && break; sleep 0.1; done
+aperti_prima=$(wc -l < "$scratch/aperti")
+expect "reveal" "$(servizio revealFile "{path:'$doc/b.txt'}")" "null"
+expect "reveal file manager" "$(cat "$scratch/mostrati" 2>/dev/null)" "ShowItems file://$doc/b.txt"
+[ "$(wc -l < "$scratch/aperti")" = "$aperti_prima" ] || { echo "FAIL the folder was opened as well" >&2; fail=1; }
+
 req POST "$s/execute/sync" '{"script":"location.href=\"https://example.org\"; return 1","args":[]}' >/dev/null
 sleep 0.5
 expect navigation "$(req GET "$s/url")" '"value":"mirvessa://app/"'

@@ -1,0 +1,305 @@
+#include "shell.h"
+
+#include <jsc/jsc.h>
+#include <webkit2/webkit2.h>
+
+#include <optional>
+#include <string_view>
+#include <utility>
+
+#include <fmt/format.h>
+
+namespace mirvessa::shell {
+
+namespace {
+
+constexpr std::string_view ORIGINE = "mirvessa://app/";
+
+}  // namespace
+
+struct Programma::Stato {
+  Facolta facolta;
+  desktop::Applicazione* applicazione = nullptr;
+  desktop::Dispatcher* dispatcher = nullptr;
+  bool automazione = false;
+  desktop::ContestoApplicazione contesto;
+  Rif<WebKitWebContext> contesto_web;
+  Rif<WebKitUserContentManager> contenuti;
+  WebKitWebView* vista = nullptr;  // owned by the window
+  GtkWidget* finestra = nullptr;
+};
+
+namespace {
+
+using Stato = Programma::Stato;
+
+void rispondi_pagina(WebKitURISchemeRequest* richiesta, gpointer dato) {
+  const auto* stato = static_cast<const Stato*>(dato);
+  std::string_view percorso = webkit_uri_scheme_request_get_path(richiesta);
+  if (percorso.empty() || percorso == "/") percorso = stato->contesto.finestra.pagina;
+  const std::string assoluto =
+      percorso.starts_with('/') ? std::string(percorso) : fmt::format("/{}", percorso);
+  const std::string_view uri = webkit_uri_scheme_request_get_uri(richiesta);
+  const desktop::Risorsa* risorsa = uri.starts_with(ORIGINE) ? stato->contesto.risorsa(assoluto) : nullptr;
+  if (risorsa == nullptr) {
+    GError* errore = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "risorsa assente");
+    webkit_uri_scheme_request_finish_error(richiesta, errore);
+    g_error_free(errore);
+    return;
+  }
+  // The table lives as long as the program: the stream may read it in place.
+  Rif<GInputStream> flusso(g_memory_input_stream_new_from_data(
+      risorsa->contenuto.data(), static_cast<gssize>(risorsa->contenuto.size()), nullptr));
+  Rif<WebKitURISchemeResponse> risposta(
+      webkit_uri_scheme_response_new(flusso.get(), static_cast<gint64>(risorsa->contenuto.size())));
+  webkit_uri_scheme_response_set_content_type(risposta.get(), risorsa->tipo.c_str());
+  webkit_uri_scheme_request_finish_with_response(richiesta, risposta.get());
+}
+
+// The reply travels back on the main loop; the reply object is kept until then.
+struct Consegna {
+  WebKitScriptMessageReply* reply;
+  JSCContext* contesto;
+  desktop::Risposta risposta;
+};
+
+gboolean consegna(gpointer dato) {
+  std::unique_ptr<Consegna> c(static_cast<Consegna*>(dato));
+  if (c->risposta) {
+    Rif<JSCValue> valore(jsc_value_new_from_json(c->contesto, c->risposta->c_str()));
+    webkit_script_message_reply_return_value(c->reply, valore.get());
+  } else {
+    webkit_script_message_reply_return_error_message(c->reply, c->risposta.error().c_str());
+  }
+  webkit_script_message_reply_unref(c->reply);
+  g_object_unref(c->contesto);
+  return G_SOURCE_REMOVE;
+}
+
+// {cmd, args} of a message: the name and the arguments as a JSON tree.
+std::optional<std::pair<std::string, json::Valore>> messaggio(JSCValue* valore) {
+  if (!jsc_value_is_object(valore)) return std::nullopt;
+  Rif<JSCValue> cmd(jsc_value_object_get_property(valore, "cmd"));
+  if (!jsc_value_is_string(cmd.get())) return std::nullopt;
+  Testo nome(jsc_value_to_string(cmd.get()), g_free);
+  Rif<JSCValue> args(jsc_value_object_get_property(valore, "args"));
+  Testo testo(jsc_value_to_json(args.get(), 0), g_free);
+  auto albero = json::analizza(testo ? testo.get() : "{}");
+  if (!albero) albero = json::analizza("{}");
+  return std::pair(std::string(nome.get()), std::move(*albero));
+}
+
+gboolean su_invoke(WebKitUserContentManager*, JSCValue* valore, WebKitScriptMessageReply* reply,
+                   gpointer dato) {
+  auto* stato = static_cast<Stato*>(dato);
+  auto chiamata = messaggio(valore);
+  if (!chiamata) {
+    webkit_script_message_reply_return_error_message(reply, "Chiamata non valida.");
+    return TRUE;
+  }
+  webkit_script_message_reply_ref(reply);
+  JSCContext* contesto = jsc_value_get_context(valore);
+  g_object_ref(contesto);
+  stato->dispatcher->invoca(chiamata->first, chiamata->second, [reply, contesto](desktop::Risposta risposta) {
+    g_main_context_invoke(nullptr, consegna, new Consegna{reply, contesto, std::move(risposta)});
+  });
+  return TRUE;
+}
+
+gboolean su_servizi(WebKitUserContentManager*, JSCValue* valore, WebKitScriptMessageReply* reply,
+                    gpointer dato) {
+  auto* stato = static_cast<Stato*>(dato);
+  auto chiamata = messaggio(valore);
+  const desktop::Risposta risposta =
+      chiamata ? servizio(stato->facolta, GTK_WINDOW(stato->finestra), chiamata->first, chiamata->second)
+               : desktop::Risposta(std::unexpected(std::string("Chiamata non valida.")));
+  if (risposta) {
+    Rif<JSCValue> js(jsc_value_new_from_json(jsc_value_get_context(valore), risposta->c_str()));
+    webkit_script_message_reply_return_value(reply, js.get());
+  } else {
+    webkit_script_message_reply_return_error_message(reply, risposta.error().c_str());
+  }
+  return TRUE;
+}
+
+// Navigation stays inside the page's own origin; new windows are refused.
+gboolean su_decisione(WebKitWebView*, WebKitPolicyDecision* decisione, WebKitPolicyDecisionType tipo,
+                      gpointer) {
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_NEW_WINDOW_ACTION) {
+    webkit_policy_decision_ignore(decisione);
+    return TRUE;
+  }
+  if (tipo == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    WebKitNavigationAction* azione =
+        webkit_navigation_policy_decision_get_navigation_action(WEBKIT_NAVIGATION_POLICY_DECISION(decisione));
+    const std::string_view uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(azione));
+    if (!uri.starts_with(ORIGINE)) {
+      webkit_policy_decision_ignore(decisione);
+      return TRUE;
+    }
+  }
+  return FALSE;
+}
+
+GtkWidget* su_crea(WebKitWebView*, WebKitNavigationAction*, gpointer) {
+  return nullptr;
+}
+
+void su_chiudi(WebKitWebView*, gpointer dato) {
+  auto* stato = static_cast<Stato*>(dato);
+  if (stato->finestra != nullptr) gtk_widget_destroy(stato->finestra);
+}
+
+void su_distrutta(GtkWidget*, gpointer dato) {
+  auto* stato = static_cast<Stato*>(dato);
+  stato->finestra = nullptr;
+  stato->vista = nullptr;
+  gtk_main_quit();
+}
+
+#ifdef MIRVESSA_AUTOMAZIONE
+WebKitWebView* su_crea_vista(WebKitAutomationSession*, gpointer dato) {
+  return static_cast<Stato*>(dato)->vista;
+}
+
+void su_automazione(WebKitWebContext*, WebKitAutomationSession* sessione, gpointer dato) {
+  WebKitApplicationInfo* info = webkit_application_info_new();
+  webkit_application_info_set_name(info, "mirvessa");
+  webkit_application_info_set_version(info, 0, 5, 0);
+  webkit_automation_session_set_application_info(sessione, info);
+  webkit_application_info_unref(info);
+  g_signal_connect(sessione, "create-web-view", G_CALLBACK(su_crea_vista), dato);
+}
+#endif
+
+}  // namespace
+
+Costruttore& Costruttore::registra_apri_url() {
+  facolta_.apri_url = true;
+  return *this;
+}
+
+Costruttore& Costruttore::registra_dialoghi() {
+  facolta_.dialoghi = true;
+  return *this;
+}
+
+Costruttore& Costruttore::gestisci(desktop::Applicazione& applicazione) {
+  applicazione_ = &applicazione;
+  return *this;
+}
+
+Costruttore& Costruttore::preparazione(Preparazione preparazione) {
+  preparazione_ = std::move(preparazione);
+  return *this;
+}
+
+Costruttore& Costruttore::gestore_comandi(desktop::Dispatcher& dispatcher) {
+  dispatcher_ = &dispatcher;
+  return *this;
+}
+
+Costruttore& Costruttore::automazione(bool attiva) {
+  automazione_ = attiva;
+  return *this;
+}
+
+std::unique_ptr<Programma> Costruttore::costruisci(int& argc, char**& argv,
+                                                   desktop::ContestoApplicazione contesto) {
+  GError* errore = nullptr;
+  if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &errore)) {
+    desktop::esci_per_errore(
+        fmt::format("impossibile avviare la finestra: {}", errore ? errore->message : "display assente"));
+  }
+  g_set_prgname("mirvessa");
+  g_set_application_name(contesto.nome.c_str());
+
+  auto stato = std::make_unique<Stato>();
+  stato->facolta = facolta_;
+  stato->applicazione = applicazione_;
+  stato->dispatcher = dispatcher_;
+  stato->automazione = automazione_;
+  stato->contesto = std::move(contesto);
+  Stato* s = stato.get();
+
+  s->contesto_web.reset(webkit_web_context_new());
+  WebKitWebContext* contesto_web = s->contesto_web.get();
+  webkit_web_context_register_uri_scheme(contesto_web, "mirvessa", rispondi_pagina, s, nullptr);
+  WebKitSecurityManager* sicurezza = webkit_web_context_get_security_manager(contesto_web);
+  webkit_security_manager_register_uri_scheme_as_secure(sicurezza, "mirvessa");
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(sicurezza, "mirvessa");
+#ifdef MIRVESSA_AUTOMAZIONE
+  if (s->automazione) {
+    webkit_web_context_set_automation_allowed(contesto_web, TRUE);
+    g_signal_connect(contesto_web, "automation-started", G_CALLBACK(su_automazione), s);
+    if (const char* cartella = g_getenv("MIRVESSA_PROVA_DIALOGHI")) rispondi_dialoghi_da(cartella);
+  }
+#endif
+  s->contenuti.reset(webkit_user_content_manager_new());
+  WebKitUserContentManager* contenuti = s->contenuti.get();
+  webkit_user_content_manager_register_script_message_handler_with_reply(contenuti, "invoke", nullptr);
+  webkit_user_content_manager_register_script_message_handler_with_reply(contenuti, "servizi", nullptr);
+  g_signal_connect(contenuti, "script-message-with-reply-received::invoke", G_CALLBACK(su_invoke), s);
+  g_signal_connect(contenuti, "script-message-with-reply-received::servizi", G_CALLBACK(su_servizi), s);
+
+  s->vista =
+      WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", contesto_web, "user-content-manager",
+                                   contenuti, "is-controlled-by-automation", s->automazione, nullptr));
+  webkit_settings_set_enable_developer_extras(webkit_web_view_get_settings(s->vista), s->automazione);
+  g_signal_connect(s->vista, "decide-policy", G_CALLBACK(su_decisione), nullptr);
+  g_signal_connect(s->vista, "create", G_CALLBACK(su_crea), nullptr);
+  g_signal_connect(s->vista, "close", G_CALLBACK(su_chiudi), s);
+
+  const desktop::FinestraConfigurata& configurata = s->contesto.finestra;
+  s->finestra = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* finestra = GTK_WINDOW(s->finestra);
+  gtk_window_set_title(finestra, configurata.titolo.c_str());
+  gtk_window_set_default_size(finestra, configurata.larghezza, configurata.altezza);
+  GdkGeometry minimo{};
+  minimo.min_width = configurata.larghezza_minima;
+  minimo.min_height = configurata.altezza_minima;
+  gtk_window_set_geometry_hints(finestra, nullptr, &minimo, GDK_HINT_MIN_SIZE);
+  gtk_container_add(GTK_CONTAINER(s->finestra), GTK_WIDGET(s->vista));
+  g_signal_connect(s->finestra, "destroy", G_CALLBACK(su_distrutta), s);
+
+  if (preparazione_ && applicazione_ != nullptr) preparazione_(*applicazione_);
+  webkit_web_view_load_uri(s->vista, std::string(ORIGINE).c_str());
+  gtk_widget_show_all(s->finestra);
+  return std::make_unique<Programma>(std::move(stato));
+}
+
+Programma::Programma(std::unique_ptr<Stato> stato) : stato_(std::move(stato)) {}
+
+Programma::~Programma() {
+  if (stato_ && stato_->finestra != nullptr) gtk_widget_destroy(stato_->finestra);
+}
+
+namespace {
+
+struct Pronto {
+  const CallbackEvento* evento;
+  desktop::Applicazione* applicazione;
+  guint sorgente = 0;
+};
+
+gboolean su_pronto(gpointer dato) {
+  auto* pronto = static_cast<Pronto*>(dato);
+  pronto->sorgente = 0;
+  (*pronto->evento)(*pronto->applicazione, desktop::EventoEsecuzione::Pronto);
+  return G_SOURCE_REMOVE;
+}
+
+}  // namespace
+
+int Programma::esegui(const CallbackEvento& evento) {
+  Pronto pronto{&evento, stato_->applicazione};
+  if (stato_->applicazione != nullptr && evento) pronto.sorgente = g_idle_add(su_pronto, &pronto);
+  gtk_main();
+  // The loop may end before it ever idled: the source must not outlive `pronto`.
+  if (pronto.sorgente != 0) g_source_remove(pronto.sorgente);
+  if (stato_->applicazione != nullptr && evento)
+    evento(*stato_->applicazione, desktop::EventoEsecuzione::Uscita);
+  return 0;
+}
+
+}  // namespace mirvessa::shell

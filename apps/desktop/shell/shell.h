@@ -1,0 +1,96 @@
+// The desktop webview shell of the program: a GTK 3 window holding a WebKitGTK view that shows
+// the embedded page from the mirvessa://app/ scheme. The page calls the back-end commands
+// through the "invoke" message handler and the shell's own services (dialogs, opening
+// addresses, revealing files) through "servizi".
+//
+// Everything here runs on the main thread, the one that called `Costruttore::costruisci`.
+#pragma once
+
+#include <gtk/gtk.h>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "desktop/applicazione.h"
+#include "desktop/avvio.h"
+#include "desktop/contesto.h"
+#include "desktop/dispatcher.h"
+#include "shared_types/json.h"
+
+namespace mirvessa::shell {
+
+// One owner for each GObject and each GLib string the shell takes.
+template <typename T>
+struct Unref {
+  void operator()(T* oggetto) const { g_object_unref(oggetto); }
+};
+template <typename T>
+using Rif = std::unique_ptr<T, Unref<T>>;
+using Testo = std::unique_ptr<char, decltype(&g_free)>;
+
+// Which shell services the page may reach.
+struct Facolta {
+  bool apri_url = false;  // openUrl, revealFile
+  bool dialoghi = false;  // dialogOpen, dialogSave, dialogMessage, dialogConfirm
+};
+
+using Preparazione = std::function<void(desktop::Applicazione&)>;
+using CallbackEvento = std::function<void(desktop::Applicazione&, desktop::EventoEsecuzione)>;
+
+class Programma;
+
+// Collects what the shell is built with, in the order start-up hands it over.
+class Costruttore {
+ public:
+  Costruttore& registra_apri_url();
+  Costruttore& registra_dialoghi();
+  // The managed states, created by the caller in their order; they must outlive the program.
+  Costruttore& gestisci(desktop::Applicazione& applicazione);
+  Costruttore& preparazione(Preparazione preparazione);
+  Costruttore& gestore_comandi(desktop::Dispatcher& dispatcher);
+  // Test builds: lets WebKitWebDriver drive the view.
+  Costruttore& automazione(bool attiva);
+
+  // Opens the display, builds the web context, the view and the window from `contesto`, then
+  // calls the setup hook; the page is loaded only after it, so no command comes first. When
+  // the display cannot be opened the process ends with one line and status 101.
+  std::unique_ptr<Programma> costruisci(int& argc, char**& argv, desktop::ContestoApplicazione contesto);
+
+ private:
+  Facolta facolta_;
+  desktop::Applicazione* applicazione_ = nullptr;
+  desktop::Dispatcher* dispatcher_ = nullptr;
+  Preparazione preparazione_;
+  bool automazione_ = false;
+};
+
+class Programma {
+ public:
+  struct Stato;
+  explicit Programma(std::unique_ptr<Stato> stato);
+  // Owns the window and the web context.
+  Programma(const Programma&) = delete;
+  Programma& operator=(const Programma&) = delete;
+  ~Programma();
+
+  // Runs the event loop until the window is gone, calling `evento` with each run event after
+  // the shell's own handling of it (`Uscita` last); returns the exit status.
+  int esegui(const CallbackEvento& evento);
+
+ private:
+  std::unique_ptr<Stato> stato_;
+};
+
+// One call of a shell service: its JSON result, or the error text the page's promise rejects with.
+desktop::Risposta servizio(const Facolta& facolta, GtkWindow* padre, const std::string& nome,
+                           const json::Valore& argomenti);
+
+#ifdef MIRVESSA_AUTOMAZIONE
+// Test builds only: answers the desktop dialogs from `cartella`/risposte, one line per dialog
+// ("accetta" with tab-separated paths for a file chooser, or "annulla"), and appends one line
+// describing each dialog to `cartella`/visti.
+void rispondi_dialoghi_da(const std::string& cartella);
+#endif
+
+}  // namespace mirvessa::shell
