@@ -13,20 +13,15 @@ import re
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from estrai_tabelle_nomi import grezza  # noqa: E402  (the raw-literal writer of the other tables)
+
 ALTERNATIVE_ATTESE = (79, 45, 12, 25, 22, 18, 11, 10, 8)
 ETICHETTE_ATTESE = 11
-DELIMITATORE = "_x_"
 
 
 def errore(messaggio):
     sys.exit(f"estrai_argomenti: {messaggio}")
-
-
-def grezza(testo):
-    """A C++ raw string literal holding `testo` exactly."""
-    if f"){DELIMITATORE}\"" in testo:
-        errore(f"il delimitatore compare nel testo: {testo}")
-    return f'R"{DELIMITATORE}({testo}){DELIMITATORE}"'
 
 
 def alternative(sorgente):
