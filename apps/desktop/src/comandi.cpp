@@ -5,6 +5,7 @@
 #include <array>
 
 #include "comandi_flusso.h"
+#include "desktop/controllo_finale.h"
 
 namespace mirvessa::desktop {
 
@@ -15,6 +16,14 @@ using E = Esecuzione;
 
 Esito storage_status(Applicazione& applicazione, const Argomenti&) {
   return applicazione.storage().stato();
+}
+
+Esito scan_leak_comando(Applicazione& applicazione, const Argomenti& argomenti) {
+  return to_json(scan_leak(applicazione, argomenti.get<std::string>(0)));
+}
+
+Esito conferma_revisione_argomenti_comando(Applicazione& applicazione, const Argomenti& argomenti) {
+  return json::Ordinato(conferma_revisione_argomenti(applicazione, argomenti.get<std::string>(0)));
 }
 
 constexpr Argomento NESSUNO[] = {{"", T::Testo}};
@@ -64,8 +73,8 @@ const std::array<Comando, 40> TABELLA = {{
     {"rename_stored_document", E::Principale, A_RENAME, comandi_flusso::rename_stored_document},
     {"storage_status", E::Principale, SENZA_ARGOMENTI, storage_status},
     {"export_document", E::Principale, A_EXPORT, nullptr},
-    {"scan_leak", E::Principale, A_PROTECTED, nullptr},
-    {"conferma_revisione_argomenti", E::Principale, A_PROTECTED, nullptr},
+    {"scan_leak", E::Principale, A_PROTECTED, scan_leak_comando},
+    {"conferma_revisione_argomenti", E::Principale, A_PROTECTED, conferma_revisione_argomenti_comando},
     {"crea_attestazione", E::Principale, A_ATTESTAZIONE, nullptr},
     {"list_dictionaries", E::Principale, SENZA_ARGOMENTI, nullptr},
     {"set_active_dictionaries", E::Principale, A_IDS, nullptr},

@@ -73,6 +73,16 @@ std::size_t DictionaryState::numero_caricati() {
   return caricati_.size();
 }
 
+void DictionaryState::imposta_caricati(std::vector<std::pair<DictionaryInfo, Dictionary>> caricati) {
+  std::lock_guard blocco(mutex_caricati_);
+  caricati_ = std::move(caricati);
+}
+
+void DictionaryState::imposta_attivi(std::vector<std::string> attivi) {
+  std::lock_guard blocco(mutex_attivi_);
+  attivi_ = std::move(attivi);
+}
+
 void RetentionState::segnala_in_uso(std::string_view id) {
   std::lock_guard blocco(mutex_);
   in_uso_.emplace(id);

@@ -111,7 +111,8 @@ TEST_F(Comandi, ErroriDelDispatcher) {
        "invalid args `mappingCifrato` for command `restore_response`: invalid type: integer, expected a "
        "string"},
       {"detect_entities", R"({"text":"Mario Rossi"})", non_disponibile + "detect_entities"},
-      {"scan_leak", R"({"protectedText":"x"})", non_disponibile + "scan_leak"},
+      {"export_document", R"({"text":"x","title":"t","format":"testo","path":"/tmp/x"})",
+       non_disponibile + "export_document"},
   };
   for (const Caso& caso : casi) {
     const Risposta risposta = chiama(caso.nome, caso.argomenti);

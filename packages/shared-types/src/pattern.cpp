@@ -29,6 +29,7 @@ std::atomic<std::uint32_t> limite_match{LIMITE_MATCH};
 std::atomic<std::uint32_t> limite_profondita{LIMITE_PROFONDITA};
 
 constexpr std::uint32_t OPZIONI = PCRE2_UTF | PCRE2_UCP | PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX;
+constexpr std::uint32_t OPZIONI_ASCII = PCRE2_DOLLAR_ENDONLY | PCRE2_ALT_CIRCUMFLEX;
 
 struct CodeDeleter {
   void operator()(pcre2_code* p) const { pcre2_code_free(p); }
@@ -360,29 +361,37 @@ struct Pattern::Impl {
   }
 
   std::uint32_t numero_gruppi = 0;  // capturing groups, group 0 not counted
+  Classi classi = Classi::Unicode;
 };
 
-std::expected<Pattern, std::string> Pattern::compila(std::string_view sorgente) {
+std::expected<Pattern, std::string> Pattern::compila(std::string_view sorgente, Classi classi) {
   std::unique_ptr<pcre2_compile_context, CompileContextDeleter> contesto(
       pcre2_compile_context_create(nullptr));
   if (!contesto) return std::unexpected(std::string("memoria esaurita"));
   pcre2_set_newline(contesto.get(), PCRE2_NEWLINE_LF);
 
-  const Riscritto riscritto = riscrivi(sorgente);
+  // Byte patterns keep PCRE2's own ASCII classes; only Unicode ones get the classes spelled out.
+  const bool unicode = classi == Classi::Unicode;
+  const Riscritto riscritto = unicode ? riscrivi(sorgente) : Riscritto{};
+  const std::string_view compilato = unicode ? std::string_view(riscritto.testo) : sorgente;
   int codice_errore = 0;
   PCRE2_SIZE offset_errore = 0;
   pcre2_code* codice =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(riscritto.testo.data()), riscritto.testo.size(), OPZIONI,
-                    &codice_errore, &offset_errore, contesto.get());
+      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compilato.data()), compilato.size(),
+                    unicode ? OPZIONI : OPZIONI_ASCII, &codice_errore, &offset_errore, contesto.get());
   if (codice == nullptr) {
     // The offset PCRE2 gives is into the rewritten text; the caller knows only its own.
-    const std::size_t posizione =
-        offset_errore < riscritto.origine.size() ? riscritto.origine[offset_errore] : sorgente.size();
+    std::size_t posizione = std::min<std::size_t>(offset_errore, sorgente.size());
+    if (unicode) {
+      posizione =
+          offset_errore < riscritto.origine.size() ? riscritto.origine[offset_errore] : sorgente.size();
+    }
     return std::unexpected(fmt::format("{} (posizione {})", messaggio_pcre2(codice_errore), posizione));
   }
   auto impl = std::make_shared<Impl>();
   impl->sorgente = std::string(sorgente);
   impl->codice.reset(codice);
+  impl->classi = classi;
   pcre2_pattern_info(codice, PCRE2_INFO_CAPTURECOUNT, &impl->numero_gruppi);
   // Without JIT (a platform that lacks it) the interpreter gives the same matches, only slower.
   pcre2_jit_compile(codice, PCRE2_JIT_COMPLETE);
@@ -403,8 +412,8 @@ std::expected<Pattern, std::string> Pattern::compila(std::string_view sorgente) 
   return Pattern(std::move(impl));
 }
 
-Pattern Pattern::fisso(std::string_view sorgente) {
-  auto compilato = compila(sorgente);
+Pattern Pattern::fisso(std::string_view sorgente, Classi classi) {
+  auto compilato = compila(sorgente, classi);
   if (!compilato) {
     invariante_violata(fmt::format("espressione fissa non compilabile: {}: {}", compilato.error(), sorgente));
   }
@@ -437,7 +446,7 @@ std::expected<std::vector<Match>, PatternError> Pattern::tutte(std::string_view 
     if (m.end() > m.start()) {
       da = m.end();
     } else if (m.end() < testo.size()) {
-      da = utf8::avanza(testo, m.end());
+      da = impl_->classi == Classi::Unicode ? utf8::avanza(testo, m.end()) : m.end() + 1;
     } else {
       da = testo.size() + 1;
     }

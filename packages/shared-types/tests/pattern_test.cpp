@@ -180,6 +180,39 @@ TEST(Pattern, TutteLeCorrispondenze) {
   }
 }
 
+// Byte patterns: ASCII classes, every byte from 0x80 up a non-word character, ASCII-only folding,
+// and empty matches stepping one byte, also inside a multi-byte character.
+TEST(Pattern, ClassiAscii) {
+  struct Caso {
+    const char* sorgente;
+    std::string_view testo;
+    std::vector<Intervallo> attese;
+  };
+  const Caso casi[] = {
+      {"\\b\\d{8,}\\b", "è12345678", {{2, 10}}},  // the accented letter is not a word character
+      {"\\b\\d{8,}\\b", "x12345678", {}},
+      {"\\d+", "٣4", {{2, 3}}},  // only 0-9 are digits
+      {"\\w+", "caffè", {{0, 4}}},
+      {"(?i)città", "CITTÀ", {}},  // À does not fold to à
+      {"(?i)key", "KEY kEy", {{0, 3}, {4, 7}}},
+      {"\\s", "\u00a0 ", {{2, 3}}},
+      {"x*", "àx", {{0, 0}, {1, 1}, {2, 3}, {3, 3}}},
+      {"^[A-Z_]+(?:_[0-9]+)?$", "PERSONA_12", {{0, 10}}},
+  };
+  for (const Caso& caso : casi) {
+    auto tutte = Pattern::fisso(caso.sorgente, Classi::Ascii).tutte(caso.testo);
+    ASSERT_TRUE(tutte.has_value());
+    std::vector<Intervallo> trovate;
+    for (const Match& m : *tutte) trovate.push_back({m.start(), m.end()});
+    EXPECT_EQ(trovate, caso.attese) << caso.sorgente << " su " << caso.testo;
+  }
+  // A byte pattern reports a compile error at its own offset, and needs no valid UTF-8.
+  const auto errata = Pattern::compila("ab(c", Classi::Ascii);
+  ASSERT_FALSE(errata.has_value());
+  EXPECT_NE(errata.error().find("posizione 4"), std::string::npos) << errata.error();
+  EXPECT_EQ(Pattern::fisso("\\xff", Classi::Ascii).trova("a\xff"), true);
+}
+
 TEST(Pattern, CompilazioneFallitaEscape) {
   const auto errata = Pattern::compila("(abc");
   ASSERT_FALSE(errata.has_value());

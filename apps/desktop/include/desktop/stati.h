@@ -22,6 +22,7 @@
 
 #include "desktop/sessioni.h"
 #include "pseudonymization/mapping.h"
+#include "shared_types/entity.h"
 #include "storage/chiave_locale.h"
 
 namespace mirvessa::desktop {
@@ -122,11 +123,18 @@ class SessionState {
 };
 
 // What a loaded dictionary pack says of itself, and the pack (filled in by the dictionary
-// commands).
+// commands). Until packs can be compiled, a dictionary is a plain list of literal terms.
 struct DictionaryInfo {
   std::string id;
 };
-struct Dictionary {};
+struct TermineDizionario {
+  std::string testo;
+  EntityCategory categoria = EntityCategory::Nome;
+};
+struct Dictionary {
+  std::string id;
+  std::vector<TermineDizionario> termini;
+};
 
 class Applicazione;
 
@@ -145,6 +153,20 @@ class DictionaryState {
 
   std::vector<std::string> attivi();
   std::size_t numero_caricati();
+
+  // Replaces the loaded packs (the loader does it once at start; tests put stand-ins in by hand).
+  void imposta_caricati(std::vector<std::pair<DictionaryInfo, Dictionary>> caricati);
+  // Replaces the active list with the ids as given.
+  void imposta_attivi(std::vector<std::string> attivi);
+
+  // Runs `uso(caricati, attivi)` with both locks held, taken in their order and released in the
+  // reverse one.
+  template <class Uso>
+  decltype(auto) con_caricati_e_attivi(Uso&& uso) {
+    std::lock_guard blocco_caricati(mutex_caricati_);
+    std::lock_guard blocco_attivi(mutex_attivi_);
+    return std::forward<Uso>(uso)(std::as_const(caricati_), std::as_const(attivi_));
+  }
 
  private:
   // Lock order when both are needed: the loaded packs, then the active ids.

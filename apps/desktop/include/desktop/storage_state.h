@@ -50,6 +50,8 @@ class ChiaveConservata {
   crypto::Chiave chiave_;
 };
 
+struct Vocabolario;  // desktop/vocabolario.h
+
 class StorageState {
  public:
   // Never fails: a step that cannot be done leaves the state as that step's outcome describes.
@@ -79,6 +81,10 @@ class StorageState {
   // The saved settings, or none (no key, no file, or a damaged file: the last one is reported
   // on standard error and treated as no settings).
   std::optional<storage::preferenze::Preferenze> preferenze() const;
+
+  // The user's vocabulary from "vocabolario.enc" (defined in vocabolario.cpp). A missing file is
+  // an empty vocabulary; the error is the complete text for the user.
+  std::expected<Vocabolario, std::string> vocabolario() const;
 
   // {"available","key_source","error"}.
   json::Ordinato stato();

@@ -69,12 +69,20 @@ class Match {
   std::shared_ptr<const void> nomi_;  // name table of the pattern
 };
 
+// The meaning of the character classes of a pattern. `Unicode` is the default described above.
+// `Ascii` searches bytes with PCRE2's default tables: \d is 0-9, \w an ASCII letter, digit or "_",
+// \s ASCII white space, every byte from 0x80 up is a non-word character for \b, and (?i) folds
+// ASCII letters only. The text need not be UTF-8; offsets are bytes either way, and after an empty
+// match the search goes on one byte further.
+enum class Classi : std::uint8_t { Unicode, Ascii };
+
 class Pattern {
  public:
   // Compiles a pattern; the error text names the cause and the offset.
-  static std::expected<Pattern, std::string> compila(std::string_view sorgente);
+  static std::expected<Pattern, std::string> compila(std::string_view sorgente,
+                                                     Classi classi = Classi::Unicode);
   // A fixed pattern: a compile failure is a programming fault and stops the program.
-  static Pattern fisso(std::string_view sorgente);
+  static Pattern fisso(std::string_view sorgente, Classi classi = Classi::Unicode);
 
   // Leftmost match starting at or after `da` (a byte offset on a character boundary; the text
   // before it is still seen by \b and look-behind-free anchors like a normal search).

@@ -1,0 +1,346 @@
+#include "desktop/controllo_finale.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "desktop/dispatcher.h"
+#include "storage/preferenze.h"
+#include "vocabolario_prova.h"
+
+namespace mirvessa::desktop {
+namespace {
+
+using testing::internal::CaptureStderr;
+using testing::internal::GetCapturedStderr;
+
+constexpr std::string_view AVVISO_ASSENTE =
+    "Il riconoscimento dei nomi non è presente in questa installazione. L'analisi è incompleta: i nomi di "
+    "persona non sono stati cercati.";
+
+// A recogniser that answers what it was given.
+class NerFinto final : public detection::NerProvider {
+ public:
+  NerFinto(detection::RisultatoNer risposta, bool disponibile)
+      : risposta_(std::move(risposta)), disponibile_(disponibile) {}
+  std::string model_id() const override { return "finto"; }
+  std::string license() const override { return "n/a"; }
+  bool is_distributable() const override { return true; }
+  bool is_available() const override { return disponibile_; }
+  detection::RisultatoNer detect(std::string_view) const override { return risposta_; }
+
+ private:
+  detection::RisultatoNer risposta_;
+  bool disponibile_;
+};
+
+CostruttoreNer ner(detection::RisultatoNer risposta, bool disponibile = true) {
+  return [risposta, disponibile](Applicazione&) {
+    return ProviderNer{std::make_unique<NerFinto>(risposta, disponibile), std::nullopt};
+  };
+}
+
+DetectedEntity nome(std::size_t inizio, std::size_t fine, std::string valore = "nome") {
+  DetectedEntity e;
+  e.category = EntityCategory::NomeCompleto;
+  e.source = DetectionSource::GenericNer;
+  e.start = inizio;
+  e.end = fine;
+  e.original_value = std::move(valore);
+  return e;
+}
+
+detection::RisultatoNer nomi(std::vector<DetectedEntity> trovati) {
+  return trovati;
+}
+
+struct Scritto {
+  std::string evento;
+  std::string mapping;
+  std::optional<std::vector<std::string>> argomenti;
+  std::optional<std::string> valore;
+};
+
+// Records what it is asked to write.
+class RegistroFinto final : public RegistroAudit {
+ public:
+  explicit RegistroFinto(std::shared_ptr<std::vector<Scritto>> scritti) : scritti_(std::move(scritti)) {}
+  void registra(EventoAudit, std::string_view) override {}
+  std::expected<void, std::string> scrivi(EventoAudit evento, std::string_view mapping,
+                                          const std::optional<std::vector<std::string>>& argomenti,
+                                          const std::optional<std::string>& valore) override {
+    scritti_->push_back({std::string(nome_evento(evento)), std::string(mapping), argomenti, valore});
+    return {};
+  }
+
+ private:
+  std::shared_ptr<std::vector<Scritto>> scritti_;
+};
+
+class ControlloFinaleTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    for (const char* variabile : {"MIRVESSA_NER_PYTHON", "MIRVESSA_NER_SCRIPT"}) ::unsetenv(variabile);
+  }
+
+  void politica(storage::PoliticaRilettura politica) {
+    applicazione_.storage().con_store([politica](storage::DocumentStore* store) {
+      ASSERT_NE(store, nullptr);
+      ASSERT_TRUE(store->imposta_politica_rilettura(politica));
+    });
+  }
+
+  // Where the text went: "approvati", "revisione", both, or "".
+  std::string lista(std::string_view testo) {
+    std::string dove;
+    if (applicazione_.ai().approvati().e_approvato(testo)) dove += "approvati";
+    if (applicazione_.ai().in_revisione().e_approvato(testo))
+      dove += dove.empty() ? "revisione" : "+revisione";
+    return dove;
+  }
+
+  prova::DatiDiProva dati_;
+  Applicazione applicazione_{std::nullopt, std::nullopt, dati_.origine()};
+};
+
+TEST_F(ControlloFinaleTest, SenzaRiconoscitoreBloccaConUnaRiga) {
+  ASSERT_TRUE(in_vigore(applicazione_.storage()) == false);
+  CaptureStderr();
+  const LeakScanSummary s = scan_leak(applicazione_, "buongiorno");
+  EXPECT_EQ(GetCapturedStderr(), "controllo finale: " + std::string(AVVISO_ASSENTE) + ", blocco\n");
+  EXPECT_EQ(json::scrivi(to_json(s)),
+            R"({"blocked":true,"risk":"Alto","residual_count":0,"findings_count":1,"findings":[{"category":)"
+            R"("ControlloIncompleto","value":")" +
+                std::string(AVVISO_ASSENTE) +
+                R"(","start":0,"end":0,"severity":"Alto"}],"argomenti_particolari":[],)"
+                R"("revisione_obbligatoria":false,"motivo_revisione":null})");
+  EXPECT_EQ(lista("buongiorno"), "");
+}
+
+TEST_F(ControlloFinaleTest, RiconoscitoreCheNonRisponde) {
+  struct Caso {
+    detection::DetectionError errore;
+    std::string riga;
+  };
+  const std::string lungo(300, 'x');
+  const Caso casi[] = {
+      {detection::DetectionError::timeout(), "controllo finale: il NER non ha risposto (Timeout), blocco\n"},
+      {detection::DetectionError::sidecar_error("modello assente"),
+       "controllo finale: il NER non ha risposto (SidecarError(\"modello assente\")), blocco\n"},
+      // A payload that might echo the document is cut.
+      {detection::DetectionError::invalid_output(lungo),
+       "controllo finale: il NER non ha risposto (InvalidOutput(\"" + std::string(200, 'x') +
+           "\")), blocco\n"},
+  };
+  for (const Caso& caso : casi) {
+    CaptureStderr();
+    const LeakScanSummary s = scan_leak(applicazione_, "referto", ner(std::unexpected(caso.errore)));
+    EXPECT_EQ(GetCapturedStderr(), caso.riga);
+    EXPECT_TRUE(s.blocked);
+    EXPECT_EQ(s.risk, "Alto");
+    ASSERT_EQ(s.findings, (std::vector<LeakFindingSummary>{{"ControlloIncompleto", "", 0, 0, "Alto"}}));
+    // Blocked: the topics are still listed, no re-reading is asked and no list is entered.
+    EXPECT_EQ(s.argomenti_particolari, std::vector<std::string>{"salute"});
+    EXPECT_EQ(s.motivo_revisione, std::nullopt);
+    EXPECT_FALSE(s.revisione_obbligatoria);
+    EXPECT_EQ(lista("referto"), "");
+  }
+}
+
+TEST_F(ControlloFinaleTest, PassataDeiNomi) {
+  politica(storage::PoliticaRilettura::QuandoServe);
+  struct Caso {
+    std::string testo;
+    std::vector<DetectedEntity> trovati;
+    std::vector<LeakFindingSummary> attesi;
+  };
+  const Caso casi[] = {
+      {"[PERSONA_1] ciao", {nome(1, 10)}, {}},
+      {"[PERSONA_1] ciao", {nome(0, 11)}, {{"NomeCompleto", "nome", 0, 11, "Medio"}}},
+      {"PERSONA_1] ciao", {nome(0, 9)}, {{"NomeCompleto", "nome", 0, 9, "Medio"}}},
+      {"[PERSONA_1",
+       {nome(1, 10)},
+       {{"PlaceholderAlterato", "[PERSONA_1", 0, 0, "Medio"}, {"NomeCompleto", "nome", 1, 10, "Medio"}}},
+      {"12345678 Mario", {nome(7, 14)}, {{"SequenzaNumericaSospetta", "12345678", 0, 8, "Medio"}}},
+      {"12345678 Mario",
+       {nome(8, 14)},
+       {{"SequenzaNumericaSospetta", "12345678", 0, 8, "Medio"}, {"NomeCompleto", "nome", 8, 14, "Medio"}}},
+      // A hit overlapping an earlier hit is ignored; an empty or misplaced one is not a label.
+      {"Anna Bianchi", {nome(0, 4), nome(2, 12)}, {{"NomeCompleto", "nome", 0, 4, "Medio"}}},
+      {"è x", {nome(1, 3)}, {{"NomeCompleto", "nome", 1, 3, "Medio"}}},
+  };
+  for (const Caso& caso : casi) {
+    const LeakScanSummary s =
+        scan_leak_interno(applicazione_, caso.testo, applicazione_.storage(), ner(nomi(caso.trovati)));
+    EXPECT_EQ(s.findings, caso.attesi) << caso.testo;
+    EXPECT_FALSE(s.blocked);
+    std::size_t dei_nomi = 0;
+    for (const LeakFindingSummary& f : caso.attesi) dei_nomi += f.category == "NomeCompleto";
+    EXPECT_EQ(s.residual_count, dei_nomi) << caso.testo;
+  }
+  // A provider that says it cannot run is not asked: nothing recorded, nothing blocked.
+  const LeakScanSummary muto =
+      scan_leak_interno(applicazione_, "Mario", applicazione_.storage(), ner(nomi({nome(0, 5)}), false));
+  EXPECT_TRUE(muto.findings.empty());
+  EXPECT_EQ(muto.risk, "Basso");
+}
+
+TEST_F(ControlloFinaleTest, MotivoDellaRevisioneEListe) {
+  struct Caso {
+    std::optional<storage::PoliticaRilettura> politica;  // none: nothing stored
+    std::string testo;
+    std::vector<DetectedEntity> trovati;
+    std::string risk;
+    std::optional<MotivoRevisione> motivo;
+    std::string lista;
+  };
+  using P = storage::PoliticaRilettura;
+  using M = MotivoRevisione;
+  const Caso casi[] = {
+      {std::nullopt, "buona giornata", {}, "Basso", M::Politica, "revisione"},
+      {P::QuandoServe, "buongiorno a tutti", {}, "Basso", std::nullopt, "approvati"},
+      {P::Sempre, "buonasera a tutti", {}, "Basso", M::Politica, "revisione"},
+      {P::QuandoServe, "ciao Anna", {nome(5, 9)}, "Medio", M::RischioMedio, "revisione"},
+      {P::QuandoServe, "referto di Anna", {nome(11, 15)}, "Medio", M::Argomenti, "revisione"},
+      {P::QuandoServe, "il referto", {}, "Basso", M::Argomenti, "revisione"},
+      {P::Sempre, "ciao Carla", {nome(5, 10)}, "Medio", M::Politica, "revisione"},
+  };
+  for (const Caso& caso : casi) {
+    if (caso.politica) politica(*caso.politica);
+    const LeakScanSummary s = scan_leak(applicazione_, caso.testo, ner(nomi(caso.trovati)));
+    EXPECT_EQ(s.risk, caso.risk) << caso.testo;
+    EXPECT_EQ(s.motivo_revisione, caso.motivo) << caso.testo;
+    EXPECT_EQ(s.revisione_obbligatoria, caso.motivo.has_value());
+    EXPECT_EQ(lista(caso.testo), caso.lista) << caso.testo;
+  }
+
+  // Without a store the policy is not "quando_serve".
+  Applicazione senza_store(std::nullopt, std::nullopt);
+  EXPECT_FALSE(in_vigore(senza_store.storage()));
+  const LeakScanSummary s = scan_leak(senza_store, " testo ", ner(nomi({})));
+  EXPECT_EQ(s.motivo_revisione, M::Politica);
+  EXPECT_TRUE(senza_store.ai().in_revisione().e_approvato("testo"));
+  scan_leak(senza_store, " \n ", ner(nomi({})));
+  EXPECT_FALSE(senza_store.ai().in_revisione().e_approvato(" \n "));
+}
+
+TEST_F(ControlloFinaleTest, ConfermaDellaRevisione) {
+  auto scritti = std::make_shared<std::vector<Scritto>>();
+  CaptureStderr();
+  scan_leak(applicazione_, "il referto", ner(nomi({})));
+  EXPECT_EQ(conferma_revisione_argomenti(applicazione_, "il referto"), std::vector<std::string>{"salute"});
+  EXPECT_EQ(GetCapturedStderr(), "revisione confermata ma registro di audit non disponibile\n");
+  EXPECT_EQ(lista("il referto"), "approvati+revisione");
+
+  applicazione_.sessioni().imposta_registro(std::make_unique<RegistroFinto>(scritti));
+  scan_leak(applicazione_, " buongiorno ", ner(nomi({})));
+  EXPECT_EQ(lista("buongiorno"), "revisione");
+  EXPECT_TRUE(conferma_revisione_argomenti(applicazione_, "buongiorno\n").empty());
+  EXPECT_EQ(lista("buongiorno"), "approvati+revisione");
+  conferma_revisione_argomenti(applicazione_, "buongiorno");
+  ASSERT_EQ(scritti->size(), 2u);
+  for (const Scritto& scritto : *scritti) {
+    EXPECT_EQ(scritto.evento, "revisione_argomenti_confermata");
+    EXPECT_EQ(scritto.mapping, "-");
+    EXPECT_EQ(scritto.argomenti, std::vector<std::string>{});
+    EXPECT_EQ(scritto.valore, std::nullopt);
+  }
+
+  // Never checked: the topics all the same, and nothing admitted or written.
+  EXPECT_EQ(conferma_revisione_argomenti(applicazione_, "la diagnosi"), std::vector<std::string>{"salute"});
+  EXPECT_EQ(lista("la diagnosi"), "");
+  EXPECT_EQ(scritti->size(), 2u);
+}
+
+TEST_F(ControlloFinaleTest, VocabolarioInChiaro) {
+  StorageState& storage = applicazione_.storage();
+  Vocabolario vocabolario;
+  vocabolario.voci = {prova::voce("a", "Acme", EntityCategory::Azienda),
+                      prova::voce("b", "Rossi Srl", EntityCategory::Azienda)};
+  ASSERT_TRUE(storage::preferenze::salva_json(*storage.vocabulary_path(), *storage.key(), vocabolario));
+
+  const LeakScanSummary in_chiaro = scan_leak(applicazione_, "fornitore Acme", ner(nomi({})));
+  EXPECT_TRUE(in_chiaro.blocked);
+  EXPECT_EQ(in_chiaro.risk, "Alto");
+  EXPECT_EQ(in_chiaro.findings, (std::vector<LeakFindingSummary>{{"Azienda", "Acme", 10, 14, "Alto"}}));
+  EXPECT_EQ(in_chiaro.residual_count, 1u);
+  EXPECT_EQ(lista("fornitore Acme"), "");
+
+  // The recogniser's hit on exactly the same span hides the term; an overlapping one does not.
+  const LeakScanSummary stesso =
+      scan_leak_interno(applicazione_, "fornitore Acme", storage, ner(nomi({nome(10, 14, "Acme")})));
+  EXPECT_EQ(stesso.findings, (std::vector<LeakFindingSummary>{{"NomeCompleto", "Acme", 10, 14, "Medio"}}));
+  EXPECT_FALSE(stesso.blocked);
+  const LeakScanSummary sovrapposto =
+      scan_leak_interno(applicazione_, "Rossi Srl", storage, ner(nomi({nome(0, 5, "Rossi")})));
+  EXPECT_EQ(sovrapposto.findings, (std::vector<LeakFindingSummary>{{"NomeCompleto", "Rossi", 0, 5, "Medio"},
+                                                                   {"Azienda", "Rossi Srl", 0, 9, "Alto"}}));
+  EXPECT_EQ(sovrapposto.residual_count, 2u);
+
+  // A file that cannot be read blocks: its terms were not looked for.
+  std::ofstream(*storage.vocabulary_path(), std::ios::trunc) << "non cifrato";
+  CaptureStderr();
+  const LeakScanSummary illeggibile = scan_leak(applicazione_, "testo", ner(nomi({})));
+  EXPECT_EQ(GetCapturedStderr(), "controllo finale: vocabolario personale non leggibile, blocco\n");
+  EXPECT_TRUE(illeggibile.blocked);
+  EXPECT_EQ(illeggibile.findings,
+            (std::vector<LeakFindingSummary>{
+                {"ControlloIncompleto", "Preferenze corrotte o manomesse: Formato del file non riconosciuto",
+                 0, 0, "Alto"}}));
+
+  // No file, or no key: no vocabulary, nothing reported.
+  std::filesystem::remove(*storage.vocabulary_path());
+  EXPECT_FALSE(scan_leak(applicazione_, "fornitore Acme", ner(nomi({}))).blocked);
+  Applicazione senza_chiave(std::nullopt, std::nullopt);
+  EXPECT_FALSE(scan_leak(senza_chiave, "fornitore Acme", ner(nomi({}))).blocked);
+}
+
+// The export gate through the program's final check: without a recogniser every text is blocked.
+TEST_F(ControlloFinaleTest, CancelloDellEsportazione) {
+  class Scrittori final : public ScrittoriEsportazione {
+   public:
+    std::expected<void, std::string> esporta(std::string_view, std::string_view, bool,
+                                             const std::filesystem::path&) override {
+      return {};
+    }
+    std::expected<void, std::string> esporta_testo(std::string_view, const std::filesystem::path&) override {
+      return {};
+    }
+  } scrittori;
+  ControlloFinaleDelProgramma controllo;
+  CaptureStderr();
+  const Esito esito = export_document(applicazione_, controllo, scrittori, "testo", "titolo", "testo",
+                                      dati_.cartella() / "x.txt");
+  GetCapturedStderr();
+  ASSERT_FALSE(esito.has_value());
+  EXPECT_EQ(
+      esito.error(),
+      "Esportazione impedita: il controllo finale ha trovato 0 dati sensibili ancora presenti nel testo "
+      "protetto (rischio Alto). Risolverli prima di esportare.");
+}
+
+TEST_F(ControlloFinaleTest, ComandiDelDispatcher) {
+  Runtime runtime;
+  Dispatcher dispatcher(applicazione_, runtime);
+  const auto chiama = [&](std::string_view nome, std::string_view testo) {
+    std::optional<Risposta> risposta;
+    dispatcher.invoca(nome, *json::analizza(testo), [&risposta](Risposta r) { risposta = std::move(r); });
+    return risposta.value();
+  };
+  CaptureStderr();
+  const Risposta scansione = chiama("scan_leak", R"({"protectedText":"Il referto"})");
+  GetCapturedStderr();
+  ASSERT_TRUE(scansione.has_value()) << scansione.error();
+  EXPECT_TRUE(
+      scansione->starts_with(R"({"blocked":true,"risk":"Alto","residual_count":0,"findings_count":1,)"));
+  EXPECT_TRUE(scansione->ends_with(
+      R"("argomenti_particolari":["salute"],"revisione_obbligatoria":false,"motivo_revisione":null})"));
+  EXPECT_EQ(chiama("conferma_revisione_argomenti", R"({"protectedText":"Il referto"})"), R"(["salute"])");
+}
+
+}  // namespace
+}  // namespace mirvessa::desktop

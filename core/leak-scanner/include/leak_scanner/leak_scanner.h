@@ -1,0 +1,69 @@
+// The mechanical half of the final check: what in a protected text still looks like personal
+// data or a secret. The rule engine runs on a copy with the well-formed placeholders blanked;
+// the scanner's own passes add IPv4 addresses, vendor-shaped and keyword-introduced tokens,
+// long digit runs and bracketed texts that are not placeholders.
+//
+// Called by the final check of the desktop program before a protected text may leave. Every
+// text must be valid UTF-8. Pure; safe from any thread (the patterns are compiled once and
+// shared read-only).
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "detection/rules/regola.h"
+#include "shared_types/entity.h"
+
+namespace mirvessa::leak_scanner {
+
+// A placeholder as pseudonymisation writes it: "[" LABEL "_" number "]" (any decimal digit).
+inline constexpr std::string_view SEGNAPOSTO_BEN_FORMATO = R"(\[[A-Z][A-Z0-9_]*_\d+\])";
+
+// The scanner's own kinds (the rule engine's findings use the variant name of their category).
+inline constexpr std::string_view KIND_TOKEN = "ApiKeyOToken";
+inline constexpr std::string_view KIND_IP = "IndirizzoIP";
+inline constexpr std::string_view KIND_CIFRE = "SequenzaNumericaSospetta";
+inline constexpr std::string_view KIND_SEGNAPOSTO = "PlaceholderAlterato";
+// A pass that could not run to its end (a search over its computation limit): the check failed.
+inline constexpr std::string_view KIND_INCOMPLETO = "ControlloIncompleto";
+
+inline constexpr std::uint8_t SEVERITA_AVVISO = 1;
+inline constexpr std::uint8_t SEVERITA_BLOCCO = 2;
+
+struct ResidualFinding {
+  std::string kind;
+  std::string value;
+  std::pair<std::size_t, std::size_t> span;  // byte offsets, end exclusive; (0, 0) for no place
+  std::uint8_t severity = SEVERITA_AVVISO;
+
+  bool operator==(const ResidualFinding&) const = default;
+};
+
+struct LeakScanResult {
+  std::vector<DetectedEntity> entities;   // the engine's findings, values read from the text
+  std::vector<ResidualFinding> findings;  // in the order of the passes
+  bool blocking = false;                  // exactly when max_severity is 2
+  std::uint8_t max_severity = 0;          // 0 without findings
+};
+
+// The rule engine the scan runs on the masked copy; production passes detection::scan_deterministic.
+using MotoreRegole = std::function<detection::rules::RisultatoRegola(std::string_view)>;
+
+// Never fails. A search that hits its computation limit (engine or scanner) is reported as one
+// blocking "ControlloIncompleto" finding with the error's text and span (0, 0), so an unfinished
+// scan never passes as clean.
+LeakScanResult scan_before_export(std::string_view testo, const MotoreRegole& motore);
+// With the rule engine of the detection module.
+LeakScanResult scan_before_export(std::string_view testo);
+
+// The distinct altered or broken placeholders of a text ("[persona_1]", "[]", "[PERSONA_1" cut
+// at the end, a "[" never closed...), in order of first occurrence. Anonymised labels such as
+// "[PERSONA]" and placeholders are not reported.
+std::vector<std::string> find_malformed_placeholders(std::string_view testo);
+
+}  // namespace mirvessa::leak_scanner
