@@ -4,6 +4,8 @@
 
 #include <array>
 
+#include "desktop/rilevamento.h"
+
 namespace mirvessa::desktop {
 
 namespace {
@@ -50,8 +52,8 @@ constexpr Argomento A_CHIAVE[] = {{"fornitore", T::Testo}, {"chiave", T::Testo}}
 
 const std::array<Comando, 40> TABELLA = {{
     {"load_document", E::Principale, A_PATH, nullptr},
-    {"detect_entities", E::Principale, A_TEXT, nullptr},
-    {"check_scan_freshness", E::Principale, A_FRESCHEZZA, nullptr},
+    {"detect_entities", E::Principale, A_TEXT, detect_entities},
+    {"check_scan_freshness", E::Principale, A_FRESCHEZZA, check_scan_freshness},
     {"protect_text", E::Principale, A_PROTECT, nullptr},
     {"restore_response", E::Principale, A_RESTORE, nullptr},
     {"discard_session", E::Principale, A_SESSION, nullptr},
