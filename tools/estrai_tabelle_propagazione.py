@@ -14,6 +14,9 @@ import re
 import sys
 from pathlib import Path
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+from estrai_tabelle_nomi import riga_unica  # noqa: E402
+
 # Table name -> number of entries the description states.
 TABELLE = {
     "TITOLI": 46,
@@ -36,13 +39,6 @@ DELIMITATORE = "_x_"
 
 def errore(messaggio):
     sys.exit(f"estrai_tabelle_propagazione: {messaggio}")
-
-
-def riga_unica(righe, inizio):
-    trovate = [r for r in righe if r.startswith(inizio)]
-    if len(trovate) != 1:
-        errore(f"attesa una riga che inizia con {inizio!r}, trovate {len(trovate)}")
-    return trovate[0]
 
 
 def tabella(righe, nome, attese):

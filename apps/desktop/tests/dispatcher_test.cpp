@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "argomenti_prova.h"
 #include "cartella_temporanea.h"
 
 namespace mirvessa::desktop {
 namespace {
 
-json::Valore argomenti(std::string_view testo) {
-  auto valore = json::analizza(testo);
-  if (!valore) throw std::runtime_error("argomenti di prova non validi");
-  return std::move(*valore);
-}
+using prova::argomenti;
 
 class Comandi : public testing::Test {
  protected:

@@ -11,6 +11,7 @@
 
 #include <fmt/format.h>
 
+#include "argomenti_prova.h"
 #include "desktop/dispatcher.h"
 #include "detection/da_tabella.h"
 #include "riconoscitore_finto.h"
@@ -31,11 +32,7 @@ constexpr std::string_view AVVISO_ASSENTE =
     "Il riconoscimento dei nomi non è presente in questa installazione. L'analisi è incompleta: i nomi di "
     "persona non sono stati cercati.";
 
-json::Valore argomenti(std::string_view testo) {
-  auto valore = json::analizza(testo);
-  if (!valore) throw std::runtime_error("argomenti di prova non validi");
-  return std::move(*valore);
-}
+using prova::argomenti;
 
 class Rilevamento : public testing::Test {
  protected:

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "parole.h"
 #include "rules/intervalli.h"
 #include "shared_types/pattern.h"
 #include "shared_types/unicode.h"
@@ -100,25 +101,6 @@ bool parola_di_titolo(std::string_view parola) {
   std::string_view senza_punti = minuscola;
   while (!senza_punti.empty() && senza_punti.back() == '.') senza_punti.remove_suffix(1);
   return in_tabella<TITOLI>(senza_punti);
-}
-
-// Words at runs of White_Space.
-std::vector<std::string_view> parole_di(std::string_view testo) {
-  std::vector<std::string_view> parole;
-  std::size_t inizio_parola = std::string_view::npos;
-  for (std::size_t pos = 0; pos < testo.size();) {
-    std::size_t lunghezza = 0;
-    const bool spazio = unicode::spazio(utf8::decodifica(testo, pos, &lunghezza));
-    if (spazio && inizio_parola != std::string_view::npos) {
-      parole.push_back(testo.substr(inizio_parola, pos - inizio_parola));
-      inizio_parola = std::string_view::npos;
-    } else if (!spazio && inizio_parola == std::string_view::npos) {
-      inizio_parola = pos;
-    }
-    pos += lunghezza;
-  }
-  if (inizio_parola != std::string_view::npos) parole.push_back(testo.substr(inizio_parola));
-  return parole;
 }
 
 constexpr std::u32string_view APERTURE = U"\"(\u201C\u00AB";
@@ -225,7 +207,7 @@ std::string pattern_di(const Forma& forma) {
 
 // The parts of an occurrence, split as its separator says.
 std::vector<std::string_view> parti_di(std::string_view occorrenza, Separatore separatore) {
-  if (separatore == Separatore::Spazio) return parole_di(occorrenza);
+  if (separatore == Separatore::Spazio) return parole(occorrenza);
   const char divisore = separatore == Separatore::Punto ? '.' : '_';
   std::vector<std::string_view> parti;
   std::size_t inizio = 0;
@@ -383,7 +365,7 @@ bool ambiguo_per_elenco(std::span<const std::string> parole) {
 std::vector<Pezzo> pezzi_del_nome(std::string_view nome) {
   std::vector<Pezzo> pezzi;
   std::vector<std::string> particelle;
-  for (std::string_view parola : parole_di(nome)) {
+  for (std::string_view parola : parole(nome)) {
     parola = senza_punteggiatura(parola);
     if (pezzi.empty() && particelle.empty() && parola_di_titolo(parola)) continue;
     while (!parola.empty() && parola.back() == '.') parola.remove_suffix(1);
