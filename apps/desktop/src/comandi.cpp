@@ -6,6 +6,7 @@
 
 #include "comandi_flusso.h"
 #include "desktop/controllo_finale.h"
+#include "desktop/rilevamento.h"
 
 namespace mirvessa::desktop {
 
@@ -61,8 +62,8 @@ constexpr Argomento A_CHIAVE[] = {{"fornitore", T::Testo}, {"chiave", T::Testo}}
 
 const std::array<Comando, 40> TABELLA = {{
     {"load_document", E::Principale, A_PATH, nullptr},
-    {"detect_entities", E::Principale, A_TEXT, nullptr},
-    {"check_scan_freshness", E::Principale, A_FRESCHEZZA, nullptr},
+    {"detect_entities", E::Principale, A_TEXT, detect_entities},
+    {"check_scan_freshness", E::Principale, A_FRESCHEZZA, check_scan_freshness},
     {"protect_text", E::Principale, A_PROTECT, comandi_flusso::protect_text},
     {"restore_response", E::Principale, A_RESTORE, comandi_flusso::restore_response},
     {"discard_session", E::Principale, A_SESSION, comandi_flusso::discard_session},

@@ -11,16 +11,13 @@
 #include <string>
 #include <vector>
 
+#include "argomenti_prova.h"
 #include "cartella_temporanea.h"
 
 namespace mirvessa::desktop {
 namespace {
 
-json::Valore argomenti(std::string_view testo) {
-  auto valore = json::analizza(testo);
-  if (!valore) throw std::runtime_error("argomenti di prova non validi");
-  return std::move(*valore);
-}
+using prova::argomenti;
 
 class Comandi : public testing::Test {
  protected:
@@ -110,7 +107,8 @@ TEST_F(Comandi, ErroriDelDispatcher) {
       {"restore_response", R"({"responseText":"a","sessionId":"s","mappingCifrato":7})",
        "invalid args `mappingCifrato` for command `restore_response`: invalid type: integer, expected a "
        "string"},
-      {"detect_entities", R"({"text":"Mario Rossi"})", non_disponibile + "detect_entities"},
+      {"detect_entities", R"({"text":7})",
+       "invalid args `text` for command `detect_entities`: invalid type: integer, expected a string"},
       {"export_document", R"({"text":"x","title":"t","format":"testo","path":"/tmp/x"})",
        non_disponibile + "export_document"},
   };
@@ -251,8 +249,8 @@ TEST_F(Comandi, AsincroniInVoloInsieme) {
     EXPECT_TRUE(dispatcher_.invoca("ai_modelli", argomenti(fornitore),
                                    [promessa](Risposta r) { promessa->set_value(std::move(r)); }));
   }
-  const Risposta rilevazione = chiama("detect_entities", R"({"text":"Mario"})");
-  EXPECT_EQ(rilevazione.error(), "Comando non ancora disponibile in questa versione: detect_entities");
+  const Risposta stato = chiama("storage_status", "{}");
+  EXPECT_TRUE(stato.has_value());
   std::vector<std::string> risposte;
   for (auto& promessa : promesse) {
     auto futuro = promessa->get_future();

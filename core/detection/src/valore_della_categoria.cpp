@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "non_dati.h"
+#include "parole.h"
 #include "shared_types/pattern.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -13,28 +14,6 @@ namespace mirvessa::detection::strutture {
 namespace {
 
 using namespace tabelle;
-
-// The words of a value: maximal runs of characters that are not White_Space.
-std::vector<std::string_view> parole(std::string_view valore) {
-  std::vector<std::string_view> risultato;
-  std::size_t pos = 0;
-  std::size_t inizio_parola = std::string_view::npos;
-  while (pos < valore.size()) {
-    std::size_t lunghezza = 0;
-    const char32_t c = utf8::decodifica(valore, pos, &lunghezza);
-    if (unicode::spazio(c)) {
-      if (inizio_parola != std::string_view::npos) {
-        risultato.push_back(valore.substr(inizio_parola, pos - inizio_parola));
-        inizio_parola = std::string_view::npos;
-      }
-    } else if (inizio_parola == std::string_view::npos) {
-      inizio_parola = pos;
-    }
-    pos += lunghezza;
-  }
-  if (inizio_parola != std::string_view::npos) risultato.push_back(valore.substr(inizio_parola));
-  return risultato;
-}
 
 bool ha_spazi(std::string_view valore) {
   for (std::size_t pos = 0; pos < valore.size();) {

@@ -1,0 +1,62 @@
+// The analysis step of the workflow: `detect_entities` runs every detector on a text in a fixed
+// order (rules and structures, the user's vocabulary, the active dictionaries, the name
+// recogniser), keeps a finding of a later stage only when it overlaps none already kept,
+// appends the propagated names and records what the scan was made with; `check_scan_freshness`
+// tells whether that record still holds for a text and the current settings.
+//
+// Call from the main thread (the commands are synchronous); the states serialise themselves.
+// Nothing is kept between calls.
+#pragma once
+
+#include <expected>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "desktop/applicazione.h"
+#include "desktop/dispatcher.h"
+#include "desktop/riconoscitore.h"
+#include "shared_types/copertura.h"
+#include "shared_types/entity.h"
+#include "shared_types/json.h"
+
+namespace mirvessa::desktop {
+
+inline constexpr std::string_view NER_NON_ATTIVO =
+    "NER non attivo in questa build (solo regole deterministiche).";
+
+// JSON: {"entities","ner_ran","ner_error","ner_model","ner_license","dictionaries_used","coverage"}.
+struct DetectEntitiesResponse {
+  std::vector<DetectedEntity> entities;  // in merge order
+  bool ner_ran = false;
+  std::optional<std::string> ner_error;  // why the recogniser did not contribute
+  std::string ner_model;
+  std::string ner_license;
+  std::vector<std::string> dictionaries_used;
+  copertura::CoperturaScansione coverage;
+
+  json::Ordinato a_json() const;
+};
+
+// Appends each of `stadio`'s findings, in order, that overlaps none already in `lista` (the
+// findings of `stadio` appended before it included). Spans that only touch do not overlap.
+void unisci_stadio(std::vector<DetectedEntity>& lista, const std::vector<DetectedEntity>& stadio);
+
+// Requires valid UTF-8. Every failing stage is absorbed (the response says how) except the rule
+// engine hitting its search limit: a scan without its rules would pass for a clean one, so that
+// is the error, with the engine's own text.
+std::expected<DetectEntitiesResponse, std::string> detect_entities(Applicazione& applicazione,
+                                                                   std::string_view testo,
+                                                                   const LimitiNer& limiti = {});
+
+// True when the text's fingerprint, the active vocabulary entries' number and the set of active
+// dictionaries equal those recorded in `copertura`. An unreadable vocabulary counts 0 entries.
+bool check_scan_freshness(Applicazione& applicazione, std::string_view testo,
+                          const copertura::CoperturaScansione& copertura);
+
+// The command handlers ("text"; "text", "coverage").
+Esito detect_entities(Applicazione& applicazione, const Argomenti& argomenti);
+Esito check_scan_freshness(Applicazione& applicazione, const Argomenti& argomenti);
+
+}  // namespace mirvessa::desktop

@@ -1,0 +1,192 @@
+#include "desktop/rilevamento.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <iterator>
+#include <map>
+#include <set>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "desktop/dizionari.h"
+#include "desktop/vocabolario.h"
+#include "detection/da_tabella.h"
+#include "detection/propagazione.h"
+
+namespace mirvessa::desktop {
+
+namespace {
+
+// The spans already in the merged list, for overlap tests in O(log n). The first stage may hold
+// overlapping findings, so the non-empty spans are kept as the union of the ones that overlap
+// (touching ones stay apart, as touching is no overlap); empty spans are kept as points.
+class SpanOccupati {
+ public:
+  // [inizio, fine) overlaps [a, b) when inizio < b and a < fine.
+  bool sovrappone(std::size_t inizio, std::size_t fine) const {
+    if (inizio < fine) {
+      // A point strictly inside the query.
+      const auto punto = punti_.upper_bound(inizio);
+      if (punto != punti_.end() && *punto < fine) return true;
+    }
+    // The last block starting before the query's end is the only one that can reach past its start.
+    auto blocco = blocchi_.lower_bound(fine);
+    if (blocco == blocchi_.begin()) return false;
+    --blocco;
+    return inizio < blocco->second;
+  }
+
+  void aggiungi(std::size_t inizio, std::size_t fine) {
+    if (inizio >= fine) {
+      punti_.insert(inizio);
+      return;
+    }
+    // Melt every block that overlaps the new span into it.
+    auto blocco = blocchi_.lower_bound(fine);
+    while (blocco != blocchi_.begin()) {
+      auto precedente = std::prev(blocco);
+      if (precedente->second <= inizio) break;
+      inizio = std::min(inizio, precedente->first);
+      fine = std::max(fine, precedente->second);
+      blocco = blocchi_.erase(precedente);
+    }
+    blocchi_.emplace(inizio, fine);
+  }
+
+ private:
+  std::map<std::size_t, std::size_t> blocchi_;  // start -> end, pairwise non-overlapping
+  std::set<std::size_t> punti_;
+};
+
+std::string testo_errore_ner(const detection::DetectionError& errore) {
+  switch (errore.tipo()) {
+    case detection::DetectionError::Tipo::ProcessSpawnFailed:
+      return fmt::format("Avvio del sidecar NER fallito: {}", errore.testo());
+    case detection::DetectionError::Tipo::InvalidOutput:
+      return fmt::format("Output del NER non valido: {}", errore.testo());
+    case detection::DetectionError::Tipo::SidecarError:
+      return fmt::format("Errore nel sidecar NER: {}", errore.testo());
+    case detection::DetectionError::Tipo::Timeout:
+      return "Il NER non ha risposto entro il timeout.";
+  }
+  return errore.debug();
+}
+
+// The vocabulary, or an empty one after one line on standard error.
+Vocabolario vocabolario_o_vuoto(const StorageState& storage) {
+  auto vocabolario = storage.vocabolario();
+  if (vocabolario) return std::move(*vocabolario);
+  std::fputs(fmt::format("vocabolario personale non leggibile: {}\n", vocabolario.error()).c_str(), stderr);
+  return Vocabolario{};
+}
+
+void unisci_in(std::vector<DetectedEntity>& lista, SpanOccupati& occupati,
+               const std::vector<DetectedEntity>& stadio) {
+  for (const DetectedEntity& entita : stadio) {
+    if (occupati.sovrappone(entita.start, entita.end)) continue;
+    occupati.aggiungi(entita.start, entita.end);
+    lista.push_back(entita);
+  }
+}
+
+}  // namespace
+
+json::Ordinato DetectEntitiesResponse::a_json() const {
+  json::Ordinato oggetto = json::Ordinato::object();
+  oggetto["entities"] = to_json(entities);
+  oggetto["ner_ran"] = ner_ran;
+  oggetto["ner_error"] = ner_error ? json::Ordinato(*ner_error) : json::Ordinato(nullptr);
+  oggetto["ner_model"] = ner_model;
+  oggetto["ner_license"] = ner_license;
+  oggetto["dictionaries_used"] = dictionaries_used;
+  oggetto["coverage"] = copertura::to_json(coverage);
+  return oggetto;
+}
+
+void unisci_stadio(std::vector<DetectedEntity>& lista, const std::vector<DetectedEntity>& stadio) {
+  SpanOccupati occupati;
+  for (const DetectedEntity& entita : lista) occupati.aggiungi(entita.start, entita.end);
+  unisci_in(lista, occupati, stadio);
+}
+
+std::expected<DetectEntitiesResponse, std::string> detect_entities(Applicazione& applicazione,
+                                                                   std::string_view testo,
+                                                                   const LimitiNer& limiti) {
+  DetectEntitiesResponse risposta;
+
+  auto regole = detection::da_tabella::scan_da_tabella(testo);
+  if (!regole) return std::unexpected(regole.error().testo());
+  SpanOccupati occupati;
+  unisci_in(risposta.entities, occupati, *regole);
+
+  const Vocabolario vocabolario = vocabolario_o_vuoto(applicazione.storage());
+  const std::size_t voci_attive = vocabolario.attive().size();
+  unisci_in(risposta.entities, occupati, vocabolario.scan(testo));
+
+  DictionaryState& dizionari = applicazione.dizionari();
+  DictionarySet insieme;
+  dizionari.con_caricati_e_attivi([&insieme](const auto& caricati, const std::vector<std::string>& attivi) {
+    for (const auto& [informazioni, dizionario] : caricati) {
+      if (std::ranges::find(attivi, informazioni.id) == attivi.end()) continue;
+      // A refused copy (an id already in the set) is left out; its id then reads as missing.
+      (void)insieme.aggiungi(dizionario);
+    }
+  });
+  for (const std::string_view id : insieme.ids()) risposta.dictionaries_used.emplace_back(id);
+  std::vector<std::string> mancanti;
+  for (std::string& id : dizionari.attivi()) {
+    if (std::ranges::find(risposta.dictionaries_used, id) == risposta.dictionaries_used.end())
+      mancanti.push_back(std::move(id));
+  }
+  unisci_in(risposta.entities, occupati, insieme.scan(testo));
+
+  ProviderNer ner = build_ner_provider(applicazione, limiti);
+  if (ner.avviso) {
+    risposta.ner_error = std::move(ner.avviso);
+  } else if (!ner.provider->is_available()) {
+    risposta.ner_error = std::string(NER_NON_ATTIVO);
+  } else if (auto nomi = ner.provider->detect(testo)) {
+    unisci_in(risposta.entities, occupati, *nomi);
+    risposta.ner_ran = true;
+  } else {
+    risposta.ner_error = testo_errore_ner(nomi.error());
+  }
+  risposta.ner_model = ner.provider->model_id();
+  risposta.ner_license = ner.provider->license();
+
+  // Propagated names go last, as they come: they overlap nothing by construction.
+  std::ranges::move(detection::propagazione::propaga_nomi(testo, risposta.entities),
+                    std::back_inserter(risposta.entities));
+
+  risposta.coverage = copertura::CoperturaScansione{
+      .dizionari_usati = risposta.dictionaries_used,
+      .dizionari_mancanti = std::move(mancanti),
+      .ner_attivo = risposta.ner_ran,
+      .ner_modello = risposta.ner_model,
+      .voci_vocabolario = voci_attive,
+      .impronta_testo = copertura::impronta_testo(testo),
+  };
+  return risposta;
+}
+
+bool check_scan_freshness(Applicazione& applicazione, std::string_view testo,
+                          const copertura::CoperturaScansione& copertura) {
+  const std::vector<std::string> attivi = applicazione.dizionari().attivi();
+  auto vocabolario = applicazione.storage().vocabolario();
+  const std::size_t voci_attive = vocabolario ? vocabolario->attive().size() : 0;
+  return copertura::ancora_valida(copertura, copertura::impronta_testo(testo), attivi, voci_attive);
+}
+
+Esito detect_entities(Applicazione& applicazione, const Argomenti& argomenti) {
+  auto risposta = detect_entities(applicazione, argomenti.get<std::string>(0));
+  if (!risposta) return std::unexpected(std::move(risposta.error()));
+  return risposta->a_json();
+}
+
+Esito check_scan_freshness(Applicazione& applicazione, const Argomenti& argomenti) {
+  return json::Ordinato(check_scan_freshness(applicazione, argomenti.get<std::string>(0),
+                                             argomenti.get<copertura::CoperturaScansione>(1)));
+}
+
+}  // namespace mirvessa::desktop

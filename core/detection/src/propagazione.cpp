@@ -1,0 +1,465 @@
+#include "detection/propagazione.h"
+
+#include <algorithm>
+#include <iterator>
+#include <optional>
+#include <unordered_set>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "parole.h"
+#include "rules/intervalli.h"
+#include "shared_types/pattern.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::detection::propagazione {
+
+namespace {
+
+#include "propagazione_tabelle.inc"
+
+// The particles, the abbreviated titles and the office words are the introduced-name
+// recogniser's own tables, word for word.
+namespace introdotto {
+#include "rules/nome_introdotto_tabelle.inc"
+}  // namespace introdotto
+constexpr const auto& PARTICELLE = introdotto::PARTICELLE;
+constexpr const auto& TITOLI_PUNTATI = introdotto::TITOLI;
+constexpr const auto& PAROLE_UFFICIO = introdotto::PAROLE_DI_UFFICIO;
+
+template <const auto& TABELLA>
+bool in_tabella(std::string_view parola) {
+  static const std::unordered_set<std::string_view> VOCI(std::begin(TABELLA), std::end(TABELLA));
+  return VOCI.contains(parola);
+}
+
+const pattern::Pattern& testa_di_riga() {
+  static const pattern::Pattern P = pattern::Pattern::fisso(TESTA_DI_RIGA);
+  return P;
+}
+
+// The character that ends at `pos` (none at the start of the text).
+std::optional<char32_t> carattere_prima(std::string_view testo, std::size_t pos) {
+  if (pos == 0) return std::nullopt;
+  return utf8::decodifica(testo, utf8::arretra(testo, pos));
+}
+
+std::optional<char32_t> carattere_a(std::string_view testo, std::size_t pos) {
+  if (pos >= testo.size()) return std::nullopt;
+  return utf8::decodifica(testo, pos);
+}
+
+bool alfanumerico(std::optional<char32_t> c) {
+  return c && (unicode::alfabetico(*c) || unicode::numerico(*c));
+}
+
+bool apostrofo_o_trattino(char32_t c) {
+  return c == U'\'' || c == U'-' || c == U'\u2019';
+}
+
+// Calls `visita(c)` for each character; stops early when it returns false.
+template <typename Visita>
+bool ogni_carattere(std::string_view testo, Visita&& visita) {
+  for (std::size_t pos = 0; pos < testo.size();) {
+    std::size_t lunghezza = 0;
+    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
+    if (!visita(c)) return false;
+    pos += lunghezza;
+  }
+  return true;
+}
+
+std::size_t alfabetici(std::string_view testo) {
+  std::size_t conteggio = 0;
+  ogni_carattere(testo, [&conteggio](char32_t c) {
+    if (unicode::alfabetico(c)) ++conteggio;
+    return true;
+  });
+  return conteggio;
+}
+
+// Every alphabetic character is uppercase (vacuously true without letters).
+bool senza_minuscole(std::string_view testo) {
+  return ogni_carattere(testo, [](char32_t c) { return !unicode::alfabetico(c) || unicode::maiuscola(c); });
+}
+
+bool tutto_minuscolo(std::string_view testo) {
+  return unicode::minuscolo(testo) == testo;
+}
+
+std::string capitalizzato(std::string_view parola) {
+  if (parola.empty()) return {};
+  const std::size_t primo = utf8::avanza(parola, 0);
+  return unicode::maiuscolo(parola.substr(0, primo)) + unicode::minuscolo(parola.substr(primo));
+}
+
+bool parola_di_titolo(std::string_view parola) {
+  const std::string minuscola = unicode::minuscolo(parola);
+  if (in_tabella<TITOLI_PUNTATI>(minuscola)) return true;
+  std::string_view senza_punti = minuscola;
+  while (!senza_punti.empty() && senza_punti.back() == '.') senza_punti.remove_suffix(1);
+  return in_tabella<TITOLI>(senza_punti);
+}
+
+constexpr std::u32string_view APERTURE = U"\"(\u201C\u00AB";
+constexpr std::u32string_view CHIUSURE = U"!\"),:;?\u201D\u00BB";
+
+std::string_view senza_punteggiatura(std::string_view parola) {
+  while (!parola.empty()) {
+    std::size_t lunghezza = 0;
+    if (APERTURE.find(utf8::decodifica(parola, 0, &lunghezza)) == std::u32string_view::npos) break;
+    parola.remove_prefix(lunghezza);
+  }
+  while (!parola.empty()) {
+    const std::size_t ultimo = utf8::arretra(parola, parola.size());
+    if (CHIUSURE.find(utf8::decodifica(parola, ultimo)) == std::u32string_view::npos) break;
+    parola.remove_suffix(parola.size() - ultimo);
+  }
+  return parola;
+}
+
+bool e_persona(EntityCategory categoria) {
+  return categoria == EntityCategory::Nome || categoria == EntityCategory::Cognome ||
+         categoria == EntityCategory::NomeCompleto;
+}
+
+std::string unite(const Pezzo& pezzo) {
+  std::string risultato;
+  for (const std::string& parola : pezzo.parole) risultato += parola;
+  return risultato;
+}
+
+bool ambiguo(const Pezzo& pezzo) {
+  return ambiguo_per_elenco(pezzo.parole);
+}
+
+// The forms of one name, in the order they are made.
+std::vector<Forma> forme_di(const std::vector<Pezzo>& pezzi, DetectionSource sorgente,
+                            EntityCategory categoria) {
+  std::vector<Forma> forme;
+  const auto aggiungi = [&](std::vector<std::string> parole, bool ambigua, bool singolo, bool minuscolo,
+                            Separatore separatore) {
+    forme.push_back({std::move(parole), ambigua, singolo, minuscolo, separatore, sorgente, categoria});
+  };
+  const auto parole_dei = [&pezzi](std::initializer_list<std::size_t> indici) {
+    std::vector<std::string> parole;
+    for (const std::size_t i : indici)
+      parole.insert(parole.end(), pezzi[i].parole.begin(), pezzi[i].parole.end());
+    return parole;
+  };
+  const std::size_t n = pezzi.size();
+  if (n >= 2) {
+    const std::size_t ultimo = n - 1;
+    const bool tutti_ambigui = std::ranges::all_of(pezzi, ambiguo);
+    std::vector<std::string> completo;
+    std::vector<std::string> cognome_prima = pezzi[ultimo].parole;
+    for (std::size_t i = 0; i < n; ++i) {
+      completo.insert(completo.end(), pezzi[i].parole.begin(), pezzi[i].parole.end());
+      if (i < ultimo)
+        cognome_prima.insert(cognome_prima.end(), pezzi[i].parole.begin(), pezzi[i].parole.end());
+    }
+    aggiungi(std::move(completo), false, false, !tutti_ambigui, Separatore::Spazio);
+    aggiungi(std::move(cognome_prima), tutti_ambigui, false, !tutti_ambigui, Separatore::Spazio);
+    if (n >= 3) {
+      const bool estremi_ambigui = ambiguo(pezzi[0]) && ambiguo(pezzi[ultimo]);
+      aggiungi(parole_dei({0, ultimo}), estremi_ambigui, false, !estremi_ambigui, Separatore::Spazio);
+      aggiungi(parole_dei({ultimo, 0}), estremi_ambigui, false, !estremi_ambigui, Separatore::Spazio);
+    }
+    const std::string primo = unite(pezzi[0]);
+    const std::string cognome = unite(pezzi[ultimo]);
+    for (const Separatore separatore : {Separatore::Punto, Separatore::TrattinoBasso}) {
+      aggiungi({primo, cognome}, false, false, true, separatore);
+      aggiungi({cognome, primo}, false, false, true, separatore);
+    }
+  }
+  for (const Pezzo& pezzo : pezzi) aggiungi(pezzo.parole, ambiguo(pezzo), true, true, Separatore::Spazio);
+  return forme;
+}
+
+std::string chiave_di(const Forma& forma) {
+  std::string parole;
+  for (const std::string& parola : forma.parole) {
+    if (!parole.empty()) parole += ' ';
+    parole += parola;
+  }
+  return fmt::format("{}|{}", nome_separatore(forma.separatore), unicode::minuscolo(parole));
+}
+
+std::size_t peso(const Forma& forma) {
+  std::size_t byte = 0;
+  for (const std::string& parola : forma.parole) byte += parola.size();
+  return byte + forma.parole.size();
+}
+
+std::string pattern_di(const Forma& forma) {
+  std::string_view tra = "[ \\t]+";
+  if (forma.separatore == Separatore::Punto) tra = "\\.";
+  if (forma.separatore == Separatore::TrattinoBasso) tra = "_";
+  std::string sorgente = "(?i)";
+  for (std::size_t i = 0; i < forma.parole.size(); ++i) {
+    if (i > 0) sorgente += tra;
+    sorgente += pattern::escape(forma.parole[i]);
+  }
+  return sorgente;
+}
+
+// The parts of an occurrence, split as its separator says.
+std::vector<std::string_view> parti_di(std::string_view occorrenza, Separatore separatore) {
+  if (separatore == Separatore::Spazio) return parole(occorrenza);
+  const char divisore = separatore == Separatore::Punto ? '.' : '_';
+  std::vector<std::string_view> parti;
+  std::size_t inizio = 0;
+  for (std::size_t pos = occorrenza.find(divisore); pos != std::string_view::npos;
+       pos = occorrenza.find(divisore, inizio)) {
+    parti.push_back(occorrenza.substr(inizio, pos - inizio));
+    inizio = pos + 1;
+  }
+  parti.push_back(occorrenza.substr(inizio));
+  return parti;
+}
+
+bool uguale_ignorando_ascii(std::string_view a, std::string_view b) {
+  const auto basso = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  return a.size() == b.size() && std::ranges::equal(a, b, {}, basso, basso);
+}
+
+bool caso_accettato(const Forma& forma, std::string_view occorrenza) {
+  if (forma.minuscolo_ammesso && tutto_minuscolo(occorrenza)) return true;
+  const std::vector<std::string_view> parti = parti_di(occorrenza, forma.separatore);
+  for (std::size_t i = 0; i < parti.size(); ++i) {
+    const std::string& parola = forma.parole[i];
+    const std::string_view parte = parti[i];
+    const bool va =
+        parte == parola || parte == unicode::maiuscolo(parola) || parte == capitalizzato(parola) ||
+        (in_tabella<PARTICELLE>(unicode::minuscolo(parola)) && uguale_ignorando_ascii(parte, parola));
+    if (!va) return false;
+  }
+  return true;
+}
+
+bool spazio_o_tab(char c) {
+  return c == ' ' || c == '\t';
+}
+
+std::string_view senza_spazi_finali(std::string_view testo) {
+  while (!testo.empty() && spazio_o_tab(testo.back())) testo.remove_suffix(1);
+  return testo;
+}
+
+// The context rules of an occurrence [inizio, fine) of an ambiguous form.
+bool contesto_di_nome(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  const std::size_t a_capo = inizio == 0 ? std::string_view::npos : testo.rfind('\n', inizio - 1);
+  const std::size_t inizio_riga = a_capo == std::string_view::npos ? 0 : a_capo + 1;
+  std::size_t fine_riga = testo.find_first_of("\r\n", fine);
+  if (fine_riga == std::string_view::npos) fine_riga = testo.size();
+  const std::string_view riga = testo.substr(inizio_riga, fine_riga - inizio_riga);
+  const std::string_view prefisso = testo.substr(inizio_riga, inizio - inizio_riga);
+  const std::string_view resto = testo.substr(fine, fine_riga - fine);
+
+  const std::string_view prefisso_pulito = senza_spazi_finali(prefisso);
+  const std::size_t taglio = prefisso_pulito.find_last_of(" \t(\"");
+  std::string_view parola_prima =
+      taglio == std::string_view::npos ? prefisso_pulito : prefisso_pulito.substr(taglio + 1);
+  // «, two bytes, cuts as well.
+  if (const std::size_t virgolette = parola_prima.rfind("\u00AB"); virgolette != std::string_view::npos)
+    parola_prima.remove_prefix(virgolette + std::string_view("\u00AB").size());
+  const std::size_t dopo_spazi = resto.find_first_not_of(" \t");
+  const std::optional<char> seguente =
+      dopo_spazi == std::string_view::npos ? std::nullopt : std::optional<char>(resto[dopo_spazi]);
+  const bool dopo_spazio = !prefisso.empty() && spazio_o_tab(prefisso.back());
+
+  if (dopo_spazio && parola_di_titolo(parola_prima)) return true;
+
+  const auto testa = testa_di_riga().trova(prefisso);
+  if (testa && *testa && (!seguente || *seguente == ':' || *seguente == ',')) return true;
+
+  const bool riga_a_celle = riga.find_first_of("\t|") != std::string_view::npos;
+  const std::size_t prima_non_spazio = prefisso.find_last_not_of(' ');
+  const bool apre_cella =
+      (prefisso_pulito.empty() && riga_a_celle) ||
+      (prima_non_spazio != std::string_view::npos &&
+       std::string_view("|\t;").find(prefisso[prima_non_spazio]) != std::string_view::npos);
+  const std::size_t dopo_non_spazio = resto.find_first_not_of(' ');
+  const bool chiude_cella =
+      (dopo_non_spazio != std::string_view::npos &&
+       std::string_view("\t;|").find(resto[dopo_non_spazio]) != std::string_view::npos) ||
+      (dopo_spazi == std::string_view::npos && riga_a_celle);
+  if (apre_cella && chiude_cella) return true;
+
+  if (dopo_spazio) {
+    std::string saluto = unicode::minuscolo(parola_prima);
+    while (!saluto.empty() && saluto.back() == ',') saluto.pop_back();
+    if (in_tabella<SALUTI_INIZIALI>(saluto) &&
+        (!seguente || std::string_view("!,.:;?").find(*seguente) != std::string_view::npos))
+      return true;
+  }
+  return false;
+}
+
+// The input spans, for overlap tests in O(log n) whatever their own overlaps.
+class SpanDiIngresso {
+ public:
+  explicit SpanDiIngresso(std::span<const DetectedEntity> entita) {
+    for (const DetectedEntity& e : entita) span_.emplace_back(e.start, e.end);
+    std::ranges::sort(span_);
+    fine_massima_.reserve(span_.size());
+    std::size_t massima = 0;
+    for (const auto& [inizio, fine] : span_) {
+      massima = std::max(massima, fine);
+      fine_massima_.push_back(massima);
+    }
+  }
+
+  // Some input span starts before `fine` and ends after `inizio`.
+  bool sovrappone(std::size_t inizio, std::size_t fine) const {
+    const auto oltre = std::ranges::lower_bound(span_, fine, {}, &std::pair<std::size_t, std::size_t>::first);
+    const auto quanti = static_cast<std::size_t>(oltre - span_.begin());
+    return quanti > 0 && fine_massima_[quanti - 1] > inizio;
+  }
+
+ private:
+  std::vector<std::pair<std::size_t, std::size_t>> span_;  // sorted by start
+  std::vector<std::size_t> fine_massima_;                  // greatest end among the first k+1
+};
+
+}  // namespace
+
+std::string_view nome_separatore(Separatore separatore) {
+  switch (separatore) {
+    case Separatore::Spazio:
+      return "Spazio";
+    case Separatore::Punto:
+      return "Punto";
+    case Separatore::TrattinoBasso:
+      return "TrattinoBasso";
+  }
+  return "";
+}
+
+bool pezzo_propagabile(std::span<const std::string> parole, bool nome_in_maiuscolo) {
+  if (parole.empty()) return false;
+  std::size_t lettere = 0;
+  for (const std::string& parola : parole) lettere += alfabetici(parola);
+  if (lettere < 3) return false;
+  const std::string& principale = parole.back();
+  if (principale.empty() || alfabetici(principale) < 2) return false;
+  for (const std::string& parola : parole) {
+    if (!ogni_carattere(parola, [](char32_t c) { return unicode::alfabetico(c) || apostrofo_o_trattino(c); }))
+      return false;
+  }
+  if (!unicode::maiuscola(utf8::decodifica(principale, 0))) return false;
+  if (senza_minuscole(principale) && !nome_in_maiuscolo) return false;
+  const std::string minuscola = unicode::minuscolo(principale);
+  return !in_tabella<PAROLE_COMUNI>(minuscola) && !in_tabella<PAROLE_UFFICIO>(minuscola) &&
+         !in_tabella<SALUTI_E_AZIENDE>(minuscola) && !in_tabella<TITOLI>(minuscola);
+}
+
+bool ambiguo_per_elenco(std::span<const std::string> parole) {
+  if (!in_tabella<AMBIGUI>(parole.empty() ? std::string() : unicode::minuscolo(parole.back()))) return false;
+  if (parole.size() < 2) return true;
+  return in_tabella<ARTICOLI>(unicode::minuscolo(parole.front()));
+}
+
+std::vector<Pezzo> pezzi_del_nome(std::string_view nome) {
+  std::vector<Pezzo> pezzi;
+  std::vector<std::string> particelle;
+  for (std::string_view parola : parole(nome)) {
+    parola = senza_punteggiatura(parola);
+    if (pezzi.empty() && particelle.empty() && parola_di_titolo(parola)) continue;
+    while (!parola.empty() && parola.back() == '.') parola.remove_suffix(1);
+    if (parola.empty()) continue;
+    if (in_tabella<PARTICELLE>(unicode::minuscolo(parola))) {
+      particelle.emplace_back(parola);
+      continue;
+    }
+    Pezzo pezzo{std::move(particelle)};
+    pezzo.parole.emplace_back(parola);
+    particelle.clear();
+    pezzi.push_back(std::move(pezzo));
+  }
+  const bool in_maiuscolo = alfabetici(nome) > 0 && senza_minuscole(nome);
+  std::erase_if(
+      pezzi, [in_maiuscolo](const Pezzo& pezzo) { return !pezzo_propagabile(pezzo.parole, in_maiuscolo); });
+  return pezzi;
+}
+
+std::vector<Forma> forme_dei_nomi(std::span<const DetectedEntity> entita) {
+  std::vector<Forma> forme;
+  std::unordered_set<std::string> chiavi;
+  for (const DetectedEntity& e : entita) {
+    if (!e_persona(e.category)) continue;
+    for (Forma& forma : forme_di(pezzi_del_nome(e.original_value), e.source, e.category)) {
+      if (chiavi.insert(chiave_di(forma)).second) forme.push_back(std::move(forma));
+    }
+  }
+  std::ranges::stable_sort(forme, std::greater<>{}, peso);
+  return forme;
+}
+
+std::vector<DetectedEntity> propaga_nomi(std::string_view testo, std::span<const DetectedEntity> entita) {
+  std::vector<DetectedEntity> nuove;
+  const std::vector<Forma> forme = forme_dei_nomi(entita);
+  if (forme.empty()) return nuove;
+  const SpanDiIngresso ingresso(entita);
+  rules::Occupati prese;
+
+  for (const Forma& forma : forme) {
+    auto compilato = pattern::Pattern::compila(pattern_di(forma));
+    if (!compilato) continue;
+    auto trovate = compilato->tutte(testo);
+    // A search over its limit gives this form nothing rather than a guess.
+    if (!trovate) continue;
+
+    std::vector<std::pair<std::size_t, std::size_t>> occorrenze;
+    for (const pattern::Match& match : *trovate) {
+      const std::size_t inizio = match.start();
+      const std::size_t fine = match.end();
+      const std::optional<char32_t> prima = carattere_prima(testo, inizio);
+      const std::optional<char32_t> dopo = carattere_a(testo, fine);
+      if (alfanumerico(prima) || alfanumerico(dopo)) continue;
+      if (prima == U'-') {
+        const std::optional<char32_t> ancora_prima = carattere_prima(testo, utf8::arretra(testo, inizio));
+        if (ancora_prima && unicode::alfabetico(*ancora_prima)) continue;
+      }
+      if (dopo && apostrofo_o_trattino(*dopo)) {
+        const std::optional<char32_t> oltre = carattere_a(testo, utf8::avanza(testo, fine));
+        if (oltre && unicode::alfabetico(*oltre)) continue;
+      }
+      occorrenze.emplace_back(inizio, fine);
+    }
+
+    const bool serve_contesto =
+        forma.ambigua || (forma.pezzo_singolo && std::ranges::any_of(occorrenze, [&](const auto& occorrenza) {
+                            const std::string_view valore =
+                                testo.substr(occorrenza.first, occorrenza.second - occorrenza.first);
+                            return alfabetici(valore) > 0 && tutto_minuscolo(valore) &&
+                                   !ingresso.sovrappone(occorrenza.first, occorrenza.second);
+                          }));
+
+    for (const auto& [inizio, fine] : occorrenze) {
+      const std::string_view valore = testo.substr(inizio, fine - inizio);
+      if (parti_di(valore, forma.separatore).size() != forma.parole.size()) continue;
+      if (!caso_accettato(forma, valore)) continue;
+      if (serve_contesto && !contesto_di_nome(testo, inizio, fine)) continue;
+      if (ingresso.sovrappone(inizio, fine) || prese.sovrappone(inizio, fine)) continue;
+      DetectedEntity nuova;
+      nuova.id = fmt::format("propagato_{}", nuove.size());
+      nuova.category = forma.categoria;
+      nuova.original_value = std::string(valore);
+      nuova.start = inizio;
+      nuova.end = fine;
+      nuova.source = forma.sorgente;
+      nuova.confidence = ConfidenceLevel::Medium;
+      nuova.deterministically_validated = false;
+      nuova.review_status = ReviewStatus::Pending;
+      prese.aggiungi(inizio, fine);
+      nuove.push_back(std::move(nuova));
+    }
+  }
+  std::ranges::stable_sort(nuove, {}, &DetectedEntity::start);
+  return nuove;
+}
+
+}  // namespace mirvessa::detection::propagazione

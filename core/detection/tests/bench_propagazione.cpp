@@ -1,0 +1,56 @@
+#include <string>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "detection/propagazione.h"
+
+namespace {
+
+constexpr std::string_view NOMI[] = {"Mario Rossi",  "Anna De Luca", "Rosa Bianchi", "Luca Ferri",
+                                     "Giulia Conte", "Paolo Neri",   "Sara Gallo",   "Marco Esposito",
+                                     "Elena Marino", "Davide Greco"};
+
+// About 1 MiB of chat and correspondence that mentions each name in its several shapes.
+std::string testo_di_un_mebibyte() {
+  std::string testo;
+  for (std::size_t giro = 0; testo.size() < 1024 * 1024; ++giro) {
+    const std::string_view nome = NOMI[giro % std::size(NOMI)];
+    const std::string_view cognome = nome.substr(nome.rfind(' ') + 1);
+    testo += fmt::format(
+        "[{:02}:15] {}: ho parlato con {} della pratica {}.\nCiao {}! La rosa e il conte sono in sala.\n",
+        giro % 24, nome, cognome, giro, nome.substr(0, nome.find(' ')));
+  }
+  return testo;
+}
+
+// The names as an earlier stage finds them: each once, at its first occurrence.
+std::vector<mirvessa::DetectedEntity> nomi_trovati(const std::string& testo) {
+  std::vector<mirvessa::DetectedEntity> entita;
+  for (const std::string_view nome : NOMI) {
+    mirvessa::DetectedEntity e;
+    e.category = mirvessa::EntityCategory::NomeCompleto;
+    e.original_value = std::string(nome);
+    e.start = testo.find(nome);
+    e.end = e.start + nome.size();
+    entita.push_back(std::move(e));
+  }
+  return entita;
+}
+
+void PropagaNomi(benchmark::State& stato) {
+  const std::string testo = testo_di_un_mebibyte();
+  const auto entita = nomi_trovati(testo);
+  std::size_t trovate = 0;
+  for (auto _ : stato) {
+    auto nuove = mirvessa::detection::propagazione::propaga_nomi(testo, entita);
+    trovate = nuove.size();
+    benchmark::DoNotOptimize(nuove);
+  }
+  stato.counters["trovate"] = static_cast<double>(trovate);
+  stato.SetBytesProcessed(static_cast<std::int64_t>(stato.iterations() * testo.size()));
+}
+BENCHMARK(PropagaNomi)->Unit(benchmark::kMillisecond);
+
+}  // namespace
