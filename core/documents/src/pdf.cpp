@@ -1,21 +1,19 @@
-// qpdf's headers do not compile under clang in C++20 and later (their JSON type is used while
-// incomplete), so the fuzz build, made with clang, leaves the PDF reader out.
-#ifndef MIRVESSA_SENZA_QPDF
 #include "documents/pdf.h"
 
 #include <poppler/cpp/poppler-document.h>
 #include <poppler/cpp/poppler-global.h>
 #include <poppler/cpp/poppler-page.h>
 
+#include <algorithm>
 #include <memory>
 #include <mutex>
 
 #include <fmt/format.h>
 
-#include "contenuto_pdf.h"
 #include "documents/metadati.h"
 #include "documents/redazione.h"
 #include "lettori.h"
+#include "modello_pdf.h"
 #include "shared_types/unicode.h"
 
 namespace mirvessa::documents {
@@ -29,37 +27,31 @@ constexpr std::string_view FORMA_SCONOSCIUTA =
     "le istruzioni di questa pagina usano una forma che non so leggere";
 constexpr std::string_view SOLO_IMMAGINE = "questa pagina è un'immagine e non contiene testo da estrarre";
 
-bool stringa_non_vuota(QPDFObjectHandle oggetto) {
-  return oggetto.isString() && !oggetto.getStringValue().empty();
+bool stringa_non_vuota(const Valore& valore) {
+  return valore.tipo == Valore::Tipo::stringa && !valore.byte.empty();
 }
 
 // A page shows text only through these operators with a non-empty string: writers often open an
 // empty text object on a scanned page, which must not hide the scan from OCR.
 bool mostra_testo(const Operazione& operazione) {
+  if (!operazione.leggibile) return false;
   const std::string_view o = operazione.operatore;
   if (o != "Tj" && o != "TJ" && o != "'" && o != "\"") return false;
-  for (QPDFObjectHandle operando : operazione.operandi) {
+  for (const Operando& operando : operazione.operandi) {
     if (stringa_non_vuota(operando)) return true;
-    if (operando.isArray()) {
-      for (QPDFObjectHandle elemento : operando.aitems()) {
-        if (stringa_non_vuota(elemento)) return true;
-      }
-    }
+    if (std::any_of(operando.elementi.begin(), operando.elementi.end(), stringa_non_vuota)) return true;
   }
   return false;
 }
 
-// The gap of one page, nullopt when it shows text.
-std::optional<Lacuna> lacuna_della_pagina(QPDF& documento, QPDFPageObjectHelper& pagina, std::size_t numero) {
-  const std::string dove = fmt::format("pagina {}", numero);
-  const auto testo = contenuto(pagina);
+// The gap of page `indice` (from 0), nullopt when it shows text.
+std::optional<Lacuna> lacuna_della_pagina(Pagine& elenco, std::size_t indice) {
+  const std::string dove = fmt::format("pagina {}", indice + 1);
+  const auto testo = elenco.contenuto(indice);
   if (!testo) return Lacuna{TipoLacuna::parte_illegibile, dove, std::string(CONTENUTO_ILLEGGIBILE)};
   bool con_testo = false;
-  const bool analizzata = per_ogni_operazione(documento, *testo, [&](const Operazione& operazione) {
-    try {
-      con_testo = mostra_testo(operazione);
-    } catch (const std::exception&) {
-    }
+  const bool analizzata = elenco.per_ogni_operazione(*testo, [&](const Operazione& operazione) {
+    con_testo = mostra_testo(operazione);
     return !con_testo;
   });
   if (!analizzata) return Lacuna{TipoLacuna::parte_illegibile, dove, std::string(FORMA_SCONOSCIUTA)};
@@ -73,49 +65,24 @@ class ModelloQpdf : public metadati::ModelloPdf {
   explicit ModelloQpdf(QPDF& documento) : documento_(documento) {}
 
   std::optional<std::string> stringa_info(std::string_view chiave) const override {
-    try {
-      QPDFObjectHandle info = documento_.getTrailer().getKey("/Info");
-      if (!info.isDictionary()) return std::nullopt;
-      QPDFObjectHandle valore = info.getKey(fmt::format("/{}", chiave));
-      if (!valore.isString()) return std::nullopt;
-      return valore.getStringValue();
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
+    return pdf::stringa_info(documento_, chiave);
   }
-
+  // One byte past the limit is enough to know the packet is not read.
   std::optional<std::string> flusso_metadati() const override {
-    try {
-      QPDFObjectHandle radice = documento_.getTrailer().getKey("/Root");
-      if (!radice.isDictionary()) return std::nullopt;
-      QPDFObjectHandle flusso = radice.getKey("/Metadata");
-      if (!flusso.isStream()) return std::nullopt;
-      // One byte past the limit is enough to know the packet is not read.
-      if (auto dati = dati_flusso(flusso, metadati::LIMITE_XMP)) return dati;
-      auto grezzi = flusso.getRawStreamData();
-      return std::string(reinterpret_cast<const char*>(grezzi->getBuffer()), grezzi->getSize());
-    } catch (const std::exception&) {
-      return std::nullopt;
-    }
+    return pdf::flusso_metadati(documento_, metadati::LIMITE_XMP);
   }
 
  private:
   QPDF& documento_;
 };
 
-enum class EsitoModello { Caricato, Fallito, Protetto };
-
-// qpdf tries the empty password itself; a file it cannot open with it is protected.
-EsitoModello carica_modello(QPDF& documento, std::string_view byte) {
-  try {
-    documento.setSuppressWarnings(true);
-    documento.processMemoryFile("documento", byte.data(), byte.size(), "");
-    return EsitoModello::Caricato;
-  } catch (const QPDFExc& errore) {
-    if (errore.getErrorCode() == qpdf_e_password) return EsitoModello::Protetto;
-  } catch (const std::exception&) {
-  }
-  return byte.find("/Encrypt") != std::string_view::npos ? EsitoModello::Protetto : EsitoModello::Fallito;
+// A file the object model cannot open with the empty password is protected, and so is one it
+// cannot open at all that names an encryption dictionary.
+EsitoCaricamento carica_modello(Documento& documento, std::string_view byte) {
+  const EsitoCaricamento esito = documento.da_memoria(byte);
+  if (esito != EsitoCaricamento::fallito) return esito;
+  return byte.find("/Encrypt") != std::string_view::npos ? EsitoCaricamento::password
+                                                         : EsitoCaricamento::fallito;
 }
 
 void silenzia_poppler() {
@@ -161,10 +128,10 @@ Avviso avviso_redazione(const redazione::PaginaSospetta& pagina) {
 
 std::vector<Lacuna> lacune_e_pagine(QPDF& documento, std::size_t& numero_pagine) {
   std::vector<Lacuna> lacune;
-  auto elenco = pagine(documento);
-  numero_pagine = elenco.size();
-  for (std::size_t i = 0; i < elenco.size(); ++i) {
-    if (auto lacuna = lacuna_della_pagina(documento, elenco[i], i + 1)) lacune.push_back(std::move(*lacuna));
+  Pagine elenco(documento);
+  numero_pagine = elenco.numero();
+  for (std::size_t i = 0; i < numero_pagine; ++i) {
+    if (auto lacuna = lacuna_della_pagina(elenco, i)) lacune.push_back(std::move(*lacuna));
   }
   return lacune;
 }
@@ -190,11 +157,11 @@ std::vector<Lacuna> pagine_senza_testo(QPDF& documento) {
 }  // namespace pdf
 
 Esito carica_pdf(std::string_view byte, const std::filesystem::path& percorso) {
-  QPDF modello;
+  pdf::Documento modello;
   const auto esito_modello = pdf::carica_modello(modello, byte);
-  if (esito_modello == pdf::EsitoModello::Protetto)
+  if (esito_modello == pdf::EsitoCaricamento::password)
     return std::unexpected(DocumentError::password_protected());
-  const bool con_modello = esito_modello == pdf::EsitoModello::Caricato;
+  const bool con_modello = esito_modello == pdf::EsitoCaricamento::caricato;
 
   std::vector<Avviso> avvisi;
   std::optional<std::string> blocco;
@@ -202,11 +169,12 @@ Esito carica_pdf(std::string_view byte, const std::filesystem::path& percorso) {
   std::size_t numero_pagine = 0;
   if (con_modello) {
     avvisi.clear();
-    for (const auto& pagina : redazione::pagine_con_testo_coperto(modello)) {
+    for (const auto& pagina : redazione::pagine_con_testo_coperto(modello.qpdf())) {
       avvisi.push_back(pdf::avviso_redazione(pagina));
     }
-    blocco = metadati::blocco(metadati::INTESTAZIONE_DOCUMENTO, metadati::da_pdf(pdf::ModelloQpdf(modello)));
-    lacune = pdf::lacune_e_pagine(modello, numero_pagine);
+    blocco = metadati::blocco(metadati::INTESTAZIONE_DOCUMENTO,
+                              metadati::da_pdf(pdf::ModelloQpdf(modello.qpdf())));
+    lacune = pdf::lacune_e_pagine(modello.qpdf(), numero_pagine);
   }
 
   const auto estratto = pdf::estrai_testo(percorso, pdf::pagine_oltre_limite(lacune, numero_pagine));
@@ -220,14 +188,12 @@ Esito carica_pdf(std::string_view byte, const std::filesystem::path& percorso) {
       documento.avvisi = std::move(avvisi);
     } else {
       // A second model only counts the pages and finds their gaps; it gives no warnings and no block.
-      QPDF da_file;
-      try {
-        da_file.setSuppressWarnings(true);
-        da_file.processFile(percorso.c_str(), "");
-      } catch (const std::exception& errore) {
-        return std::unexpected(DocumentError::cannot_open(errore.what()));
+      pdf::Documento da_file;
+      std::string errore;
+      if (!da_file.da_file(percorso.string(), errore)) {
+        return std::unexpected(DocumentError::cannot_open(errore));
       }
-      lacune = pdf::lacune_e_pagine(da_file, numero_pagine);
+      lacune = pdf::lacune_e_pagine(da_file.qpdf(), numero_pagine);
     }
     documento.copertura = Copertura::da(std::move(lacune));
     documento.pages = numero_pagine;
@@ -255,16 +221,3 @@ Esito carica_pdf(std::string_view byte, const std::filesystem::path& percorso) {
 }
 
 }  // namespace mirvessa::documents
-#else
-
-#include "lettori.h"
-
-namespace mirvessa::documents {
-
-Esito carica_pdf(std::string_view, const std::filesystem::path&) {
-  return lettore_mancante();
-}
-
-}  // namespace mirvessa::documents
-
-#endif  // MIRVESSA_SENZA_QPDF

@@ -1,6 +1,3 @@
-// qpdf's headers do not compile under clang in C++20 and later (their JSON type is used while
-// incomplete), so the fuzz build, made with clang, leaves the PDF reader out.
-#ifndef MIRVESSA_SENZA_QPDF
 #include "documents/redazione.h"
 
 #include <algorithm>
@@ -8,7 +5,7 @@
 #include <limits>
 #include <utility>
 
-#include "contenuto_pdf.h"
+#include "modello_pdf.h"
 
 namespace mirvessa::documents::redazione {
 
@@ -89,9 +86,8 @@ std::optional<std::array<float, N>> numeri(const pdf::Operazione& operazione) {
   if (operazione.operandi.size() < N) return std::nullopt;
   std::array<float, N> valori{};
   for (std::size_t i = 0; i < N; ++i) {
-    const auto valore = pdf::numero(operazione.operandi[i]);
-    if (!valore) return std::nullopt;
-    valori[i] = *valore;
+    if (!operazione.operandi[i].e_numero()) return std::nullopt;
+    valori[i] = operazione.operandi[i].numero;
   }
   return valori;
 }
@@ -112,9 +108,10 @@ bool e_rettangolo(const std::vector<Punto>& punti, const Estremi& estremi) {
 // The state followed along one page's operations.
 class Pagina {
  public:
-  Pagina(QPDFPageObjectHelper& pagina) : pagina_(pagina) {}
+  Pagina(pdf::Pagine& pagine, std::size_t pagina) : pagine_(pagine), pagina_(pagina) {}
 
   void esegui(const pdf::Operazione& op, std::size_t indice) {
+    if (!op.leggibile) return;
     const std::string_view o = op.operatore;
     if (o == "q") {
       pila_.push_back(stato_);
@@ -134,8 +131,8 @@ class Pagina {
     } else if (o == "sc" || o == "scn") {
       colore_generico(op);
     } else if (o == "cs") {
-      if (!op.operandi.empty() && QPDFObjectHandle(op.operandi[0]).isName()) {
-        const std::string nome = QPDFObjectHandle(op.operandi[0]).getName().substr(1);
+      if (e_nome(op)) {
+        const std::string_view nome = std::string_view(op.operandi[0].byte).substr(1);
         if (nome.size() >= 6 && nome.starts_with("Device")) stato_.luminanza = 0;
       }
     } else if (o == "gs") {
@@ -210,14 +207,14 @@ class Pagina {
 
   void colore_generico(const pdf::Operazione& op) {
     bool tutti_numeri = op.scartati_tutti_numeri;
-    for (const auto& operando : op.operandi) tutti_numeri = tutti_numeri && pdf::numero(operando).has_value();
+    for (const auto& operando : op.operandi) tutti_numeri = tutti_numeri && operando.e_numero();
     if (!tutti_numeri) {
       stato_.luminanza = 1;
       return;
     }
     switch (op.numero_operandi) {
       case 1:
-        stato_.luminanza = *pdf::numero(op.operandi[0]);
+        stato_.luminanza = op.operandi[0].numero;
         break;
       case 3:
         if (auto v = numeri<3>(op)) stato_.luminanza = luminanza_rgb((*v)[0], (*v)[1], (*v)[2]);
@@ -230,36 +227,19 @@ class Pagina {
     }
   }
 
-  // Only resources the page holds itself: a shared dictionary reached by reference is not followed.
   void stato_grafico(const pdf::Operazione& op) {
-    if (op.operandi.empty() || !QPDFObjectHandle(op.operandi[0]).isName()) return;
-    QPDFObjectHandle risorse = pagina_.getObjectHandle().getKey("/Resources");
-    if (risorse.isIndirect() || !risorse.isDictionary()) return;
-    QPDFObjectHandle stati = risorse.getKey("/ExtGState");
-    if (!stati.isDictionary()) return;
-    QPDFObjectHandle stato = stati.getKey(QPDFObjectHandle(op.operandi[0]).getName());
-    if (!stato.isDictionary()) return;
-    if (auto opacita = pdf::numero(stato.getKey("/ca"))) stato_.opacita = *opacita;
+    if (!e_nome(op)) return;
+    if (auto opacita = pagine_.opacita(pagina_, op.operandi[0].byte)) stato_.opacita = *opacita;
   }
 
   void carattere(const pdf::Operazione& op) {
-    if (!op.operandi.empty() && QPDFObjectHandle(op.operandi[0]).isName()) {
-      composito_ = false;
-      QPDFObjectHandle risorse = pagina_.getAttribute("/Resources", false);
-      if (risorse.isDictionary()) {
-        QPDFObjectHandle caratteri = risorse.getKey("/Font");
-        if (caratteri.isDictionary()) {
-          QPDFObjectHandle font = caratteri.getKey(QPDFObjectHandle(op.operandi[0]).getName());
-          if (font.isDictionary()) {
-            QPDFObjectHandle sottotipo = font.getKey("/Subtype");
-            composito_ = sottotipo.isName() && sottotipo.getName() == "/Type0";
-          }
-        }
-      }
+    if (e_nome(op)) {
+      const auto tipo = pagine_.carattere(pagina_, op.operandi[0].byte);
+      composito_ = tipo == pdf::Pagine::Carattere::composito;
+      // A font lookup the library cannot finish leaves the size as it was.
+      if (tipo == pdf::Pagine::Carattere::illeggibile) return;
     }
-    if (op.operandi.size() >= 2) {
-      if (auto corpo = pdf::numero(op.operandi[1])) corpo_ = std::fabs(*corpo);
-    }
+    if (op.operandi.size() >= 2 && op.operandi[1].e_numero()) corpo_ = std::fabs(op.operandi[1].numero);
   }
 
   void a_capo(float tx, float ty) {
@@ -271,20 +251,19 @@ class Pagina {
     std::size_t byte = 0;
     float aggiustamento = 0;
     bool vuoto = true;
-    const auto conta_stringa = [&](QPDFObjectHandle stringa) {
-      const std::string valore = stringa.getStringValue();
-      byte += composito_ ? valore.size() / 2 : valore.size();
-      if (valore.find_first_not_of(std::string_view("\0 ", 2)) != std::string::npos) vuoto = false;
+    const auto conta_stringa = [&](const pdf::Valore& stringa) {
+      byte += composito_ ? stringa.byte.size() / 2 : stringa.byte.size();
+      if (stringa.byte.find_first_not_of(std::string_view("\0 ", 2)) != std::string::npos) vuoto = false;
     };
-    for (QPDFObjectHandle operando : op.operandi) {
-      if (operando.isString()) {
+    for (const pdf::Operando& operando : op.operandi) {
+      if (operando.tipo == pdf::Valore::Tipo::stringa) {
         conta_stringa(operando);
-      } else if (operando.isArray()) {
-        for (QPDFObjectHandle elemento : operando.aitems()) {
-          if (elemento.isString()) {
+      } else if (operando.tipo == pdf::Valore::Tipo::array) {
+        for (const pdf::Valore& elemento : operando.elementi) {
+          if (elemento.tipo == pdf::Valore::Tipo::stringa) {
             conta_stringa(elemento);
-          } else if (auto n = pdf::numero(elemento)) {
-            aggiustamento += *n;
+          } else if (elemento.e_numero()) {
+            aggiustamento += elemento.numero;
           }
         }
       }
@@ -336,7 +315,12 @@ class Pagina {
     sottopercorsi_.clear();
   }
 
-  QPDFPageObjectHelper& pagina_;
+  static bool e_nome(const pdf::Operazione& op) {
+    return !op.operandi.empty() && op.operandi[0].tipo == pdf::Valore::Tipo::nome;
+  }
+
+  pdf::Pagine& pagine_;
+  std::size_t pagina_;
   Stato stato_;
   std::vector<Stato> pila_;
   Matrice tm_ = IDENTITA;
@@ -361,18 +345,14 @@ Matrice mul(const Matrice& m1, const Matrice& m2) {
 
 std::vector<PaginaSospetta> pagine_con_testo_coperto(QPDF& documento) {
   std::vector<PaginaSospetta> sospette;
-  auto elenco = pdf::pagine(documento);
-  for (std::size_t i = 0; i < elenco.size(); ++i) {
-    const auto testo = pdf::contenuto(elenco[i]);
+  pdf::Pagine elenco(documento);
+  for (std::size_t i = 0; i < elenco.numero(); ++i) {
+    const auto testo = elenco.contenuto(i);
     if (!testo) continue;
-    Pagina pagina(elenco[i]);
+    Pagina pagina(elenco, i);
     std::size_t indice = 0;
-    const bool letta = pdf::per_ogni_operazione(documento, *testo, [&](const pdf::Operazione& operazione) {
-      try {
-        pagina.esegui(operazione, indice);
-      } catch (const std::exception&) {
-        // A resource lookup that qpdf cannot resolve leaves the state as it was.
-      }
+    const bool letta = elenco.per_ogni_operazione(*testo, [&](const pdf::Operazione& operazione) {
+      pagina.esegui(operazione, indice);
       ++indice;
       return true;
     });
@@ -385,5 +365,3 @@ std::vector<PaginaSospetta> pagine_con_testo_coperto(QPDF& documento) {
 }
 
 }  // namespace mirvessa::documents::redazione
-
-#endif  // MIRVESSA_SENZA_QPDF

@@ -1,0 +1,264 @@
+#include <qpdf/Pipeline.hh>
+#include <qpdf/QPDF.hh>
+#include <qpdf/QPDFExc.hh>
+#include <qpdf/QPDFObjectHandle.hh>
+#include <qpdf/QPDFPageDocumentHelper.hh>
+#include <qpdf/QPDFPageObjectHelper.hh>
+
+#include <algorithm>
+#include <stdexcept>
+#include <utility>
+
+#include "modello_pdf.h"
+
+namespace mirvessa::documents::pdf {
+
+namespace {
+
+// Keeps what the filters write up to a cap; one byte past it stops the decoding, so a compressed
+// bomb is never inflated whole.
+class PipelineLimitata : public Pipeline {
+ public:
+  PipelineLimitata(std::string& uscita, std::size_t limite)
+      : Pipeline("limitata", nullptr), uscita_(uscita), limite_(limite) {}
+
+  void write(unsigned char const* dati, std::size_t lunghezza) override {
+    if (superato_) return;
+    const std::size_t spazio = limite_ + 1 - uscita_.size();
+    if (lunghezza >= spazio) {
+      uscita_.append(reinterpret_cast<const char*>(dati), spazio);
+      superato_ = true;
+      throw std::length_error("flusso oltre il limite");
+    }
+    uscita_.append(reinterpret_cast<const char*>(dati), lunghezza);
+  }
+  void finish() override {}
+
+  bool superato() const { return superato_; }
+
+ private:
+  std::string& uscita_;
+  std::size_t limite_;
+  bool superato_ = false;
+};
+
+// Stream data decoded through the general filters, stopping once `limite` bytes are passed (the
+// result then holds limite + 1 bytes); nullopt when decoding fails.
+std::optional<std::string> dati_flusso(QPDFObjectHandle flusso, std::size_t limite) {
+  std::string uscita;
+  PipelineLimitata pipeline(uscita, limite);
+  try {
+    const bool riuscito = flusso.pipeStreamData(&pipeline, 0, qpdf_dl_generalized, true, false);
+    if (pipeline.superato()) return uscita;
+    if (!riuscito) return std::nullopt;
+  } catch (const std::exception&) {
+    if (pipeline.superato()) return uscita;
+    return std::nullopt;
+  }
+  return uscita;
+}
+
+std::optional<float> come_numero(QPDFObjectHandle oggetto) {
+  if (oggetto.isInteger()) return static_cast<float>(oggetto.getIntValue());
+  if (oggetto.isReal()) return static_cast<float>(oggetto.getNumericValue());
+  return std::nullopt;
+}
+
+void descrivi(QPDFObjectHandle oggetto, Valore& valore) {
+  if (oggetto.isInteger()) {
+    valore.tipo = Valore::Tipo::intero;
+    valore.numero = static_cast<float>(oggetto.getIntValue());
+  } else if (oggetto.isReal()) {
+    valore.tipo = Valore::Tipo::reale;
+    valore.numero = static_cast<float>(oggetto.getNumericValue());
+  } else if (oggetto.isString()) {
+    valore.tipo = Valore::Tipo::stringa;
+    valore.byte = oggetto.getStringValue();
+  } else if (oggetto.isName()) {
+    valore.tipo = Valore::Tipo::nome;
+    valore.byte = oggetto.getName();
+  } else if (oggetto.isArray()) {
+    valore.tipo = Valore::Tipo::array;
+  }
+}
+
+class Raccoglitore : public QPDFObjectHandle::ParserCallbacks {
+ public:
+  explicit Raccoglitore(const std::function<bool(const Operazione&)>& visita) : visita_(visita) {}
+
+  void handleObject(QPDFObjectHandle oggetto) override {
+    bool operatore = false;
+    try {
+      operatore = oggetto.isOperator();
+      if (operatore) {
+        operazione_.operatore = oggetto.getOperatorValue();
+      } else {
+        aggiungi_operando(oggetto);
+      }
+    } catch (const std::exception&) {
+      operazione_.leggibile = false;
+    }
+    if (!operatore) return;
+    const bool continua = visita_(operazione_);
+    operazione_.operandi.clear();
+    operazione_.numero_operandi = 0;
+    operazione_.scartati_tutti_numeri = true;
+    operazione_.leggibile = true;
+    if (!continua) terminateParsing();
+  }
+  void handleEOF() override {}
+
+ private:
+  void aggiungi_operando(QPDFObjectHandle oggetto) {
+    ++operazione_.numero_operandi;
+    if (operazione_.operandi.size() < OPERANDI_TENUTI) {
+      Operando& operando = operazione_.operandi.emplace_back();
+      descrivi(oggetto, operando);
+      if (operando.tipo == Valore::Tipo::array) {
+        for (QPDFObjectHandle elemento : oggetto.aitems())
+          descrivi(elemento, operando.elementi.emplace_back());
+      }
+    } else if (!oggetto.isNumber()) {
+      operazione_.scartati_tutti_numeri = false;
+    }
+  }
+
+  const std::function<bool(const Operazione&)>& visita_;
+  Operazione operazione_;
+};
+
+}  // namespace
+
+Documento::Documento() : qpdf_(std::make_unique<QPDF>()) {}
+Documento::~Documento() = default;
+
+EsitoCaricamento Documento::da_memoria(std::string_view byte) {
+  try {
+    qpdf_->setSuppressWarnings(true);
+    qpdf_->processMemoryFile("documento", byte.data(), byte.size(), "");
+    return EsitoCaricamento::caricato;
+  } catch (const QPDFExc& errore) {
+    if (errore.getErrorCode() == qpdf_e_password) return EsitoCaricamento::password;
+  } catch (const std::exception&) {
+  }
+  return EsitoCaricamento::fallito;
+}
+
+bool Documento::da_file(const std::string& percorso, std::string& errore) {
+  try {
+    qpdf_->setSuppressWarnings(true);
+    qpdf_->processFile(percorso.c_str(), "");
+    return true;
+  } catch (const std::exception& eccezione) {
+    errore = eccezione.what();
+    return false;
+  }
+}
+
+struct Pagine::Dati {
+  QPDF& documento;
+  std::vector<QPDFPageObjectHelper> pagine;
+};
+
+Pagine::Pagine(QPDF& documento) : dati_(std::make_unique<Dati>(Dati{documento, {}})) {
+  try {
+    dati_->pagine = QPDFPageDocumentHelper(documento).getAllPages();
+  } catch (const std::exception&) {
+    dati_->pagine.clear();
+  }
+}
+
+Pagine::~Pagine() = default;
+
+std::size_t Pagine::numero() const {
+  return dati_->pagine.size();
+}
+
+std::optional<std::string> Pagine::contenuto(std::size_t indice) {
+  std::string testo;
+  try {
+    for (QPDFObjectHandle flusso : dati_->pagine.at(indice).getPageContents()) {
+      if (!flusso.isStream()) return std::nullopt;
+      const std::size_t limite = LIMITE_CONTENUTO - std::min(testo.size(), LIMITE_CONTENUTO);
+      auto dati = dati_flusso(flusso, limite);
+      if (!dati || dati->size() > limite) return std::nullopt;
+      // Operators do not run on across stream boundaries.
+      if (!testo.empty()) testo += '\n';
+      testo += *dati;
+      if (testo.size() > LIMITE_CONTENUTO) return std::nullopt;
+    }
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+  return testo;
+}
+
+bool Pagine::per_ogni_operazione(const std::string& testo,
+                                 const std::function<bool(const Operazione&)>& visita) {
+  try {
+    QPDFObjectHandle flusso = QPDFObjectHandle::newStream(&dati_->documento, testo);
+    Raccoglitore raccoglitore(visita);
+    QPDFObjectHandle::parseContentStream(flusso, &raccoglitore);
+    return true;
+  } catch (const std::exception&) {
+    return false;
+  }
+}
+
+// Only resources the page holds itself: a shared dictionary reached by reference is not followed.
+std::optional<float> Pagine::opacita(std::size_t indice, const std::string& nome) {
+  try {
+    QPDFObjectHandle risorse = dati_->pagine.at(indice).getObjectHandle().getKey("/Resources");
+    if (risorse.isIndirect() || !risorse.isDictionary()) return std::nullopt;
+    QPDFObjectHandle stati = risorse.getKey("/ExtGState");
+    if (!stati.isDictionary()) return std::nullopt;
+    QPDFObjectHandle stato = stati.getKey(nome);
+    if (!stato.isDictionary()) return std::nullopt;
+    return come_numero(stato.getKey("/ca"));
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+Pagine::Carattere Pagine::carattere(std::size_t indice, const std::string& nome) {
+  try {
+    QPDFObjectHandle risorse = dati_->pagine.at(indice).getAttribute("/Resources", false);
+    if (!risorse.isDictionary()) return Carattere::semplice;
+    QPDFObjectHandle caratteri = risorse.getKey("/Font");
+    if (!caratteri.isDictionary()) return Carattere::semplice;
+    QPDFObjectHandle font = caratteri.getKey(nome);
+    if (!font.isDictionary()) return Carattere::semplice;
+    QPDFObjectHandle sottotipo = font.getKey("/Subtype");
+    return sottotipo.isName() && sottotipo.getName() == "/Type0" ? Carattere::composito : Carattere::semplice;
+  } catch (const std::exception&) {
+    return Carattere::illeggibile;
+  }
+}
+
+std::optional<std::string> stringa_info(QPDF& documento, std::string_view chiave) {
+  try {
+    QPDFObjectHandle info = documento.getTrailer().getKey("/Info");
+    if (!info.isDictionary()) return std::nullopt;
+    QPDFObjectHandle valore = info.getKey("/" + std::string(chiave));
+    if (!valore.isString()) return std::nullopt;
+    return valore.getStringValue();
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+std::optional<std::string> flusso_metadati(QPDF& documento, std::size_t limite) {
+  try {
+    QPDFObjectHandle radice = documento.getTrailer().getKey("/Root");
+    if (!radice.isDictionary()) return std::nullopt;
+    QPDFObjectHandle flusso = radice.getKey("/Metadata");
+    if (!flusso.isStream()) return std::nullopt;
+    if (auto dati = dati_flusso(flusso, limite)) return dati;
+    auto grezzi = flusso.getRawStreamData();
+    return std::string(reinterpret_cast<const char*>(grezzi->getBuffer()), grezzi->getSize());
+  } catch (const std::exception&) {
+    return std::nullopt;
+  }
+}
+
+}  // namespace mirvessa::documents::pdf

@@ -1,0 +1,84 @@
+// Loading a generated 20-page PDF through documents::load: deflated content with 40 lines of
+// Italian text per page, a black box drawn over a line on every fifth page, an Info dictionary and
+// an XMP packet. The object model, the page gaps, the redaction walk, the properties block and the
+// text extractor all run; the rate reads as pages per second.
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include <benchmark/benchmark.h>
+#include <fmt/format.h>
+
+#include "documents/documento.h"
+#include "pdf_di_prova.h"
+#include "zip_di_prova.h"
+
+namespace {
+
+namespace prova = mirvessa::documents::prova;
+
+constexpr int PAGINE = 20;
+constexpr int RIGHE_PER_PAGINA = 40;
+
+constexpr const char* PAROLE[] = {
+    "il",        "paziente",   "Mario",  "Rossi",  "residente", "in",        "via",
+    "Garibaldi", "a",          "Milano", "stato",  "visitato",  "presso",    "ambulatorio",
+    "della",     "dottoressa", "Anna",   "Verdi",  "che",       "ha",        "prescritto",
+    "una",       "terapia",    "per",    "la",     "pressione", "arteriosa", "con",
+    "controllo", "entro",      "trenta", "giorni", "codice",    "fiscale",   "RSSMRA80A01F205X",
+    "telefono",  "3331234567",
+};
+
+std::string riga(int numero) {
+  std::string testo;
+  for (int k = 0; testo.size() < 70; ++k) {
+    testo += PAROLE[(numero * 7 + k * 3) % std::size(PAROLE)];
+    testo += ' ';
+  }
+  return testo + std::to_string(numero);
+}
+
+std::string pdf_di_venti_pagine() {
+  prova::Pdf pdf;
+  int numero = 0;
+  for (int pagina = 0; pagina < PAGINE; ++pagina) {
+    std::string contenuto = "BT /F1 11 Tf 14 TL 56 760 Td";
+    for (int r = 0; r < RIGHE_PER_PAGINA; ++r) contenuto += fmt::format(" ({}) Tj T*", riga(numero++));
+    contenuto += " ET";
+    if (pagina % 5 == 0) contenuto += " q 0 g 50 700 400 16 re f Q";
+    prova::Pagina deflata;
+    deflata.contenuto = std::move(contenuto);
+    deflata.compresso = true;
+    pdf.pagine.push_back(std::move(deflata));
+  }
+  pdf.info = "/Author (Anna Verdi) /Title (Referto ambulatoriale) /Producer (Prova)";
+  pdf.xmp =
+      R"(<x:xmpmeta xmlns:x="adobe:ns:meta/"><rdf:RDF xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#">)"
+      R"(<rdf:Description xmlns:dc="http://purl.org/dc/elements/1.1/"><dc:creator>Anna Verdi</dc:creator>)"
+      R"(<dc:title>Referto</dc:title></rdf:Description></rdf:RDF></x:xmpmeta>)";
+  return prova::scrivi(pdf);
+}
+
+void BM_CaricaPdf(benchmark::State& stato) {
+  const prova::FileDiProva file("venti_pagine.pdf", pdf_di_venti_pagine());
+  std::size_t byte_testo = 0;
+  std::size_t avvisi = 0;
+  for (auto _ : stato) {
+    auto caricato = mirvessa::documents::load(file.percorso());
+    if (!caricato || caricato->pages != PAGINE) {
+      stato.SkipWithError("caricamento fallito");
+      return;
+    }
+    byte_testo = caricato->text.size();
+    avvisi = caricato->avvisi.size();
+    benchmark::DoNotOptimize(caricato->text.data());
+  }
+  stato.counters["pagine/s"] =
+      benchmark::Counter(static_cast<double>(stato.iterations() * PAGINE), benchmark::Counter::kIsRate);
+  stato.counters["byte_testo"] = static_cast<double>(byte_testo);
+  stato.counters["avvisi"] = static_cast<double>(avvisi);
+}
+BENCHMARK(BM_CaricaPdf)->Unit(benchmark::kMillisecond);
+
+}  // namespace
