@@ -16,8 +16,16 @@ function(mirvessa_module name)
   add_library(${target} STATIC ${sources})
   file(GLOB_RECURSE qpdf_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*_qpdf.cpp)
   if(qpdf_sources)
-    set_source_files_properties(${qpdf_sources} PROPERTIES COMPILE_OPTIONS -std=c++17)
+    # The fuzz build announces the concepts level to libstdc++'s <expected> for every file; in
+    # C++17 that makes libstdc++ use concepts that clang does not accept there.
+    set(qpdf_options -std=c++17)
+    if(MIRVESSA_FUZZ)
+      list(APPEND qpdf_options -U__cpp_concepts)
+    endif()
+    set_source_files_properties(${qpdf_sources} PROPERTIES COMPILE_OPTIONS "${qpdf_options}"
+                                                           SKIP_PRECOMPILE_HEADERS ON)
   endif()
+  mirvessa_usa_pch(${target} libreria)
   add_library(mirvessa::${name} ALIAS ${target})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
                                        PRIVATE ${CMAKE_CURRENT_SOURCE_DIR}/src)
@@ -33,6 +41,7 @@ function(mirvessa_module name)
                                                   GTest::gtest_main)
       target_compile_definitions(${name}_tests PRIVATE
         MIRVESSA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
+      mirvessa_usa_pch(${name}_tests prove)
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
                            PROPERTIES LABELS ${name})
     endif()
@@ -48,6 +57,7 @@ function(mirvessa_module name)
       target_link_libraries(${fuzz_name} PRIVATE ${target} ${M_TEST_DEPS})
       target_link_options(${fuzz_name} PRIVATE -fsanitize=fuzzer)
       mirvessa_fuzz_test(${fuzz_name} ${CMAKE_CURRENT_SOURCE_DIR}/tests/corpus/${fuzz_name})
+      set_property(GLOBAL APPEND PROPERTY MIRVESSA_FUZZERS ${fuzz_name})
     endforeach()
   endif()
 
@@ -75,4 +85,26 @@ function(mirvessa_fuzz_test fuzz_name corpus)
                        FIXTURES_REQUIRED ${fuzz_name}_scratch)
   add_test(NAME ${fuzz_name}_scratch COMMAND ${CMAKE_COMMAND} -E make_directory ${scratch})
   set_tests_properties(${fuzz_name}_scratch PROPERTIES FIXTURES_SETUP ${fuzz_name}_scratch LABELS fuzz)
+endfunction()
+
+# mirvessa_usa_pch(<target> libreria|prove)
+#
+# Compiles <target> against one of the two shared precompiled headers (cmake/pch). The headers
+# are compiled once per build and reused by every module, which saves most of the parsing time of
+# the standard library, fmt, nlohmann-json and GoogleTest. Only with GCC: clang is stricter about
+# macros that differ between the header and a target, and its build (the fuzzers) is small.
+function(mirvessa_usa_pch target kind)
+  if(NOT CMAKE_CXX_COMPILER_ID STREQUAL "GNU" OR NOT MIRVESSA_PCH)
+    return()
+  endif()
+  set(carrier mirvessa_pch_${kind})
+  if(NOT TARGET ${carrier})
+    add_library(${carrier} OBJECT ${PROJECT_SOURCE_DIR}/cmake/pch/vuoto.cpp)
+    target_precompile_headers(${carrier} PRIVATE ${PROJECT_SOURCE_DIR}/cmake/pch/${kind}.h)
+    target_link_libraries(${carrier} PRIVATE fmt::fmt nlohmann_json::nlohmann_json)
+    if(kind STREQUAL "prove")
+      target_link_libraries(${carrier} PRIVATE GTest::gtest GTest::gmock)
+    endif()
+  endif()
+  target_precompile_headers(${target} REUSE_FROM ${carrier})
 endfunction()
