@@ -2,6 +2,8 @@
 // the command is not available in this version.
 #include "desktop/dispatcher.h"
 
+#include "desktop/carica_documento.h"
+
 #include <array>
 
 namespace mirvessa::desktop {
@@ -49,7 +51,7 @@ constexpr Argomento A_FORNITORE[] = {{"fornitore", T::Testo}};
 constexpr Argomento A_CHIAVE[] = {{"fornitore", T::Testo}, {"chiave", T::Testo}};
 
 const std::array<Comando, 40> TABELLA = {{
-    {"load_document", E::Principale, A_PATH, nullptr},
+    {"load_document", E::Principale, A_PATH, load_document},
     {"detect_entities", E::Principale, A_TEXT, nullptr},
     {"check_scan_freshness", E::Principale, A_FRESCHEZZA, nullptr},
     {"protect_text", E::Principale, A_PROTECT, nullptr},

@@ -130,6 +130,17 @@ ImmagineDiPagina lab(const ImmagineGrigia& g) {
           zlib(dati)};
 }
 
+std::vector<std::string> righe(std::string_view testo) {
+  std::vector<std::string> elenco;
+  std::size_t inizio = 0;
+  while (inizio <= testo.size()) {
+    const auto fine = std::min(testo.find('\n', inizio), testo.size());
+    elenco.emplace_back(testo.substr(inizio, fine - inizio));
+    inizio = fine + 1;
+  }
+  return elenco;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -157,12 +168,7 @@ int main(int argc, char** argv) {
       {"scansione_predittore.pdf", {{predittore(g)}, std::string(BT_VUOTO), {}, Risorse::Riferite}},
       {"scansione_un_bit.pdf", {{un_bit(g)}, std::string(BT_VUOTO), {}, Risorse::Riferite}},
       {"scansione_lab.pdf", {{lab(g)}, std::string(BT_VUOTO), {}, Risorse::Riferite}},
-      {"testo.pdf",
-       {{},
-        {},
-        {"Mario Rossi, codice fiscale RSSMRA85T10H501O,", "IBAN IT60X0542811101000000123456,",
-         "e-mail mario.rossi@esempio.it."},
-        Risorse::Riferite}},
+      {"testo.pdf", {{}, {}, righe(TRE_RIGHE), Risorse::Riferite}},
   };
   for (const Uscita& uscita : uscite) {
     const std::string byte = pdf({uscita.pagina}, INFO);
