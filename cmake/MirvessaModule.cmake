@@ -17,7 +17,12 @@ function(mirvessa_module name)
   add_library(${target} STATIC ${sources})
   file(GLOB_RECURSE qpdf_sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*_qpdf.cpp)
   if(qpdf_sources)
-    set_source_files_properties(${qpdf_sources} PROPERTIES COMPILE_OPTIONS -std=c++17)
+    set(qpdf_options -std=c++17)
+    if(MIRVESSA_FUZZ)
+      # The fuzz build announces concepts to libstdc++ for C++23; a C++17 file must not see that.
+      list(APPEND qpdf_options -U__cpp_concepts)
+    endif()
+    set_source_files_properties(${qpdf_sources} PROPERTIES COMPILE_OPTIONS "${qpdf_options}")
   endif()
   add_library(mirvessa::${name} ALIAS ${target})
   target_include_directories(${target} PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/include
