@@ -52,23 +52,7 @@ void silenzia_leptonica() {
 std::expected<ImmagineRgb, ErroreOcr> da_pix(const Pix& pix) {
   Pix rgb(pixConvertTo32(pix.get()));
   if (!rgb) return std::unexpected(ErroreOcr::lettura_fallita("conversione in RGB non riuscita"));
-  ImmagineRgb immagine;
-  immagine.larghezza = static_cast<std::uint32_t>(pixGetWidth(rgb.get()));
-  immagine.altezza = static_cast<std::uint32_t>(pixGetHeight(rgb.get()));
-  immagine.pixel.reserve(std::size_t{immagine.larghezza} * immagine.altezza * 3);
-  const l_uint32* righe = pixGetData(rgb.get());
-  const auto parole_per_riga = static_cast<std::size_t>(pixGetWpl(rgb.get()));
-  for (std::uint32_t y = 0; y < immagine.altezza; ++y) {
-    const l_uint32* riga = righe + std::size_t{y} * parole_per_riga;
-    for (std::uint32_t x = 0; x < immagine.larghezza; ++x) {
-      l_int32 rosso = 0, verde = 0, blu = 0;
-      extractRGBValues(riga[x], &rosso, &verde, &blu);
-      immagine.pixel.push_back(static_cast<std::uint8_t>(rosso));
-      immagine.pixel.push_back(static_cast<std::uint8_t>(verde));
-      immagine.pixel.push_back(static_cast<std::uint8_t>(blu));
-    }
-  }
-  return immagine;
+  return immagini::da_pix_32(rgb.get());
 }
 
 // A JPEG or JPEG 2000 file: its header's size is checked before the picture is decoded.
@@ -99,23 +83,6 @@ std::expected<ImmagineRgb, ErroreOcr> da_file_immagine(const FlussoImmagine& flu
         ErroreOcr::lettura_fallita(fmt::format("{} non leggibile: dati non validi", formato)));
   }
   return da_pix(pix);
-}
-
-std::size_t componenti(FamigliaColore famiglia) {
-  switch (famiglia) {
-    case FamigliaColore::Grigio:
-      return 1;
-    case FamigliaColore::Rgb:
-      return 3;
-    case FamigliaColore::Cmyk:
-      return 4;
-    case FamigliaColore::Indicizzato:
-      return 1;
-    case FamigliaColore::Assente:
-    case FamigliaColore::NonSupportato:
-      return 0;
-  }
-  return 0;
 }
 
 // Reads samples of 1, 2, 4, 8 or 16 bits from rows that start on a byte boundary.

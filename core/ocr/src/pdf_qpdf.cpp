@@ -119,19 +119,6 @@ FamigliaColore famiglia(QPDFObjectHandle spazio) {
   return FamigliaColore::NonSupportato;
 }
 
-std::size_t componenti(FamigliaColore famiglia) {
-  switch (famiglia) {
-    case FamigliaColore::Grigio:
-      return 1;
-    case FamigliaColore::Rgb:
-      return 3;
-    case FamigliaColore::Cmyk:
-      return 4;
-    default:
-      return 0;
-  }
-}
-
 // Palettes hold at most 256 entries of at most four components.
 constexpr std::size_t LIMITE_TAVOLOZZA = 256 * 4;
 

@@ -22,6 +22,23 @@ enum class FamigliaColore : std::uint8_t {
   NonSupportato,
 };
 
+// Samples a pixel: 1 for grey and for an index into a palette, 3 for RGB, 4 for CMYK, 0 otherwise.
+inline std::size_t componenti(FamigliaColore famiglia) {
+  switch (famiglia) {
+    case FamigliaColore::Grigio:
+    case FamigliaColore::Indicizzato:
+      return 1;
+    case FamigliaColore::Rgb:
+      return 3;
+    case FamigliaColore::Cmyk:
+      return 4;
+    case FamigliaColore::Assente:
+    case FamigliaColore::NonSupportato:
+      return 0;
+  }
+  return 0;
+}
+
 struct SpazioColore {
   FamigliaColore famiglia = FamigliaColore::Assente;
   // For Indicizzato: the base family (Grigio, Rgb or Cmyk), the highest index and the palette,
