@@ -1,16 +1,17 @@
-# mirvessa_module(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>])
+# mirvessa_module(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>]
+#                 [TEST_ENV <VAR=value...>])
 #
 # Declares one module of the project as the library target mirvessa_<name>:
 #   include/   public headers (added to the target's public include path)
 #   src/       sources, recursively (*.cpp); a source named *_qpdf.cpp is compiled as C++17, because
 #              qpdf 11's headers do not compile as C++20 or later under clang: such a file talks to
 #              qpdf only and is reached through a header of its own that is valid C++17
-#   tests/     *_test.cpp -> one GoogleTest binary <name>_tests, discovered by CTest
+#   tests/     *_test.cpp -> one GoogleTest binary <name>_tests, discovered by CTest (run with TEST_ENV)
 #              bench_*.cpp -> one Google Benchmark binary <name>_bench, built but never run by CTest
 #              fuzz_*.cpp  -> one libFuzzer binary each, built only with MIRVESSA_FUZZ (clang 16); its seed
 #                             corpus is tests/corpus/<fuzz name>/ and CTest runs it for MIRVESSA_FUZZ_SECONDS
 function(mirvessa_module name)
-  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS" ${ARGN})
+  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   set(target mirvessa_${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${target} STATIC ${sources})
@@ -42,8 +43,12 @@ function(mirvessa_module name)
       target_compile_definitions(${name}_tests PRIVATE
         MIRVESSA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
       mirvessa_usa_pch(${name}_tests prove)
+      set(test_properties LABELS ${name})
+      if(M_TEST_ENV)
+        list(APPEND test_properties ENVIRONMENT "${M_TEST_ENV}")
+      endif()
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
-                           PROPERTIES LABELS ${name})
+                           PROPERTIES ${test_properties})
     endif()
   endif()
 

@@ -2,6 +2,8 @@
 // the command is not available in this version.
 #include "desktop/dispatcher.h"
 
+#include "desktop/carica_documento.h"
+
 #include <array>
 
 #include "comandi_flusso.h"
@@ -61,7 +63,7 @@ constexpr Argomento A_FORNITORE[] = {{"fornitore", T::Testo}};
 constexpr Argomento A_CHIAVE[] = {{"fornitore", T::Testo}, {"chiave", T::Testo}};
 
 const std::array<Comando, 40> TABELLA = {{
-    {"load_document", E::Principale, A_PATH, nullptr},
+    {"load_document", E::Principale, A_PATH, load_document},
     {"detect_entities", E::Principale, A_TEXT, detect_entities},
     {"check_scan_freshness", E::Principale, A_FRESCHEZZA, check_scan_freshness},
     {"protect_text", E::Principale, A_PROTECT, comandi_flusso::protect_text},

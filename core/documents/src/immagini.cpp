@@ -302,12 +302,16 @@ std::expected<ImmagineRgb, DocumentError> immagine_orientata(const std::filesyst
   Pix rgb(pixConvertTo32(pix.get()));
   if (!rgb) return std::unexpected(non_leggibile());
 
+  return da_pix_32(rgb.get());
+}
+
+ImmagineRgb da_pix_32(::Pix* pix) {
   ImmagineRgb immagine;
-  immagine.larghezza = static_cast<std::uint32_t>(pixGetWidth(rgb.get()));
-  immagine.altezza = static_cast<std::uint32_t>(pixGetHeight(rgb.get()));
+  immagine.larghezza = static_cast<std::uint32_t>(pixGetWidth(pix));
+  immagine.altezza = static_cast<std::uint32_t>(pixGetHeight(pix));
   immagine.pixel.reserve(std::size_t{immagine.larghezza} * immagine.altezza * 3);
-  const l_uint32* righe = pixGetData(rgb.get());
-  const l_int32 parole_per_riga = pixGetWpl(rgb.get());
+  const l_uint32* righe = pixGetData(pix);
+  const l_int32 parole_per_riga = pixGetWpl(pix);
   for (std::uint32_t y = 0; y < immagine.altezza; ++y) {
     const l_uint32* riga = righe + static_cast<std::size_t>(y) * static_cast<std::size_t>(parole_per_riga);
     for (std::uint32_t x = 0; x < immagine.larghezza; ++x) {

@@ -18,6 +18,8 @@
 #include "documents/documento.h"
 #include "documents/metadati.h"
 
+struct Pix;  // leptonica's picture
+
 namespace mirvessa::documents::immagini {
 
 inline constexpr std::uint64_t LIMITE_BYTE = 41'943'040;
@@ -53,6 +55,9 @@ std::expected<LoadedDocument, DocumentError> carica(std::string_view byte);
 
 // The file decoded, turned by its EXIF orientation, as 8-bit RGB.
 std::expected<ImmagineRgb, DocumentError> immagine_orientata(const std::filesystem::path& percorso);
+
+// A decoded picture as 8-bit RGB. Requires a 32-bit leptonica picture.
+ImmagineRgb da_pix_32(::Pix* pix);
 
 // Never fails: a missing or damaged EXIF block gives an empty record.
 LettoExif leggi_exif(std::string_view byte);

@@ -1,0 +1,248 @@
+#include "desktop/carica_documento.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "cartella_temporanea.h"
+#include "desktop/ocr_locale.h"
+#include "scansione_di_prova.h"
+#include "senza_perdite_fontconfig.h"
+
+namespace mirvessa::desktop {
+namespace {
+
+namespace fs = std::filesystem;
+using ocr::prova::PaginaDiProva;
+using storage::prova::CartellaTemporanea;
+
+const ocr_locale::EsitoMotore& motore_di_prova() {
+  static const ocr_locale::EsitoMotore motore = ocr_locale::costruisci(fs::path(MIRVESSA_TESSDATA_SVILUPPO));
+  return motore;
+}
+
+const ocr_locale::EsitoMotore& senza_motore() {
+  static const ocr_locale::EsitoMotore assente = std::unexpected(std::string(ocr_locale::NON_INSTALLATO));
+  return assente;
+}
+
+fs::path scansione(std::string_view nome) {
+  return fs::path(MIRVESSA_SCANSIONI_DI_PROVA) / nome;
+}
+
+TEST(OcrLocale, Regole) {
+  CartellaTemporanea cartella;
+  const fs::path vuota = cartella.percorso() / "vuota";
+  const fs::path risorse = cartella.percorso() / "risorse";
+  fs::create_directories(vuota);
+  fs::create_directories(risorse / "ocr");
+  const fs::path debian = MIRVESSA_TESSDATA_SVILUPPO;
+  const std::string vuota_testo = vuota.string();
+
+  EXPECT_EQ(ocr_locale::cartella_modelli("   ", std::nullopt, debian), fs::canonical(debian));
+  EXPECT_EQ(ocr_locale::cartella_modelli(vuota_testo.c_str(), std::nullopt, debian), vuota);
+  EXPECT_EQ(ocr_locale::cartella_modelli(" /x ", std::nullopt, debian), fs::path(" /x "));
+  EXPECT_EQ(ocr_locale::cartella_modelli("\xff", std::nullopt, debian), fs::canonical(debian));
+  // A resource "ocr" directory without the model is passed over, and then holding it is taken.
+  EXPECT_EQ(ocr_locale::cartella_modelli(nullptr, risorse, vuota), std::nullopt);
+  ocr::prova::scrivi_file(risorse / "ocr" / "ita.traineddata", "x");
+  EXPECT_EQ(ocr_locale::cartella_modelli(nullptr, risorse, debian), risorse / "ocr");
+  EXPECT_EQ(ocr_locale::cartella_modelli(nullptr, std::nullopt, cartella.percorso() / "manca"), std::nullopt);
+
+  const auto senza = ocr_locale::costruisci(std::nullopt);
+  ASSERT_FALSE(senza.has_value());
+  EXPECT_EQ(senza.error(), "il riconoscimento del testo nelle scansioni non è installato");
+  const auto vuota_motore = ocr_locale::costruisci(vuota);
+  ASSERT_FALSE(vuota_motore.has_value());
+  EXPECT_EQ(vuota_motore.error(),
+            "Il riconoscimento del testo nelle scansioni non è disponibile: manca ita.traineddata in " +
+                vuota_testo);
+  EXPECT_TRUE(motore_di_prova().has_value()) << motore_di_prova().error();
+}
+
+TEST(OcrLocale, UnaSolaCellaAncheInConcorrenza) {
+  const Applicazione applicazione(std::nullopt, std::nullopt);
+  std::vector<const ocr_locale::EsitoMotore*> visti(8);
+  std::vector<std::thread> thread;
+  for (std::size_t i = 0; i < visti.size(); ++i)
+    thread.emplace_back([&, i] { visti[i] = &ocr_locale::motore(applicazione); });
+  for (auto& t : thread) t.join();
+  EXPECT_EQ(std::set(visti.begin(), visti.end()).size(), 1u);
+}
+
+TEST(CaricaDocumento, NomeEFormato) {
+  struct Caso {
+    const char* percorso;
+    std::string nome;
+  };
+  const Caso casi[] = {{"/", "documento"},
+                       {"/tmp/..", "documento"},
+                       {"/tmp/lettera.txt", "lettera.txt"},
+                       {"relativo.pdf", "relativo.pdf"},
+                       {"/tmp/cartella/", "cartella"},
+                       {"/tmp/\xff.txt", "\xEF\xBF\xBD.txt"}};
+  for (const Caso& caso : casi) EXPECT_EQ(nome_file(caso.percorso), caso.nome) << caso.percorso;
+  EXPECT_EQ(nome_formato(documents::DocumentFormat::FoglioDiCalcolo), "fogliodicalcolo");
+  EXPECT_EQ(nome_formato(documents::DocumentFormat::Immagine), "immagine");
+  EXPECT_EQ(INTESTAZIONE_OCR.size(), 54u);
+}
+
+class Caricamento : public testing::Test {
+ protected:
+  // Counts how often the engine was asked for.
+  FornitoreMotore fornitore(const ocr_locale::EsitoMotore& (*da)()) {
+    return [this, da]() -> const ocr_locale::EsitoMotore& {
+      ++richieste_;
+      return da();
+    };
+  }
+  fs::path file(std::string_view nome, std::string_view contenuto) {
+    const fs::path percorso = cartella_.percorso() / nome;
+    ocr::prova::scrivi_file(percorso, contenuto);
+    return percorso;
+  }
+
+  CartellaTemporanea cartella_;
+  int richieste_ = 0;
+};
+
+TEST_F(Caricamento, SenzaOcr) {
+  const auto testo = carica_documento(file("nota.txt", "Ciao Mario\n").string(), fornitore(motore_di_prova));
+  ASSERT_TRUE(testo.has_value()) << testo.error();
+  EXPECT_EQ(json::scrivi(*testo),
+            R"({"text":"Ciao Mario","file_name":"nota.txt","format":"txt","pages":1,"percorso":")" +
+                (cartella_.percorso() / "nota.txt").string() +
+                R"(","da_ocr":false,"pages_estimated":true,"copertura":{"esito":"completa"},"avvisi":[]})");
+
+  struct Errore {
+    std::string percorso;
+    std::string inizio;
+  };
+  const std::string scan_bin =
+      file("scan.bin", ocr::prova::leggi_file(scansione("scansione_bt_vuoto.pdf"))).string();
+  const Errore errori[] = {
+      {"/", documents::DocumentError::unsupported("nessuna").testo()},
+      {file("spazi.txt", " \n\t ").string(), documents::DocumentError::no_text().testo()},
+      {scan_bin, documents::DocumentError::unsupported("bin").testo()},
+      {file("conti.xlsx", "PK").string(),
+       documents::load(cartella_.percorso() / "conti.xlsx").error().testo()},
+  };
+  for (const Errore& errore : errori) {
+    const auto esito = carica_documento(errore.percorso, fornitore(motore_di_prova));
+    ASSERT_FALSE(esito.has_value()) << errore.percorso;
+    EXPECT_EQ(esito.error(), errore.inizio);
+  }
+  EXPECT_EQ(richieste_, 0);
+}
+
+TEST_F(Caricamento, ImmagineLeggibile) {
+  const fs::path percorso = cartella_.percorso() / "foto.png";
+  ocr::prova::scrivi_png(ocr::prova::superficie(ocr::prova::IBAN, 10).get(), percorso);
+  const auto esito = carica_documento(percorso.string(), fornitore(motore_di_prova));
+  ASSERT_TRUE(esito.has_value()) << esito.error();
+  const std::string testo = (*esito)["text"];
+  EXPECT_TRUE(testo.starts_with(INTESTAZIONE_OCR)) << testo;
+  EXPECT_NE(testo.find(ocr::prova::IBAN), std::string::npos) << testo;
+  EXPECT_EQ((*esito)["format"], "immagine");
+  EXPECT_EQ((*esito)["da_ocr"], true);
+  EXPECT_EQ(json::scrivi((*esito)["copertura"]), R"({"esito":"completa"})");
+}
+
+TEST_F(Caricamento, PdfConPagineScansionate) {
+  PaginaDiProva testo{{}, {}, {"Pagina di testo con il contratto"}};
+  PaginaDiProva illeggibile{{}, {}, {"Testo nascosto"}};
+  illeggibile.contenuto_illeggibile = true;
+  const auto iban = ocr::prova::grigia_flate(ocr::prova::testo_rgb(ocr::prova::IBAN, 10));
+  const auto email = ocr::prova::grigia_flate(ocr::prova::testo_rgb(ocr::prova::EMAIL, 10));
+  const std::string percorso =
+      file("misto.pdf", ocr::prova::pdf({testo, {{iban}}, {{email}}, illeggibile})).string();
+
+  const auto letto = carica_documento(percorso, fornitore(motore_di_prova));
+  ASSERT_TRUE(letto.has_value()) << letto.error();
+  const std::string testo_letto = (*letto)["text"];
+  const auto intestazione = testo_letto.find(INTESTAZIONE_OCR);
+  ASSERT_NE(intestazione, std::string::npos) << testo_letto;
+  EXPECT_NE(testo_letto.substr(0, intestazione).find("Pagina di testo con il contratto"), std::string::npos);
+  EXPECT_NE(testo_letto.find(ocr::prova::IBAN, intestazione), std::string::npos) << testo_letto;
+  EXPECT_NE(testo_letto.find(ocr::prova::EMAIL, intestazione), std::string::npos) << testo_letto;
+  EXPECT_EQ((*letto)["da_ocr"], true);
+  ASSERT_EQ((*letto)["copertura"]["lacune"].size(), 1u);
+  EXPECT_EQ((*letto)["copertura"]["lacune"][0]["tipo"], "parte_illegibile");
+
+  const auto senza = carica_documento(percorso, fornitore(senza_motore));
+  ASSERT_TRUE(senza.has_value()) << senza.error();
+  EXPECT_EQ((*senza)["text"].get<std::string>().find(INTESTAZIONE_OCR), std::string::npos);
+  EXPECT_EQ((*senza)["da_ocr"], false);
+  const auto& lacune = (*senza)["copertura"]["lacune"];
+  ASSERT_EQ(lacune.size(), 3u);
+  EXPECT_EQ(lacune[0]["tipo"], "pagina_solo_immagine");
+  EXPECT_EQ(lacune[1]["tipo"], "pagina_solo_immagine");
+  EXPECT_EQ(lacune[2]["tipo"], "parte_illegibile");
+}
+
+TEST_F(Caricamento, ScansioneSenzaTesto) {
+  const auto iban = ocr::prova::grigia_flate(ocr::prova::testo_rgb(ocr::prova::IBAN, 10));
+  const auto email = ocr::prova::rgb_jpeg(ocr::prova::testo_rgb(ocr::prova::EMAIL, 10));
+  const std::string percorso = file("SCAN.PDF", ocr::prova::pdf({{{iban}}, {{email}}})).string();
+
+  const auto letto = carica_documento(percorso, fornitore(motore_di_prova));
+  ASSERT_TRUE(letto.has_value()) << letto.error();
+  const std::string testo = (*letto)["text"];
+  EXPECT_EQ(testo.find(INTESTAZIONE_OCR), std::string::npos);
+  EXPECT_NE(testo.find(ocr::prova::IBAN), std::string::npos) << testo;
+  EXPECT_NE(testo.find(ocr::prova::EMAIL), std::string::npos) << testo;
+  EXPECT_EQ((*letto)["file_name"], "SCAN.PDF");
+  EXPECT_EQ((*letto)["format"], "pdf");
+  EXPECT_EQ((*letto)["pages"], 2);
+  EXPECT_EQ((*letto)["pages_estimated"], true);
+  EXPECT_EQ((*letto)["da_ocr"], true);
+  EXPECT_EQ(json::scrivi((*letto)["copertura"]), R"({"esito":"completa"})");
+  EXPECT_EQ(json::scrivi((*letto)["avvisi"]), "[]");
+
+  const auto senza = carica_documento(percorso, fornitore(senza_motore));
+  EXPECT_EQ(senza.error(), SCANSIONE_SENZA_OCR);
+
+  const auto bianca = ocr::prova::grigia_flate(ocr::prova::bianca(200, 100));
+  const auto vuote = carica_documento(file("bianche.pdf", ocr::prova::pdf({{{bianca}}, {{bianca}}})).string(),
+                                      fornitore(motore_di_prova));
+  EXPECT_EQ(vuote.error(), SCANSIONE_SENZA_TESTO);
+
+  const auto senza_immagini =
+      carica_documento(file("nulla.pdf", ocr::prova::pdf({{}})).string(), fornitore(motore_di_prova));
+  EXPECT_EQ(senza_immagini.error(), "Questo PDF non contiene né testo né immagini da leggere.");
+}
+
+// Scans laid out by a producer that opens an empty text object on the page, and its text PDF.
+TEST_F(Caricamento, ScansioniProdotte) {
+  const auto letto =
+      carica_documento(scansione("scansione_bt_vuoto.pdf").string(), fornitore(motore_di_prova));
+  ASSERT_TRUE(letto.has_value()) << letto.error();
+  const std::string testo = (*letto)["text"];
+  const auto intestazione = testo.find(INTESTAZIONE_OCR);
+  ASSERT_NE(intestazione, std::string::npos) << testo;
+  for (std::string_view valore :
+       {ocr::prova::CODICE_FISCALE_SCANSIONI, ocr::prova::IBAN, ocr::prova::EMAIL_SCANSIONI})
+    EXPECT_NE(testo.find(valore, intestazione), std::string::npos) << testo;
+  EXPECT_EQ((*letto)["da_ocr"], true);
+  EXPECT_EQ(json::scrivi((*letto)["copertura"]), R"({"esito":"completa"})");
+
+  const auto lab = carica_documento(scansione("scansione_lab.pdf").string(), fornitore(motore_di_prova));
+  ASSERT_TRUE(lab.has_value()) << lab.error();
+  EXPECT_EQ((*lab)["da_ocr"], false);
+  EXPECT_EQ(
+      json::scrivi((*lab)["copertura"]),
+      R"({"esito":"parziale","lacune":[{"tipo":"pagina_solo_immagine","dove":"pagina 1","motivo":"spazio colore non supportato"}]})");
+
+  richieste_ = 0;
+  const auto testo_pdf = carica_documento(scansione("testo.pdf").string(), fornitore(motore_di_prova));
+  ASSERT_TRUE(testo_pdf.has_value()) << testo_pdf.error();
+  EXPECT_NE((*testo_pdf)["text"].get<std::string>().find("CSTGPP68H05A662K"), std::string::npos);
+  EXPECT_EQ((*testo_pdf)["da_ocr"], false);
+  EXPECT_EQ(json::scrivi((*testo_pdf)["copertura"]), R"({"esito":"completa"})");
+  EXPECT_EQ(richieste_, 0);
+}
+
+}  // namespace
+}  // namespace mirvessa::desktop

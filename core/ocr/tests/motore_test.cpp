@@ -1,0 +1,88 @@
+#include "ocr/motore.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <set>
+#include <thread>
+
+#include "motore_di_prova.h"
+#include "scansione_di_prova.h"
+#include "senza_perdite_fontconfig.h"
+#include "shared_types/unicode.h"
+
+namespace mirvessa::ocr {
+namespace {
+
+TEST(ErroreOcr, Messaggi) {
+  struct Caso {
+    ErroreOcr errore;
+    std::string_view testo;
+  };
+  const Caso casi[] = {
+      {ErroreOcr::non_disponibile("manca ita.traineddata in /opt/modelli"),
+       "Il riconoscimento del testo nelle scansioni non è disponibile: manca ita.traineddata in "
+       "/opt/modelli"},
+      {ErroreOcr::niente_da_leggere(), "Questo PDF non contiene né testo né immagini da leggere."},
+      {ErroreOcr::codifica_non_supportata("JBIG2Decode"),
+       "Le immagini di questo PDF usano una codifica che non so ancora aprire (JBIG2Decode). Riprova "
+       "esportando il "
+       "documento come immagine, oppure scrivici."},
+      {ErroreOcr::lettura_fallita("immagine senza dimensioni"),
+       "Lettura della scansione non riuscita: immagine senza dimensioni"},
+  };
+  for (const Caso& caso : casi) EXPECT_EQ(caso.errore.testo(), caso.testo);
+}
+
+TEST(Motore, CartellaSenzaModello) {
+  const auto cartella = std::filesystem::temp_directory_path() / "mirvessa_ocr_vuota";
+  std::filesystem::create_directories(cartella);
+  const auto motore = Motore::nuovo(cartella);
+  ASSERT_FALSE(motore.has_value());
+  EXPECT_EQ(motore.error(), ErroreOcr::non_disponibile("manca ita.traineddata in " + cartella.string()));
+
+  // A file of that name that is not a model.
+  prova::scrivi_file(cartella / "ita.traineddata", "non è un modello");
+  const auto guasto = Motore::nuovo(cartella);
+  ASSERT_FALSE(guasto.has_value());
+  EXPECT_EQ(guasto.error(), ErroreOcr::non_disponibile("ita.traineddata: il modello non si carica"));
+  std::filesystem::remove_all(cartella);
+}
+
+TEST(Motore, LeggeLaPaginaResa) {
+  const auto testo = prova::motore().leggi_immagine(prova::testo_rgb(prova::QUATTRO_RIGHE));
+  ASSERT_TRUE(testo.has_value()) << testo.error().testo();
+  EXPECT_NE(testo->find(prova::IBAN), std::string::npos) << *testo;
+  EXPECT_NE(testo->find(prova::EMAIL), std::string::npos) << *testo;
+  // Not the codice fiscale: in this font the engine reads its final O as a zero.
+}
+
+TEST(Motore, OttoThreadStessoTesto) {
+  const auto immagine = prova::testo_rgb(prova::IBAN, 9);
+  std::vector<std::string> testi(8);
+  std::vector<std::thread> thread;
+  for (std::size_t i = 0; i < testi.size(); ++i) {
+    thread.emplace_back([&, i] {
+      auto testo = prova::motore().leggi_immagine(immagine);
+      testi[i] = testo ? *testo : testo.error().testo();
+    });
+  }
+  for (auto& t : thread) t.join();
+  EXPECT_EQ(std::set<std::string>(testi.begin(), testi.end()).size(), 1u);
+  EXPECT_NE(testi[0].find(prova::IBAN), std::string::npos) << testi[0];
+}
+
+TEST(Motore, ImmagineBiancaSenzaTesto) {
+  const auto testo = prova::motore().leggi_immagine(prova::bianca(300, 120));
+  ASSERT_TRUE(testo.has_value());
+  EXPECT_TRUE(unicode::senza_spazi_ai_bordi(*testo).empty());
+}
+
+TEST(Motore, DimensioniSbagliate) {
+  ImmagineRgb immagine = prova::bianca(10, 10);
+  immagine.pixel.pop_back();
+  EXPECT_EQ(prova::motore().leggi_immagine(immagine).error().tipo(), ErroreOcr::Tipo::LetturaFallita);
+}
+
+}  // namespace
+}  // namespace mirvessa::ocr
