@@ -1,0 +1,104 @@
+// The workbook readers behind the spreadsheet case of `documents::load`, and what they share.
+//
+// A reader lists the sheets of a workbook and walks a sheet's rows of value cells in file order,
+// as often as asked; it never builds the sheet as a rectangle. The caller makes two walks per
+// sheet: the first finds the used range, the second writes rows (see carica_foglio in fogli.cpp).
+//
+// A reader borrows the file's bytes and lives no longer than them; one thread at a time.
+#pragma once
+
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include <unordered_map>
+
+#include "documents/documento.h"
+#include "documents/ooxml.h"
+
+namespace mirvessa::documents::fogli {
+
+inline constexpr std::uint64_t LIMITE_CELLE = 2'000'000;
+// Shared strings and repeat attributes can make a small file yield a huge text.
+inline constexpr std::uint64_t LIMITE_TESTO = 209'715'200;  // 200 MiB
+
+enum class Visibilita : std::uint8_t { Visibile, Nascosto, MoltoNascosto };
+
+struct Foglio {
+  std::string nome;
+  Visibilita visibilita = Visibilita::Visibile;
+};
+
+// A cell that holds a value, or a run of `colonne` equal ones (a repeat attribute). Columns count
+// from 0. `testo` is the cell text as written into the row (already trimmed where it is a text).
+struct Cella {
+  std::uint64_t colonna = 0;
+  std::uint64_t colonne = 1;
+  std::string_view testo;
+};
+
+// What walks a sheet. Rows count from 0; a row may come `ripetizioni` times in a row (repeated
+// rows), its cells in any order. Returns false to stop the walk.
+class Visitatore {
+ public:
+  virtual ~Visitatore() = default;
+  virtual bool riga(std::uint64_t numero, std::uint64_t ripetizioni, std::span<const Cella> celle) = 0;
+};
+
+// Why a sheet was not walked to its end: nullopt when it is damaged (a gap, the other sheets go
+// on), or the error that ends the whole load (a package limit, the text limit).
+using Guasto = std::optional<DocumentError>;
+
+class Cartella {
+ public:
+  virtual ~Cartella() = default;
+  // In workbook order.
+  virtual const std::vector<Foglio>& fogli() const = 0;
+  // Every row with at least one value cell, in file order. A damaged sheet fails before it hands
+  // out its first row when the damage is in its structure.
+  virtual std::expected<void, Guasto> righe(std::size_t foglio, Visitatore& visitatore) = 0;
+};
+
+using Aperta = std::expected<std::unique_ptr<Cartella>, DocumentError>;
+
+// Each gives Unreadable with the reader's own detail when the bytes are not its workbook; package
+// limits come as SafetyLimit.
+Aperta apri_xlsx(std::string_view byte);  // xlsx and xlsm
+Aperta apri_xlsb(std::string_view byte);
+Aperta apri_ods(std::string_view byte);
+Aperta apri_xls(std::string_view byte);
+
+// The relationships of a workbook part of a package: id -> package path, and the path of the
+// shared strings (`predefinite` when no relationship names them).
+struct RelazioniCartella {
+  std::unordered_map<std::string, std::string> destinazioni;
+  std::string stringhe;
+};
+std::expected<RelazioniCartella, DocumentError> relazioni_cartella(ooxml::Pacchetto& pacchetto,
+                                                                   std::string_view cartella,
+                                                                   std::string_view predefinite);
+
+// SafetyLimit "il testo estratto supera 200 MB".
+DocumentError troppo_testo();
+
+// Shortest decimal text that reads back as the same number, without exponent and without a
+// fractional part when the value is whole: 3.0 -> "3", 1e21 -> "1000000000000000000000".
+std::string testo_numero(double valore);
+
+// The spreadsheet error code of a BIFF error byte ("#DIV/0!"); "#ERR" for an unknown one.
+std::string_view codice_errore(std::uint8_t codice);
+
+// A column of a cell reference ("A" -> 0, "ALL" -> 999) and the rest of the reference after the
+// letters; nullopt without letters or past the widest column any program writes.
+struct Riferimento {
+  std::uint64_t colonna;
+  std::optional<std::uint64_t> riga;  // from 0; absent when the reference has no row digits
+};
+std::optional<Riferimento> riferimento(std::string_view testo);
+
+}  // namespace mirvessa::documents::fogli
