@@ -188,10 +188,17 @@ TEST(Fogli, RipetizioniOdsScritteRigaPerRiga) {
 }
 
 TEST(Fogli, TestoEstrattoOltre200MB) {
-  FoglioProva foglio{"Grande", 0, {}};
-  const std::string mebibyte(1 << 20, 'x');
-  for (std::uint32_t riga = 0; riga < 201; ++riga) foglio.celle.push_back({riga, 0, Testo{mebibyte}});
-  const auto caricato = carica(Formato::Xlsx, {foglio});
+  // One shared string of 1 MiB in 201 cells: a small file, 201 MiB of text.
+  prova::Voci voci = prova::voci_xlsx({{"Grande", 0, {{0, 0, Testo{"x"}}}}});
+  std::string righe;
+  for (int riga = 1; riga <= 201; ++riga) {
+    righe += "<row r=\"" + std::to_string(riga) + "\"><c r=\"A" + std::to_string(riga) + "\" t=\"s\"><v>0</v></c></row>";
+  }
+  for (auto& [nome, dati] : voci) {
+    if (nome == "xl/sharedStrings.xml") dati = "<sst><si><t>" + std::string(1 << 20, 'x') + "</t></si></sst>";
+    if (nome == "xl/worksheets/sheet1.xml") dati = "<worksheet><sheetData>" + righe + "</sheetData></worksheet>";
+  }
+  const auto caricato = carica_foglio(prova::zip_con(voci), "grande.xlsx");
   ASSERT_FALSE(caricato);
   EXPECT_EQ(caricato.error(), DocumentError::safety_limit("il testo estratto supera 200 MB"));
 }

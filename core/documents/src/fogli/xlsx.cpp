@@ -1,6 +1,7 @@
 // xlsx and xlsm: the workbook part lists the sheets, each sheet is a part of its own, texts may be
 // shared through the shared-strings part.
 #include <charconv>
+#include <deque>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -136,8 +137,24 @@ class CartellaXlsx final : public Cartella {
     bool ha_in_linea = false;
   };
 
-  // The text of a cell that holds a value; nullopt for an empty one.
-  std::optional<std::string> testo_cella(const CellaLetta& cella) const {
+  // The text of a cell that holds a value, nullopt for an empty one: a view into the shared
+  // strings, or into a text kept in `proprie` (a deque, so the views stay valid).
+  std::optional<std::string_view> testo_cella(const CellaLetta& cella, std::deque<std::string>& proprie) const {
+    const std::string& tipo = cella.tipo;
+    if (tipo == "s") {
+      if (!cella.ha_valore) return std::nullopt;
+      std::size_t indice = 0;
+      const auto pulito = unicode::senza_spazi_ai_bordi(cella.valore);
+      const auto [fine, errore] = std::from_chars(pulito.data(), pulito.data() + pulito.size(), indice);
+      if (errore != std::errc() || indice >= condivise_.size()) return std::nullopt;
+      return unicode::senza_spazi_ai_bordi(condivise_[indice]);
+    }
+    auto testo = testo_proprio(cella);
+    if (!testo) return std::nullopt;
+    return std::string_view(proprie.emplace_back(std::move(*testo)));
+  }
+
+  std::optional<std::string> testo_proprio(const CellaLetta& cella) const {
     const std::string& tipo = cella.tipo;
     if (tipo == "inlineStr") {
       if (!cella.ha_in_linea) return std::nullopt;
@@ -145,13 +162,6 @@ class CartellaXlsx final : public Cartella {
     }
     if (!cella.ha_valore) return std::nullopt;
     const std::string_view valore = cella.valore;
-    if (tipo == "s") {
-      std::size_t indice = 0;
-      const auto pulito = unicode::senza_spazi_ai_bordi(valore);
-      const auto [fine, errore] = std::from_chars(pulito.data(), pulito.data() + pulito.size(), indice);
-      if (errore != std::errc() || indice >= condivise_.size()) return std::nullopt;
-      return std::string(unicode::senza_spazi_ai_bordi(condivise_[indice]));
-    }
     if (tipo == "b") return std::string(unicode::senza_spazi_ai_bordi(valore) == "0" ? "false" : "true");
     if (tipo == "str" || tipo == "e" || tipo == "d") return std::string(unicode::senza_spazi_ai_bordi(valore));
     const auto pulito = unicode::senza_spazi_ai_bordi(valore);
@@ -172,7 +182,7 @@ class CartellaXlsx final : public Cartella {
     enum class Campo { Nessuno, Valore, InLinea } campo = Campo::Nessuno;
     std::size_t fonetico = 0;
     CellaLetta cella;
-    std::vector<std::string> testi;
+    std::deque<std::string> proprie;
     std::vector<Cella> celle;
     bool fermato = false;
 
@@ -189,15 +199,14 @@ class CartellaXlsx final : public Cartella {
       }
       prossima_riga = riga + 1;
       prossima_colonna = 0;
-      testi.clear();
+      proprie.clear();
       celle.clear();
       return true;
     };
     const auto chiudi_riga = [&] {
-      for (std::size_t i = 0; i < celle.size(); ++i) celle[i].testo = testi[i];
       if (!celle.empty() && !visitatore.riga(riga, 1, celle)) fermato = true;
       celle.clear();
-      testi.clear();
+      proprie.clear();
     };
     const auto apri_cella = [&]() -> bool {
       cella = CellaLetta{};
@@ -217,10 +226,8 @@ class CartellaXlsx final : public Cartella {
       return true;
     };
     const auto chiudi_cella = [&] {
-      auto testo = testo_cella(cella);
-      if (!testo) return;
-      testi.push_back(std::move(*testo));
-      celle.push_back({cella.colonna, 1, {}});
+      const auto testo = testo_cella(cella, proprie);
+      if (testo) celle.push_back({cella.colonna, 1, *testo});
     };
 
     while (!fermato) {
