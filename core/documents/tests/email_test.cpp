@@ -140,13 +140,17 @@ TEST(Email, VuotoERipiego) {
 }
 
 TEST(Email, TroppiContenitoriAnnidati) {
-  std::string messaggio = "corpo\n";
+  std::string apertura;
+  std::string chiusura;
   for (int livello = 0; livello < 1001; ++livello) {
-    messaggio = misto({"Content-Type: text/plain\n\n" + messaggio}, "B" + std::to_string(livello));
+    const std::string confine = "B" + std::to_string(livello);
+    apertura += "Content-Type: multipart/mixed; boundary=\"" + confine + "\"\n\n--" + confine + "\n";
+    chiusura = "\n--" + confine + "--\n" + chiusura;
   }
-  const auto caricato = carica_email("From: a@x.it\n" + messaggio);
+  const auto caricato = carica_email("From: a@x.it\n" + apertura + "Content-Type: text/plain\n\ncorpo" + chiusura);
   ASSERT_FALSE(caricato);
-  EXPECT_EQ(caricato.error().tipo(), DocumentError::Tipo::SafetyLimit);
+  EXPECT_EQ(caricato.error(),
+            DocumentError::safety_limit("il messaggio dichiara più di 1000 parti multiple o messaggi allegati"));
 }
 
 TEST(Email, LoadSceglieIlLettoreDallEstensione) {
