@@ -260,7 +260,7 @@ std::expected<LoadedDocument, DocumentError> load(const std::filesystem::path& p
   const auto byte = leggi_file(percorso);
   if (!byte) return std::unexpected(byte.error());
 
-  // One line per format; the readers not in this build answer Unreadable until they are.
+  // One line per format.
   switch (*formato) {
     case DocumentFormat::Txt:
       return carica_testo(*byte);

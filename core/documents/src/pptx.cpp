@@ -24,7 +24,8 @@ struct ParteAutori {
   std::string_view parte;
   std::string_view elemento;
 };
-constexpr ParteAutori PARTI_AUTORI[] = {{"ppt/commentAuthors.xml", "cmAuthor"}, {"ppt/authors.xml", "author"}};
+constexpr ParteAutori PARTI_AUTORI[] = {{"ppt/commentAuthors.xml", "cmAuthor"},
+                                        {"ppt/authors.xml", "author"}};
 
 // Parts that no slide may link to but whose text is still in the file: (prefix, suffix).
 constexpr std::pair<std::string_view, std::string_view> PARTI_SCOLLEGATE[] = {
@@ -61,8 +62,10 @@ bool nascosta(std::string_view testo_xml) {
     if (evento != xml::Evento::Inizio && evento != xml::Evento::Vuoto) continue;
     if (xml::nome_locale(lettore.contenuto()) != "sld") continue;
     xml::Attributo attributo;
-    for (xml::EsitoAttributo esito; (esito = lettore.prossimo_attributo(attributo)) != xml::EsitoAttributo::Finiti;) {
-      if (esito == xml::EsitoAttributo::Letto && attributo.chiave == "show") return ooxml::valore_attr(attributo) == "0";
+    for (xml::EsitoAttributo esito;
+         (esito = lettore.prossimo_attributo(attributo)) != xml::EsitoAttributo::Finiti;) {
+      if (esito == xml::EsitoAttributo::Letto && attributo.chiave == "show")
+        return ooxml::valore_attr(attributo) == "0";
     }
     return false;
   }
@@ -199,7 +202,8 @@ std::expected<LoadedDocument, DocumentError> carica(std::string_view byte) {
       if (!id) continue;
       const auto trovato = per_id.find(*id);
       if (trovato == per_id.end() || !presenti.contains(trovato->second)) continue;
-      if (std::find(ordine.begin(), ordine.end(), trovato->second) == ordine.end()) ordine.push_back(trovato->second);
+      if (std::find(ordine.begin(), ordine.end(), trovato->second) == ordine.end())
+        ordine.push_back(trovato->second);
     }
     elencate = ordine.size();
   }
@@ -228,14 +232,15 @@ std::expected<LoadedDocument, DocumentError> carica(std::string_view byte) {
     if (!testo) return std::unexpected(testo.error());
     if (!*testo) continue;
     const bool e_nascosta = nascosta(**testo);
-    righe.push_back(fmt::format("=== Slide {}{}{} ===", n, e_nascosta ? " (nascosta nel programma di origine)" : "",
-                                elencate > 0 && n > elencate ? " (presente nel file ma non nell'elenco delle slide)"
-                                                             : ""));
+    righe.push_back(fmt::format(
+        "=== Slide {}{}{} ===", n, e_nascosta ? " (nascosta nel programma di origine)" : "",
+        elencate > 0 && n > elencate ? " (presente nel file ma non nell'elenco delle slide)" : ""));
     if (e_nascosta) {
-      avvisi.push_back({TipoAvviso::contenuto_nascosto, fmt::format("slide {}", n),
-                        fmt::format("La slide {} è nascosta nella presentazione: il suo testo è stato letto e verrà "
-                                    "protetto, ma chi apre il file originale può mostrarla.",
-                                    n)});
+      avvisi.push_back(
+          {TipoAvviso::contenuto_nascosto, fmt::format("slide {}", n),
+           fmt::format("La slide {} è nascosta nella presentazione: il suo testo è stato letto e verrà "
+                       "protetto, ma chi apre il file originale può mostrarla.",
+                       n)});
     }
     if (const auto paragrafi = ooxml::paragrafi(**testo, "p", "t")) {
       paragrafi_in(*paragrafi, false);
@@ -249,8 +254,9 @@ std::expected<LoadedDocument, DocumentError> carica(std::string_view byte) {
         const auto relazione = relazioni(slide, attributi);
         if (!relazione) continue;
         const auto barra = relazione->tipo.rfind('/');
-        const std::string_view tipo =
-            barra == std::string::npos ? std::string_view(relazione->tipo) : std::string_view(relazione->tipo).substr(barra + 1);
+        const std::string_view tipo = barra == std::string::npos
+                                          ? std::string_view(relazione->tipo)
+                                          : std::string_view(relazione->tipo).substr(barra + 1);
         if (tipo != "comments" && tipo != "notesSlide" && tipo != "diagramData") continue;
         auto parte = lettura.leggi(relazione->destinazione);
         if (!parte) return std::unexpected(parte.error());
@@ -270,7 +276,8 @@ std::expected<LoadedDocument, DocumentError> carica(std::string_view byte) {
                               "le note non si sono lasciate leggere"});
             continue;
           }
-          if (std::any_of(note->begin(), note->end(), [](const std::string& p) { return !numero_di_pagina(p); })) {
+          if (std::any_of(note->begin(), note->end(),
+                          [](const std::string& p) { return !numero_di_pagina(p); })) {
             righe.emplace_back(TITOLO_NOTE);
             paragrafi_in(*note, true);
           }
@@ -289,16 +296,17 @@ std::expected<LoadedDocument, DocumentError> carica(std::string_view byte) {
   std::vector<std::string> scollegate;
   for (const std::string& nome : nomi) {
     if (lettura.letti.contains(nome)) continue;
-    const bool candidata = std::any_of(std::begin(PARTI_SCOLLEGATE), std::end(PARTI_SCOLLEGATE), [&](const auto& forma) {
-      return nome.starts_with(forma.first) && nome.ends_with(forma.second);
-    });
+    const bool candidata = std::any_of(
+        std::begin(PARTI_SCOLLEGATE), std::end(PARTI_SCOLLEGATE),
+        [&](const auto& forma) { return nome.starts_with(forma.first) && nome.ends_with(forma.second); });
     if (!candidata) continue;
     auto parte = pacchetto.leggi(nome);
     if (!parte) return std::unexpected(parte.error());
     if (!*parte) continue;
     if (nome.starts_with("ppt/comments/")) {
       if (const auto commenti = commenti_da(**parte)) {
-        for (const auto& [id, commento] : *commenti) scollegate.push_back(commento_riga(autori, id, commento));
+        for (const auto& [id, commento] : *commenti)
+          scollegate.push_back(commento_riga(autori, id, commento));
       }
     } else if (const auto paragrafi = ooxml::paragrafi(**parte, "p", "t")) {
       for (const std::string& paragrafo : *paragrafi) {
@@ -313,7 +321,8 @@ std::expected<LoadedDocument, DocumentError> carica(std::string_view byte) {
   }
 
   std::string testo;
-  if (std::any_of(righe.begin(), righe.end(), [](const std::string& riga) { return riga_di_contenuto(riga); })) {
+  if (std::any_of(righe.begin(), righe.end(),
+                  [](const std::string& riga) { return riga_di_contenuto(riga); })) {
     std::string unito;
     for (std::size_t i = 0; i < righe.size(); ++i) {
       if (i > 0) unito += '\n';

@@ -16,8 +16,9 @@ namespace prova = mirvessa::documents::prova;
 constexpr std::uint32_t RIGHE = 1000;
 constexpr std::uint32_t COLONNE = 10;
 
-constexpr const char* NOMI[] = {"Mario Rossi", "Anna Verdi", "Luca Bianchi", "Giulia Neri", "Paolo Russo",
-                                "Sara Gallo",  "Marco Conti", "Elena Costa", "Davide Greco", "Chiara Fontana"};
+constexpr const char* NOMI[] = {"Mario Rossi",  "Anna Verdi",    "Luca Bianchi", "Giulia Neri",
+                                "Paolo Russo",  "Sara Gallo",    "Marco Conti",  "Elena Costa",
+                                "Davide Greco", "Chiara Fontana"};
 constexpr const char* CITTA[] = {"Milano", "Roma", "Napoli", "Torino", "Bologna", "Firenze", "Bari"};
 
 prova::FoglioProva foglio(std::string nome, int stato, std::uint32_t seme) {
@@ -40,7 +41,8 @@ prova::FoglioProva foglio(std::string nome, int stato, std::uint32_t seme) {
 
 void BM_CaricaXlsx(benchmark::State& stato) {
   const prova::FileDiProva file(
-      "mille_righe.xlsx", prova::cartella(prova::Formato::Xlsx, {foglio("Anagrafica", 0, 1), foglio("Stipendi", 1, 7)}));
+      "mille_righe.xlsx",
+      prova::cartella(prova::Formato::Xlsx, {foglio("Anagrafica", 0, 1), foglio("Stipendi", 1, 7)}));
   std::size_t byte_testo = 0;
   for (auto _ : stato) {
     auto caricato = mirvessa::documents::load(file.percorso());

@@ -28,14 +28,19 @@ const std::string INTESTAZIONI =
     "Date: Tue, 5 Mar 2024 10:20:30 +0100\n"
     "MIME-Version: 1.0\n";
 
-const std::string PDF = "Content-Type: application/pdf\nContent-Disposition: attachment; filename=\"a.pdf\"\n"
-                        "Content-Transfer-Encoding: base64\n\nJVBERi0=";
-const std::string PNG = "Content-Type: image/png; name=\"b.png\"\nContent-Transfer-Encoding: base64\n\niVBORw0=";
+const std::string PDF =
+    "Content-Type: application/pdf\nContent-Disposition: attachment; filename=\"a.pdf\"\n"
+    "Content-Transfer-Encoding: base64\n\nJVBERi0=";
+const std::string PNG =
+    "Content-Type: image/png; name=\"b.png\"\nContent-Transfer-Encoding: base64\n\niVBORw0=";
 
 TEST(Email, IntestazioniCorpoEAllegati) {
-  const std::string messaggio = INTESTAZIONI + misto({"Content-Type: text/plain; charset=utf-8\n\nBuongiorno,\nla fattura è pronta.", PDF, PNG});
+  const std::string messaggio =
+      INTESTAZIONI +
+      misto({"Content-Type: text/plain; charset=utf-8\n\nBuongiorno,\nla fattura è pronta.", PDF, PNG});
   EXPECT_EQ(testo(messaggio),
-            "Da: Mario Rossi <mario@example.it>\nA: a@x.it, b@x.it\nOggetto: Prova\nData: 2024-03-05T10:20:30+01:00\n\n"
+            "Da: Mario Rossi <mario@example.it>\nA: a@x.it, b@x.it\nOggetto: Prova\nData: "
+            "2024-03-05T10:20:30+01:00\n\n"
             "Buongiorno,\nla fattura è pronta.\n\nAllegati: a.pdf, b.png");
   const auto caricato = carica_email(messaggio);
   ASSERT_TRUE(caricato);
@@ -52,7 +57,8 @@ TEST(Email, DateEIndirizzi) {
   const Caso casi[] = {
       {"From: a@x.it\nDate: Tue, 5 Mar 2024 10:20:30 +0000\n", "Da: a@x.it\nData: 2024-03-05T10:20:30Z"},
       {"From: a@x.it\nDate: Tue, 5 Mar 2024 10:20:30 -0530\n", "Da: a@x.it\nData: 2024-03-05T10:20:30-05:30"},
-      {"From: =?UTF-8?Q?Nicol=C3=B2_Bianchi?= <n@x.it>\nCc: Anna <anna@x.it>, <>\nBcc: c@x.it\nReply-To: r@x.it\n",
+      {"From: =?UTF-8?Q?Nicol=C3=B2_Bianchi?= <n@x.it>\nCc: Anna <anna@x.it>, <>\nBcc: c@x.it\nReply-To: "
+       "r@x.it\n",
        "Da: Nicolò Bianchi <n@x.it>\nCc: Anna <anna@x.it>\nCcn: c@x.it\nRispondi a: r@x.it"},
       {"To: Squadra: uno@x.it, Due <due@x.it>;\n", "A: uno@x.it, Due <due@x.it>"},
   };
@@ -63,12 +69,14 @@ TEST(Email, DateEIndirizzi) {
 
 TEST(Email, CorpoHtmlEAlternative) {
   const std::string html =
-      "Content-Type: text/html; charset=utf-8\n\n<html><head><title>T</title><style>p{color:red}</style></head>"
+      "Content-Type: text/html; "
+      "charset=utf-8\n\n<html><head><title>T</title><style>p{color:red}</style></head>"
       "<body><p>Caro&nbsp;cliente,</p><div>il saldo &egrave; <b>zero</b>.<br>Saluti</div>"
       "<script>var segreto = 1;</script></body></html>";
-  const std::string alternativa = "Content-Type: multipart/alternative; boundary=\"ALT\"\n\n--ALT\n"
-                                  "Content-Type: text/plain\n\nversione testo\n--ALT\n" +
-                                  html + "\n--ALT--\n";
+  const std::string alternativa =
+      "Content-Type: multipart/alternative; boundary=\"ALT\"\n\n--ALT\n"
+      "Content-Type: text/plain\n\nversione testo\n--ALT\n" +
+      html + "\n--ALT--\n";
   struct Caso {
     const char* nome;
     std::string messaggio;
@@ -77,7 +85,8 @@ TEST(Email, CorpoHtmlEAlternative) {
   const Caso casi[] = {
       {"solo html", "From: a@x.it\n" + html, "Da: a@x.it\n\nCaro\u00a0cliente,\nil saldo è zero.\nSaluti"},
       {"alternativa: vince il testo", "From: a@x.it\n" + alternativa, "Da: a@x.it\n\nversione testo"},
-      {"alternativa annidata in un misto", "From: a@x.it\n" + misto({alternativa.substr(0, alternativa.size() - 1), PDF}),
+      {"alternativa annidata in un misto",
+       "From: a@x.it\n" + misto({alternativa.substr(0, alternativa.size() - 1), PDF}),
        "Da: a@x.it\n\nversione testo\n\nAllegati: a.pdf"},
   };
   for (const Caso& caso : casi) EXPECT_EQ(testo(caso.messaggio), caso.atteso) << caso.nome;
@@ -86,12 +95,12 @@ TEST(Email, CorpoHtmlEAlternative) {
 TEST(Email, MessaggiAllegatiEProfondita) {
   const std::string interno = "From: Luca <luca@x.it>\nSubject: Inoltro\n" +
                               misto({"Content-Type: text/plain\n\ntesto interno", PNG}, "INTERNO");
-  const std::string esterno = "From: a@x.it\n" +
-                              misto({"Content-Type: text/plain\n\ntesto esterno",
-                                     "Content-Type: message/rfc822\n\n" + interno, PDF});
-  EXPECT_EQ(testo(esterno),
-            "Da: a@x.it\n\ntesto esterno\n\n--- Messaggio allegato ---\nDa: Luca <luca@x.it>\nOggetto: Inoltro\n\n"
-            "testo interno\n\nAllegati: b.png\n\nAllegati: a.pdf");
+  const std::string esterno = "From: a@x.it\n" + misto({"Content-Type: text/plain\n\ntesto esterno",
+                                                        "Content-Type: message/rfc822\n\n" + interno, PDF});
+  EXPECT_EQ(
+      testo(esterno),
+      "Da: a@x.it\n\ntesto esterno\n\n--- Messaggio allegato ---\nDa: Luca <luca@x.it>\nOggetto: Inoltro\n\n"
+      "testo interno\n\nAllegati: b.png\n\nAllegati: a.pdf");
 
   // Thirteen levels below the top: the marker of the deepest is written, nothing of it.
   std::string messaggio = "Subject: livello 13\n\nprofondo\n";
@@ -115,13 +124,15 @@ TEST(Email, AllegatiSenzaNome) {
     std::string atteso;
   };
   const Caso casi[] = {
-      {"unico allegato senza nome", "From: a@x.it\n" + misto({"Content-Type: text/plain\n\nciao", senza_nome}),
-       "Da: a@x.it\n\nciao"},
-      {"uno senza nome, uno con", "From: a@x.it\n" + misto({"Content-Type: text/plain\n\nciao", senza_nome, PDF}),
+      {"unico allegato senza nome",
+       "From: a@x.it\n" + misto({"Content-Type: text/plain\n\nciao", senza_nome}), "Da: a@x.it\n\nciao"},
+      {"uno senza nome, uno con",
+       "From: a@x.it\n" + misto({"Content-Type: text/plain\n\nciao", senza_nome, PDF}),
        "Da: a@x.it\n\nciao\n\nAllegati: a.pdf"},
       {"testo allegato: un nome, non un corpo",
        "From: a@x.it\n" + misto({"Content-Type: text/plain\n\nciao",
-                                 "Content-Type: text/plain\nContent-Disposition: attachment; filename=\"note.txt\"\n\nsegreto"}),
+                                 "Content-Type: text/plain\nContent-Disposition: attachment; "
+                                 "filename=\"note.txt\"\n\nsegreto"}),
        "Da: a@x.it\n\nciao\n\nAllegati: note.txt"},
   };
   for (const Caso& caso : casi) EXPECT_EQ(testo(caso.messaggio), caso.atteso) << caso.nome;
@@ -147,10 +158,11 @@ TEST(Email, TroppiContenitoriAnnidati) {
     apertura += "Content-Type: multipart/mixed; boundary=\"" + confine + "\"\n\n--" + confine + "\n";
     chiusura = "\n--" + confine + "--\n" + chiusura;
   }
-  const auto caricato = carica_email("From: a@x.it\n" + apertura + "Content-Type: text/plain\n\ncorpo" + chiusura);
+  const auto caricato =
+      carica_email("From: a@x.it\n" + apertura + "Content-Type: text/plain\n\ncorpo" + chiusura);
   ASSERT_FALSE(caricato);
-  EXPECT_EQ(caricato.error(),
-            DocumentError::safety_limit("il messaggio dichiara più di 1000 parti multiple o messaggi allegati"));
+  EXPECT_EQ(caricato.error(), DocumentError::safety_limit(
+                                  "il messaggio dichiara più di 1000 parti multiple o messaggi allegati"));
 }
 
 TEST(Email, LoadSceglieIlLettoreDallEstensione) {

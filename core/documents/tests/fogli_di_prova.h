@@ -3,9 +3,9 @@
 // format.
 #pragma once
 
-#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-outfile-msole.h>
 #include <gsf/gsf-outfile.h>
+#include <gsf/gsf-output-memory.h>
 #include <gsf/gsf-utils.h>
 
 #include <algorithm>
@@ -59,7 +59,8 @@ enum class Formato { Xlsx, Xlsm, Xlsb, Ods, Xls };
 
 inline std::string colonna_lettere(std::uint32_t colonna) {
   std::string lettere;
-  for (std::uint64_t n = colonna + 1; n > 0; n = (n - 1) / 26) lettere.insert(lettere.begin(), static_cast<char>('A' + (n - 1) % 26));
+  for (std::uint64_t n = colonna + 1; n > 0; n = (n - 1) / 26)
+    lettere.insert(lettere.begin(), static_cast<char>('A' + (n - 1) % 26));
   return lettere;
 }
 
@@ -70,10 +71,14 @@ inline std::string rif(std::uint32_t riga, std::uint32_t colonna) {
 inline std::string xml_testo(std::string_view testo) {
   std::string risultato;
   for (const char c : testo) {
-    if (c == '<') risultato += "&lt;";
-    else if (c == '&') risultato += "&amp;";
-    else if (c == '"') risultato += "&quot;";
-    else risultato += c;
+    if (c == '<')
+      risultato += "&lt;";
+    else if (c == '&')
+      risultato += "&amp;";
+    else if (c == '"')
+      risultato += "&quot;";
+    else
+      risultato += c;
   }
   return risultato;
 }
@@ -87,7 +92,8 @@ inline std::string numero_testo(double valore) {
 // Cells by row, then column.
 inline std::map<std::uint32_t, std::map<std::uint32_t, Valore>> per_riga(const FoglioProva& foglio) {
   std::map<std::uint32_t, std::map<std::uint32_t, Valore>> righe;
-  for (const CellaProva& cella : foglio.celle) righe[cella.riga].insert_or_assign(cella.colonna, cella.valore);
+  for (const CellaProva& cella : foglio.celle)
+    righe[cella.riga].insert_or_assign(cella.colonna, cella.valore);
   return righe;
 }
 
@@ -110,7 +116,9 @@ inline Voci voci_xlsx(const std::vector<FoglioProva>& fogli, std::string_view ex
   for (std::size_t i = 0; i < fogli.size(); ++i) {
     const FoglioProva& foglio = fogli[i];
     cartella += "<sheet name=\"" + xml_testo(foglio.nome) + "\" sheetId=\"" + std::to_string(i + 1) + "\"" +
-                (foglio.stato == 1 ? " state=\"hidden\"" : foglio.stato == 2 ? " state=\"veryHidden\"" : "") +
+                (foglio.stato == 1   ? " state=\"hidden\""
+                 : foglio.stato == 2 ? " state=\"veryHidden\""
+                                     : "") +
                 " r:id=\"rId" + std::to_string(i + 1) + "\"/>";
     relazioni_cartella.emplace_back("worksheet", "worksheets/sheet" + std::to_string(i + 1) + ".xml");
     std::string dati = "<worksheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">" +
@@ -140,7 +148,8 @@ inline Voci voci_xlsx(const std::vector<FoglioProva>& fogli, std::string_view ex
   cartella += "</sheets></workbook>";
   relazioni_cartella.emplace_back("sharedStrings", "sharedStrings.xml");
   std::string stringhe = "<sst xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">";
-  for (const std::string& testo : condivise) stringhe += "<si><t xml:space=\"preserve\">" + xml_testo(testo) + "</t></si>";
+  for (const std::string& testo : condivise)
+    stringhe += "<si><t xml:space=\"preserve\">" + xml_testo(testo) + "</t></si>";
   stringhe += "</sst>";
   voci.insert(voci.begin(), {{"xl/workbook.xml", cartella},
                              {"xl/_rels/workbook.xml.rels", relazioni(relazioni_cartella)},
@@ -260,7 +269,8 @@ inline Voci voci_ods(const std::vector<FoglioProva>& fogli, std::string_view cod
       "xmlns:calcext=\"urn:org:documentfoundation:names:experimental:calc:xmlns:calcext:1.0\">"
       "<office:automatic-styles><style:style style:name=\"ta1\" style:family=\"table\">"
       "<style:table-properties table:display=\"true\"/></style:style>"
-      "<style:style style:name=\"ta2\" style:family=\"table\"><style:table-properties table:display=\"false\"/>"
+      "<style:style style:name=\"ta2\" style:family=\"table\"><style:table-properties "
+      "table:display=\"false\"/>"
       "</style:style></office:automatic-styles><office:body><office:spreadsheet>";
   for (const FoglioProva& foglio : fogli) {
     std::string tabella = "<table:table table:name=\"" + xml_testo(foglio.nome) + "\" table:style-name=\"" +
@@ -275,14 +285,15 @@ inline Voci voci_ods(const std::vector<FoglioProva>& fogli, std::string_view cod
       std::uint32_t colonna_attesa = 0;
       for (const auto& [colonna, valore] : celle) {
         if (colonna > colonna_attesa) {
-          tabella += "<table:table-cell table:number-columns-repeated=\"" + std::to_string(colonna - colonna_attesa) + "\"/>";
+          tabella += "<table:table-cell table:number-columns-repeated=\"" +
+                     std::to_string(colonna - colonna_attesa) + "\"/>";
         }
         if (const auto* testo = std::get_if<Testo>(&valore)) {
           tabella += "<table:table-cell office:value-type=\"string\"><text:p>" + xml_testo(testo->valore) +
                      "</text:p></table:table-cell>";
         } else if (const auto* numero = std::get_if<Numero>(&valore)) {
-          tabella += "<table:table-cell office:value-type=\"float\" office:value=\"" + numero_testo(numero->valore) +
-                     "\"><text:p>x</text:p></table:table-cell>";
+          tabella += "<table:table-cell office:value-type=\"float\" office:value=\"" +
+                     numero_testo(numero->valore) + "\"><text:p>x</text:p></table:table-cell>";
         } else if (const auto* data = std::get_if<Data>(&valore)) {
           tabella += "<table:table-cell office:value-type=\"date\" office:date-value=\"" + data->iso +
                      "\"><text:p>01/01/24</text:p></table:table-cell>";
@@ -290,9 +301,10 @@ inline Voci voci_ods(const std::vector<FoglioProva>& fogli, std::string_view cod
           tabella += std::string("<table:table-cell office:value-type=\"boolean\" office:boolean-value=\"") +
                      (booleano->valore ? "true" : "false") + "\"><text:p>VERO</text:p></table:table-cell>";
         } else if (const auto* errore = std::get_if<Errore>(&valore)) {
-          tabella += "<table:table-cell table:formula=\"of:=1/0\" office:value-type=\"string\" "
-                     "office:string-value=\"\" calcext:value-type=\"error\"><text:p>" +
-                     xml_testo(errore->testo) + "</text:p></table:table-cell>";
+          tabella +=
+              "<table:table-cell table:formula=\"of:=1/0\" office:value-type=\"string\" "
+              "office:string-value=\"\" calcext:value-type=\"error\"><text:p>" +
+              xml_testo(errore->testo) + "</text:p></table:table-cell>";
           // LibreOffice stores the error text in the paragraph, the string value empty.
         }
         colonna_attesa = colonna + 1;
@@ -429,7 +441,8 @@ inline std::string ole2_con(std::string_view nome_flusso, std::string_view dati)
   GsfOutput* memoria = gsf_output_memory_new();
   GsfOutfile* composto = gsf_outfile_msole_new(memoria);
   GsfOutput* figlio = gsf_outfile_new_child(composto, std::string(nome_flusso).c_str(), FALSE);
-  if (figlio == nullptr || !gsf_output_write(figlio, dati.size(), reinterpret_cast<const guint8*>(dati.data()))) {
+  if (figlio == nullptr ||
+      !gsf_output_write(figlio, dati.size(), reinterpret_cast<const guint8*>(dati.data()))) {
     std::abort();
   }
   gsf_output_close(figlio);
@@ -437,7 +450,8 @@ inline std::string ole2_con(std::string_view nome_flusso, std::string_view dati)
   gsf_output_close(GSF_OUTPUT(composto));
   g_object_unref(composto);
   const auto* byte = gsf_output_memory_get_bytes(GSF_OUTPUT_MEMORY(memoria));
-  std::string risultato(reinterpret_cast<const char*>(byte), static_cast<std::size_t>(gsf_output_size(memoria)));
+  std::string risultato(reinterpret_cast<const char*>(byte),
+                        static_cast<std::size_t>(gsf_output_size(memoria)));
   g_object_unref(memoria);
   return risultato;
 }

@@ -47,7 +47,8 @@ TEST(Fogli, StessoTestoInOgniFormato) {
       "=== Foglio «Dati» ===\nabc\t\t42\n3\t\t\n0.1\t\t\n1000000000000000000000\t\t\nfine\t\t\n\n"
       "=== Foglio «Spostato» ===\nx\t\n\t7";
   for (const Formato formato : TUTTI) {
-    const prova::FileDiProva file(std::string("cartella.") + prova::estensione(formato), prova::cartella(formato, fogli));
+    const prova::FileDiProva file(std::string("cartella.") + prova::estensione(formato),
+                                  prova::cartella(formato, fogli));
     const auto caricato = load(file.percorso());
     ASSERT_TRUE(caricato) << prova::estensione(formato) << ": " << caricato.error().dettaglio();
     EXPECT_EQ(caricato->text, atteso) << prova::estensione(formato);
@@ -80,7 +81,8 @@ TEST(Fogli, FogliNascostiSegnatiNellIntestazioneSenzaAvvisi) {
       {"Segreto", 2, {{0, 0, Testo{"b"}}}},
   };
   const std::string atteso =
-      "=== Foglio «Pubblico» ===\na\n\n=== Foglio «Stipendi» (nascosto nel programma di origine) ===\n1500\n\n"
+      "=== Foglio «Pubblico» ===\na\n\n=== Foglio «Stipendi» (nascosto nel programma di origine) "
+      "===\n1500\n\n"
       "=== Foglio «Segreto» (nascosto nel programma di origine) ===\nb";
   for (const Formato formato : TUTTI) {
     const auto caricato = carica(formato, fogli);
@@ -90,7 +92,8 @@ TEST(Fogli, FogliNascostiSegnatiNellIntestazioneSenzaAvvisi) {
 }
 
 TEST(Fogli, IlTipoVieneDalContenutoNonDalNome) {
-  const prova::FileDiProva file("in_realta_ods.xlsx", prova::cartella(Formato::Ods, {{"Foglio", 0, {{0, 0, Testo{"ods"}}}}}));
+  const prova::FileDiProva file("in_realta_ods.xlsx",
+                                prova::cartella(Formato::Ods, {{"Foglio", 0, {{0, 0, Testo{"ods"}}}}}));
   const auto caricato = load(file.percorso());
   EXPECT_EQ(testo_o_errore(caricato), "=== Foglio «Foglio» ===\nods");
 }
@@ -104,14 +107,16 @@ TEST(Fogli, FoglioDanneggiatoDiventaLacunaGliAltriSiLeggono) {
   for (const Formato formato : CON_FOGLI_MOLTO_NASCOSTI) {
     const auto caricato = carica(formato, fogli);
     ASSERT_TRUE(caricato) << prova::estensione(formato);
-    EXPECT_EQ(caricato->text, "=== Foglio «Primo» ===\nuno\n\n=== Foglio «Terzo» ===\ntre") << prova::estensione(formato);
+    EXPECT_EQ(caricato->text, "=== Foglio «Primo» ===\nuno\n\n=== Foglio «Terzo» ===\ntre")
+        << prova::estensione(formato);
     ASSERT_EQ(caricato->copertura.lacune().size(), 1u);
     const Lacuna& lacuna = caricato->copertura.lacune()[0];
     EXPECT_EQ(lacuna.tipo, TipoLacuna::parte_illegibile);
     EXPECT_EQ(lacuna.dove, "foglio «Rotto»");
-    EXPECT_EQ(lacuna.motivo,
-              "questo foglio non si è lasciato aprire: il file potrebbe essere danneggiato, o usare una funzione "
-              "che non so leggere");
+    EXPECT_EQ(
+        lacuna.motivo,
+        "questo foglio non si è lasciato aprire: il file potrebbe essere danneggiato, o usare una funzione "
+        "che non so leggere");
   }
   // In ODS every table is part of one content part: the damaged one hides what comes after it.
   const auto ods = carica(Formato::Ods, fogli);
@@ -123,7 +128,8 @@ TEST(Fogli, FoglioDanneggiatoDiventaLacunaGliAltriSiLeggono) {
 
 TEST(Fogli, LimiteDelleCelle) {
   const std::string interruzione =
-      "=== Lettura interrotta: il file supera 2000000 celle. Le righe successive NON sono state analizzate. ===";
+      "=== Lettura interrotta: il file supera 2000000 celle. Le righe successive NON sono state analizzate. "
+      "===";
   const FoglioProva grande = {"Grande", 0, {{0, 0, Numero{1}}, {1999, 999, Numero{2}}}};
   const std::string prima_riga_grande = "1" + std::string(999, '\t');
   struct Caso {
@@ -133,15 +139,19 @@ TEST(Fogli, LimiteDelleCelle) {
     bool interrotto;
   };
   const Caso casi[] = {
-      {"esattamente 2000000 celle", {grande}, "=== Foglio «Grande» ===\n" + prima_riga_grande + "\n" + std::string(999, '\t') + "2",
+      {"esattamente 2000000 celle",
+       {grande},
+       "=== Foglio «Grande» ===\n" + prima_riga_grande + "\n" + std::string(999, '\t') + "2",
        false},
       {"una cella prima: l'ultima riga resta fuori e il terzo foglio non si legge",
        {{"Piccolo", 0, {{0, 0, Numero{1}}}}, grande, {"Terzo", 0, {{0, 0, Testo{"t"}}}}},
-       "=== Foglio «Piccolo» ===\n1\n\n=== Foglio «Grande» ===\n" + prima_riga_grande + "\n\n" + interruzione, true},
+       "=== Foglio «Piccolo» ===\n1\n\n=== Foglio «Grande» ===\n" + prima_riga_grande + "\n\n" + interruzione,
+       true},
       {"la riga di dieci celle che passa il limite cade intera",
        {{"Quasi", 0, {{0, 0, Testo{"a"}}, {399998, 4, Testo{"e"}}}},
         {"Dieci", 0, {{0, 0, Testo{"a"}}, {0, 9, Testo{"j"}}}}},
-       "=== Foglio «Quasi» ===\na\t\t\t\t\n\t\t\t\te\n\n=== Foglio «Dieci» ===\n\n" + interruzione, true},
+       "=== Foglio «Quasi» ===\na\t\t\t\t\n\t\t\t\te\n\n=== Foglio «Dieci» ===\n\n" + interruzione,
+       true},
   };
   for (const Caso& caso : casi) {
     const auto caricato = carica(Formato::Xlsx, caso.fogli);
@@ -149,9 +159,10 @@ TEST(Fogli, LimiteDelleCelle) {
     EXPECT_EQ(caricato->text, caso.atteso) << caso.nome;
     if (caso.interrotto) {
       ASSERT_EQ(caricato->copertura.lacune().size(), 1u) << caso.nome;
-      EXPECT_EQ(to_json(caricato->copertura.lacune()[0]).dump(),
-                "{\"tipo\":\"lettura_troncata\",\"dove\":\"righe successive\",\"motivo\":\"il file supera 2000000 "
-                "celle e la lettura si è fermata lì\"}");
+      EXPECT_EQ(
+          to_json(caricato->copertura.lacune()[0]).dump(),
+          "{\"tipo\":\"lettura_troncata\",\"dove\":\"righe successive\",\"motivo\":\"il file supera 2000000 "
+          "celle e la lettura si è fermata lì\"}");
     } else {
       EXPECT_EQ(caricato->copertura.esito(), Copertura::Esito::Completa) << caso.nome;
     }
@@ -161,10 +172,10 @@ TEST(Fogli, LimiteDelleCelle) {
 TEST(Fogli, DimensioneERigheVuoteRipetuteNonAllarganoLIntervallo) {
   const std::vector<FoglioProva> fogli = {{"D", 0, {{0, 0, Testo{"x"}}}}};
   const std::string xlsx = prova::zip_con(prova::voci_xlsx(fogli, "<dimension ref=\"A1:XFD1048576\"/>"));
-  const std::string ods = prova::zip_con(prova::voci_ods(
-      fogli,
-      "<table:table-row table:number-rows-repeated=\"1048576\"><table:table-cell "
-      "table:number-columns-repeated=\"16384\"/></table:table-row>"));
+  const std::string ods = prova::zip_con(
+      prova::voci_ods(fogli,
+                      "<table:table-row table:number-rows-repeated=\"1048576\"><table:table-cell "
+                      "table:number-columns-repeated=\"16384\"/></table:table-row>"));
   for (const std::string& byte : {xlsx, ods}) {
     const auto caricato = carica_foglio(byte, "d.xlsx");
     ASSERT_TRUE(caricato);
@@ -176,14 +187,16 @@ TEST(Fogli, DimensioneERigheVuoteRipetuteNonAllarganoLIntervallo) {
 TEST(Fogli, RipetizioniOdsScritteRigaPerRiga) {
   const std::string contenuto =
       "<office:document-content><office:body><office:spreadsheet><table:table table:name=\"R\">"
-      "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell table:number-columns-repeated=\"2\" "
+      "<table:table-row table:number-rows-repeated=\"2\"><table:table-cell "
+      "table:number-columns-repeated=\"2\" "
       "office:value-type=\"float\" office:value=\"5\"/><table:table-cell office:value-type=\"string\">"
       "<text:p>a<text:s text:c=\"2\"/>b</text:p><office:annotation><text:p>nota</text:p></office:annotation>"
       "</table:table-cell></table:table-row></table:table></office:spreadsheet></office:body>"
       "</office:document-content>";
-  const auto caricato = carica_foglio(
-      prova::zip_con({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"}, {"content.xml", contenuto}}),
-      "r.ods");
+  const auto caricato =
+      carica_foglio(prova::zip_con({{"mimetype", "application/vnd.oasis.opendocument.spreadsheet"},
+                                    {"content.xml", contenuto}}),
+                    "r.ods");
   EXPECT_EQ(testo_o_errore(caricato), "=== Foglio «R» ===\n5\t5\ta  b\n5\t5\ta  b");
 }
 
@@ -192,11 +205,13 @@ TEST(Fogli, TestoEstrattoOltre200MB) {
   prova::Voci voci = prova::voci_xlsx({{"Grande", 0, {{0, 0, Testo{"x"}}}}});
   std::string righe;
   for (int riga = 1; riga <= 201; ++riga) {
-    righe += "<row r=\"" + std::to_string(riga) + "\"><c r=\"A" + std::to_string(riga) + "\" t=\"s\"><v>0</v></c></row>";
+    righe += "<row r=\"" + std::to_string(riga) + "\"><c r=\"A" + std::to_string(riga) +
+             "\" t=\"s\"><v>0</v></c></row>";
   }
   for (auto& [nome, dati] : voci) {
     if (nome == "xl/sharedStrings.xml") dati = "<sst><si><t>" + std::string(1 << 20, 'x') + "</t></si></sst>";
-    if (nome == "xl/worksheets/sheet1.xml") dati = "<worksheet><sheetData>" + righe + "</sheetData></worksheet>";
+    if (nome == "xl/worksheets/sheet1.xml")
+      dati = "<worksheet><sheetData>" + righe + "</sheetData></worksheet>";
   }
   const auto caricato = carica_foglio(prova::zip_con(voci), "grande.xlsx");
   ASSERT_FALSE(caricato);
@@ -212,7 +227,8 @@ TEST(Fogli, CartelleIlleggibili) {
     std::string dettaglio;
   };
   const Caso casi[] = {
-      {"testo", "non sono un foglio", "Il foglio di calcolo non si apre (prova.xlsx): formato non riconosciuto"},
+      {"testo", "non sono un foglio",
+       "Il foglio di calcolo non si apre (prova.xlsx): formato non riconosciuto"},
       {"zip senza cartella", prova::zip_con({{"a.txt", "a"}}),
        "Il foglio di calcolo non si apre (prova.xlsx): pacchetto zip senza cartella di lavoro"},
       {"xls del 1995", prova::ole2_con("Book", "vecchio"),
@@ -230,7 +246,8 @@ TEST(Fogli, CartelleIlleggibili) {
   const std::string bomba = prova::zip_a_mano({{"xl/workbook.xml", "x", 0, prova::crc_di("x"), 300u << 20}});
   const auto caricato = carica_foglio(bomba, "bomba.xlsx");
   ASSERT_FALSE(caricato);
-  EXPECT_EQ(caricato.error(), DocumentError::safety_limit("il contenuto decompresso dichiarato supera 200 MB"));
+  EXPECT_EQ(caricato.error(),
+            DocumentError::safety_limit("il contenuto decompresso dichiarato supera 200 MB"));
 }
 
 TEST(Fogli, SoloCelleVuoteNessunTesto) {
@@ -255,9 +272,16 @@ TEST(Fogli, NumeriSenzaEsponenteNeParteFrazionariaVuota) {
     const char* atteso;
   };
   const Caso casi[] = {
-      {3.0, "3"},       {0.1, "0.1"},         {1e21, "1000000000000000000000"}, {45292.5, "45292.5"},
-      {-2.5, "-2.5"},   {1e-7, "0.0000001"},  {123456789012.0, "123456789012"}, {0.0, "0"},
-      {-0.0, "0"},      {1.5e300 / 1e300, "1.5"},
+      {3.0, "3"},
+      {0.1, "0.1"},
+      {1e21, "1000000000000000000000"},
+      {45292.5, "45292.5"},
+      {-2.5, "-2.5"},
+      {1e-7, "0.0000001"},
+      {123456789012.0, "123456789012"},
+      {0.0, "0"},
+      {-0.0, "0"},
+      {1.5e300 / 1e300, "1.5"},
   };
   for (const Caso& caso : casi) EXPECT_EQ(fogli::testo_numero(caso.valore), caso.atteso) << caso.valore;
 }
@@ -269,8 +293,14 @@ TEST(Fogli, RiferimentiDiCella) {
     std::optional<std::uint64_t> riga;
   };
   const Caso casi[] = {
-      {"A1", 0, 0}, {"C5", 2, 4}, {"ALL2000", 999, 1999}, {"XFD1048576", 16383, 1048575}, {"B", 1, std::nullopt},
-      {"12", std::nullopt, std::nullopt}, {"A0", std::nullopt, std::nullopt}, {"A1x", std::nullopt, std::nullopt},
+      {"A1", 0, 0},
+      {"C5", 2, 4},
+      {"ALL2000", 999, 1999},
+      {"XFD1048576", 16383, 1048575},
+      {"B", 1, std::nullopt},
+      {"12", std::nullopt, std::nullopt},
+      {"A0", std::nullopt, std::nullopt},
+      {"A1x", std::nullopt, std::nullopt},
       {"ZZZZZZZZ1", std::nullopt, std::nullopt},
   };
   for (const Caso& caso : casi) {

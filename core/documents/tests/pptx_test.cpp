@@ -25,7 +25,8 @@ std::string paragrafi_a(const std::vector<std::string>& testi) {
 
 std::string slide(const std::vector<std::string>& testi, std::string_view attributi = "") {
   return "<p:sld " + std::string(NS) + (attributi.empty() ? "" : " ") + std::string(attributi) +
-         "><p:cSld><p:spTree><p:sp><p:txBody>" + paragrafi_a(testi) + "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
+         "><p:cSld><p:spTree><p:sp><p:txBody>" + paragrafi_a(testi) +
+         "</p:txBody></p:sp></p:spTree></p:cSld></p:sld>";
 }
 
 std::string note(const std::vector<std::string>& testi) {
@@ -57,7 +58,8 @@ std::expected<LoadedDocument, DocumentError> carica(const Voci& voci) {
 
 std::string testo(const Voci& voci) {
   const auto caricato = carica(voci);
-  return caricato ? caricato->text : "errore: " + caricato.error().testo() + " " + caricato.error().dettaglio();
+  return caricato ? caricato->text
+                  : "errore: " + caricato.error().testo() + " " + caricato.error().dettaglio();
 }
 
 TEST(Pptx, OrdineDellaPresentazioneENumeriPerPosizione) {
@@ -98,55 +100,61 @@ TEST(Pptx, SlideNascostaLettaEAvvisata) {
   };
   const Caso casi[] = {{"0", true}, {"false", false}, {"1", false}};
   for (const Caso& caso : casi) {
-    const auto caricato = carica({{"ppt/slides/slide1.xml", slide({"Uno"})},
-                                  {"ppt/slides/slide2.xml", slide({"Due"}, "show=\"" + std::string(caso.show) + "\"")}});
+    const auto caricato =
+        carica({{"ppt/slides/slide1.xml", slide({"Uno"})},
+                {"ppt/slides/slide2.xml", slide({"Due"}, "show=\"" + std::string(caso.show) + "\"")}});
     ASSERT_TRUE(caricato) << caso.show;
     if (!caso.nascosta) {
       EXPECT_EQ(caricato->text, "=== Slide 1 ===\nUno\n\n=== Slide 2 ===\nDue") << caso.show;
       EXPECT_TRUE(caricato->avvisi.empty()) << caso.show;
       continue;
     }
-    EXPECT_EQ(caricato->text, "=== Slide 1 ===\nUno\n\n=== Slide 2 (nascosta nel programma di origine) ===\nDue");
+    EXPECT_EQ(caricato->text,
+              "=== Slide 1 ===\nUno\n\n=== Slide 2 (nascosta nel programma di origine) ===\nDue");
     ASSERT_EQ(caricato->avvisi.size(), 1u);
-    EXPECT_EQ(to_json(caricato->avvisi[0]).dump(),
-              "{\"tipo\":\"contenuto_nascosto\",\"dove\":\"slide 2\",\"messaggio\":\"La slide 2 è nascosta nella "
-              "presentazione: il suo testo è stato letto e verrà protetto, ma chi apre il file originale può "
-              "mostrarla.\"}");
+    EXPECT_EQ(
+        to_json(caricato->avvisi[0]).dump(),
+        "{\"tipo\":\"contenuto_nascosto\",\"dove\":\"slide 2\",\"messaggio\":\"La slide 2 è nascosta nella "
+        "presentazione: il suo testo è stato letto e verrà protetto, ma chi apre il file originale può "
+        "mostrarla.\"}");
   }
 }
 
 TEST(Pptx, NoteCommentiSmartArtEContenutoScollegato) {
   const Voci voci = {
       {"ppt/slides/slide1.xml", slide({"Titolo"})},
-      {"ppt/slides/_rels/slide1.xml.rels",
-       prova::relazioni({{"notesSlide", "../notesSlides/notesSlide1.xml"},
-                         {"comments", "../comments/comment1.xml"},
-                         {"diagramData", "../diagrams/data1.xml"}})},
+      {"ppt/slides/_rels/slide1.xml.rels", prova::relazioni({{"notesSlide", "../notesSlides/notesSlide1.xml"},
+                                                             {"comments", "../comments/comment1.xml"},
+                                                             {"diagramData", "../diagrams/data1.xml"}})},
       {"ppt/notesSlides/notesSlide1.xml", note({"Dire il nome del cliente", "12"})},
       {"ppt/comments/comment1.xml",
-       "<p:cmLst " + std::string(NS) + "><p:cm authorId=\"0\"><p:text>Controllare &amp; correggere</p:text></p:cm>"
-                                     "<p:cm authorId=\"9\"><p:text>Sconosciuto</p:text></p:cm></p:cmLst>"},
+       "<p:cmLst " + std::string(NS) +
+           "><p:cm authorId=\"0\"><p:text>Controllare &amp; correggere</p:text></p:cm>"
+           "<p:cm authorId=\"9\"><p:text>Sconosciuto</p:text></p:cm></p:cmLst>"},
       {"ppt/diagrams/data1.xml", "<dgm:dataModel xmlns:dgm=\"d\" xmlns:a=\"a\"><dgm:ptLst><dgm:pt><dgm:t>" +
-                                     paragrafi_a({"Fase uno", "7"}) + "</dgm:t></dgm:pt></dgm:ptLst></dgm:dataModel>"},
+                                     paragrafi_a({"Fase uno", "7"}) +
+                                     "</dgm:t></dgm:pt></dgm:ptLst></dgm:dataModel>"},
       {"ppt/slides/slide2.xml", slide({"Seconda"})},
       {"ppt/slides/_rels/slide2.xml.rels",
        prova::relazioni({{"notesSlide", "../notesSlides/notesSlide2.xml"}})},
       {"ppt/notesSlides/notesSlide2.xml", note({"12"})},
       {"ppt/notesSlides/notesSlide9.xml", note({"Nota orfana", "3"})},
-      {"ppt/commentAuthors.xml",
-       "<p:cmAuthorLst " + std::string(NS) + "><p:cmAuthor id=\"0\" name=\"Anna\" initials=\"A\"/></p:cmAuthorLst>"},
+      {"ppt/commentAuthors.xml", "<p:cmAuthorLst " + std::string(NS) +
+                                     "><p:cmAuthor id=\"0\" name=\"Anna\" initials=\"A\"/></p:cmAuthorLst>"},
       {"ppt/authors.xml",
        "<p188:authorLst xmlns:p188=\"p\"><p188:author id=\"{A1}\" name=\"Bruno Neri\"/></p188:authorLst>"},
       {"ppt/comments/modernComment_1.xml",
        "<p188:cmLst xmlns:p188=\"p\" xmlns:a=\"a\"><p188:cm id=\"{C}\" authorId=\"{A1}\"><p188:txBody>" +
            paragrafi_a({"Nuovo", "formato"}) + "</p188:txBody></p188:cm></p188:cmLst>"},
   };
-  EXPECT_EQ(testo(voci),
-            "=== Slide 1 ===\nTitolo\n[Note del relatore]\nDire il nome del cliente\n[Commento di Anna] Controllare & "
-            "correggere\n[Commento] Sconosciuto\n[Testo SmartArt]\nFase uno\n7\n\n=== Slide 2 ===\nSeconda\n\n"
-            "=== Testo presente nel file ma non collegato a una slide ===\nNota orfana\n"
-            "[Commento di Bruno Neri] Nuovo formato\n\n"
-            "[Metadati del documento]\nAutore dei commenti: Anna\nAutore dei commenti: Bruno Neri");
+  EXPECT_EQ(
+      testo(voci),
+      "=== Slide 1 ===\nTitolo\n[Note del relatore]\nDire il nome del cliente\n[Commento di Anna] "
+      "Controllare & "
+      "correggere\n[Commento] Sconosciuto\n[Testo SmartArt]\nFase uno\n7\n\n=== Slide 2 ===\nSeconda\n\n"
+      "=== Testo presente nel file ma non collegato a una slide ===\nNota orfana\n"
+      "[Commento di Bruno Neri] Nuovo formato\n\n"
+      "[Metadati del documento]\nAutore dei commenti: Anna\nAutore dei commenti: Bruno Neri");
 }
 
 TEST(Pptx, NumeroDiPaginaNelleNote) {
@@ -154,10 +162,12 @@ TEST(Pptx, NumeroDiPaginaNelleNote) {
     const char* nota;
     const char* atteso;
   };
-  const Caso casi[] = {{"12", "=== Slide 1 ===\nS"}, {"1234", "=== Slide 1 ===\nS\n[Note del relatore]\n1234"}};
+  const Caso casi[] = {{"12", "=== Slide 1 ===\nS"},
+                       {"1234", "=== Slide 1 ===\nS\n[Note del relatore]\n1234"}};
   for (const Caso& caso : casi) {
     EXPECT_EQ(testo({{"ppt/slides/slide1.xml", slide({"S"})},
-                     {"ppt/slides/_rels/slide1.xml.rels", prova::relazioni({{"notesSlide", "../notesSlides/n.xml"}})},
+                     {"ppt/slides/_rels/slide1.xml.rels",
+                      prova::relazioni({{"notesSlide", "../notesSlides/n.xml"}})},
                      {"ppt/notesSlides/n.xml", note({caso.nota})}}),
               caso.atteso)
         << caso.nota;
@@ -177,10 +187,9 @@ TEST(Pptx, RelazioneEsternaMaiLetta) {
 TEST(Pptx, PartiMalformateDiventanoLacune) {
   const auto caricato = carica({
       {"ppt/slides/slide1.xml", "<p:sld " + std::string(NS) + "><a:p><a:t>rotto</a:p></p:sld>"},
-      {"ppt/slides/_rels/slide1.xml.rels",
-       prova::relazioni({{"notesSlide", "../notesSlides/n.xml"},
-                         {"comments", "../comments/c.xml"},
-                         {"diagramData", "../diagrams/data1.xml"}})},
+      {"ppt/slides/_rels/slide1.xml.rels", prova::relazioni({{"notesSlide", "../notesSlides/n.xml"},
+                                                             {"comments", "../comments/c.xml"},
+                                                             {"diagramData", "../diagrams/data1.xml"}})},
       {"ppt/notesSlides/n.xml", "<p:notes><a:p>"},
       {"ppt/comments/c.xml", "<p:cmLst><p:cm><p:text>x</p:cm>"},
       {"ppt/diagrams/data1.xml", "<dgm:dataModel>"},
@@ -189,10 +198,12 @@ TEST(Pptx, PartiMalformateDiventanoLacune) {
   ASSERT_TRUE(caricato);
   EXPECT_EQ(caricato->text, "=== Slide 1 ===\n\n=== Slide 2 ===\nBuona");
   std::vector<std::string> dove;
-  for (const Lacuna& lacuna : caricato->copertura.lacune()) dove.push_back(lacuna.dove + ": " + lacuna.motivo);
-  EXPECT_EQ(dove, (std::vector<std::string>{"slide 1: il contenuto della slide non si è lasciato leggere",
-                                            "note della slide 1: le note non si sono lasciate leggere",
-                                            "commenti della slide 1: i commenti non si sono lasciati leggere"}));
+  for (const Lacuna& lacuna : caricato->copertura.lacune())
+    dove.push_back(lacuna.dove + ": " + lacuna.motivo);
+  EXPECT_EQ(dove,
+            (std::vector<std::string>{"slide 1: il contenuto della slide non si è lasciato leggere",
+                                      "note della slide 1: le note non si sono lasciate leggere",
+                                      "commenti della slide 1: i commenti non si sono lasciati leggere"}));
 }
 
 TEST(Pptx, SenzaSlideSenzaTestoEPagine) {
@@ -210,14 +221,15 @@ TEST(Pptx, SenzaSlideSenzaTestoEPagine) {
   EXPECT_EQ(vuota.error(), DocumentError::no_text());
 
   // The second listed slide is in the directory but cannot be opened: it is encrypted.
-  const Voci voci = unisci(presentazione({"slide1.xml", "slide2.xml", "slide3.xml"}),
-                           {{"ppt/slides/slide1.xml", slide({"Uno"})}, {"ppt/slides/slide3.xml", slide({"Tre"})}});
+  const Voci voci =
+      unisci(presentazione({"slide1.xml", "slide2.xml", "slide3.xml"}),
+             {{"ppt/slides/slide1.xml", slide({"Uno"})}, {"ppt/slides/slide3.xml", slide({"Tre"})}});
   std::vector<prova::VoceGrezza> grezze = {{"ppt/slides/slide2.xml", "xx", 0, prova::crc_di("xx"), 2}};
   for (const auto& [nome, dati] : voci) {
     grezze.push_back({nome, dati, 0, prova::crc_di(dati), static_cast<std::uint32_t>(dati.size())});
   }
   std::string byte = prova::zip_a_mano(grezze);
-  byte[6] = 1;                                // flags of the first local header
+  byte[6] = 1;                            // flags of the first local header
   byte[byte.find("PK\x01\x02") + 8] = 1;  // and of its directory entry
   const auto caricato = pptx::carica(byte);
   ASSERT_TRUE(caricato) << caricato.error().testo() << caricato.error().dettaglio();
@@ -240,8 +252,8 @@ TEST(Pptx, LimitiDelPacchetto) {
   ASSERT_FALSE(grande);
   EXPECT_EQ(grande.error(), DocumentError::safety_limit("una parte interna supera 30 MB decompressa"));
   // The same on a slide's relationship part only costs the slide its notes.
-  const auto relazioni = pptx::carica(prova::zip_a_mano(
-      {in_chiaro("ppt/slides/slide1.xml", slide({"Resta"})), voce_grande("ppt/slides/_rels/slide1.xml.rels")}));
+  const auto relazioni = pptx::carica(prova::zip_a_mano({in_chiaro("ppt/slides/slide1.xml", slide({"Resta"})),
+                                                         voce_grande("ppt/slides/_rels/slide1.xml.rels")}));
   ASSERT_TRUE(relazioni);
   EXPECT_EQ(relazioni->text, "=== Slide 1 ===\nResta");
 }
@@ -249,7 +261,8 @@ TEST(Pptx, LimitiDelPacchetto) {
 TEST(Pptx, CommentiERighe) {
   const auto commenti = pptx::commenti_da(
       "<p:cmLst><p:cm authorId=\"3\"><p:text>  vecchio  </p:text></p:cm><p:cm><p:txBody><a:p><a:t>senza</a:t>"
-      "</a:p><a:p><a:t>autore &bogus;</a:t><a:t>fine</a:t></a:p></p:txBody></p:cm><p:cm authorId=\"1\"/></p:cmLst>");
+      "</a:p><a:p><a:t>autore &bogus;</a:t><a:t>fine</a:t></a:p></p:txBody></p:cm><p:cm "
+      "authorId=\"1\"/></p:cmLst>");
   ASSERT_TRUE(commenti);
   EXPECT_EQ(*commenti, (std::vector<pptx::Commento>{{"3", "vecchio"}, {"", "senza fine"}}));
   EXPECT_FALSE(pptx::commenti_da("<p:cmLst><p:cm></p:text>"));

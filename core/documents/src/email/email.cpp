@@ -39,8 +39,10 @@ struct Intestazione {
   std::string_view etichetta;
 };
 const Intestazione INTESTAZIONI[] = {
-    {g_mime_message_get_from, "Da"},     {g_mime_message_get_to, "A"},
-    {g_mime_message_get_cc, "Cc"},       {g_mime_message_get_bcc, "Ccn"},
+    {g_mime_message_get_from, "Da"},
+    {g_mime_message_get_to, "A"},
+    {g_mime_message_get_cc, "Cc"},
+    {g_mime_message_get_bcc, "Ccn"},
     {g_mime_message_get_reply_to, "Rispondi a"},
 };
 
@@ -228,8 +230,8 @@ Esito carica_email(std::string_view byte) {
   using namespace email;
   const std::size_t contenitori = occorrenze(byte, "multipart") + occorrenze(byte, "message/");
   if (contenitori > LIMITE_CONTENITORI) {
-    return std::unexpected(DocumentError::safety_limit(
-        fmt::format("il messaggio dichiara più di {} parti multiple o messaggi allegati", LIMITE_CONTENITORI)));
+    return std::unexpected(DocumentError::safety_limit(fmt::format(
+        "il messaggio dichiara più di {} parti multiple o messaggi allegati", LIMITE_CONTENITORI)));
   }
   static std::once_flag iniziato;
   std::call_once(iniziato, [] { g_mime_init(); });

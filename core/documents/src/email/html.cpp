@@ -17,9 +17,10 @@ struct LiberaDocumento {
 };
 
 constexpr std::array<std::string_view, 33> BLOCCHI = {
-    "address", "article", "aside", "blockquote", "br", "caption", "dd",   "div",     "dl",     "dt",    "fieldset",
-    "figure",  "footer",  "form",  "h1",         "h2", "h3",      "h4",   "h5",      "h6",     "header", "hr",
-    "li",      "main",    "nav",   "ol",         "p",  "pre",     "section", "table", "td",    "tr",     "ul"};
+    "address", "article",  "aside",  "blockquote", "br",   "caption", "dd",  "div", "dl",
+    "dt",      "fieldset", "figure", "footer",     "form", "h1",      "h2",  "h3",  "h4",
+    "h5",      "h6",       "header", "hr",         "li",   "main",    "nav", "ol",  "p",
+    "pre",     "section",  "table",  "td",         "tr",   "ul"};
 
 bool blocco(std::string_view nome) {
   for (const std::string_view voce : BLOCCHI) {
@@ -33,7 +34,8 @@ bool saltato(std::string_view nome) {
 }
 
 std::string_view nome_di(const xmlNode* nodo) {
-  return nodo->name != nullptr ? std::string_view(reinterpret_cast<const char*>(nodo->name)) : std::string_view();
+  return nodo->name != nullptr ? std::string_view(reinterpret_cast<const char*>(nodo->name))
+                               : std::string_view();
 }
 
 bool spazio(char c) {
@@ -64,7 +66,8 @@ std::string testo_da_html(std::string_view html) {
         if (blocco(nome)) a_capo();
         scendi = nodo->children != nullptr;
       }
-    } else if ((nodo->type == XML_TEXT_NODE || nodo->type == XML_CDATA_SECTION_NODE) && nodo->content != nullptr) {
+    } else if ((nodo->type == XML_TEXT_NODE || nodo->type == XML_CDATA_SECTION_NODE) &&
+               nodo->content != nullptr) {
       for (const char* c = reinterpret_cast<const char*>(nodo->content); *c != '\0'; ++c) {
         if (spazio(*c)) {
           if (!grezzo.empty() && grezzo.back() != ' ' && grezzo.back() != '\n') grezzo += ' ';

@@ -37,7 +37,8 @@ class Byte {
   std::uint64_t intero(std::size_t n) {
     const std::string_view byte = pezzo(n);
     std::uint64_t valore = 0;
-    for (std::size_t i = byte.size(); i > 0; --i) valore = (valore << 8) | static_cast<unsigned char>(byte[i - 1]);
+    for (std::size_t i = byte.size(); i > 0; --i)
+      valore = (valore << 8) | static_cast<unsigned char>(byte[i - 1]);
     return valore;
   }
 

@@ -28,11 +28,13 @@ constexpr std::string_view MIMETYPE_ODS = "application/vnd.oasis.opendocument.sp
 constexpr std::uint64_t COLONNA_MASSIMA = 1ULL << 32;
 
 std::uint64_t somma_satura(std::uint64_t a, std::uint64_t b) {
-  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max() : a + b;
+  return a > std::numeric_limits<std::uint64_t>::max() - b ? std::numeric_limits<std::uint64_t>::max()
+                                                           : a + b;
 }
 
 std::uint64_t prodotto_saturo(std::uint64_t a, std::uint64_t b) {
-  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a) return std::numeric_limits<std::uint64_t>::max();
+  if (a != 0 && b > std::numeric_limits<std::uint64_t>::max() / a)
+    return std::numeric_limits<std::uint64_t>::max();
   return a * b;
 }
 
@@ -141,11 +143,14 @@ class Scrittore final : public Visitatore {
 
 Aperta apri_secondo_il_contenuto(std::string_view byte) {
   if (byte.starts_with(FIRMA_OLE2)) return apri_xls(byte);
-  if (!byte.starts_with(FIRMA_ZIP)) return std::unexpected(DocumentError::unreadable("formato non riconosciuto"));
+  if (!byte.starts_with(FIRMA_ZIP))
+    return std::unexpected(DocumentError::unreadable("formato non riconosciuto"));
   auto pacchetto = ooxml::Pacchetto::apri(byte);
   if (!pacchetto) return std::unexpected(pacchetto.error());
   const auto nomi = pacchetto->nomi();
-  const auto presente = [&](std::string_view nome) { return std::find(nomi.begin(), nomi.end(), nome) != nomi.end(); };
+  const auto presente = [&](std::string_view nome) {
+    return std::find(nomi.begin(), nomi.end(), nome) != nomi.end();
+  };
   if (presente("xl/workbook.xml")) return apri_xlsx(byte);
   if (presente("xl/workbook.bin")) return apri_xlsb(byte);
   auto mimetype = pacchetto->leggi("mimetype");
@@ -177,7 +182,8 @@ std::expected<RelazioniCartella, DocumentError> relazioni_cartella(ooxml::Pacche
 }
 
 DocumentError troppo_testo() {
-  return DocumentError::safety_limit(fmt::format("il testo estratto supera {} MB", LIMITE_TESTO / (1024 * 1024)));
+  return DocumentError::safety_limit(
+      fmt::format("il testo estratto supera {} MB", LIMITE_TESTO / (1024 * 1024)));
 }
 
 std::string testo_numero(double valore) {
@@ -189,12 +195,14 @@ std::string testo_numero(double valore) {
   if (valore == 0) return "0";
   // Shortest round trip in scientific form, then the point moved by hand: "d.ddde±x".
   std::array<char, 64> buffer;
-  const auto fine = std::to_chars(buffer.data(), buffer.data() + buffer.size(), valore, std::chars_format::scientific).ptr;
+  const auto fine =
+      std::to_chars(buffer.data(), buffer.data() + buffer.size(), valore, std::chars_format::scientific).ptr;
   const std::string_view forma(buffer.data(), static_cast<std::size_t>(fine - buffer.data()));
   const auto e = forma.find('e');
   std::string_view mantissa = forma.substr(0, e);
   int esponente = 0;
-  std::from_chars(forma.data() + e + 1 + (forma[e + 1] == '+' ? 1 : 0), forma.data() + forma.size(), esponente);
+  std::from_chars(forma.data() + e + 1 + (forma[e + 1] == '+' ? 1 : 0), forma.data() + forma.size(),
+                  esponente);
   std::string risultato;
   if (mantissa.front() == '-') {
     risultato += '-';
@@ -285,9 +293,10 @@ Esito carica_foglio(std::string_view byte, const std::filesystem::path& percorso
     Estensione estensione;
     if (auto letto = (*cartella)->righe(indice, estensione); !letto) {
       if (letto.error()) return std::unexpected(*letto.error());
-      lacune.push_back({TipoLacuna::parte_illegibile, fmt::format("foglio «{}»", foglio.nome),
-                        "questo foglio non si è lasciato aprire: il file potrebbe essere danneggiato, o usare "
-                        "una funzione che non so leggere"});
+      lacune.push_back(
+          {TipoLacuna::parte_illegibile, fmt::format("foglio «{}»", foglio.nome),
+           "questo foglio non si è lasciato aprire: il file potrebbe essere danneggiato, o usare "
+           "una funzione che non so leggere"});
       continue;
     }
     if (estensione.vuota()) continue;
@@ -301,7 +310,8 @@ Esito carica_foglio(std::string_view byte, const std::filesystem::path& percorso
     testo += '\n';
     if (totale > LIMITE_CELLE) {
       testo += fmt::format(
-          "=== Lettura interrotta: il file supera {} celle. Le righe successive NON sono state analizzate. ===\n",
+          "=== Lettura interrotta: il file supera {} celle. Le righe successive NON sono state analizzate. "
+          "===\n",
           LIMITE_CELLE);
       lacune.push_back({TipoLacuna::lettura_troncata, "righe successive",
                         fmt::format("il file supera {} celle e la lettura si è fermata lì", LIMITE_CELLE)});

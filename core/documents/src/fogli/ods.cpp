@@ -33,8 +33,10 @@ struct Attributi {
 Attributi leggi_attributi(xml::Lettore& lettore) {
   Attributi risultato;
   xml::Attributo attributo;
-  for (xml::EsitoAttributo esito; (esito = lettore.prossimo_attributo(attributo)) != xml::EsitoAttributo::Finiti;) {
-    if (esito == xml::EsitoAttributo::Letto) risultato.voci.emplace_back(attributo.chiave, ooxml::valore_attr(attributo));
+  for (xml::EsitoAttributo esito;
+       (esito = lettore.prossimo_attributo(attributo)) != xml::EsitoAttributo::Finiti;) {
+    if (esito == xml::EsitoAttributo::Letto)
+      risultato.voci.emplace_back(attributo.chiave, ooxml::valore_attr(attributo));
   }
   return risultato;
 }
@@ -82,7 +84,8 @@ class CartellaOds final : public Cartella {
           const Attributi attributi = leggi_attributi(lettore);
           const std::string* famiglia = attributi.di("style:family");
           const std::string* nome_stile = attributi.di("style:name");
-          stile_corrente = famiglia != nullptr && *famiglia == "table" && nome_stile != nullptr ? *nome_stile : "";
+          stile_corrente =
+              famiglia != nullptr && *famiglia == "table" && nome_stile != nullptr ? *nome_stile : "";
         } else if (nome == "style:table-properties" && !stile_corrente.empty()) {
           const Attributi attributi = leggi_attributi(lettore);
           const std::string* mostra = attributi.di("table:display");
@@ -121,7 +124,8 @@ class CartellaOds final : public Cartella {
   std::expected<void, Guasto> righe(std::size_t foglio, Visitatore& visitatore) override {
     const Tabella& tabella = tabelle_[foglio];
     if (tabella.fine == std::string::npos) return std::unexpected(Guasto());
-    return cammina(std::string_view(contenuto_).substr(tabella.inizio, tabella.fine - tabella.inizio), visitatore);
+    return cammina(std::string_view(contenuto_).substr(tabella.inizio, tabella.fine - tabella.inizio),
+                   visitatore);
   }
 
  private:
@@ -129,7 +133,7 @@ class CartellaOds final : public Cartella {
     std::uint64_t colonna = 0;
     std::uint64_t colonne = 1;
     std::optional<std::string> valore;  // from an attribute
-    bool testuale = false;               // the text of its paragraphs is the value
+    bool testuale = false;              // the text of its paragraphs is the value
     std::string paragrafi;
     std::size_t numero_paragrafi = 0;
   };
@@ -221,7 +225,8 @@ class CartellaOds final : public Cartella {
             ripetute = *volte;
             colonna = 0;
             testo_riga = 0;
-          } else if (in_riga && !in_cella && (nome == "table:table-cell" || nome == "table:covered-table-cell")) {
+          } else if (in_riga && !in_cella &&
+                     (nome == "table:table-cell" || nome == "table:covered-table-cell")) {
             const Attributi attributi = leggi_attributi(lettore);
             const auto volte = ripetizioni(attributi, "table:number-columns-repeated");
             if (!volte) return std::unexpected(Guasto());

@@ -225,7 +225,8 @@ class CartellaXls final : public Cartella {
       }
     });
     if (errore) return std::unexpected(*errore);
-    if (primo || !integro) return std::unexpected(DocumentError::unreadable("flusso della cartella danneggiato"));
+    if (primo || !integro)
+      return std::unexpected(DocumentError::unreadable("flusso della cartella danneggiato"));
     if (!sst.empty()) {
       auto stringhe = TabellaStringhe(std::move(sst)).leggi();
       if (!stringhe) return std::unexpected(DocumentError::unreadable("testi condivisi danneggiati"));
@@ -288,8 +289,9 @@ class CartellaXls final : public Cartella {
         }
         return !fermato;
       }
-      if (record.tipo != LABELSST && record.tipo != LABEL && record.tipo != RSTRING && record.tipo != NUMBER &&
-          record.tipo != RK && record.tipo != MULRK && record.tipo != BOOLERR && record.tipo != FORMULA) {
+      if (record.tipo != LABELSST && record.tipo != LABEL && record.tipo != RSTRING &&
+          record.tipo != NUMBER && record.tipo != RK && record.tipo != MULRK && record.tipo != BOOLERR &&
+          record.tipo != FORMULA) {
         return true;
       }
       formula_in_attesa.reset();
@@ -352,7 +354,8 @@ class CartellaXls final : public Cartella {
           const std::string_view risultato = byte.pezzo(8);
           if (!byte.ok()) break;
           Byte valore(risultato);
-          if (static_cast<unsigned char>(risultato[6]) != 0xFF || static_cast<unsigned char>(risultato[7]) != 0xFF) {
+          if (static_cast<unsigned char>(risultato[6]) != 0xFF ||
+              static_cast<unsigned char>(risultato[7]) != 0xFF) {
             aggiungi(numero_riga, colonna, testo_numero(valore.f64()));
             break;
           }
@@ -396,9 +399,8 @@ std::optional<std::string> flusso(GsfInfile* file, std::string_view nome, std::s
     // Sectors can be chained into loops, but no honest stream is larger than its file.
     if (dimensione < 0 || static_cast<std::uint64_t>(dimensione) > massimo) return std::nullopt;
     std::string dati(static_cast<std::size_t>(dimensione), '\0');
-    if (dimensione > 0 &&
-        gsf_input_read(figlio.get(), static_cast<std::size_t>(dimensione), reinterpret_cast<guint8*>(dati.data())) ==
-            nullptr) {
+    if (dimensione > 0 && gsf_input_read(figlio.get(), static_cast<std::size_t>(dimensione),
+                                         reinterpret_cast<guint8*>(dati.data())) == nullptr) {
       return std::nullopt;
     }
     return dati;
@@ -412,8 +414,8 @@ Aperta apri_xls(std::string_view byte) {
   static std::once_flag iniziato;
   std::call_once(iniziato, [] { gsf_init(); });
   // The memory input borrows the bytes (no copy, never freed by it).
-  Oggetto<GsfInput> ingresso(
-      gsf_input_memory_new(reinterpret_cast<const guint8*>(byte.data()), static_cast<gsf_off_t>(byte.size()), FALSE));
+  Oggetto<GsfInput> ingresso(gsf_input_memory_new(reinterpret_cast<const guint8*>(byte.data()),
+                                                  static_cast<gsf_off_t>(byte.size()), FALSE));
   if (ingresso == nullptr) return std::unexpected(DocumentError::unreadable("file composto non leggibile"));
   GError* errore = nullptr;
   Oggetto<GsfInfile> composto(gsf_infile_msole_new(ingresso.get(), &errore));

@@ -81,7 +81,8 @@ class CartellaXlsb final : public Cartella {
   std::expected<void, DocumentError> elenca() {
     auto cartella = pacchetto_.leggi_byte(CARTELLA);
     if (!cartella) return std::unexpected(cartella.error());
-    if (!*cartella) return std::unexpected(DocumentError::unreadable("parte della cartella di lavoro assente"));
+    if (!*cartella)
+      return std::unexpected(DocumentError::unreadable("parte della cartella di lavoro assente"));
     auto relazioni = relazioni_cartella(pacchetto_, CARTELLA, STRINGHE_PREDEFINITE);
     if (!relazioni) return std::unexpected(relazioni.error());
     const auto& destinazioni = relazioni->destinazioni;
@@ -94,7 +95,9 @@ class CartellaXlsb final : public Cartella {
       const auto nome = stringa_larga(byte);
       Foglio foglio;
       foglio.nome = nome.value_or("");
-      foglio.visibilita = stato == 1 ? Visibilita::Nascosto : stato == 2 ? Visibilita::MoltoNascosto : Visibilita::Visibile;
+      foglio.visibilita = stato == 1   ? Visibilita::Nascosto
+                          : stato == 2 ? Visibilita::MoltoNascosto
+                                       : Visibilita::Visibile;
       const auto trovata = id ? destinazioni.find(*id) : destinazioni.end();
       percorsi_.push_back(trovata != destinazioni.end() ? trovata->second : std::string());
       fogli_.push_back(std::move(foglio));
@@ -146,7 +149,8 @@ class CartellaXlsb final : public Cartella {
         if (!byte.ok()) guasto = true;
         return !fermato && !guasto;
       }
-      if (record.tipo < BRT_CELL_RK || (record.tipo > BRT_FMLA_ERROR && record.tipo != BRT_CELL_RSTRING)) return true;
+      if (record.tipo < BRT_CELL_RK || (record.tipo > BRT_FMLA_ERROR && record.tipo != BRT_CELL_RSTRING))
+        return true;
       Byte byte(record.dati);
       const std::uint32_t colonna = byte.u32();
       byte.u32();  // style and flags

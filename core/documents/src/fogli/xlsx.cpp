@@ -20,7 +20,8 @@ constexpr std::string_view STRINGHE_PREDEFINITE = "xl/sharedStrings.xml";
 
 // The texts of the `contenitore` elements: their "t" runs joined, phonetic runs ("rPh") left out.
 // nullopt when the XML is malformed.
-std::optional<std::vector<std::string>> testi_ricchi(std::string_view testo_xml, std::string_view contenitore) {
+std::optional<std::vector<std::string>> testi_ricchi(std::string_view testo_xml,
+                                                     std::string_view contenitore) {
   xml::Lettore lettore(testo_xml);
   std::vector<std::string> risultato;
   bool dentro = false;
@@ -87,7 +88,8 @@ class CartellaXlsx final : public Cartella {
   std::expected<void, DocumentError> elenca() {
     auto cartella = pacchetto_.leggi(CARTELLA);
     if (!cartella) return std::unexpected(cartella.error());
-    if (!*cartella) return std::unexpected(DocumentError::unreadable("parte della cartella di lavoro assente"));
+    if (!*cartella)
+      return std::unexpected(DocumentError::unreadable("parte della cartella di lavoro assente"));
     auto relazioni = relazioni_cartella(pacchetto_, CARTELLA, STRINGHE_PREDEFINITE);
     if (!relazioni) return std::unexpected(relazioni.error());
     const auto& destinazioni = relazioni->destinazioni;
@@ -139,7 +141,8 @@ class CartellaXlsx final : public Cartella {
 
   // The text of a cell that holds a value, nullopt for an empty one: a view into the shared
   // strings, or into a text kept in `proprie` (a deque, so the views stay valid).
-  std::optional<std::string_view> testo_cella(const CellaLetta& cella, std::deque<std::string>& proprie) const {
+  std::optional<std::string_view> testo_cella(const CellaLetta& cella,
+                                              std::deque<std::string>& proprie) const {
     const std::string& tipo = cella.tipo;
     if (tipo == "s") {
       if (!cella.ha_valore) return std::nullopt;
@@ -163,7 +166,8 @@ class CartellaXlsx final : public Cartella {
     if (!cella.ha_valore) return std::nullopt;
     const std::string_view valore = cella.valore;
     if (tipo == "b") return std::string(unicode::senza_spazi_ai_bordi(valore) == "0" ? "false" : "true");
-    if (tipo == "str" || tipo == "e" || tipo == "d") return std::string(unicode::senza_spazi_ai_bordi(valore));
+    if (tipo == "str" || tipo == "e" || tipo == "d")
+      return std::string(unicode::senza_spazi_ai_bordi(valore));
     const auto pulito = unicode::senza_spazi_ai_bordi(valore);
     if (pulito.empty()) return std::nullopt;
     double numero = 0;
@@ -189,11 +193,12 @@ class CartellaXlsx final : public Cartella {
     const auto apri_riga = [&]() -> bool {
       xml::Attributo attributo;
       riga = prossima_riga;
-      for (xml::EsitoAttributo esito; (esito = lettore.prossimo_attributo(attributo)) != xml::EsitoAttributo::Finiti;) {
+      for (xml::EsitoAttributo esito;
+           (esito = lettore.prossimo_attributo(attributo)) != xml::EsitoAttributo::Finiti;) {
         if (esito != xml::EsitoAttributo::Letto || attributo.chiave != "r") continue;
         std::uint64_t numero = 0;
-        const auto [fine, errore] =
-            std::from_chars(attributo.grezzo.data(), attributo.grezzo.data() + attributo.grezzo.size(), numero);
+        const auto [fine, errore] = std::from_chars(
+            attributo.grezzo.data(), attributo.grezzo.data() + attributo.grezzo.size(), numero);
         if (errore != std::errc() || numero == 0) return false;
         riga = numero - 1;
       }
@@ -212,7 +217,8 @@ class CartellaXlsx final : public Cartella {
       cella = CellaLetta{};
       cella.colonna = prossima_colonna;
       xml::Attributo attributo;
-      for (xml::EsitoAttributo esito; (esito = lettore.prossimo_attributo(attributo)) != xml::EsitoAttributo::Finiti;) {
+      for (xml::EsitoAttributo esito;
+           (esito = lettore.prossimo_attributo(attributo)) != xml::EsitoAttributo::Finiti;) {
         if (esito != xml::EsitoAttributo::Letto) continue;
         if (attributo.chiave == "r") {
           const auto rif = riferimento(attributo.grezzo);
