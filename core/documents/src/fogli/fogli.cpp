@@ -181,6 +181,44 @@ std::expected<RelazioniCartella, DocumentError> relazioni_cartella(ooxml::Pacche
   return risultato;
 }
 
+std::optional<std::string> numero_da_testo(std::string_view testo) {
+  const std::string_view pulito = unicode::senza_spazi_ai_bordi(testo);
+  if (pulito.empty()) return std::nullopt;
+  double numero = 0;
+  const auto [fine, errore] = std::from_chars(pulito.data(), pulito.data() + pulito.size(), numero);
+  if (errore != std::errc() || fine != pulito.data() + pulito.size()) return std::string(pulito);
+  return testo_numero(numero);
+}
+
+void RigheDaRecord::inizia(std::uint64_t riga) {
+  for (std::size_t i = 0; i < celle_.size(); ++i) celle_[i].testo = testi_[i];
+  if (!celle_.empty() && !fermato_ && !visitatore_.riga(riga_, 1, celle_)) fermato_ = true;
+  celle_.clear();
+  testi_.clear();
+  riga_ = riga;
+}
+
+void RigheDaRecord::aggiungi(std::uint64_t riga, std::uint64_t colonna, std::string_view testo) {
+  if (riga != riga_) inizia(riga);
+  testi_.emplace_back(unicode::senza_spazi_ai_bordi(testo));
+  celle_.push_back({colonna, 1, {}});
+}
+
+std::expected<std::string_view, Guasto> CartellaInPacchetto::parte_del_foglio(std::size_t foglio) {
+  if (foglio != letto_) {
+    parte_.clear();
+    letto_ = foglio;
+    auto parte = pacchetto_.leggi_byte(percorsi_[foglio]);
+    if (!parte) return std::unexpected(Guasto(parte.error()));
+    if (!*parte) {
+      letto_ = static_cast<std::size_t>(-1);
+      return std::unexpected(Guasto());
+    }
+    parte_ = std::move(**parte);
+  }
+  return parte_;
+}
+
 DocumentError troppo_testo() {
   return DocumentError::safety_limit(
       fmt::format("il testo estratto supera {} MB", LIMITE_TESTO / (1024 * 1024)));

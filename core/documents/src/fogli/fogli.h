@@ -83,6 +83,64 @@ std::expected<RelazioniCartella, DocumentError> relazioni_cartella(ooxml::Pacche
                                                                    std::string_view cartella,
                                                                    std::string_view predefinite);
 
+// The number a cell stores as text, written as `testo_numero` writes it; a text that is not a
+// number comes back trimmed; nullopt for a blank one.
+std::optional<std::string> numero_da_testo(std::string_view testo);
+
+// Collects the cells of binary records, which come one at a time, into rows for a visitor.
+class RigheDaRecord {
+ public:
+  explicit RigheDaRecord(Visitatore& visitatore) : visitatore_(visitatore) {}
+  // A new row begins (the cells gathered so far go to the visitor).
+  void inizia(std::uint64_t riga);
+  // A cell; a new row number hands the row before it over. The text is trimmed here.
+  void aggiungi(std::uint64_t riga, std::uint64_t colonna, std::string_view testo);
+  // Hands the last row over.
+  void chiudi() { inizia(riga_); }
+  // True once the visitor asked to stop.
+  bool fermato() const { return fermato_; }
+  std::uint64_t riga() const { return riga_; }
+
+ private:
+  Visitatore& visitatore_;
+  std::uint64_t riga_ = 0;
+  std::vector<std::string> testi_;
+  std::vector<Cella> celle_;
+  bool fermato_ = false;
+};
+
+// A workbook package whose sheets are parts of their own (xlsx, xlsb): the package, the sheets
+// with the path of each one's part, and the shared strings. Keeps the part of the sheet walked last,
+// so the two walks of a sheet read it once.
+class CartellaInPacchetto : public Cartella {
+ public:
+  explicit CartellaInPacchetto(ooxml::Pacchetto pacchetto) : pacchetto_(std::move(pacchetto)) {}
+  const std::vector<Foglio>& fogli() const override { return fogli_; }
+
+ protected:
+  // The bytes of the sheet's part: a package error ends the load, a missing part is damage.
+  std::expected<std::string_view, Guasto> parte_del_foglio(std::size_t foglio);
+
+  ooxml::Pacchetto pacchetto_;
+  std::vector<Foglio> fogli_;
+  std::vector<std::string> percorsi_;
+  std::vector<std::string> condivise_;
+
+ private:
+  std::size_t letto_ = static_cast<std::size_t>(-1);
+  std::string parte_;
+};
+
+// Opens the package and lists the workbook with T::elenca.
+template <typename T>
+Aperta apri_in_pacchetto(std::string_view byte) {
+  auto pacchetto = ooxml::Pacchetto::apri(byte);
+  if (!pacchetto) return std::unexpected(pacchetto.error());
+  auto cartella = std::make_unique<T>(std::move(*pacchetto));
+  if (auto elencata = cartella->elenca(); !elencata) return std::unexpected(elencata.error());
+  return cartella;
+}
+
 // SafetyLimit "il testo estratto supera 200 MB".
 DocumentError troppo_testo();
 

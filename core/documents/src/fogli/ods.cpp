@@ -150,13 +150,7 @@ class CartellaOds final : public Cartella {
       if (const std::string* valore = attributi.di(chiave)) cella.valore = *valore;
     };
     if (*tipo == "float" || *tipo == "percentage" || *tipo == "currency") {
-      if (const std::string* valore = attributi.di("office:value")) {
-        const auto pulito = unicode::senza_spazi_ai_bordi(*valore);
-        double numero = 0;
-        const auto [fine, errore] = std::from_chars(pulito.data(), pulito.data() + pulito.size(), numero);
-        cella.valore = errore == std::errc() && fine == pulito.data() + pulito.size() ? testo_numero(numero)
-                                                                                      : std::string(pulito);
-      }
+      if (const std::string* valore = attributi.di("office:value")) cella.valore = numero_da_testo(*valore);
     } else if (*tipo == "date") {
       da("office:date-value");
     } else if (*tipo == "time") {

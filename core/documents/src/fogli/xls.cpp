@@ -240,27 +240,13 @@ class CartellaXls final : public Cartella {
   std::expected<void, Guasto> righe(std::size_t foglio, Visitatore& visitatore) override {
     const std::size_t inizio = posizioni_[foglio];
     if (inizio >= flusso_.size()) return std::unexpected(Guasto());
-    std::uint64_t riga = 0;
-    std::vector<std::string> testi;
-    std::vector<Cella> celle;
-    bool fermato = false;
+    RigheDaRecord righe(visitatore);
     bool guasto = false;
     bool aperto = false;
     bool chiuso = false;
     std::optional<std::pair<std::uint16_t, std::uint16_t>> formula_in_attesa;
-    const auto consegna = [&] {
-      for (std::size_t i = 0; i < celle.size(); ++i) celle[i].testo = testi[i];
-      if (!celle.empty() && !visitatore.riga(riga, 1, celle)) fermato = true;
-      celle.clear();
-      testi.clear();
-    };
     const auto aggiungi = [&](std::uint16_t numero_riga, std::uint16_t colonna, std::string_view testo) {
-      if (numero_riga != riga) {
-        consegna();
-        riga = numero_riga;
-      }
-      testi.emplace_back(unicode::senza_spazi_ai_bordi(testo));
-      celle.push_back({colonna, 1, {}});
+      righe.aggiungi(numero_riga, colonna, testo);
     };
     const bool integro = per_ogni_record(flusso_, inizio, [&](const Record& record) {
       if (!aperto) {
@@ -287,7 +273,7 @@ class CartellaXls final : public Cartella {
           aggiungi(formula_in_attesa->first, formula_in_attesa->second, *testo);
           formula_in_attesa.reset();
         }
-        return !fermato;
+        return !righe.fermato();
       }
       if (record.tipo != LABELSST && record.tipo != LABEL && record.tipo != RSTRING &&
           record.tipo != NUMBER && record.tipo != RK && record.tipo != MULRK && record.tipo != BOOLERR &&
@@ -373,10 +359,10 @@ class CartellaXls final : public Cartella {
         guasto = true;
         return false;
       }
-      return !fermato;
+      return !righe.fermato();
     });
-    if (guasto || (!chiuso && !fermato) || !integro) return std::unexpected(Guasto());
-    if (!fermato) consegna();
+    if (guasto || (!chiuso && !righe.fermato()) || !integro) return std::unexpected(Guasto());
+    righe.chiudi();
     return {};
   }
 

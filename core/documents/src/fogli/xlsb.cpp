@@ -74,9 +74,9 @@ std::optional<std::string> stringa_larga(Byte& byte) {
   return da_utf16(byte.pezzo(std::size_t{caratteri} * 2), true);
 }
 
-class CartellaXlsb final : public Cartella {
+class CartellaXlsb final : public CartellaInPacchetto {
  public:
-  explicit CartellaXlsb(ooxml::Pacchetto pacchetto) : pacchetto_(std::move(pacchetto)) {}
+  using CartellaInPacchetto::CartellaInPacchetto;
 
   std::expected<void, DocumentError> elenca() {
     auto cartella = pacchetto_.leggi_byte(CARTELLA);
@@ -119,35 +119,17 @@ class CartellaXlsb final : public Cartella {
     return {};
   }
 
-  const std::vector<Foglio>& fogli() const override { return fogli_; }
-
   std::expected<void, Guasto> righe(std::size_t foglio, Visitatore& visitatore) override {
-    if (foglio != letto_) {
-      parte_.clear();
-      letto_ = foglio;
-      auto parte = pacchetto_.leggi_byte(percorsi_[foglio]);
-      if (!parte) return std::unexpected(Guasto(parte.error()));
-      if (!*parte) return std::unexpected(Guasto());
-      parte_ = std::move(**parte);
-    }
-    std::uint64_t riga = 0;
-    std::vector<std::string> testi;
-    std::vector<Cella> celle;
-    bool fermato = false;
-    const auto consegna = [&] {
-      for (std::size_t i = 0; i < celle.size(); ++i) celle[i].testo = testi[i];
-      if (!celle.empty() && !visitatore.riga(riga, 1, celle)) fermato = true;
-      celle.clear();
-      testi.clear();
-    };
+    const auto parte = parte_del_foglio(foglio);
+    if (!parte) return std::unexpected(parte.error());
+    RigheDaRecord righe(visitatore);
     bool guasto = false;
-    const bool integra = per_ogni_record(parte_, [&](const Record& record) {
+    const bool integra = per_ogni_record(*parte, [&](const Record& record) {
       if (record.tipo == BRT_ROW_HDR) {
-        consegna();
         Byte byte(record.dati);
-        riga = byte.u32();
+        righe.inizia(byte.u32());
         if (!byte.ok()) guasto = true;
-        return !fermato && !guasto;
+        return !righe.fermato() && !guasto;
       }
       if (record.tipo < BRT_CELL_RK || (record.tipo > BRT_FMLA_ERROR && record.tipo != BRT_CELL_RSTRING))
         return true;
@@ -191,34 +173,19 @@ class CartellaXlsb final : public Cartella {
       }
       if (!byte.ok()) guasto = true;
       if (guasto) return false;
-      if (testo) {
-        testi.emplace_back(unicode::senza_spazi_ai_bordi(*testo));
-        celle.push_back({colonna, 1, {}});
-      }
+      if (testo) righe.aggiungi(righe.riga(), colonna, *testo);
       return true;
     });
     if (!integra || guasto) return std::unexpected(Guasto());
-    if (!fermato) consegna();
+    righe.chiudi();
     return {};
   }
-
- private:
-  ooxml::Pacchetto pacchetto_;
-  std::vector<Foglio> fogli_;
-  std::vector<std::string> percorsi_;
-  std::vector<std::string> condivise_;
-  std::size_t letto_ = static_cast<std::size_t>(-1);
-  std::string parte_;
 };
 
 }  // namespace
 
 Aperta apri_xlsb(std::string_view byte) {
-  auto pacchetto = ooxml::Pacchetto::apri(byte);
-  if (!pacchetto) return std::unexpected(pacchetto.error());
-  auto cartella = std::make_unique<CartellaXlsb>(std::move(*pacchetto));
-  if (auto elencata = cartella->elenca(); !elencata) return std::unexpected(elencata.error());
-  return cartella;
+  return apri_in_pacchetto<CartellaXlsb>(byte);
 }
 
 }  // namespace mirvessa::documents::fogli

@@ -81,9 +81,9 @@ std::optional<std::string> id_relazione(const ooxml::ListaAttributi& lista) {
   return std::nullopt;
 }
 
-class CartellaXlsx final : public Cartella {
+class CartellaXlsx final : public CartellaInPacchetto {
  public:
-  explicit CartellaXlsx(ooxml::Pacchetto pacchetto) : pacchetto_(std::move(pacchetto)) {}
+  using CartellaInPacchetto::CartellaInPacchetto;
 
   std::expected<void, DocumentError> elenca() {
     auto cartella = pacchetto_.leggi(CARTELLA);
@@ -115,18 +115,11 @@ class CartellaXlsx final : public Cartella {
     return {};
   }
 
-  const std::vector<Foglio>& fogli() const override { return fogli_; }
-
   std::expected<void, Guasto> righe(std::size_t foglio, Visitatore& visitatore) override {
-    if (foglio != letto_) {
-      parte_.clear();
-      letto_ = foglio;
-      auto parte = pacchetto_.leggi(percorsi_[foglio]);
-      if (!parte) return std::unexpected(Guasto(parte.error()));
-      if (!*parte) return std::unexpected(Guasto());
-      parte_ = std::move(**parte);
-    }
-    return cammina(visitatore);
+    const auto parte = parte_del_foglio(foglio);
+    if (!parte) return std::unexpected(parte.error());
+    // Text nodes are decoded as UTF-8 one by one (testo_di), so the raw part is read as it is.
+    return cammina(*parte, visitatore);
   }
 
  private:
@@ -168,16 +161,11 @@ class CartellaXlsx final : public Cartella {
     if (tipo == "b") return std::string(unicode::senza_spazi_ai_bordi(valore) == "0" ? "false" : "true");
     if (tipo == "str" || tipo == "e" || tipo == "d")
       return std::string(unicode::senza_spazi_ai_bordi(valore));
-    const auto pulito = unicode::senza_spazi_ai_bordi(valore);
-    if (pulito.empty()) return std::nullopt;
-    double numero = 0;
-    const auto [fine, errore] = std::from_chars(pulito.data(), pulito.data() + pulito.size(), numero);
-    if (errore != std::errc() || fine != pulito.data() + pulito.size()) return std::string(pulito);
-    return testo_numero(numero);
+    return numero_da_testo(valore);
   }
 
-  std::expected<void, Guasto> cammina(Visitatore& visitatore) {
-    xml::Lettore lettore(parte_);
+  std::expected<void, Guasto> cammina(std::string_view parte, Visitatore& visitatore) {
+    xml::Lettore lettore(parte);
     std::uint64_t riga = 0;
     std::uint64_t prossima_riga = 0;
     std::uint64_t prossima_colonna = 0;
@@ -298,23 +286,12 @@ class CartellaXlsx final : public Cartella {
     }
     return {};
   }
-
-  ooxml::Pacchetto pacchetto_;
-  std::vector<Foglio> fogli_;
-  std::vector<std::string> percorsi_;
-  std::vector<std::string> condivise_;
-  std::size_t letto_ = static_cast<std::size_t>(-1);
-  std::string parte_;
 };
 
 }  // namespace
 
 Aperta apri_xlsx(std::string_view byte) {
-  auto pacchetto = ooxml::Pacchetto::apri(byte);
-  if (!pacchetto) return std::unexpected(pacchetto.error());
-  auto cartella = std::make_unique<CartellaXlsx>(std::move(*pacchetto));
-  if (auto elencata = cartella->elenca(); !elencata) return std::unexpected(elencata.error());
-  return cartella;
+  return apri_in_pacchetto<CartellaXlsx>(byte);
 }
 
 }  // namespace mirvessa::documents::fogli
