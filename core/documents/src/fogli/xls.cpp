@@ -398,7 +398,15 @@ std::optional<std::string> flusso(GsfInfile* file, std::string_view nome, std::s
 
 Aperta apri_xls(std::string_view byte) {
   static std::once_flag iniziato;
-  std::call_once(iniziato, [] { gsf_init(); });
+  std::call_once(iniziato, [] {
+    gsf_init();
+    // The compound-file reader warns on stderr about every damaged table it meets, quoting its
+    // entries; a damaged file is an ordinary result here, reported as such.
+    g_log_set_handler(
+        "libgsf:msole",
+        static_cast<GLogLevelFlags>(G_LOG_LEVEL_CRITICAL | G_LOG_LEVEL_WARNING | G_LOG_LEVEL_MESSAGE),
+        [](const gchar*, GLogLevelFlags, const gchar*, gpointer) {}, nullptr);
+  });
   // The memory input borrows the bytes (no copy, never freed by it).
   Oggetto<GsfInput> ingresso(gsf_input_memory_new(reinterpret_cast<const guint8*>(byte.data()),
                                                   static_cast<gsf_off_t>(byte.size()), FALSE));
