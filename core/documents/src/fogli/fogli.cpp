@@ -219,6 +219,23 @@ std::expected<std::string_view, Guasto> CartellaInPacchetto::parte_del_foglio(st
   return parte_;
 }
 
+std::expected<std::string, DocumentError> CartellaInPacchetto::leggi_cartella(std::string_view parte,
+                                                                              std::string_view predefinite) {
+  auto cartella = pacchetto_.leggi_byte(parte);
+  if (!cartella) return std::unexpected(cartella.error());
+  if (!*cartella) return std::unexpected(DocumentError::unreadable("parte della cartella di lavoro assente"));
+  auto relazioni = relazioni_cartella(pacchetto_, parte, predefinite);
+  if (!relazioni) return std::unexpected(relazioni.error());
+  relazioni_ = std::move(*relazioni);
+  return std::move(**cartella);
+}
+
+void CartellaInPacchetto::aggiungi_foglio(Foglio foglio, const std::optional<std::string>& id) {
+  const auto trovata = id ? relazioni_.destinazioni.find(*id) : relazioni_.destinazioni.end();
+  percorsi_.push_back(trovata != relazioni_.destinazioni.end() ? trovata->second : std::string());
+  fogli_.push_back(std::move(foglio));
+}
+
 DocumentError troppo_testo() {
   return DocumentError::safety_limit(
       fmt::format("il testo estratto supera {} MB", LIMITE_TESTO / (1024 * 1024)));

@@ -120,6 +120,14 @@ class CartellaInPacchetto : public Cartella {
  protected:
   // The bytes of the sheet's part: a package error ends the load, a missing part is damage.
   std::expected<std::string_view, Guasto> parte_del_foglio(std::size_t foglio);
+  // The workbook part's bytes, with the relationships of the part read into `relazioni_`;
+  // Unreadable when the part is missing.
+  std::expected<std::string, DocumentError> leggi_cartella(std::string_view parte,
+                                                           std::string_view predefinite);
+  // A sheet whose part the relationship `id` names (without one, the sheet reads as damaged).
+  void aggiungi_foglio(Foglio foglio, const std::optional<std::string>& id);
+
+  RelazioniCartella relazioni_;
 
   ooxml::Pacchetto pacchetto_;
   std::vector<Foglio> fogli_;

@@ -79,14 +79,9 @@ class CartellaXlsb final : public CartellaInPacchetto {
   using CartellaInPacchetto::CartellaInPacchetto;
 
   std::expected<void, DocumentError> elenca() {
-    auto cartella = pacchetto_.leggi_byte(CARTELLA);
+    const auto cartella = leggi_cartella(CARTELLA, STRINGHE_PREDEFINITE);
     if (!cartella) return std::unexpected(cartella.error());
-    if (!*cartella)
-      return std::unexpected(DocumentError::unreadable("parte della cartella di lavoro assente"));
-    auto relazioni = relazioni_cartella(pacchetto_, CARTELLA, STRINGHE_PREDEFINITE);
-    if (!relazioni) return std::unexpected(relazioni.error());
-    const auto& destinazioni = relazioni->destinazioni;
-    const bool integra = per_ogni_record(**cartella, [&](const Record& record) {
+    const bool integra = per_ogni_record(*cartella, [&](const Record& record) {
       if (record.tipo != BRT_BUNDLE_SH) return true;
       Byte byte(record.dati);
       const std::uint32_t stato = byte.u32();
@@ -98,13 +93,11 @@ class CartellaXlsb final : public CartellaInPacchetto {
       foglio.visibilita = stato == 1   ? Visibilita::Nascosto
                           : stato == 2 ? Visibilita::MoltoNascosto
                                        : Visibilita::Visibile;
-      const auto trovata = id ? destinazioni.find(*id) : destinazioni.end();
-      percorsi_.push_back(trovata != destinazioni.end() ? trovata->second : std::string());
-      fogli_.push_back(std::move(foglio));
+      aggiungi_foglio(std::move(foglio), id);
       return true;
     });
     if (!integra) return std::unexpected(DocumentError::unreadable("elenco dei fogli danneggiato"));
-    auto condivise = pacchetto_.leggi_byte(relazioni->stringhe);
+    auto condivise = pacchetto_.leggi_byte(relazioni_.stringhe);
     if (!condivise) return std::unexpected(condivise.error());
     if (*condivise) {
       const bool lette = per_ogni_record(**condivise, [&](const Record& record) {

@@ -86,14 +86,9 @@ class CartellaXlsx final : public CartellaInPacchetto {
   using CartellaInPacchetto::CartellaInPacchetto;
 
   std::expected<void, DocumentError> elenca() {
-    auto cartella = pacchetto_.leggi(CARTELLA);
+    const auto cartella = leggi_cartella(CARTELLA, STRINGHE_PREDEFINITE);
     if (!cartella) return std::unexpected(cartella.error());
-    if (!*cartella)
-      return std::unexpected(DocumentError::unreadable("parte della cartella di lavoro assente"));
-    auto relazioni = relazioni_cartella(pacchetto_, CARTELLA, STRINGHE_PREDEFINITE);
-    if (!relazioni) return std::unexpected(relazioni.error());
-    const auto& destinazioni = relazioni->destinazioni;
-    for (const auto& lista : ooxml::attributi_di(**cartella, "sheet")) {
+    for (const auto& lista : ooxml::attributi_di(*cartella, "sheet")) {
       Foglio foglio;
       foglio.nome = ooxml::valore_di(lista, "name").value_or("");
       const std::string stato = ooxml::valore_di(lista, "state").value_or("visible");
@@ -101,11 +96,9 @@ class CartellaXlsx final : public CartellaInPacchetto {
                           : stato == "veryHidden" ? Visibilita::MoltoNascosto
                                                   : Visibilita::Visibile;
       const auto id = id_relazione(lista);
-      const auto trovata = id ? destinazioni.find(*id) : destinazioni.end();
-      percorsi_.push_back(trovata != destinazioni.end() ? trovata->second : std::string());
-      fogli_.push_back(std::move(foglio));
+      aggiungi_foglio(std::move(foglio), id);
     }
-    auto condivise = pacchetto_.leggi(relazioni->stringhe);
+    auto condivise = pacchetto_.leggi(relazioni_.stringhe);
     if (!condivise) return std::unexpected(condivise.error());
     if (*condivise) {
       auto testi = testi_ricchi(**condivise, "si");
