@@ -47,16 +47,6 @@ struct Relazione {
   std::string destinazione;
 };
 
-// "word/document.xml" -> "word/_rels/document.xml.rels"
-std::string percorso_relazioni(std::string_view parte) {
-  const auto barra = parte.rfind('/');
-  const std::string_view cartella = barra == std::string_view::npos ? "" : parte.substr(0, barra + 1);
-  const std::string_view nome = barra == std::string_view::npos ? parte : parte.substr(barra + 1);
-  std::string percorso(cartella);
-  percorso.append("_rels/").append(nome).append(".rels");
-  return percorso;
-}
-
 bool ben_formato(std::string_view testo_xml) {
   xml::Lettore lettore(testo_xml);
   while (true) {
@@ -204,7 +194,7 @@ std::expected<std::vector<std::string>, DocumentError> testi_del_documento(std::
   if (!documento) return std::unexpected(documento.error());
   if (!*documento)
     return std::unexpected(DocumentError::unreadable("parte principale del documento assente"));
-  auto relazioni = leggi_relazioni(pacchetto, percorso_relazioni(principale));
+  auto relazioni = leggi_relazioni(pacchetto, ooxml::percorso_relazioni(principale));
   if (!relazioni) return std::unexpected(relazioni.error());
 
   std::vector<std::string> testi;

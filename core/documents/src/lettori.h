@@ -18,6 +18,9 @@ Esito carica_csv(std::string_view byte);
 Esito carica_docx(std::string_view byte);
 // Reads the file a second time by its path, for the text extractor.
 Esito carica_pdf(std::string_view byte, const std::filesystem::path& percorso);
+// The workbook type comes from the content; the path only names the file in the error detail.
+Esito carica_foglio(std::string_view byte, const std::filesystem::path& percorso);
+Esito carica_email(std::string_view byte);
 
 // The whole file; CannotOpen with the system's text when it cannot be read, or when memory runs out.
 std::expected<std::string, DocumentError> leggi_file(const std::filesystem::path& percorso);

@@ -13,6 +13,7 @@
 #include "documents/decodifica.h"
 #include "documents/documento.h"
 #include "documents/immagini.h"
+#include "documents/pptx.h"
 #include "lettori.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -259,7 +260,7 @@ std::expected<LoadedDocument, DocumentError> load(const std::filesystem::path& p
   const auto byte = leggi_file(percorso);
   if (!byte) return std::unexpected(byte.error());
 
-  // One line per format; the readers not in this build answer Unreadable until they are.
+  // One line per format.
   switch (*formato) {
     case DocumentFormat::Txt:
       return carica_testo(*byte);
@@ -268,13 +269,13 @@ std::expected<LoadedDocument, DocumentError> load(const std::filesystem::path& p
     case DocumentFormat::Docx:
       return carica_docx(*byte);
     case DocumentFormat::FoglioDiCalcolo:
-      return lettore_mancante();
+      return carica_foglio(*byte, percorso);
     case DocumentFormat::Eml:
-      return lettore_mancante();
+      return carica_email(*byte);
     case DocumentFormat::Pdf:
       return carica_pdf(*byte, percorso);
     case DocumentFormat::Pptx:
-      return lettore_mancante();
+      return pptx::carica(*byte);
     case DocumentFormat::Immagine:
       return immagini::carica(*byte);
   }

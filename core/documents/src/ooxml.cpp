@@ -242,6 +242,13 @@ std::vector<ListaAttributi> attributi_di(std::string_view testo_xml, std::string
   }
 }
 
+std::optional<std::string> valore_di(const ListaAttributi& attributi, std::string_view chiave) {
+  for (const auto& [nome, valore] : attributi) {
+    if (nome == chiave) return valore;
+  }
+  return std::nullopt;
+}
+
 std::vector<std::pair<std::string, std::string>> coppie(std::string_view testo_xml) {
   xml::Lettore lettore(testo_xml);
   std::vector<std::pair<std::string, std::string>> risultato;
@@ -293,6 +300,15 @@ std::vector<std::pair<std::string, std::string>> coppie(std::string_view testo_x
         return risultato;
     }
   }
+}
+
+std::string percorso_relazioni(std::string_view parte) {
+  const auto barra = parte.rfind('/');
+  const std::string_view cartella = barra == std::string_view::npos ? "" : parte.substr(0, barra + 1);
+  const std::string_view nome = barra == std::string_view::npos ? parte : parte.substr(barra + 1);
+  std::string percorso(cartella);
+  percorso.append("_rels/").append(nome).append(".rels");
+  return percorso;
 }
 
 std::string risolvi(std::string_view base, std::string_view destinazione) {

@@ -112,13 +112,28 @@ TEST(Load, FileCheNonSiApre) {
   }
 }
 
-TEST(Load, FormatiSenzaLettoreInQuestaVersione) {
-  for (const char* nome : {"a.eml", "a.xlsx", "a.pptx"}) {
-    const prova::FileDiProva file(nome, "contenuto");
+TEST(Load, OgniFormatoArrivaAlSuoLettore) {
+  struct Caso {
+    const char* nome;
+    std::optional<std::string> testo;
+    std::string dettaglio;
+  };
+  const Caso casi[] = {
+      {"a.eml", "contenuto", ""},
+      {"a.xlsx", std::nullopt, "Il foglio di calcolo non si apre (a.xlsx): formato non riconosciuto"},
+      {"a.pptx", std::nullopt, "pacchetto zip non valido"},
+  };
+  for (const Caso& caso : casi) {
+    const prova::FileDiProva file(caso.nome, "contenuto");
     const auto caricato = load(file.percorso());
-    ASSERT_FALSE(caricato.has_value()) << nome;
+    if (caso.testo) {
+      ASSERT_TRUE(caricato.has_value()) << caso.nome;
+      EXPECT_EQ(caricato->text, *caso.testo);
+      continue;
+    }
+    ASSERT_FALSE(caricato.has_value()) << caso.nome;
     EXPECT_EQ(caricato.error().tipo(), DocumentError::Tipo::Unreadable);
-    EXPECT_EQ(caricato.error().dettaglio(), "lettore non ancora disponibile");
+    EXPECT_EQ(caricato.error().dettaglio(), caso.dettaglio);
   }
 }
 

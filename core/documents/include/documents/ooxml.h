@@ -82,6 +82,9 @@ using ListaAttributi = std::vector<std::pair<std::string, std::string>>;
 // One list per start or empty element with this local name, in document order (up to a read error).
 std::vector<ListaAttributi> attributi_di(std::string_view xml, std::string_view elemento);
 
+// The value of the attribute with exactly this key (the first one); nullopt when there is none.
+std::optional<std::string> valore_di(const ListaAttributi& attributi, std::string_view chiave);
+
 // An attribute's value, lossy UTF-8 with references resolved (as written when they cannot be).
 std::string valore_attr(const xml::Attributo& attributo);
 // A text node's raw text, the same way.
@@ -94,6 +97,9 @@ std::string testo_di(std::string_view grezzo);
 inline constexpr std::size_t LIMITE_COPPIE_PER_BYTE = 4;
 inline constexpr std::size_t LIMITE_COPPIE_BASE = 4096;
 std::vector<std::pair<std::string, std::string>> coppie(std::string_view xml);
+
+// The relationship part of a part: "word/document.xml" -> "word/_rels/document.xml.rels".
+std::string percorso_relazioni(std::string_view parte);
 
 // The package path that a relationship target names, seen from the part `base` that holds it.
 std::string risolvi(std::string_view base, std::string_view destinazione);

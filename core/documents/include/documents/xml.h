@@ -48,6 +48,8 @@ class Lettore {
   std::string_view contenuto() const { return contenuto_; }
   // Open elements after the current event.
   std::size_t profondita() const { return aperti_.size(); }
+  // Byte offset just past the current event (0 before the first); what follows starts a new event.
+  std::size_t posizione() const { return pos_; }
 
   // The next attribute of the current start or empty element.
   EsitoAttributo prossimo_attributo(Attributo& attributo);
