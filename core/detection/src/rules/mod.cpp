@@ -21,6 +21,7 @@
 #include "rules/intervalli.h"
 #include "rules/nome_introdotto.h"
 #include "rules/partita_iva.h"
+#include "rules/prefiltro.h"
 #include "rules/relazione.h"
 #include "rules/ricucitura.h"
 #include "rules/segreti.h"
@@ -292,6 +293,8 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
 }
 
 RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
+  // The recognisers share one index of the words of the text.
+  const rules::prefiltro::AmbitoIndice ambito(testo);
   std::vector<DetectedEntity> trovate;
   for (const Passo passo : PASSI) {
     if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));
