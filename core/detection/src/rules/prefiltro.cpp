@@ -857,6 +857,12 @@ IndiceParole::IndiceParole(std::string_view testo) {
   }
 }
 
+std::shared_ptr<const IndiceParole> IndiceParole::senza_indice() {
+  std::shared_ptr<IndiceParole> indice(new IndiceParole());
+  indice->tutto_possibile_ = true;
+  return indice;
+}
+
 bool IndiceParole::ha_parola_che_inizia(std::string_view inizio) const {
   if (tutto_possibile_) return true;
   const auto trovata = std::lower_bound(parole_.begin(), parole_.end(), inizio);
@@ -913,7 +919,12 @@ std::shared_ptr<const IndiceParole> indice_di(std::string_view testo) {
   IndiceDelThread& corrente = indice_del_thread();
   const bool stesso_testo =
       corrente.attivo && corrente.testo.data() == testo.data() && corrente.testo.size() == testo.size();
-  if (!stesso_testo) return std::make_shared<const IndiceParole>(testo);
+  if (!stesso_testo) {
+    // A recogniser called on its own: indexing the text for one of its patterns would cost more
+    // than it saves, so nothing is ruled out.
+    static const std::shared_ptr<const IndiceParole> SENZA_INDICE = IndiceParole::senza_indice();
+    return SENZA_INDICE;
+  }
   if (!corrente.indice) corrente.indice = std::make_shared<const IndiceParole>(testo);
   return corrente.indice;
 }

@@ -35,6 +35,9 @@ class IndiceParole {
   IndiceParole(const IndiceParole&) = delete;  // the word views point into the copy
   IndiceParole& operator=(const IndiceParole&) = delete;
 
+  // An index that rules nothing out.
+  static std::shared_ptr<const IndiceParole> senza_indice();
+
   // True when a word of the text starts with `inizio` (lower-case ASCII letters and digits), and
   // always when the text holds a character that case folding or lower-casing turns into an ASCII
   // letter (U+0130, U+017F, U+212A): words would then not be what a pattern sees.
@@ -45,6 +48,8 @@ class IndiceParole {
   bool ha_cifre() const;
 
  private:
+  IndiceParole() = default;
+
   std::string minuscolo_;
   std::vector<std::string_view> parole_;  // distinct, sorted
   std::string parole_unite_;              // the distinct words, each followed by a space
@@ -85,7 +90,7 @@ class Prefiltro {
 };
 
 // The index of `testo`: the one of the `AmbitoIndice` alive on this thread when it is for this
-// very text (same bytes at the same address), otherwise a new one.
+// very text (same bytes at the same address), otherwise one that rules nothing out.
 std::shared_ptr<const IndiceParole> indice_di(std::string_view testo);
 
 // While it lives, `indice_di` on this thread hands out one index of `testo`, built on first use:
