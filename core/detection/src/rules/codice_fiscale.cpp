@@ -239,11 +239,13 @@ class InizioPossibile {
   std::size_t da(std::size_t pos) {
     if (cifra_ < pos) cifra_ = prossima_cifra(pos);
     if (serie_ < pos) serie_ = prossima_serie(pos);
-    std::size_t limite = std::min(serie_, cifra_ > MASSIMO_PRIMA_DELLA_CIFRA ? cifra_ - MASSIMO_PRIMA_DELLA_CIFRA : 0);
+    std::size_t limite =
+        std::min(serie_, cifra_ > MASSIMO_PRIMA_DELLA_CIFRA ? cifra_ - MASSIMO_PRIMA_DELLA_CIFRA : 0);
     limite = std::min(limite, testo_.size());
     if (limite <= pos) return pos;
     // Back to the start of the word; a very long one is not worth the walk.
-    const std::size_t fondo = std::max(pos, limite > MASSIMO_ARRETRAMENTO ? limite - MASSIMO_ARRETRAMENTO : 0);
+    const std::size_t fondo =
+        std::max(pos, limite > MASSIMO_ARRETRAMENTO ? limite - MASSIMO_ARRETRAMENTO : 0);
     while (limite > fondo && !separa_parole(testo_[limite - 1])) --limite;
     if (limite > pos && separa_parole(testo_[limite - 1])) return limite;
     return pos;

@@ -252,33 +252,37 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
     }
   }
 
-  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IN_CURA_DA>(), filtro<IN_CURA_DA>(), parole, EntityCategory::Patologia);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IN_CURA_DA>(), filtro<IN_CURA_DA>(), parole,
+                                        EntityCategory::Patologia);
       !e) {
     return std::unexpected(std::move(e.error()));
   }
   static const std::vector<prefiltro::Prefiltro> FILTRI_FORME = [] {
     std::vector<prefiltro::Prefiltro> filtri;
-    for (const pattern::Pattern& forma : forme_cliniche()) filtri.push_back(prefiltro::Prefiltro::di(forma.sorgente()));
+    for (const pattern::Pattern& forma : forme_cliniche())
+      filtri.push_back(prefiltro::Prefiltro::di(forma.sorgente()));
     return filtri;
   }();
   for (std::size_t indice = 0; indice < forme_cliniche().size(); ++indice) {
     const pattern::Pattern& forma = forme_cliniche()[indice];
-    if (Esito e = aggiungi_corrispondenze(lista, testo, forma, FILTRI_FORME[indice], parole, EntityCategory::Patologia); !e) {
+    if (Esito e = aggiungi_corrispondenze(lista, testo, forma, FILTRI_FORME[indice], parole,
+                                          EntityCategory::Patologia);
+        !e) {
       return std::unexpected(std::move(e.error()));
     }
   }
-  if (Esito e =
-          aggiungi_corrispondenze(lista, testo, compilato<MESE_DI_GRAVIDANZA>(), filtro<MESE_DI_GRAVIDANZA>(), parole, EntityCategory::Patologia);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<MESE_DI_GRAVIDANZA>(),
+                                        filtro<MESE_DI_GRAVIDANZA>(), parole, EntityCategory::Patologia);
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  if (Esito e =
-          aggiungi_corrispondenze(lista, testo, compilato<FARMACO_CON_DOSE>(), filtro<FARMACO_CON_DOSE>(), parole, EntityCategory::Trattamento);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<FARMACO_CON_DOSE>(),
+                                        filtro<FARMACO_CON_DOSE>(), parole, EntityCategory::Trattamento);
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  if (Esito e =
-          aggiungi_corrispondenze(lista, testo, compilato<IMPORTO_PERSONALE>(), filtro<IMPORTO_PERSONALE>(), parole, EntityCategory::Importo, 1);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IMPORTO_PERSONALE>(),
+                                        filtro<IMPORTO_PERSONALE>(), parole, EntityCategory::Importo, 1);
       !e) {
     return std::unexpected(std::move(e.error()));
   }

@@ -504,8 +504,7 @@ class IntestazioniDiPersone {
   std::unordered_map<std::size_t, bool> esiti_[2];
 };
 
-Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_riga,
-                           Occupati& occupati) {
+Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_riga, Occupati& occupati) {
   auto voci = prefiltro::tutte_filtrate(compilato<VOCE_DI_ELENCO>(), testo);
   if (!voci) return std::unexpected(voci.error());
   IntestazioniDiPersone intestazioni{testo};

@@ -5,8 +5,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
-#include <unordered_map>
 #include <optional>
+#include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
@@ -59,9 +59,9 @@ struct Nodo {
     Ripetizione,  // figli[0] repeated minimo..massimo times
   };
   Tipo tipo = Tipo::Asserzione;
-  char ascii = 0;            // Carattere: the ASCII character in lower case; 0 for any other
-  bool non_alnum = false;    // Carattere, Classe: never an ASCII letter or digit
-  bool solo_cifre = false;   // Classe: only decimal digits
+  char ascii = 0;           // Carattere: the ASCII character in lower case; 0 for any other
+  bool non_alnum = false;   // Carattere, Classe: never an ASCII letter or digit
+  bool solo_cifre = false;  // Classe: only decimal digits
   std::size_t minimo = 1;
   std::size_t massimo = 1;  // SIZE_MAX: no upper bound
   std::vector<Nodo> figli;
@@ -233,29 +233,31 @@ class Lettore {
     return fallisci();
   }
 
+  // Past a property escape \p{..}, \pX, \P{..} or \PX; false when its braces do not close.
+  bool salta_proprieta() {
+    pos_ += 2;
+    if (!fine() && corrente() == '{') {
+      const std::size_t chiusa = s_.find('}', pos_);
+      if (chiusa == std::string_view::npos) return false;
+      pos_ = chiusa + 1;
+    } else if (!fine()) {
+      ++pos_;
+    }
+    return true;
+  }
+
   // One code point written as an escape inside or outside a class; nullopt for anything that is
   // not a single known character.
   std::optional<char32_t> carattere_di_escape() {
     const char e = s_[pos_ + 1];
+    // \t \n \r \f \e \a
+    constexpr std::string_view LETTERE_DI_CONTROLLO = "tnrfea";
+    constexpr char32_t CONTROLLI[] = {U'\t', U'\n', U'\r', U'\f', U'\x1B', U'\a'};
+    if (const std::size_t i = LETTERE_DI_CONTROLLO.find(e); i != std::string_view::npos) {
+      pos_ += 2;
+      return CONTROLLI[i];
+    }
     switch (e) {
-      case 't':
-        pos_ += 2;
-        return U'\t';
-      case 'n':
-        pos_ += 2;
-        return U'\n';
-      case 'r':
-        pos_ += 2;
-        return U'\r';
-      case 'f':
-        pos_ += 2;
-        return U'\f';
-      case 'e':
-        pos_ += 2;
-        return U'\x1B';
-      case 'a':
-        pos_ += 2;
-        return U'\a';
       case 'x': {
         pos_ += 2;
         std::size_t inizio = pos_;
@@ -278,9 +280,10 @@ class Lettore {
         for (std::size_t i = inizio; i < fine_cifre; ++i) {
           const char h = s_[i];
           if (!std::isxdigit(static_cast<unsigned char>(h))) return std::nullopt;
-          valore = valore * 16 + static_cast<char32_t>(std::isdigit(static_cast<unsigned char>(h))
-                                                           ? h - '0'
-                                                           : std::tolower(static_cast<unsigned char>(h)) - 'a' + 10);
+          valore = valore * 16 +
+                   static_cast<char32_t>(std::isdigit(static_cast<unsigned char>(h))
+                                             ? h - '0'
+                                             : std::tolower(static_cast<unsigned char>(h)) - 'a' + 10);
         }
         return valore;
       }
@@ -329,17 +332,9 @@ class Lettore {
         pos_ += 2;
         return classe(false);
       case 'p':
-      case 'P': {
-        pos_ += 2;
-        if (!fine() && corrente() == '{') {
-          const std::size_t chiusa = s_.find('}', pos_);
-          if (chiusa == std::string_view::npos) return fallisci();
-          pos_ = chiusa + 1;
-        } else if (!fine()) {
-          ++pos_;
-        }
+      case 'P':
+        if (!salta_proprieta()) return fallisci();
         return classe(false);
-      }
       case 'Q': {
         // Quoted text: a sequence of literal characters.
         const std::size_t chiusa = s_.find("\\E", pos_ + 2);
@@ -413,14 +408,7 @@ class Lettore {
           continue;
         }
         if (e == 'p' || e == 'P') {
-          pos_ += 2;
-          if (!fine() && corrente() == '{') {
-            const std::size_t chiusa = s_.find('}', pos_);
-            if (chiusa == std::string_view::npos) return fallisci();
-            pos_ = chiusa + 1;
-          } else if (!fine()) {
-            ++pos_;
-          }
+          if (!salta_proprieta()) return fallisci();
           non_alnum = false;
           solo_cifre = false;
           continue;
@@ -692,7 +680,8 @@ std::vector<Condizione> condizioni_di_sequenza(const Nodo& n, bool prima) {
   bool prima_della_corsa = false;
   const auto chiudi = [&] {
     if (corsa) {
-      if (std::optional<Condizione> c = condizione_di(*corsa, prima_della_corsa)) risultato.push_back(std::move(*c));
+      if (std::optional<Condizione> c = condizione_di(*corsa, prima_della_corsa))
+        risultato.push_back(std::move(*c));
     }
     corsa.reset();
   };
@@ -779,9 +768,11 @@ bool vale(const Condizione& c, const IndiceParole& indice) {
       }
       return true;
     case Condizione::Tipo::Tutte:
-      return std::all_of(c.parti.begin(), c.parti.end(), [&](const Condizione& p) { return vale(p, indice); });
+      return std::all_of(c.parti.begin(), c.parti.end(),
+                         [&](const Condizione& p) { return vale(p, indice); });
     case Condizione::Tipo::Una:
-      return std::any_of(c.parti.begin(), c.parti.end(), [&](const Condizione& p) { return vale(p, indice); });
+      return std::any_of(c.parti.begin(), c.parti.end(),
+                         [&](const Condizione& p) { return vale(p, indice); });
   }
   return true;
 }
@@ -822,8 +813,8 @@ std::string_view inizio_alfanumerico(std::string_view parola) {
 IndiceParole::IndiceParole(std::string_view testo) {
   ha_cifre_ = std::any_of(testo.begin(), testo.end(), [](char c) { return c >= '0' && c <= '9'; });
   // Byte forms of U+0130, U+017F and U+212A.
-  for (const std::string_view forma : {std::string_view("\xC4\xB0"), std::string_view("\xC5\xBF"),
-                                       std::string_view("\xE2\x84\xAA")}) {
+  for (const std::string_view forma :
+       {std::string_view("\xC4\xB0"), std::string_view("\xC5\xBF"), std::string_view("\xE2\x84\xAA")}) {
     if (testo.find(forma) != std::string_view::npos) {
       tutto_possibile_ = true;
       return;
@@ -957,7 +948,7 @@ const Prefiltro& prefiltro_di(const pattern::Pattern& p) {
 }
 
 std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_filtrate(const pattern::Pattern& p,
-                                                                                  std::string_view testo) {
+                                                                                 std::string_view testo) {
   if (!prefiltro_di(p).puo_combaciare(*indice_di(testo))) return std::vector<pattern::Match>{};
   return p.tutte(testo);
 }

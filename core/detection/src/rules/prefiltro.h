@@ -15,10 +15,10 @@
 #pragma once
 
 #include <compare>
+#include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
-#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -113,7 +113,7 @@ const Prefiltro& prefiltro_di(const pattern::Pattern& p);
 
 // `p.tutte(testo)`, or no match without a search when the words of `testo` rule every match out.
 std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_filtrate(const pattern::Pattern& p,
-                                                                                  std::string_view testo);
+                                                                                 std::string_view testo);
 
 // The beginning of `parola` (lower case) made of ASCII letters and digits, as the index keeps
 // words; empty when `parola` does not start with one.

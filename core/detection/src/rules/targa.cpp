@@ -4,8 +4,8 @@
 #include <vector>
 
 #include "detection/rules/contesto.h"
-#include "rules/spazi_occupati.h"
 #include "rules/prefiltro.h"
+#include "rules/spazi_occupati.h"
 
 namespace mirvessa::detection::rules::targa {
 

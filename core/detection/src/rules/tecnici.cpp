@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <vector>
 
-#include "rules/spazi_occupati.h"
 #include "rules/prefiltro.h"
+#include "rules/spazi_occupati.h"
 
 namespace mirvessa::detection::rules::tecnici {
 

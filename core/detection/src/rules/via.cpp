@@ -7,8 +7,8 @@
 #include <utility>
 #include <vector>
 
-#include "rules/spazi_occupati.h"
 #include "rules/prefiltro.h"
+#include "rules/spazi_occupati.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
