@@ -10,10 +10,14 @@ against each tree, the generated texts are scanned by both and the outputs compa
 
 The texts mix Italian prose, identifiers with and without valid check digits, phone numbers,
 addresses (plain and obfuscated), labels, line breaks through identifiers, look-alike and
-invisible characters. They leave out on purpose what the current engine reads differently from
-older ones: characters whose word/space class changed (superscripts, circled numbers, fractions,
-combining marks, joiners, connector punctuation other than "_", U+180E), and "IT" glued to eleven
-digits (also once look-alikes are folded and breaks removed).
+invisible characters, and the phrases every other recogniser of the engine looks for: streets,
+birth data, identity documents, relationships, plates, technical identifiers, labelled
+identifiers, health and special-category phrases, secrets, introduced names and signatures; some
+texts are shaped to stress a recogniser (long words, repeated labels, letters spaced out, long
+lines). With --storico the texts leave out what engines older than the Unicode word classes read
+differently: characters whose word/space class changed (superscripts, circled numbers,
+fractions, combining marks, joiners, connector punctuation other than "_", U+180E), and "IT"
+glued to eleven digits (also once look-alikes are folded and breaks removed).
 """
 
 import argparse
@@ -25,6 +29,7 @@ import sys
 import tempfile
 
 QUI = os.path.dirname(os.path.abspath(__file__))
+STORICO = False
 
 PAROLE = (
     "il la di che e a per in un una con non sono del della al nel come anche più ma se questo "
@@ -190,14 +195,98 @@ def email(r):
 
 def parola(r):
     if r.random() < 0.04:
-        return r.choice(ALTRI)
+        return r.choice(ALTRI + ([] if STORICO else STRANI))
     w = r.choice(PAROLE)
     if r.random() < 0.05:
         w = w.upper()
     return w
 
 
+def scegli(r, voci):
+    return r.choice(voci)
+
+
+FRASI = [
+    # streets and towns
+    "Via Roma 12, 20121 Milano", "Corso Vittorio Emanuele II 45", "P.zza Duomo 1", "viale dei Mille 3/A",
+    "Piazza Garibaldi, 7 - 80142 Napoli (NA)", "Via G. Verdi n. 21", "residente in Via Dante 4, Torino",
+    "10 Downing Street", "Località Poggio 3", "c.a.p. 00184 Roma",
+    # birth data
+    "nato a Roma il 10/12/1985", "nata il 3 marzo 1990 a Napoli", "data di nascita: 01/02/1970",
+    "born on 12 March 1980", "luogo di nascita: Torino", "date of birth: 1975-06-30", "n. il 4.5.1966",
+    "nato/a a ....... il", "quando è nato? il 2 giugno 1946",
+    # identity documents
+    "carta d'identità n. CA12345AB", "passaporto YA1234567", "patente U1234567X", "C.I. AX 1234567",
+    "P<ITAROSSI<<MARIO<<<<<<<<<<<<<<<<<<<<<<<<", "YA12345674ITA8501012M2501012<<<<<<<<<<<<<<04",
+    # relationships
+    "mia moglie Anna", "relazione: fratello", "il padre di Luca", "grado di parentela: cugino",
+    # plates and technical identifiers
+    "AB 123 CD", "targa AB123CD", "192.168.1.10", "00:1A:2B:3C:4D:5E", "WVWZZZ1JZXW000001", "fe80::1",
+    "IMEI 356938035643809", "2001:db8::ff00:42:8329",
+    # labelled identifiers
+    "matricola: 123456", "tessera sanitaria 80380001234567890123", "codice cliente: AB1234",
+    "n. pratica 2023/4567", "badge 00451", "ticket #88123",
+    # health and special categories
+    "diagnosi: diabete di tipo 2", "affetto da depressione maggiore", "allergia alla penicillina",
+    "in cura presso il CSM", "metformina 500 mg x 2 al giorno", "HbA1c 7,2%", "legge 104 art. 33",
+    "ecografia addominale nella norma", "iscritto al Partito Democratico", "di religione musulmana",
+    "tesserato CGIL", "di origine marocchina", "omosessuale dichiarato", "condannato alla pena di due anni",
+    "orientamento sessuale: bisessuale", "Paziente: Dott. Luca Bianchi", "gastroenterite acuta",
+    "frequenta la moschea", "member of the Labour Party", "released from prison after a 2-year sentence for theft",
+    # secrets
+    "password: Segreto123!", "api_key=AbC123xyz987QWE456rty", "token: ghp_16C7e42F292c6912E7710c838347Ae178B4a",
+    "mysql -u root -pSecret123", "PIN 12345", "codice del portone 4521", "sshpass -p pass123 ssh host",
+    "-----BEGIN RSA PRIVATE KEY-----\nMIIEowIBAAKCAQEA7\n-----END RSA PRIVATE KEY-----",
+    "AKIAIOSFODNN7EXAMPLE", "https://anna:Pa55word@example.com/x", "la password è Gatto2024",
+    "credenziali: anna/Segreto123", "Authorization: Bearer abcDEF123456ghiJKL", "pwd = x9Yz!kk2",
+    "DB_PASSWORD=\"q1w2e3r4\"", "chiave 8f14e45fceea167a5a36dedd4bea2543",
+    # names
+    "Il sottoscritto Luca Bianchi", "la sottoscritta Anna Maria Neri", "Cordiali saluti,\n\nAnna Neri",
+    "[12/03/2024, 10:15] Marco: ciao", "- Anna Neri, segretaria", "Nominativo:\nLuca Bianchi",
+    "Presenti:\n- Anna Neri\n- Marco Gialli", "Anna Neri <anna@example.it>", "Verbale - Anna Neri",
+    "Marco: ok\nMarco: va bene", "Nome: Luca De", "Distinti saluti\nGiulia Verdi",
+]
+
+# Characters whose classes tempt a shortcut: case variants of ASCII letters (long s, Kelvin sign,
+# dotted capital I), superscripts, circled numbers, fractions, marks, joiners, connectors.
+STRANI = ["\u017F", "\u212A", "\u0130", "\u00B2", "\u2460", "\u00BD", "\u0301", "\u200D", "\u203F",
+          "\u0660", "\u180E", "\u2028", "\u00A0", "\u2013"]
+
+
+def frase(r):
+    f = r.choice(FRASI)
+    if r.random() < 0.2:
+        f = f.upper() if r.random() < 0.5 else f.lower()
+    return f
+
+
+def forzato(r):
+    """Shapes that stress one recogniser: long words, repeated labels, spaced-out letters, digits."""
+    forma = r.randrange(9)
+    if forma == 0:
+        return "".join(r.choice(LETTERE + "abcdefghij") for _ in range(r.randrange(14, 40)))
+    if forma == 1:
+        return (r.choice(["token ", "mysql ", "password ", "Via ", "nato ", "il sottoscritto "]) *
+                r.randrange(2, 40)).strip()
+    if forma == 2:
+        return " ".join(r.choice(LETTERE) for _ in range(r.randrange(10, 30)))
+    if forma == 3:
+        return "".join(r.choice("0123456789 -./") for _ in range(r.randrange(8, 40)))
+    if forma == 4:
+        return "<" * r.randrange(5, 60) + r.choice(LETTERE) * r.randrange(1, 30)
+    if forma == 5:
+        s = codice_fiscale(r)
+        return "".join(c + r.choice(["", " ", "-", ".", " / "]) for c in s)
+    if forma == 6:
+        return r.choice(STRANI).join(parola(r) for _ in range(r.randrange(2, 6)))
+    if forma == 7:
+        return "_".join(parola(r) for _ in range(r.randrange(2, 5))) + r.choice([":", "=", " : "]) + \
+            "".join(r.choice(LETTERE + "0123456789abc") for _ in range(r.randrange(4, 30)))
+    return "\n".join(frase(r) for _ in range(r.randrange(2, 6)))
+
+
 IDENTIFICATIVI = [codice_fiscale, partita_iva, iban, carta, telefono, email]
+TUTTI = IDENTIFICATIVI + [frase, frase, frase, frase, forzato, forzato]
 
 
 def disturba(r, s):
@@ -216,14 +305,16 @@ def disturba(r, s):
 
 def testo(r):
     pezzi = []
-    for _ in range(r.randrange(1, 14)):
+    # Now and then a longer text, so that the recognisers meet each other's findings.
+    quanti = r.randrange(1, 14) if STORICO or r.random() < 0.97 else r.randrange(40, 200)
+    for _ in range(quanti):
         scelta = r.random()
         if scelta < 0.45:
             pezzi.append(parola(r))
         elif scelta < 0.6:
             pezzi.append(r.choice(ETICHETTE))
         else:
-            pezzi.append(disturba(r, r.choice(IDENTIFICATIVI)(r)))
+            pezzi.append(disturba(r, r.choice(IDENTIFICATIVI if STORICO else TUTTI)(r)))
         pezzi.append(r.choice(SEPARATORI))
     return "".join(pezzi)
 
@@ -238,6 +329,8 @@ ROTTURE = re.compile(r"[\s\-]+")
 
 
 def ammesso(t):
+    if not STORICO:
+        return True
     compatto = ROTTURE.sub("", t.translate(PIEGA))
     return not IT_INCOLLATO.search(compatto)
 
@@ -279,7 +372,11 @@ def main():
     a.add_argument("--testi", type=int, default=1_000_000)
     a.add_argument("--seme", type=int, default=1)
     a.add_argument("--lavoro", default=None)
+    a.add_argument("--storico", action="store_true",
+                   help="solo testi che anche i motori precedenti alle classi Unicode leggono allo stesso modo")
     argomenti = a.parse_args()
+    global STORICO
+    STORICO = argomenti.storico
     lavoro = argomenti.lavoro or tempfile.mkdtemp(prefix="differenziale-")
     os.makedirs(lavoro, exist_ok=True)
     testi = os.path.join(lavoro, "testi.bin")

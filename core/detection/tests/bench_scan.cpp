@@ -183,6 +183,54 @@ void BM_ScanDeterministicTestoMisto(benchmark::State& stato) {
 }
 BENCHMARK(BM_ScanDeterministicTestoMisto)->Unit(benchmark::kMillisecond);
 
+// Personal data of every kind the engine finds, valid check digits where a kind has them.
+constexpr std::string_view DATI[] = {
+    "codice fiscale RSSMRA85T10H501O",
+    "P.IVA 01234567897",
+    "IBAN IT60 X054 2811 1010 0000 0123 456",
+    "IBAN DE89 3704 0044 0532 0130 00",
+    "carta 4111 1111 1111 1111",
+    "scrivere a mario.rossi@example.it",
+    "PEC studio.ferraris@pec.it",
+    "tel. 333 123 4567",
+    "Via Garibaldi 12, 20121 Milano",
+    "nato a Roma il 10/12/1985",
+    "carta d'identità n. CA12345AB",
+    "mia moglie Anna",
+    "targa AB 123 CD",
+    "server 192.168.1.10",
+    "matricola: 123456",
+    "affetto da diabete di tipo 2",
+    "iscritto al Partito Democratico",
+    "password: Segreto123!",
+    "Il sottoscritto Luca Bianchi",
+    "Cordiali saluti,\n\nAnna Neri\n",
+};
+
+// About 4 MiB of prose with one datum every 200 to 300 bytes; with `piegato` some spaces are
+// no-break spaces and some hyphens en dashes, so that the folded run happens.
+std::string testo_con_dati(bool piegato) {
+  std::mt19937 caso(424242);
+  std::string testo;
+  while (testo.size() < 4 * 1024 * 1024) {
+    testo += prosa(caso, 150 + caso() % 100);
+    testo += piegato && caso() % 4 == 0 ? "\u00A0" : " ";
+    testo += DATI[caso() % std::size(DATI)];
+    testo += piegato && caso() % 8 == 0 ? " \u2013 " : ". ";
+  }
+  return testo;
+}
+
+void BM_ScanDeterministicDatiDiOgniTipo(benchmark::State& stato) {
+  const std::string testo = testo_con_dati(stato.range(0) != 0);
+  misura_scan(stato, testo);
+}
+BENCHMARK(BM_ScanDeterministicDatiDiOgniTipo)
+    ->ArgName("piegato")
+    ->Arg(1)
+    ->Arg(0)
+    ->Unit(benchmark::kMillisecond);
+
 void BM_ScanDeterministicSoloProsa(benchmark::State& stato) {
   std::mt19937 caso(7);
   const std::string testo = prosa(caso, 4 * 1024 * 1024);

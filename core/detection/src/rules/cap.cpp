@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "detection/rules/contesto.h"
+#include "rules/prefiltro.h"
 
 namespace mirvessa::detection::rules::cap {
 
@@ -19,7 +20,7 @@ const pattern::Pattern& cap_regex() {
 }  // namespace
 
 RisultatoRegola find_cap(std::string_view testo) {
-  auto candidati = cap_regex().tutte(testo);
+  auto candidati = prefiltro::tutte_filtrate(cap_regex(), testo);
   if (!candidati) return std::unexpected(std::move(candidati.error()));
   std::vector<DetectedEntity> trovate;
   for (const pattern::Match& m : *candidati) {

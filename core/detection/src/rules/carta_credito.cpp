@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
+#include "rules/prefiltro.h"
 
 namespace mirvessa::detection::rules::carta_credito {
 
@@ -148,14 +149,14 @@ bool validate_luhn(std::string_view testo) {
 RisultatoRegola find_carta_credito(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
 
-  auto liberi = carta_a_gruppi_liberi().tutte(testo);
+  auto liberi = prefiltro::tutte_filtrate(carta_a_gruppi_liberi(), testo);
   if (!liberi) return std::unexpected(std::move(liberi.error()));
   for (const pattern::Match& m : *liberi) {
     if (!contesto::annunciato_come(testo, m.start(), FINESTRA_PAROLA_CARTA, PAROLE_CARTA)) continue;
     gruppi_liberi(testo, m, trovate);
   }
 
-  auto raggruppati = carta_a_gruppi().tutte(testo);
+  auto raggruppati = prefiltro::tutte_filtrate(carta_a_gruppi(), testo);
   if (!raggruppati) return std::unexpected(std::move(raggruppati.error()));
   for (const pattern::Match& m : *raggruppati) {
     if (numero_di_carta(cifre_ascii(testo.substr(m.start(), m.end() - m.start())))) {
@@ -163,7 +164,7 @@ RisultatoRegola find_carta_credito(std::string_view testo) {
     }
   }
 
-  auto sequenze = carta_credito_regex().tutte(testo);
+  auto sequenze = prefiltro::tutte_filtrate(carta_credito_regex(), testo);
   if (!sequenze) return std::unexpected(std::move(sequenze.error()));
   for (const pattern::Match& m : *sequenze) {
     const std::size_t lunghezza = m.end() - m.start();

@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "rules/prefiltro.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -249,8 +250,21 @@ std::vector<Candidato> fondi(std::vector<Candidato> candidati) {
 
 using Esito = std::expected<void, pattern::PatternError>;
 
-Esito candidati_etichettati(std::string_view testo, std::vector<Candidato>& candidati) {
-  for (const Etichettata& riga : etichettate()) {
+// The word beginnings each pattern of a table needs, in table order.
+template <typename Riga>
+std::vector<prefiltro::Prefiltro> prefiltri_di(const std::vector<Riga>& righe) {
+  std::vector<prefiltro::Prefiltro> filtri;
+  filtri.reserve(righe.size());
+  for (const Riga& riga : righe) filtri.push_back(prefiltro::Prefiltro::di(riga.espressione.sorgente()));
+  return filtri;
+}
+
+Esito candidati_etichettati(std::string_view testo, const prefiltro::IndiceParole& parole,
+                            std::vector<Candidato>& candidati) {
+  static const std::vector<prefiltro::Prefiltro> FILTRI = prefiltri_di(etichettate());
+  for (std::size_t indice = 0; indice < etichettate().size(); ++indice) {
+    if (!FILTRI[indice].puo_combaciare(parole)) continue;
+    const Etichettata& riga = etichettate()[indice];
     auto corrispondenze = riga.espressione.tutte(testo);
     if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
     for (const pattern::Match& m : *corrispondenze) {
@@ -280,8 +294,12 @@ std::expected<bool, pattern::PatternError> respinta(const Voce& v, std::string_v
   return false;
 }
 
-Esito candidati_del_lessico(std::string_view testo, std::vector<Candidato>& candidati) {
-  for (const Voce& v : lessico()) {
+Esito candidati_del_lessico(std::string_view testo, const prefiltro::IndiceParole& parole,
+                            std::vector<Candidato>& candidati) {
+  static const std::vector<prefiltro::Prefiltro> FILTRI = prefiltri_di(lessico());
+  for (std::size_t indice = 0; indice < lessico().size(); ++indice) {
+    if (!FILTRI[indice].puo_combaciare(parole)) continue;
+    const Voce& v = lessico()[indice];
     auto corrispondenze = v.espressione.tutte(testo);
     if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
     for (const pattern::Match& m : *corrispondenze) {
@@ -425,10 +443,12 @@ std::size_t taglia_alla_virgola(std::string_view testo, std::size_t inizio, std:
 
 RisultatoRegola find_categorie_art9(std::string_view testo, const std::vector<DetectedEntity>& trovate) {
   std::vector<Candidato> candidati;
-  if (Esito esito = candidati_etichettati(testo, candidati); !esito) {
+  const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
+  const prefiltro::IndiceParole& parole = *indice;
+  if (Esito esito = candidati_etichettati(testo, parole, candidati); !esito) {
     return std::unexpected(std::move(esito.error()));
   }
-  if (Esito esito = candidati_del_lessico(testo, candidati); !esito) {
+  if (Esito esito = candidati_del_lessico(testo, parole, candidati); !esito) {
     return std::unexpected(std::move(esito.error()));
   }
   const std::vector<Candidato> fusi = fondi(std::move(candidati));

@@ -218,10 +218,76 @@ std::uint8_t come_validato(std::string_view candidato) {
   return 3;
 }
 
+// Where a kept code can start. A kept candidate either reads as a well-formed code once its
+// separators are gone, so its seventh character is an ASCII digit at most this many bytes after its
+// start (six characters of up to three bytes, six gaps of up to three two-byte separators), or it
+// has no separators: sixteen characters in a row, each an ASCII letter or digit or a non-ASCII
+// character (a case variant such as the long s).
+constexpr std::size_t MASSIMO_PRIMA_DELLA_CIFRA = 6 * 3 + 6 * 3 * 2;
+constexpr std::size_t CARATTERI_DEL_CODICE = 16;
+constexpr std::size_t MASSIMO_ARRETRAMENTO = 64;
+
+class InizioPossibile {
+ public:
+  explicit InizioPossibile(std::string_view testo)
+      : testo_(testo), cifra_(prossima_cifra(0)), serie_(prossima_serie(0)) {}
+
+  // The first offset at or after `pos` from which the search can be resumed without missing a
+  // kept code or changing which candidates are found: no kept code starts before it, and the
+  // character before it is an ASCII character that is not a word character (so the word boundary
+  // at the start of a search holds there as it does in the whole text), or it is `pos` itself.
+  std::size_t da(std::size_t pos) {
+    if (cifra_ < pos) cifra_ = prossima_cifra(pos);
+    if (serie_ < pos) serie_ = prossima_serie(pos);
+    std::size_t limite =
+        std::min(serie_, cifra_ > MASSIMO_PRIMA_DELLA_CIFRA ? cifra_ - MASSIMO_PRIMA_DELLA_CIFRA : 0);
+    limite = std::min(limite, testo_.size());
+    if (limite <= pos) return pos;
+    // Back to the start of the word; a very long one is not worth the walk.
+    const std::size_t fondo =
+        std::max(pos, limite > MASSIMO_ARRETRAMENTO ? limite - MASSIMO_ARRETRAMENTO : 0);
+    while (limite > fondo && !separa_parole(testo_[limite - 1])) --limite;
+    if (limite > pos && separa_parole(testo_[limite - 1])) return limite;
+    return pos;
+  }
+
+ private:
+  static bool di_serie(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  }
+  static bool separa_parole(char c) {
+    const auto b = static_cast<unsigned char>(c);
+    return b < 0x80 && !di_serie(c) && c != '_';
+  }
+  std::size_t prossima_cifra(std::size_t pos) const {
+    while (pos < testo_.size() && !(testo_[pos] >= '0' && testo_[pos] <= '9')) ++pos;
+    return pos < testo_.size() ? pos : SIZE_MAX;
+  }
+  // The start of the first run of sixteen run bytes at or after `pos`.
+  std::size_t prossima_serie(std::size_t pos) const {
+    std::size_t inizio = pos;
+    for (std::size_t i = pos; i < testo_.size(); ++i) {
+      if (!di_serie(testo_[i])) {
+        inizio = i + 1;
+      } else if (i + 1 - inizio >= CARATTERI_DEL_CODICE) {
+        return inizio;
+      }
+    }
+    return SIZE_MAX;
+  }
+
+  std::string_view testo_;
+  std::size_t cifra_;
+  std::size_t serie_;
+};
+
 RisultatoRegola find_codice_fiscale(std::string_view testo) {
   std::vector<DetectedEntity> trovati;
+  InizioPossibile inizio_possibile(testo);
   std::size_t pos = 0;
   while (pos < testo.size()) {
+    pos = inizio_possibile.da(pos);
     // The remainder is a text of its own: a word boundary always holds at its start.
     auto esito = cf_regex().cerca(testo.substr(pos));
     if (!esito) return std::unexpected(std::move(esito.error()));

@@ -8,6 +8,7 @@
 
 #include "detection/rules/categorie_art9.h"
 #include "detection/rules/contesto.h"
+#include "rules/prefiltro.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -41,6 +42,12 @@ template <const std::string_view& SORGENTE>
 const pattern::Pattern& compilato() {
   static const pattern::Pattern P = pattern::Pattern::fisso(SORGENTE);
   return P;
+}
+
+template <const std::string_view& SORGENTE>
+const prefiltro::Prefiltro& filtro() {
+  static const prefiltro::Prefiltro F = prefiltro::Prefiltro::di(SORGENTE);
+  return F;
 }
 
 bool parola_di_salute(std::string_view etichetta) {
@@ -102,9 +109,13 @@ void aggiungi_frase(std::vector<DetectedEntity>& lista, std::string_view testo, 
   }
 }
 
-// Every match of `p`, or the span of its group `gruppo`, given to `aggiungi` with `categoria`.
+// Every match of `p`, or the span of its group `gruppo`, given to `aggiungi` with `categoria`;
+// nothing to search when the text lacks the words `filtro` asks for.
 Esito aggiungi_corrispondenze(std::vector<DetectedEntity>& lista, std::string_view testo,
-                              const pattern::Pattern& p, EntityCategory categoria, std::size_t gruppo = 0) {
+                              const pattern::Pattern& p, const prefiltro::Prefiltro& filtro,
+                              const prefiltro::IndiceParole& parole, EntityCategory categoria,
+                              std::size_t gruppo = 0) {
+  if (!filtro.puo_combaciare(parole)) return {};
   auto corrispondenze = p.tutte(testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
@@ -210,8 +221,19 @@ void aggiungi(std::vector<DetectedEntity>& lista, pattern::Intervallo span, std:
 
 RisultatoRegola find_dati_particolari(std::string_view testo) {
   std::vector<DetectedEntity> lista;
+  const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
+  const prefiltro::IndiceParole& parole = *indice;
 
-  for (const Etichettato& riga : etichettati()) {
+  static const std::vector<prefiltro::Prefiltro> FILTRI_ETICHETTE = [] {
+    std::vector<prefiltro::Prefiltro> filtri;
+    for (const Etichettato& riga : etichettati()) {
+      filtri.push_back(prefiltro::Prefiltro::di(riga.espressione.sorgente()));
+    }
+    return filtri;
+  }();
+  for (std::size_t indice = 0; indice < etichettati().size(); ++indice) {
+    if (!FILTRI_ETICHETTE[indice].puo_combaciare(parole)) continue;
+    const Etichettato& riga = etichettati()[indice];
     auto corrispondenze = riga.espressione.tutte(testo);
     if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
     for (const pattern::Match& m : *corrispondenze) aggiungi_frase(lista, testo, m.end(), riga.categoria);
@@ -219,6 +241,10 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
 
   const CopiaMinuscola copia = copia_minuscola(testo);
   for (const std::string_view parola : PAROLE_SALUTE) {
+    // A word kept only where it stands alone starts a word of the text when it starts with a
+    // letter or digit.
+    const std::string_view inizio = prefiltro::inizio_alfanumerico(parola);
+    if (!inizio.empty() && !parole.ha_parola_che_inizia(inizio)) continue;
     for (std::size_t trovata = copia.testo.find(parola); trovata != std::string::npos;
          trovata = copia.testo.find(parola, trovata + parola.size())) {
       if (!confine_di_parola(copia.testo, trovata, trovata + parola.size())) continue;
@@ -226,27 +252,37 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
     }
   }
 
-  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IN_CURA_DA>(), EntityCategory::Patologia);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IN_CURA_DA>(), filtro<IN_CURA_DA>(), parole,
+                                        EntityCategory::Patologia);
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  for (const pattern::Pattern& forma : forme_cliniche()) {
-    if (Esito e = aggiungi_corrispondenze(lista, testo, forma, EntityCategory::Patologia); !e) {
+  static const std::vector<prefiltro::Prefiltro> FILTRI_FORME = [] {
+    std::vector<prefiltro::Prefiltro> filtri;
+    for (const pattern::Pattern& forma : forme_cliniche())
+      filtri.push_back(prefiltro::Prefiltro::di(forma.sorgente()));
+    return filtri;
+  }();
+  for (std::size_t indice = 0; indice < forme_cliniche().size(); ++indice) {
+    const pattern::Pattern& forma = forme_cliniche()[indice];
+    if (Esito e = aggiungi_corrispondenze(lista, testo, forma, FILTRI_FORME[indice], parole,
+                                          EntityCategory::Patologia);
+        !e) {
       return std::unexpected(std::move(e.error()));
     }
   }
-  if (Esito e =
-          aggiungi_corrispondenze(lista, testo, compilato<MESE_DI_GRAVIDANZA>(), EntityCategory::Patologia);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<MESE_DI_GRAVIDANZA>(),
+                                        filtro<MESE_DI_GRAVIDANZA>(), parole, EntityCategory::Patologia);
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  if (Esito e =
-          aggiungi_corrispondenze(lista, testo, compilato<FARMACO_CON_DOSE>(), EntityCategory::Trattamento);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<FARMACO_CON_DOSE>(),
+                                        filtro<FARMACO_CON_DOSE>(), parole, EntityCategory::Trattamento);
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  if (Esito e =
-          aggiungi_corrispondenze(lista, testo, compilato<IMPORTO_PERSONALE>(), EntityCategory::Importo, 1);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IMPORTO_PERSONALE>(),
+                                        filtro<IMPORTO_PERSONALE>(), parole, EntityCategory::Importo, 1);
       !e) {
     return std::unexpected(std::move(e.error()));
   }

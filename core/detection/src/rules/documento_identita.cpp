@@ -9,6 +9,7 @@
 
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
+#include "rules/prefiltro.h"
 
 namespace mirvessa::detection::rules::documento_identita {
 
@@ -147,7 +148,7 @@ RisultatoRegola find_documento_identita(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   Occupati occupati;
 
-  auto numeri = numero().tutte(testo);
+  auto numeri = prefiltro::tutte_filtrate(numero(), testo);
   if (!numeri) return std::unexpected(std::move(numeri.error()));
   for (const pattern::Match& m : *numeri) {
     if (const std::optional<EntityCategory> categoria = categoria_annunciata(testo, m.start())) {
@@ -156,7 +157,7 @@ RisultatoRegola find_documento_identita(std::string_view testo) {
   }
 
   for (const RegolaDiForma& regola : REGOLE_DI_FORMA) {
-    auto candidati = regola.pattern().tutte(testo);
+    auto candidati = prefiltro::tutte_filtrate(regola.pattern(), testo);
     if (!candidati) return std::unexpected(std::move(candidati.error()));
     for (const pattern::Match& m : *candidati) {
       if (occupati.sovrappone(m.start(), m.end())) continue;

@@ -10,6 +10,7 @@
 
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
+#include "rules/prefiltro.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -134,7 +135,7 @@ RisultatoRegola find_email(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   Occupati occupati;
 
-  auto semplici = email_regex().tutte(testo);
+  auto semplici = prefiltro::tutte_filtrate(email_regex(), testo);
   if (!semplici) return std::unexpected(std::move(semplici.error()));
   for (const pattern::Match& m : *semplici) {
     const std::string_view valore = testo.substr(m.start(), m.end() - m.start());
@@ -144,7 +145,7 @@ RisultatoRegola find_email(std::string_view testo) {
   }
 
   if (!puo_contenere_offuscata(testo)) return trovate;
-  auto offuscate = email_offuscata().tutte(testo);
+  auto offuscate = prefiltro::tutte_filtrate(email_offuscata(), testo);
   if (!offuscate) return std::unexpected(std::move(offuscate.error()));
   for (const pattern::Match& m : *offuscate) {
     if (occupati.sovrappone(m.start(), m.end())) continue;
@@ -155,7 +156,7 @@ RisultatoRegola find_email(std::string_view testo) {
 }
 
 RisultatoRegola find_pec(std::string_view testo) {
-  auto corrispondenze = email_regex().tutte(testo);
+  auto corrispondenze = prefiltro::tutte_filtrate(email_regex(), testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   std::vector<DetectedEntity> trovate;
   for (const pattern::Match& m : *corrispondenze) {

@@ -9,6 +9,7 @@
 #include "detection/rules/codice_fiscale.h"
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
+#include "rules/prefiltro.h"
 #include "shared_types/unicode.h"
 
 namespace mirvessa::detection::rules::iban {
@@ -135,7 +136,7 @@ RisultatoRegola find_iban(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   Occupati occupati;
 
-  auto italiani = iban_regex().tutte(testo);
+  auto italiani = prefiltro::tutte_filtrate(iban_regex(), testo);
   if (!italiani) return std::unexpected(std::move(italiani.error()));
   for (const pattern::Match& m : *italiani) {
     const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
@@ -147,7 +148,7 @@ RisultatoRegola find_iban(std::string_view testo) {
     trovate.push_back(nuova_iban(testo, m.start(), m.end(), validato, trovate.size()));
   }
 
-  auto esteri = iban_estero().tutte(testo);
+  auto esteri = prefiltro::tutte_filtrate(iban_estero(), testo);
   if (!esteri) return std::unexpected(std::move(esteri.error()));
   for (const pattern::Match& m : *esteri) {
     if (occupati.sovrappone(m.start(), m.end())) continue;

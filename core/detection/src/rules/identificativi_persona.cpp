@@ -10,6 +10,7 @@
 
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
+#include "rules/prefiltro.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -280,7 +281,7 @@ std::optional<pattern::Intervallo> valuta(std::string_view finestra, std::size_t
 RisultatoRegola find_identificativi_persona(std::string_view testo) {
   Elenco elenco;
 
-  auto profili = url_profilo().tutte(testo);
+  auto profili = prefiltro::tutte_filtrate(url_profilo(), testo);
   if (!profili) return std::unexpected(std::move(profili.error()));
   for (const pattern::Match& m : *profili)
     aggiungi(elenco, testo, m.start(), m.end(), EntityCategory::UrlPrivato);
@@ -294,7 +295,7 @@ RisultatoRegola find_identificativi_persona(std::string_view testo) {
   const std::span<const Regola> tutte_le_regole = regole();
   const std::span<const pattern::Pattern> etichette = compilate();
   for (std::size_t i = 0; i < tutte_le_regole.size(); ++i) {
-    auto annunci = etichette[i].tutte(testo);
+    auto annunci = prefiltro::tutte_filtrate(etichette[i], testo);
     if (!annunci) return std::unexpected(std::move(annunci.error()));
     for (const pattern::Match& m : *annunci)
       valore_dopo_etichetta(elenco, testo, m.end(), tutte_le_regole[i]);

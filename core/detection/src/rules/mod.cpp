@@ -17,10 +17,11 @@
 #include "rules/email.h"
 #include "rules/iban.h"
 #include "rules/identificativi_persona.h"
-#include "rules/nascita.h"
 #include "rules/intervalli.h"
+#include "rules/nascita.h"
 #include "rules/nome_introdotto.h"
 #include "rules/partita_iva.h"
+#include "rules/prefiltro.h"
 #include "rules/relazione.h"
 #include "rules/ricucitura.h"
 #include "rules/segreti.h"
@@ -74,23 +75,23 @@ Esito accoda_dopo(std::string_view testo, std::vector<DetectedEntity>& trovate) 
 // The recognisers in their fixed order. The order is part of the result: the stable sorts keep
 // findings that rank equal in the order the steps produced them.
 constexpr Passo PASSI[] = {
-    accoda<rules::codice_fiscale::find_codice_fiscale>,  // 1 codice fiscale
-    accoda<rules::partita_iva::find_partita_iva>,        // 2 partita IVA
-    accoda<rules::iban::find_iban>,                      // 3 IBAN
-    accoda<rules::email::find_email>,                    // 4 e-mail
-    accoda<rules::email::find_pec>,                      // 5 PEC
-    accoda<rules::telefono::find_telefono_italiano>,     // 6 phone numbers
-    accoda<rules::cap::find_cap>,                        // 7 CAP
-    accoda<rules::carta_credito::find_carta_credito>,    // 8 payment cards
-    accoda<rules::nascita::find_dati_nascita>,           // 9 birth data
-    accoda<rules::documento_identita::find_documento_identita>,  // 10 identity documents
-    accoda<rules::relazione::find_relazione>,                      // 11 relationships
-    accoda<rules::targa::find_targa>,                    // 12 vehicle plates
-    accoda<rules::tecnici::find_tecnici>,                // 13 technical identifiers
+    accoda<rules::codice_fiscale::find_codice_fiscale>,                  // 1 codice fiscale
+    accoda<rules::partita_iva::find_partita_iva>,                        // 2 partita IVA
+    accoda<rules::iban::find_iban>,                                      // 3 IBAN
+    accoda<rules::email::find_email>,                                    // 4 e-mail
+    accoda<rules::email::find_pec>,                                      // 5 PEC
+    accoda<rules::telefono::find_telefono_italiano>,                     // 6 phone numbers
+    accoda<rules::cap::find_cap>,                                        // 7 CAP
+    accoda<rules::carta_credito::find_carta_credito>,                    // 8 payment cards
+    accoda<rules::nascita::find_dati_nascita>,                           // 9 birth data
+    accoda<rules::documento_identita::find_documento_identita>,          // 10 identity documents
+    accoda<rules::relazione::find_relazione>,                            // 11 relationships
+    accoda<rules::targa::find_targa>,                                    // 12 vehicle plates
+    accoda<rules::tecnici::find_tecnici>,                                // 13 technical identifiers
     accoda<rules::identificativi_persona::find_identificativi_persona>,  // 14 labelled personal identifiers
     // 15 particular and health data (cut at what was found before them)
     accoda_ritagliate<rules::dati_particolari::find_dati_particolari>,
-    accoda<rules::via::find_indirizzo>,  // 16 street addresses
+    accoda<rules::via::find_indirizzo>,                    // 16 street addresses
     accoda<rules::nome_introdotto::find_nome_introdotto>,  // 17 introduced names
     // 18 special categories (cut at what was found before them)
     accoda_dopo<rules::categorie_art9::find_categorie_art9>,
@@ -292,6 +293,8 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
 }
 
 RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
+  // The recognisers share one index of the words of the text.
+  const rules::prefiltro::AmbitoIndice ambito(testo);
   std::vector<DetectedEntity> trovate;
   for (const Passo passo : PASSI) {
     if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));

@@ -4,6 +4,7 @@
 #include <array>
 #include <vector>
 
+#include "rules/prefiltro.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -94,7 +95,7 @@ std::string_view finestra_della_risposta(std::string_view testo, std::size_t fin
 
 std::expected<void, pattern::PatternError> risposte_e_date_italiane(std::string_view testo,
                                                                     std::vector<DetectedEntity>& gruppo) {
-  auto domande = domanda_nascita().tutte(testo);
+  auto domande = prefiltro::tutte_filtrate(domanda_nascita(), testo);
   if (!domande) return std::unexpected(std::move(domande.error()));
   std::vector<pattern::Intervallo> risposte;
   for (const pattern::Match& domanda : *domande) {
@@ -110,7 +111,7 @@ std::expected<void, pattern::PatternError> risposte_e_date_italiane(std::string_
         nuova(testo, risposta, "data_nascita_risposta", gruppo.size(), EntityCategory::DataNascita, false));
   }
 
-  auto date = data_nascita().tutte(testo);
+  auto date = prefiltro::tutte_filtrate(data_nascita(), testo);
   if (!date) return std::unexpected(std::move(date.error()));
   for (const pattern::Match& m : *date) {
     gruppo.push_back(
@@ -123,7 +124,7 @@ std::expected<void, pattern::PatternError> luoghi(std::string_view testo,
                                                   std::vector<DetectedEntity>& gruppo) {
   for (const pattern::Pattern* modello :
        {&luogo_nascita(), &luogo_nascita_abbreviato(), &luogo_dopo_la_data()}) {
-    auto trovati = modello->tutte(testo);
+    auto trovati = prefiltro::tutte_filtrate(*modello, testo);
     if (!trovati) return std::unexpected(std::move(trovati.error()));
     for (const pattern::Match& m : *trovati) {
       const pattern::Intervallo luogo = *m.gruppo(1);
@@ -200,7 +201,7 @@ std::optional<pattern::Intervallo> nome_del_comune(std::string_view luogo) {
 }
 
 RisultatoRegola find_data_nascita_inglese(std::string_view testo) {
-  auto date = data_inglese().tutte(testo);
+  auto date = prefiltro::tutte_filtrate(data_inglese(), testo);
   if (!date) return std::unexpected(std::move(date.error()));
   std::vector<DetectedEntity> trovate;
   for (const pattern::Match& m : *date) {

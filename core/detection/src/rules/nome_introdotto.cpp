@@ -10,6 +10,7 @@
 
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
+#include "rules/prefiltro.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -355,7 +356,7 @@ Esito<void> candida_firma(std::string_view testo, Intervallo span, bool controll
 Esito<void> firme(std::string_view testo, Risultato& risultato) {
   std::vector<Intervallo> candidati;
 
-  auto chiusure = compilato<CHIUSURA>().tutte(testo);
+  auto chiusure = prefiltro::tutte_filtrate(compilato<CHIUSURA>(), testo);
   if (!chiusure) return std::unexpected(chiusure.error());
   for (const pattern::Match& m : *chiusure) {
     const std::size_t lf = testo.find('\n', m.end());
@@ -372,7 +373,7 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
   }
 
   for (const Pattern* p : {&compilato<NOME_PRIMA_DI_INDIRIZZO>(), &compilato<NOME_NEL_TITOLO>()}) {
-    auto corrispondenze = p->tutte(testo);
+    auto corrispondenze = prefiltro::tutte_filtrate(*p, testo);
     if (!corrispondenze) return std::unexpected(corrispondenze.error());
     for (const pattern::Match& m : *corrispondenze) {
       const std::optional<Intervallo> nome = m.gruppo("n");
@@ -406,7 +407,7 @@ struct Parlante {
 };
 
 Esito<void> parlanti(std::string_view testo, std::vector<Intervallo>& di_riga) {
-  auto righe = compilato<RIGA_DI_CHAT>().tutte(testo);
+  auto righe = prefiltro::tutte_filtrate(compilato<RIGA_DI_CHAT>(), testo);
   if (!righe) return std::unexpected(righe.error());
   std::vector<Parlante> candidati;
   for (const pattern::Match& m : *righe) {
@@ -503,9 +504,8 @@ class IntestazioniDiPersone {
   std::unordered_map<std::size_t, bool> esiti_[2];
 };
 
-Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_riga,
-                           Occupati& occupati) {
-  auto voci = compilato<VOCE_DI_ELENCO>().tutte(testo);
+Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_riga, Occupati& occupati) {
+  auto voci = prefiltro::tutte_filtrate(compilato<VOCE_DI_ELENCO>(), testo);
   if (!voci) return std::unexpected(voci.error());
   IntestazioniDiPersone intestazioni{testo};
   for (const pattern::Match& m : *voci) {

@@ -6,6 +6,7 @@
 #include <fmt/format.h>
 
 #include "detection/rules/codice_fiscale.h"
+#include "rules/prefiltro.h"
 
 namespace mirvessa::detection::rules::partita_iva {
 
@@ -60,9 +61,9 @@ bool piva_valida_anche_se_letta_male(std::string_view candidato) {
 }
 
 RisultatoRegola find_partita_iva(std::string_view testo) {
-  auto corrispondenze = pi_regex().tutte(testo);
+  auto corrispondenze = prefiltro::tutte_filtrate(pi_regex(), testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
-  auto con_prefisso = pi_con_prefisso_regex().tutte(testo);
+  auto con_prefisso = prefiltro::tutte_filtrate(pi_con_prefisso_regex(), testo);
   if (!con_prefisso) return std::unexpected(std::move(con_prefisso.error()));
   // Both kinds of candidate are whole words of different lengths, so they never overlap; they are
   // numbered together in text order.

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "detection/rules/contesto.h"
+#include "rules/prefiltro.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -88,7 +89,7 @@ std::string intorno(std::string_view testo, std::size_t inizio, std::size_t fine
 RisultatoRegola find_relazione(std::string_view testo) {
   std::vector<Candidato> candidati;
 
-  auto annunci = etichettato().tutte(testo);
+  auto annunci = prefiltro::tutte_filtrate(etichettato(), testo);
   if (!annunci) return std::unexpected(std::move(annunci.error()));
   for (const pattern::Match& m : *annunci) {
     const pattern::Intervallo parola = *m.gruppo(1);

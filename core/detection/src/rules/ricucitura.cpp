@@ -14,6 +14,7 @@
 #include "rules/iban.h"
 #include "rules/intervalli.h"
 #include "rules/partita_iva.h"
+#include "rules/prefiltro.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -146,6 +147,8 @@ RisultatoRegola dati_ricuciti(std::string_view testo, const std::vector<Detected
   if (testo.find_first_of("\n\r") == std::string_view::npos) return ricucite;
   const Vista vista = costruisci_vista(testo);
   if (vista.giunture.empty()) return ricucite;
+  // The recognisers below share one index of the words of the view.
+  const prefiltro::AmbitoIndice ambito(vista.testo);
 
   // Only validated candidates are kept. A validated IBAN or card holds ASCII digits and a validated
   // address an "@": a view without them cannot give one, so those recognisers are not run on it.

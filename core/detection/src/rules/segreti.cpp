@@ -1,5 +1,7 @@
 #include "rules/segreti.h"
 
+#include "rules/prefiltro.h"
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -8,6 +10,7 @@
 #include <numeric>
 #include <utility>
 
+#include "rules/prefiltro.h"
 #include "rules/segreti_controlli.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -237,7 +240,7 @@ class FinditureVive {
 
 Esito formati_token(std::string_view testo, std::vector<Trovato>& candidati) {
   for (const RegolaPrefisso& regola : regole_prefisso()) {
-    auto corrispondenze = regola.pattern.tutte(testo);
+    auto corrispondenze = prefiltro::tutte_filtrate(regola.pattern, testo);
     if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
     for (const pattern::Match& m : *corrispondenze) {
       const std::optional<pattern::Intervallo> segreto = m.gruppo(regola.group);
@@ -252,7 +255,7 @@ Esito formati_token(std::string_view testo, std::vector<Trovato>& candidati) {
 // An account identifier alone is an ordinary hexadecimal string; the vendor's name near it
 // makes it a credential.
 Esito account_twilio(std::string_view testo, std::vector<Trovato>& candidati) {
-  auto corrispondenze = twilio_account().tutte(testo);
+  auto corrispondenze = prefiltro::tutte_filtrate(twilio_account(), testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
     const std::size_t inizio =
@@ -297,7 +300,7 @@ std::expected<std::size_t, pattern::PatternError> fine_senza_end(std::string_vie
 }
 
 Esito blocchi_chiave_privata(std::string_view testo, std::vector<Trovato>& candidati) {
-  auto aperture = pem_begin().tutte(testo);
+  auto aperture = prefiltro::tutte_filtrate(pem_begin(), testo);
   if (!aperture) return std::unexpected(std::move(aperture.error()));
   std::size_t cursore = 0;
   // Once a search finds no closing marker, none lies further on either.
@@ -323,7 +326,7 @@ Esito blocchi_chiave_privata(std::string_view testo, std::vector<Trovato>& candi
 }
 
 Esito password_in_connessioni(std::string_view testo, std::vector<Trovato>& candidati) {
-  auto corrispondenze = connessione().tutte(testo);
+  auto corrispondenze = prefiltro::tutte_filtrate(connessione(), testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
     const pattern::Intervallo password = *m.gruppo(1);

@@ -8,6 +8,7 @@
 
 #include <fmt/format.h>
 
+#include "rules/prefiltro.h"
 #include "rules/segreti.h"
 #include "rules/segreti_controlli.h"
 #include "shared_types/unicode.h"
@@ -153,7 +154,7 @@ bool maiuscole_e_minuscole_ascii(std::string_view valore) {
 
 template <typename Azione>
 Esito per_ogni(const pattern::Pattern& modello, std::string_view testo, Azione azione) {
-  auto corrispondenze = modello.tutte(testo);
+  auto corrispondenze = prefiltro::tutte_filtrate(modello, testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
     if (Esito esito = azione(m); !esito) return esito;

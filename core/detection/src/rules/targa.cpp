@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "detection/rules/contesto.h"
+#include "rules/prefiltro.h"
 #include "rules/spazi_occupati.h"
 
 namespace mirvessa::detection::rules::targa {
@@ -58,12 +59,12 @@ std::string sorgente_targa() {
 }
 
 RisultatoRegola find_targa(std::string_view testo) {
-  auto italiane = targa_italiana().tutte(testo);
+  auto italiane = prefiltro::tutte_filtrate(targa_italiana(), testo);
   if (!italiane) return std::unexpected(std::move(italiane.error()));
   SpaziOccupati occupati;
   for (const pattern::Match& m : *italiane) occupati.prendi(m.start(), m.end());
 
-  auto forma_britannica = targa_britannica().tutte(testo);
+  auto forma_britannica = prefiltro::tutte_filtrate(targa_britannica(), testo);
   if (!forma_britannica) return std::unexpected(std::move(forma_britannica.error()));
   std::vector<pattern::Match> britanniche;
   for (pattern::Match& m : *forma_britannica) {
@@ -75,7 +76,7 @@ RisultatoRegola find_targa(std::string_view testo) {
   // British matches never overlap an Italian one, nor each other.
   for (const pattern::Match& m : britanniche) occupati.prendi(m.start(), m.end());
 
-  auto forma_estera = targa_estera().tutte(testo);
+  auto forma_estera = prefiltro::tutte_filtrate(targa_estera(), testo);
   if (!forma_estera) return std::unexpected(std::move(forma_estera.error()));
   std::vector<pattern::Match> estere;
   for (pattern::Match& m : *forma_estera) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "rules/prefiltro.h"
 #include "rules/spazi_occupati.h"
 
 namespace mirvessa::detection::rules::tecnici {
@@ -127,7 +128,7 @@ RisultatoRegola find_tecnici(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   SpaziOccupati occupati;
   for (const Tipo& tipo : TIPI) {
-    auto candidati = tipo.modello().tutte(testo);
+    auto candidati = prefiltro::tutte_filtrate(tipo.modello(), testo);
     if (!candidati) return std::unexpected(std::move(candidati.error()));
     for (const pattern::Match& m : *candidati) {
       // A MAC address written with colons also reads as an IPv6 address: it is reported once.

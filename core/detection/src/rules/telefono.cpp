@@ -9,6 +9,7 @@
 
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
+#include "rules/prefiltro.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -143,20 +144,20 @@ std::span<const std::string_view> abbreviazioni_telefono() {
 RisultatoRegola find_telefono_italiano(std::string_view testo) {
   Trovate trovate;
 
-  auto italiani = telefono_regex().tutte(testo);
+  auto italiani = prefiltro::tutte_filtrate(telefono_regex(), testo);
   if (!italiani) return std::unexpected(std::move(italiani.error()));
   for (const pattern::Match& m : *italiani) {
     if (accetta_italiano(testo, m)) trovate.aggiungi(testo, m);
   }
 
-  auto esteri = telefono_estero().tutte(testo);
+  auto esteri = prefiltro::tutte_filtrate(telefono_estero(), testo);
   if (!esteri) return std::unexpected(std::move(esteri.error()));
   for (const pattern::Match& m : *esteri) {
     if (m.start() == m.end() || trovate.sovrappone(m)) continue;
     if (accetta_estero(testo, m)) trovate.aggiungi(testo, m);
   }
 
-  auto dettati = telefono_cifra_per_cifra().tutte(testo);
+  auto dettati = prefiltro::tutte_filtrate(telefono_cifra_per_cifra(), testo);
   if (!dettati) return std::unexpected(std::move(dettati.error()));
   for (const pattern::Match& m : *dettati) {
     if (m.start() == m.end() || trovate.sovrappone(m)) continue;
@@ -166,7 +167,7 @@ RisultatoRegola find_telefono_italiano(std::string_view testo) {
     if (contesto::sembra_un_telefono(testo, m.start(), candidato)) trovate.aggiungi(testo, m);
   }
 
-  auto nordamericani = telefono_nordamericano().tutte(testo);
+  auto nordamericani = prefiltro::tutte_filtrate(telefono_nordamericano(), testo);
   if (!nordamericani) return std::unexpected(std::move(nordamericani.error()));
   for (const pattern::Match& m : *nordamericani) {
     if (!trovate.sovrappone(m)) trovate.aggiungi(testo, m);

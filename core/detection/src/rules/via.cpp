@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "rules/prefiltro.h"
 #include "rules/spazi_occupati.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -243,7 +244,7 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
 
   // The search goes on after the street-type word, not after the address, so a street-type word
   // inside an address starts an address of its own; the engine keeps one of the two.
-  auto tipi = strada().tutte(testo);
+  auto tipi = prefiltro::tutte_filtrate(strada(), testo);
   if (!tipi) return std::unexpected(std::move(tipi.error()));
   for (const pattern::Match& tipo : *tipi) {
     if (attaccato_prima(testo, tipo.start())) continue;
@@ -253,7 +254,7 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
   }
 
   SpaziOccupati occupati = unione_delle_vie(trovate);
-  auto comuni = comune_dopo_cap().tutte(testo);
+  auto comuni = prefiltro::tutte_filtrate(comune_dopo_cap(), testo);
   if (!comuni) return std::unexpected(std::move(comuni.error()));
   for (const pattern::Match& m : *comuni) {
     const pattern::Intervallo nome = *m.gruppo(1);
@@ -266,7 +267,7 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
     aggiungi(trovate, testo, nome.inizio, m.end(), "comune", EntityCategory::Citta);
   }
 
-  auto britannici = indirizzo_britannico().tutte(testo);
+  auto britannici = prefiltro::tutte_filtrate(indirizzo_britannico(), testo);
   if (!britannici) return std::unexpected(std::move(britannici.error()));
   for (const pattern::Match& m : *britannici) {
     if (!occupati.libero(m.start(), m.end())) continue;

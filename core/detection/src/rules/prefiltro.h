@@ -1,0 +1,122 @@
+// A cheap test that lets a recogniser skip a pattern that cannot match a text.
+//
+// Long pattern tables (the special-category cues, the labelled fields, the clinical forms) are
+// each searched over the whole text, and most of them never match: the cost is the number of
+// patterns times the text length. `Prefiltro` reads from a pattern's source the word beginnings
+// that every match must contain (for "\b(?:della|nella)\s+comunit..." one of "della", "nella",
+// and "comunit"); `IndiceParole` holds the words of a text once, so asking whether a pattern can
+// match costs a few binary searches. The test is only ever a necessary condition: a pattern that
+// may match is searched as before, so the findings do not change.
+//
+// Words here are maximal runs of ASCII letters and digits, compared in lower case. A source with
+// a construct the reader does not know gives no condition (the pattern is always searched).
+//
+// Pure; a `Prefiltro` is immutable and may be shared between threads; one `IndiceParole` per text.
+#pragma once
+
+#include <compare>
+#include <cstdint>
+#include <expected>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "shared_types/pattern.h"
+
+namespace mirvessa::detection::rules::prefiltro {
+
+class IndiceParole {
+ public:
+  // Requires valid UTF-8. Keeps views into its own lower-case copy, not into `testo`.
+  explicit IndiceParole(std::string_view testo);
+
+  IndiceParole(const IndiceParole&) = delete;  // the word views point into the copy
+  IndiceParole& operator=(const IndiceParole&) = delete;
+
+  // An index that rules nothing out.
+  static std::shared_ptr<const IndiceParole> senza_indice();
+
+  // True when a word of the text starts with `inizio` (lower-case ASCII letters and digits), and
+  // always when the text holds a character that case folding or lower-casing turns into an ASCII
+  // letter (U+0130, U+017F, U+212A): words would then not be what a pattern sees.
+  bool ha_parola_che_inizia(std::string_view inizio) const;
+  // True when the lower-case text holds `infisso` (lower case ASCII) anywhere; same exception.
+  bool contiene(std::string_view infisso) const;
+  // True when the text holds an ASCII digit or a numeric character; same exception.
+  bool ha_cifre() const;
+
+ private:
+  IndiceParole() = default;
+
+  std::string minuscolo_;
+  std::vector<std::string_view> parole_;  // distinct, sorted
+  std::string parole_unite_;              // the distinct words, each followed by a space
+  bool ha_cifre_ = false;
+  bool tutto_possibile_ = false;
+};
+
+// One thing a match needs from the text.
+struct Voce {
+  enum class Tipo : std::uint8_t { InizioDiParola, Infisso, Cifra };
+  Tipo tipo = Tipo::Cifra;
+  std::string testo;  // lower case; empty for Cifra
+  auto operator<=>(const Voce&) const = default;
+};
+// A condition on the words of a text: one thing, all of some conditions or one of them.
+struct Condizione {
+  enum class Tipo : std::uint8_t { Voce, Tutte, Una };
+  Tipo tipo = Tipo::Voce;
+  Voce voce;                      // Tipo::Voce
+  std::vector<Condizione> parti;  // Tutte, Una
+};
+
+class Prefiltro {
+ public:
+  // The condition read from a pattern source as `pattern::Pattern::compila` takes it.
+  static Prefiltro di(std::string_view sorgente);
+
+  // False only when no match of the pattern can exist in the indexed text.
+  bool puo_combaciare(const IndiceParole& indice) const;
+
+  // The condition in words, for tests: a word beginning as it stands, a string to find anywhere
+  // as "*string*", a digit as "\\d", "(a & b)" for all of them, "(a | b)" for one; empty when
+  // the source gives no condition.
+  std::string scritta() const;
+
+ private:
+  std::optional<Condizione> condizione_;
+};
+
+// The index of `testo`: the one of the `AmbitoIndice` alive on this thread when it is for this
+// very text (same bytes at the same address), otherwise one that rules nothing out.
+std::shared_ptr<const IndiceParole> indice_di(std::string_view testo);
+
+// While it lives, `indice_di` on this thread hands out one index of `testo`, built on first use:
+// the recognisers of one scan share it. `testo` must outlive it and stay unchanged.
+class AmbitoIndice {
+ public:
+  explicit AmbitoIndice(std::string_view testo);
+  ~AmbitoIndice();
+  AmbitoIndice(const AmbitoIndice&) = delete;  // restores the previous scope on destruction
+  AmbitoIndice& operator=(const AmbitoIndice&) = delete;
+
+ private:
+  std::string_view testo_precedente_;
+  std::shared_ptr<const IndiceParole> indice_precedente_;
+  bool attivo_precedente_ = false;
+};
+
+// The condition of a pattern, read once per source; safe from any thread.
+const Prefiltro& prefiltro_di(const pattern::Pattern& p);
+
+// `p.tutte(testo)`, or no match without a search when the words of `testo` rule every match out.
+std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_filtrate(const pattern::Pattern& p,
+                                                                                 std::string_view testo);
+
+// The beginning of `parola` (lower case) made of ASCII letters and digits, as the index keeps
+// words; empty when `parola` does not start with one.
+std::string_view inizio_alfanumerico(std::string_view parola);
+
+}  // namespace mirvessa::detection::rules::prefiltro

@@ -1,0 +1,112 @@
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "detection/rules/categorie_art9.h"
+#include "rules/dati_particolari.h"
+#include "rules/prefiltro.h"
+
+namespace mirvessa::detection::rules::prefiltro {
+namespace {
+
+TEST(Prefiltro, CondizioniLetteDalModello) {
+  struct Caso {
+    std::string_view modello;
+    std::string_view condizione;
+  };
+  const Caso casi[] = {
+      // A word after \b or white space is a word beginning; an alternation needs one branch.
+      {R"((?i)\b(?:della|nella)\s+comunit[àa]\b)", "(comunit & (della | nella))"},
+      {R"(\bcondann(?:a|ano)\b)", "(condanna | condannano)"},
+      // Inside a word: found anywhere; a short piece of punctuation too.
+      {R"(\w*?(?:password|pwd)\b)", "(*password* | *pwd*)"},
+      {R"(\s(?:-u|--user)\s+\S+)", "(*--user* | *-u*)"},
+      {R"(\b\d{5}\b)", "\\d"},
+      // What can be absent, or a construct the reader does not know, asks for nothing.
+      {R"((?:pec)?\s*\w+)", ""},
+      {R"((\w+) \1)", ""},
+      {R"((?x) a b c)", ""},
+      {R"((?i)\b(?:è|era)\s+\w)", ""},
+      // A range of letters can be a letter, so the word that follows does not start a word.
+      {R"([a-z]+tessera\b)", "*tessera*"},
+  };
+  for (const Caso& caso : casi) {
+    EXPECT_EQ(Prefiltro::di(caso.modello).scritta(), caso.condizione) << caso.modello;
+  }
+}
+
+TEST(Prefiltro, IndiceDelleParole) {
+  struct Caso {
+    std::string_view testo;
+    std::string_view modello;
+    bool puo;
+  };
+  const Caso casi[] = {
+      {"iscritto alla CGIL", R"((?i)\biscritt[oa]\s+alla\s+cgil\b)", true},
+      {"iscrizione alla CGIL", R"((?i)\biscritt[oa]\s+alla\s+cgil\b)", false},
+      {"la Password: x", R"((?i)\w*?password)", true},
+      {"nessuna parola chiave", R"((?i)\w*?password)", false},
+      {"senza cifre", R"(\b\d{5}\b)", false},
+      {"cifre arabe \u0661\u0662\u0663", R"(\b\d{3}\b)", true},
+      // Case variants that match an ASCII letter: the index gives up rather than miss them.
+      {"iscri\u017Ftto", R"((?i)\biscritto\b)", true},
+      {"\u212Aey", R"((?i)\bkey\b)", true},
+      {"\u0130nfarto", R"((?i)\binfarto\b)", true},
+  };
+  for (const Caso& caso : casi) {
+    const IndiceParole indice(caso.testo);
+    EXPECT_EQ(Prefiltro::di(caso.modello).puo_combaciare(indice), caso.puo)
+        << caso.testo << " / " << caso.modello;
+  }
+}
+
+// Every table pattern that matches a text must be let through for it.
+TEST(Prefiltro, MaiEscludeUnModelloCheCombacia) {
+  std::vector<std::string> testi = {
+      "Il paziente è affetto da depressione maggiore e iscritto al Partito Democratico.",
+      "di religione musulmana, frequenta la moschea; tesserato FP-CGIL Scuola",
+      "Diagnosi: gastroenterite acuta. Allergia: penicillina. HbA1c 7,2% il 3/4.",
+      "orientamento sessuale: bisessuale\nOrigine etnica: di origine marocchina",
+      "member of the Labour Party; released from prison after a 2-year sentence for theft",
+      "invalidità civile al 100%, legge 104 art. 33 - permessi",
+  };
+  for (const char* nome : {"lettera_completa.txt", "prosa_lunga.txt"}) {
+    std::ifstream file(std::string(MIRVESSA_TEST_DATA_DIR) + "/" + nome);
+    testi.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
+  }
+  std::vector<const pattern::Pattern*> modelli;
+  for (const auto& v : categorie_art9::lessico()) modelli.push_back(&v.espressione);
+  for (const auto& v : categorie_art9::etichettate()) modelli.push_back(&v.espressione);
+  for (const auto& v : dati_particolari::etichettati()) modelli.push_back(&v.espressione);
+  for (const auto& v : dati_particolari::forme_cliniche()) modelli.push_back(&v);
+  std::size_t combacianti = 0;
+  for (const std::string& testo : testi) {
+    const IndiceParole indice(testo);
+    for (const pattern::Pattern* modello : modelli) {
+      auto trovate = modello->tutte(testo);
+      ASSERT_TRUE(trovate.has_value());
+      if (trovate->empty()) continue;
+      ++combacianti;
+      EXPECT_TRUE(prefiltro_di(*modello).puo_combaciare(indice)) << modello->sorgente();
+    }
+  }
+  EXPECT_GT(combacianti, 3U);
+}
+
+TEST(Prefiltro, AmbitoCondivideLIndiceSoloPerLoStessoTesto) {
+  const std::string testo = "parola chiave";
+  const std::string altro = testo;
+  const AmbitoIndice ambito(testo);
+  const auto primo = indice_di(testo);
+  EXPECT_EQ(primo, indice_di(testo));
+  // Same bytes elsewhere, or a part of the text: an index that rules nothing out.
+  EXPECT_NE(primo, indice_di(altro));
+  EXPECT_TRUE(indice_di(std::string_view(testo).substr(0, 6))->ha_parola_che_inizia("zzz"));
+  EXPECT_FALSE(primo->ha_parola_che_inizia("zzz"));
+}
+
+}  // namespace
+}  // namespace mirvessa::detection::rules::prefiltro
