@@ -8,6 +8,7 @@
 
 #include "cartella_temporanea.h"
 #include "desktop/ocr_locale.h"
+#include "fogli_di_prova.h"
 #include "scansione_di_prova.h"
 #include "senza_perdite_fontconfig.h"
 
@@ -116,6 +117,19 @@ TEST_F(Caricamento, SenzaOcr) {
                 (cartella_.percorso() / "nota.txt").string() +
                 R"(","da_ocr":false,"pages_estimated":true,"copertura":{"esito":"completa"},"avvisi":[]})");
 
+  namespace fogli = documents::prova;
+  const std::string conti =
+      file("conti.xlsx",
+           fogli::cartella(fogli::Formato::Xlsx, {{"Conti", 0, {{0, 0, fogli::Testo{"Rossi"}}}}}))
+          .string();
+  const auto foglio = carica_documento(conti, fornitore(motore_di_prova));
+  ASSERT_TRUE(foglio.has_value()) << foglio.error();
+  const auto atteso = documents::load(conti);
+  ASSERT_TRUE(atteso.has_value());
+  EXPECT_EQ((*foglio)["format"], "fogliodicalcolo");
+  EXPECT_EQ((*foglio)["da_ocr"], false);
+  EXPECT_EQ((*foglio)["text"], atteso->text);
+
   struct Errore {
     std::string percorso;
     std::string inizio;
@@ -126,8 +140,8 @@ TEST_F(Caricamento, SenzaOcr) {
       {"/", documents::DocumentError::unsupported("nessuna").testo()},
       {file("spazi.txt", " \n\t ").string(), documents::DocumentError::no_text().testo()},
       {scan_bin, documents::DocumentError::unsupported("bin").testo()},
-      {file("conti.xlsx", "PK").string(),
-       documents::load(cartella_.percorso() / "conti.xlsx").error().testo()},
+      {file("rotto.xlsx", "PK").string(),
+       documents::load(cartella_.percorso() / "rotto.xlsx").error().testo()},
   };
   for (const Errore& errore : errori) {
     const auto esito = carica_documento(errore.percorso, fornitore(motore_di_prova));
