@@ -63,7 +63,11 @@ def tabella(righe, nome, attese):
         errore(f"forma inattesa della tabella {nome}")
     if int(m.group(1)) != attese:
         errore(f"{nome}: la descrizione dichiara {m.group(1)} voci invece di {attese}")
-    voci = m.group(2).split(", ")
+    return voci_controllate(nome, m.group(2).split(", "), attese)
+
+
+def voci_controllate(nome, voci, attese):
+    """The entries of a table, after checking their number and that none is empty, padded or quoted."""
     if len(voci) != attese:
         errore(f"{nome}: {len(voci)} voci invece di {attese}")
     for voce in voci:

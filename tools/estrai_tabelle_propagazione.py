@@ -15,7 +15,7 @@ import sys
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parent))
-from estrai_tabelle_nomi import riga_unica  # noqa: E402
+from estrai_tabelle_nomi import riga_unica, voci_controllate  # noqa: E402
 
 # Table name -> number of entries the description states.
 TABELLE = {
@@ -55,12 +55,7 @@ def tabella(righe, nome, attese):
             errore(f"{nome}: elenco tra virgolette non regolare")
     else:
         voci = corpo.split(", ")
-    if len(voci) != attese:
-        errore(f"{nome}: {len(voci)} voci invece di {attese}")
-    for voce in voci:
-        if not voce or voce != voce.strip() or '"' in voce or "\\" in voce:
-            errore(f"{nome}: voce inattesa {voce!r}")
-    return voci
+    return voci_controllate(nome, voci, attese)
 
 
 def espressione(righe, nome):
