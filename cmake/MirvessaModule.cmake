@@ -77,13 +77,18 @@ endfunction()
 
 # mirvessa_fuzz_test(<fuzz target> <seed corpus dir>)
 #
-# Runs a libFuzzer target for MIRVESSA_FUZZ_SECONDS from its checked-in seeds. New inputs go to a
-# scratch directory in the build tree, so the checked-in corpus is never written.
+# Runs a libFuzzer target for MIRVESSA_FUZZ_SECONDS from its checked-in seeds, or for longer when
+# the module sets MIRVESSA_FUZZ_MIN_SECONDS_<fuzz target> (a target whose input space is large).
+# New inputs go to a scratch directory in the build tree, so the checked-in corpus is never written.
 function(mirvessa_fuzz_test fuzz_name corpus)
   set(scratch ${CMAKE_CURRENT_BINARY_DIR}/${fuzz_name}-scratch)
+  set(seconds ${MIRVESSA_FUZZ_SECONDS})
+  if(DEFINED MIRVESSA_FUZZ_MIN_SECONDS_${fuzz_name} AND seconds LESS MIRVESSA_FUZZ_MIN_SECONDS_${fuzz_name})
+    set(seconds ${MIRVESSA_FUZZ_MIN_SECONDS_${fuzz_name}})
+  endif()
   add_test(NAME ${fuzz_name}
            COMMAND ${CMAKE_COMMAND} -E env ASAN_OPTIONS=detect_leaks=1
-                   $<TARGET_FILE:${fuzz_name}> -max_total_time=${MIRVESSA_FUZZ_SECONDS}
+                   $<TARGET_FILE:${fuzz_name}> -max_total_time=${seconds}
                    -rss_limit_mb=2048 -timeout=30 -print_final_stats=0 ${scratch} ${corpus})
   set_tests_properties(${fuzz_name} PROPERTIES LABELS fuzz
                        TIMEOUT 600
