@@ -1,7 +1,9 @@
 #include "rules/dati_particolari.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -118,29 +120,40 @@ const TabellaAscii& tabella_ascii() {
 CopiaMinuscola copia_minuscola(std::string_view testo) {
   const TabellaAscii& ascii = tabella_ascii();
   CopiaMinuscola copia;
-  copia.testo.reserve(testo.size());
+  std::string& uscita = copia.testo;
+  uscita.resize(testo.size());
+  std::size_t scritti = 0;
+  // A text repeats few distinct characters outside ASCII: each is lower-cased once per copy,
+  // keyed by its bytes (an ill-formed sequence keeps bytes of its own).
+  std::unordered_map<std::uint64_t, std::string> immagini;
   for (std::size_t pos = 0; pos < testo.size();) {
     const auto byte = static_cast<unsigned char>(testo[pos]);
     if (byte < 0x80) {
-      copia.testo.push_back(ascii.immagine[byte]);
+      uscita[scritti++] = ascii.immagine[byte];
       ++pos;
       continue;
     }
     std::size_t lunghezza = 0;
     const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
-    const std::size_t prima = copia.testo.size();
-    if (unicode::spazio(c)) {
-      copia.testo.push_back(' ');
-    } else {
-      copia.testo += unicode::minuscolo(testo.substr(pos, lunghezza));
-    }
-    const std::string_view immagine = std::string_view(copia.testo).substr(prima);
+    const std::string_view carattere = testo.substr(pos, lunghezza);
+    std::uint64_t chiave = lunghezza;
+    for (const char b : carattere) chiave = (chiave << 8) | static_cast<unsigned char>(b);
+    auto [voce, nuova] = immagini.try_emplace(chiave);
+    if (nuova) voce->second = unicode::spazio(c) ? std::string(" ") : unicode::minuscolo(carattere);
+    const std::string& immagine = voce->second;
     const bool con_ascii = std::any_of(immagine.begin(), immagine.end(),
                                        [](char b) { return static_cast<unsigned char>(b) < 0x80; });
-    if (immagine.size() != lunghezza || con_ascii)
-      copia.salti.push_back({prima, immagine.size(), pos, lunghezza});
+    if (immagine.size() != lunghezza || con_ascii) {
+      copia.salti.push_back({scritti, immagine.size(), pos, lunghezza});
+    }
     pos += lunghezza;
+    // An image longer than its character leaves less room than the rest of the text needs.
+    const std::size_t serve = scritti + immagine.size() + (testo.size() - pos);
+    if (serve > uscita.size()) uscita.resize(std::max(serve, uscita.size() + uscita.size() / 2));
+    uscita.replace(scritti, immagine.size(), immagine);
+    scritti += immagine.size();
   }
+  uscita.resize(scritti);
   return copia;
 }
 
@@ -178,7 +191,11 @@ Esito aggiungi_corrispondenze(std::vector<DetectedEntity>& lista, std::string_vi
 // word that can overlap a later copy of itself where that copy would stand alone, since the
 // search of a word goes on after the end of each occurrence.
 struct IndiceSalute {
-  std::vector<std::size_t> per_primo_byte[0x80];
+  // For the two first bytes b0 b1 of a word, its numbers are per_inizio[primi[k] .. primi[k + 1])
+  // with k = b0 * 256 + b1.
+  static constexpr std::size_t CHIAVI = 0x80 * 0x100;
+  std::vector<std::uint16_t> primi = std::vector<std::uint16_t>(CHIAVI + 1, 0);
+  std::vector<std::size_t> per_inizio;
   std::vector<std::size_t> da_soli;
 };
 
@@ -194,16 +211,27 @@ bool puo_ripetersi_da_sola(std::string_view parola) {
 const IndiceSalute& indice_salute() {
   static const IndiceSalute INDICE = [] {
     IndiceSalute indice;
+    std::vector<std::pair<std::size_t, std::size_t>> chiavi;  // key, word number
     for (std::size_t numero = 0; numero < std::size(PAROLE_SALUTE); ++numero) {
       const std::string_view parola = PAROLE_SALUTE[numero];
-      const auto primo = parola.empty() ? 0x80U : static_cast<unsigned char>(parola.front());
-      if (primo >= 0x80) invariante_violata("parola di salute che non inizia con una lettera ASCII");
+      if (parola.size() < 2 || static_cast<unsigned char>(parola[0]) >= 0x80) {
+        invariante_violata("parola di salute che non inizia con due byte e una lettera ASCII");
+      }
       if (puo_ripetersi_da_sola(parola)) {
         indice.da_soli.push_back(numero);
-      } else {
-        indice.per_primo_byte[primo].push_back(numero);
+        continue;
       }
+      const std::size_t chiave =
+          static_cast<unsigned char>(parola[0]) * 0x100U + static_cast<unsigned char>(parola[1]);
+      chiavi.emplace_back(chiave, numero);
     }
+    std::stable_sort(chiavi.begin(), chiavi.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [chiave, numero] : chiavi) {
+      indice.per_inizio.push_back(numero);
+      ++indice.primi[chiave + 1];
+    }
+    for (std::size_t k = 0; k < IndiceSalute::CHIAVI; ++k) indice.primi[k + 1] += indice.primi[k];
     return indice;
   }();
   return INDICE;
@@ -217,24 +245,27 @@ std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
   const TabellaAscii& ascii = tabella_ascii();
   // A word kept only where it stands alone starts a word of the text when it starts with a
   // letter or digit.
-  std::vector<bool> attiva(std::size(PAROLE_SALUTE));
+  std::vector<char> attiva(std::size(PAROLE_SALUTE));
   for (std::size_t numero = 0; numero < attiva.size(); ++numero) {
     const std::string_view inizio = prefiltro::inizio_alfanumerico(PAROLE_SALUTE[numero]);
     attiva[numero] = inizio.empty() || parole.ha_parola_che_inizia(inizio);
   }
-  if (std::none_of(attiva.begin(), attiva.end(), [](bool a) { return a; })) return {};
+  if (std::none_of(attiva.begin(), attiva.end(), [](char a) { return a != 0; })) return {};
 
   const CopiaMinuscola copia = copia_minuscola(testo);
   const std::string_view minuscolo = copia.testo;
   std::vector<std::pair<std::size_t, std::size_t>> trovate;  // word number, offset in the copy
-  for (std::size_t pos = 0; pos < minuscolo.size(); ++pos) {
-    const auto byte = static_cast<unsigned char>(minuscolo[pos]);
-    if (byte >= 0x80 || indice.per_primo_byte[byte].empty()) continue;
+  for (std::size_t pos = 0; pos + 1 < minuscolo.size(); ++pos) {
+    // A word that follows an ASCII letter or digit does not stand alone.
     if (pos > 0) {
       const auto prima = static_cast<unsigned char>(minuscolo[pos - 1]);
       if (prima < 0x80 && ascii.alfanumerico[prima]) continue;
     }
-    for (const std::size_t numero : indice.per_primo_byte[byte]) {
+    const auto byte = static_cast<unsigned char>(minuscolo[pos]);
+    if (byte >= 0x80) continue;
+    const std::size_t chiave = byte * 0x100U + static_cast<unsigned char>(minuscolo[pos + 1]);
+    for (std::size_t k = indice.primi[chiave]; k < indice.primi[chiave + 1]; ++k) {
+      const std::size_t numero = indice.per_inizio[k];
       const std::string_view parola = PAROLE_SALUTE[numero];
       if (!attiva[numero] || minuscolo.substr(pos, parola.size()) != parola) continue;
       if (confine_di_parola(minuscolo, pos, pos + parola.size())) trovate.emplace_back(numero, pos);
