@@ -285,8 +285,43 @@ def forzato(r):
     return "\n".join(frase(r) for _ in range(r.randrange(2, 6)))
 
 
+# Health words and special-category cues where their search is easy to get wrong: in capitals or
+# with letters whose lower case is ASCII (dotted capital I, Kelvin sign, long s) or grows
+# (white space outside ASCII), glued to letters or digits, repeated back to back, inside long
+# lines without a full stop, and lying across identifiers that cut them.
+PAROLE_DI_SALUTE = ["dolore", "allergia", "diagnosi", "terapia", "farmaci", "ricovero", "visita medica",
+                    "certificato medico", "invalidità", "disabilità", "gravidanza", "cure", "affetto da",
+                    "soffre di", "sintomi", "lesioni", "handicap", "intervento chirurgico", "malattie"]
+CUE_ART9 = ["di religione musulmana", "iscritto al Partito Democratico", "tesserato CGIL", "di origine marocchina",
+            "orientamento sessuale: bisessuale", "condannato alla pena di due anni", "frequenta la moschea",
+            "Religione: cattolica", "Etnia: rom", "Sindacato: FIOM CGIL", "Dati biometrici: impronta digitale"]
+
+
+def salute_e_categorie(r):
+    forma = r.randrange(8)
+    w = r.choice(PAROLE_DI_SALUTE)
+    if forma == 0:
+        return w.upper().replace("I", r.choice(["I", "\u0130"])).replace(" ", r.choice([" ", "\u00A0", "\u2003", "\n"]))
+    if forma == 1:
+        return r.choice(["", "x", "3", "\u212A", "\u017F", "à", "-", "_"]) + w + r.choice(["", "e", "9", "\u0130", "à", "-", "."])
+    if forma == 2:
+        return r.choice([" ", "", ", "]).join([w] * r.randrange(2, 6)) + " " + parola(r)
+    if forma == 3:
+        return " ".join(r.choice(PAROLE_DI_SALUTE + PAROLE + CUE_ART9) for _ in range(r.randrange(20, 120)))
+    if forma == 4:
+        c = r.choice(CUE_ART9)
+        i = r.randrange(len(c))
+        return c[:i] + disturba(r, r.choice(IDENTIFICATIVI)(r)) + c[i:] + " " + r.choice(PAROLE_DI_SALUTE)
+    if forma == 5:
+        return w + " " + r.choice([codice_fiscale, telefono, email])(r) + " " + r.choice(PAROLE_DI_SALUTE)
+    if forma == 6:
+        c = r.choice(CUE_ART9)
+        return (c.upper() if r.random() < 0.3 else c) + r.choice([", ", " e ", "; ", ". ", " "]) + w
+    return "".join(r.choice(["d", "a", " ", "à", "i", "\u0130"]) for _ in range(r.randrange(3, 30))) + w
+
+
 IDENTIFICATIVI = [codice_fiscale, partita_iva, iban, carta, telefono, email]
-TUTTI = IDENTIFICATIVI + [frase, frase, frase, frase, forzato, forzato]
+TUTTI = IDENTIFICATIVI + [frase, frase, frase, frase, forzato, forzato, salute_e_categorie]
 
 
 def disturba(r, s):

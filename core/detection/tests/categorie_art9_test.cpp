@@ -1,10 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cctype>
 #include <map>
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <vector>
 
 #include "detection/detection.h"
@@ -190,6 +192,68 @@ TEST(CategorieArt9, FusioneETaglio) {
   // A candidate made of the identifier and punctuation only is gone.
   const std::string_view solo = "Religione: (RSSMRA80A01H501U).";
   EXPECT_TRUE(trova(solo, {identificativo(solo, 12, 28)}).empty());
+}
+
+// The pieces as the plain cut at every obstacle in turn gives them: start, end, id.
+std::vector<std::tuple<std::size_t, std::size_t, std::string>> pezzi_attesi(
+    std::string_view testo, const DetectedEntity& z, const std::vector<DetectedEntity>& ostacoli) {
+  std::vector<std::pair<std::size_t, std::size_t>> tagli;
+  for (const DetectedEntity& o : ostacoli) {
+    if (o.start < z.end && z.start < o.end)
+      tagli.emplace_back(std::max(o.start, z.start), std::min(o.end, z.end));
+  }
+  if (tagli.empty()) return {{z.start, z.end, z.id}};
+  std::sort(tagli.begin(), tagli.end());
+  std::vector<std::pair<std::size_t, std::size_t>> liberi;
+  std::size_t cursore = z.start;
+  for (const auto& [inizio, fine] : tagli) {
+    if (cursore < inizio) liberi.emplace_back(cursore, inizio);
+    cursore = std::max(cursore, fine);
+  }
+  if (cursore < z.end) liberi.emplace_back(cursore, z.end);
+  std::vector<std::tuple<std::size_t, std::size_t, std::string>> pezzi;
+  for (std::size_t n = 0; n < liberi.size(); ++n) {
+    auto [inizio, fine] = liberi[n];
+    while (inizio < fine && !std::isalnum(static_cast<unsigned char>(testo[inizio]))) ++inizio;
+    while (fine > inizio && !std::isalnum(static_cast<unsigned char>(testo[fine - 1]))) --fine;
+    if (fine - inizio >= 3) pezzi.emplace_back(inizio, fine, z.id + "_" + std::to_string(n));
+  }
+  return pezzi;
+}
+
+TEST(CategorieArt9, RitagliaAttornoAOstacoliDiOgniForma) {
+  // Letters only, so that trimming is plain; every span of up to 16 bytes against obstacle sets
+  // that nest, touch, repeat, leave gaps of one byte or are empty (an empty obstacle strictly
+  // inside a span still splits it; one that touches the span's ends does not).
+  const std::string testo = "abcdefghijklmnopqrstuvwxyz";
+  const auto o = [&](std::size_t inizio, std::size_t fine) { return identificativo(testo, inizio, fine); };
+  const std::vector<std::vector<DetectedEntity>> insiemi = {
+      {o(5, 8)},
+      {o(5, 8), o(8, 12)},
+      {o(2, 20), o(4, 6), o(6, 6)},
+      {o(9, 9)},
+      {o(9, 9), o(9, 9), o(3, 9)},
+      {o(12, 14), o(3, 5), o(6, 11), o(5, 6)},
+      {o(0, 4), o(4, 4), o(10, 10), o(11, 15), o(15, 15), o(16, 26)},
+      {o(7, 8), o(9, 10), o(11, 12), o(13, 14), o(13, 20)},
+  };
+  for (std::size_t numero = 0; numero < insiemi.size(); ++numero) {
+    const std::vector<DetectedEntity>& ostacoli = insiemi[numero];
+    for (std::size_t inizio = 0; inizio <= 18; ++inizio) {
+      for (std::size_t fine = inizio; fine <= inizio + 16 && fine <= testo.size(); ++fine) {
+        DetectedEntity z = nuova_regola(testo, inizio, fine, "art9", 0, EntityCategory::OrigineEtnica,
+                                        ConfidenceLevel::Medium, false);
+        z.placeholder = std::nullopt;
+        std::vector<std::tuple<std::size_t, std::size_t, std::string>> ottenuti;
+        for (const DetectedEntity& e : ritaglia_attorno({z}, ostacoli, testo)) {
+          ottenuti.emplace_back(e.start, e.end, e.id);
+          EXPECT_EQ(e.original_value, testo.substr(e.start, e.end - e.start));
+        }
+        EXPECT_EQ(ottenuti, pezzi_attesi(testo, z, ostacoli))
+            << "ostacoli " << numero << ", entità [" << inizio << ", " << fine << ")";
+      }
+    }
+  }
 }
 
 TEST(CategorieArt9, TagliaAllaVirgola) {

@@ -73,6 +73,13 @@ TEST(DatiParticolari, RicercaNelTesto) {
        {{EntityCategory::Patologia, "visita\u2003medica di controllo", 0}}},
       // lower-casing "İ" takes three bytes where the text has two
       {"İİİ asma", {{EntityCategory::Patologia, "asma", 7}}},
+      {"\u00a0İ\u2003İ asma", {{EntityCategory::Patologia, "asma", 10}}},
+      // the Kelvin sign lower-cases to "k": the word after it is glued to a letter
+      {"\u212aasma", {}},
+      {"sicure", {}},
+      // words are added in table order, not text order
+      {"asma\ndolore forte",
+       {{EntityCategory::Patologia, "dolore forte", 5}, {EntityCategory::Patologia, "asma", 0}}},
       // a drug inside the value of a therapy label widens it; the label word keeps the rest
       {"terapia: metformina 500 mg due volte",
        {{EntityCategory::Trattamento, "metformina 500 mg due volte", 9},

@@ -473,36 +473,80 @@ std::size_t conta_alfanumerici(std::string_view pezzo) {
   return conta;
 }
 
+namespace {
+
+// The obstacles as disjoint spans in text order: cutting at their union leaves the same pieces as
+// cutting at each of them, and each entity finds its own in a binary search. Spans that touch are
+// one; an empty obstacle stays a span of its own since it still splits an entity around it.
+std::vector<Taglio> unione_degli_ostacoli(const std::vector<DetectedEntity>& ostacoli) {
+  std::vector<Taglio> tutti;
+  tutti.reserve(ostacoli.size());
+  for (const DetectedEntity& ostacolo : ostacoli) tutti.push_back({ostacolo.start, ostacolo.end});
+  std::sort(tutti.begin(), tutti.end(), [](const Taglio& a, const Taglio& b) {
+    return a.inizio != b.inizio ? a.inizio < b.inizio : a.fine < b.fine;
+  });
+  std::vector<Taglio> unione;
+  for (const Taglio& t : tutti) {
+    if (!unione.empty() && t.inizio <= unione.back().fine) {
+      unione.back().fine = std::max(unione.back().fine, t.fine);
+    } else {
+      unione.push_back(t);
+    }
+  }
+  return unione;
+}
+
+bool tocca_un_ostacolo(const DetectedEntity& z, const std::vector<DetectedEntity>& ostacoli) {
+  return std::any_of(ostacoli.begin(), ostacoli.end(), [&](const DetectedEntity& ostacolo) {
+    return ostacolo.start < z.end && z.start < ostacolo.end;
+  });
+}
+
+// The stretches of `z` outside the obstacles; nullopt when no obstacle overlaps it.
+std::optional<std::vector<Taglio>> spazi_liberi_di(const DetectedEntity& z, const std::vector<Taglio>& unione,
+                                                   const std::vector<DetectedEntity>& ostacoli) {
+  // An empty entity overlaps only an obstacle around it, which the union may have joined from
+  // two that merely touch there; it keeps no piece either way.
+  if (z.start >= z.end) {
+    if (!tocca_un_ostacolo(z, ostacoli)) return std::nullopt;
+    return std::vector<Taglio>{};
+  }
+  // The union's ends grow strictly, so the first span ending after the entity's start is the
+  // first that can overlap it.
+  auto taglio =
+      std::partition_point(unione.begin(), unione.end(), [&](const Taglio& t) { return t.fine <= z.start; });
+  if (taglio == unione.end() || taglio->inizio >= z.end) return std::nullopt;
+  std::vector<Taglio> spazi;
+  std::size_t cursore = z.start;
+  for (; taglio != unione.end() && taglio->inizio < z.end; ++taglio) {
+    const std::size_t inizio = std::max(taglio->inizio, z.start);
+    if (cursore < inizio) spazi.push_back({cursore, inizio});
+    cursore = std::max(cursore, std::min(taglio->fine, z.end));
+  }
+  if (cursore < z.end) spazi.push_back({cursore, z.end});
+  return spazi;
+}
+
+}  // namespace
+
 std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagliare,
                                              const std::vector<DetectedEntity>& ostacoli,
                                              std::string_view testo) {
   std::vector<DetectedEntity> risultato;
   risultato.reserve(da_tagliare.size());
-  std::vector<Taglio> tagli;
+  if (ostacoli.empty()) {
+    for (DetectedEntity& z : da_tagliare) risultato.push_back(std::move(z));
+    return risultato;
+  }
+  const std::vector<Taglio> unione = unione_degli_ostacoli(ostacoli);
   for (DetectedEntity& z : da_tagliare) {
-    tagli.clear();
-    for (const DetectedEntity& ostacolo : ostacoli) {
-      if (ostacolo.start < z.end && z.start < ostacolo.end) {
-        tagli.push_back({std::max(ostacolo.start, z.start), std::min(ostacolo.end, z.end)});
-      }
-    }
-    if (tagli.empty()) {
+    const std::optional<std::vector<Taglio>> spazi_liberi = spazi_liberi_di(z, unione, ostacoli);
+    if (!spazi_liberi) {
       risultato.push_back(std::move(z));
       continue;
     }
-    std::sort(tagli.begin(), tagli.end(), [](const Taglio& a, const Taglio& b) {
-      return a.inizio != b.inizio ? a.inizio < b.inizio : a.fine < b.fine;
-    });
-    std::vector<Taglio> spazi_liberi;
-    std::size_t cursore = z.start;
-    for (const Taglio& taglio : tagli) {
-      if (cursore < taglio.inizio) spazi_liberi.push_back({cursore, taglio.inizio});
-      cursore = std::max(cursore, taglio.fine);
-    }
-    if (cursore < z.end) spazi_liberi.push_back({cursore, z.end});
-
-    for (std::size_t numero = 0; numero < spazi_liberi.size(); ++numero) {
-      const Taglio pezzo = rifila(testo, spazi_liberi[numero].inizio, spazi_liberi[numero].fine);
+    for (std::size_t numero = 0; numero < spazi_liberi->size(); ++numero) {
+      const Taglio pezzo = rifila(testo, (*spazi_liberi)[numero].inizio, (*spazi_liberi)[numero].fine);
       const std::string_view valore = testo.substr(pezzo.inizio, pezzo.fine - pezzo.inizio);
       if (conta_alfanumerici(valore) < MINIMO_ALFANUMERICI) continue;
       DetectedEntity parte;

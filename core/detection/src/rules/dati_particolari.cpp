@@ -1,7 +1,9 @@
 #include "rules/dati_particolari.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #include <fmt/format.h>
@@ -64,34 +66,94 @@ bool da_rifilare(char32_t c) {
   return unicode::spazio(c) || c == U',' || c == U':';
 }
 
-// The text in full lower case with every white-space character as one space, and for every byte
-// of it the start in the text of the character that produced it (one more entry: the length).
-struct CopiaMinuscola {
-  std::string testo;
-  std::vector<std::size_t> inizi;
+// The text in full lower case with every white-space character as one space. Most characters
+// give as many bytes as they take; `salti` records the others (and the rare ones whose lower case
+// holds an ASCII byte), so an offset into the copy finds the character that produced it without a
+// table as long as the text.
+struct Salto {
+  std::size_t copia;      // where the character's image starts in the copy
+  std::size_t lunghezza;  // bytes of the image
+  std::size_t testo;      // where the character starts in the text
+  std::size_t originale;  // bytes of the character
 };
 
+struct CopiaMinuscola {
+  std::string testo;
+  std::vector<Salto> salti;  // in copy order
+
+  // The start in the text of the character that produced byte `pos` of the copy; exact for
+  // every byte of an image holding ASCII bytes (a health word starts with one).
+  std::size_t origine(std::size_t pos) const {
+    const auto dopo = std::upper_bound(salti.begin(), salti.end(), pos,
+                                       [](std::size_t p, const Salto& s) { return p < s.copia; });
+    if (dopo == salti.begin()) return pos;
+    const Salto& s = *std::prev(dopo);
+    if (pos < s.copia + s.lunghezza) return s.testo;
+    return s.testo + s.originale + (pos - s.copia - s.lunghezza);
+  }
+};
+
+// What an ASCII byte becomes in the copy, and whether it is a letter or digit.
+struct TabellaAscii {
+  char immagine[0x80];
+  bool alfanumerico[0x80];
+};
+
+const TabellaAscii& tabella_ascii() {
+  static const TabellaAscii TABELLA = [] {
+    TabellaAscii t{};
+    for (char32_t c = 0; c < 0x80; ++c) {
+      char immagine = static_cast<char>(c);
+      if (unicode::spazio(c)) {
+        immagine = ' ';
+      } else if (c >= U'A' && c <= U'Z') {
+        immagine = static_cast<char>(c - U'A' + U'a');
+      }
+      t.immagine[c] = immagine;
+      t.alfanumerico[c] = unicode::lettera_o_cifra(c);
+    }
+    return t;
+  }();
+  return TABELLA;
+}
+
 CopiaMinuscola copia_minuscola(std::string_view testo) {
+  const TabellaAscii& ascii = tabella_ascii();
   CopiaMinuscola copia;
-  copia.testo.reserve(testo.size());
-  copia.inizi.reserve(testo.size() + 1);
+  std::string& uscita = copia.testo;
+  uscita.resize(testo.size());
+  std::size_t scritti = 0;
+  // A text repeats few distinct characters outside ASCII: each is lower-cased once per copy,
+  // keyed by its bytes (an ill-formed sequence keeps bytes of its own).
+  std::unordered_map<std::uint64_t, std::string> immagini;
   for (std::size_t pos = 0; pos < testo.size();) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte < 0x80) {
+      uscita[scritti++] = ascii.immagine[byte];
+      ++pos;
+      continue;
+    }
     std::size_t lunghezza = 0;
     const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
-    const std::size_t prima = copia.testo.size();
-    if (unicode::spazio(c)) {
-      copia.testo.push_back(' ');
-    } else if (c >= U'A' && c <= U'Z') {
-      copia.testo.push_back(static_cast<char>(c - U'A' + U'a'));
-    } else if (c < 0x80) {
-      copia.testo.push_back(static_cast<char>(c));
-    } else {
-      copia.testo += unicode::minuscolo(testo.substr(pos, lunghezza));
+    const std::string_view carattere = testo.substr(pos, lunghezza);
+    std::uint64_t chiave = lunghezza;
+    for (const char b : carattere) chiave = (chiave << 8) | static_cast<unsigned char>(b);
+    auto [voce, nuova] = immagini.try_emplace(chiave);
+    if (nuova) voce->second = unicode::spazio(c) ? std::string(" ") : unicode::minuscolo(carattere);
+    const std::string& immagine = voce->second;
+    const bool con_ascii = std::any_of(immagine.begin(), immagine.end(),
+                                       [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+    if (immagine.size() != lunghezza || con_ascii) {
+      copia.salti.push_back({scritti, immagine.size(), pos, lunghezza});
     }
-    copia.inizi.insert(copia.inizi.end(), copia.testo.size() - prima, pos);
     pos += lunghezza;
+    // An image longer than its character leaves less room than the rest of the text needs.
+    const std::size_t serve = scritti + immagine.size() + (testo.size() - pos);
+    if (serve > uscita.size()) uscita.resize(std::max(serve, uscita.size() + uscita.size() / 2));
+    uscita.replace(scritti, immagine.size(), immagine);
+    scritti += immagine.size();
   }
-  copia.inizi.push_back(testo.size());
+  uscita.resize(scritti);
   return copia;
 }
 
@@ -123,6 +185,106 @@ Esito aggiungi_corrispondenze(std::vector<DetectedEntity>& lista, std::string_vi
       aggiungi(lista, *span, testo, categoria);
   }
   return {};
+}
+
+// The health words grouped by their first byte, and those that must be searched one by one: a
+// word that can overlap a later copy of itself where that copy would stand alone, since the
+// search of a word goes on after the end of each occurrence.
+struct IndiceSalute {
+  // For the two first bytes b0 b1 of a word, its numbers are per_inizio[primi[k] .. primi[k + 1])
+  // with k = b0 * 256 + b1.
+  static constexpr std::size_t CHIAVI = 0x80 * 0x100;
+  std::vector<std::uint16_t> primi = std::vector<std::uint16_t>(CHIAVI + 1, 0);
+  std::vector<std::size_t> per_inizio;
+  std::vector<std::size_t> da_soli;
+};
+
+bool puo_ripetersi_da_sola(std::string_view parola) {
+  for (std::size_t bordo = 1; bordo < parola.size(); ++bordo) {
+    if (parola.substr(0, bordo) != parola.substr(parola.size() - bordo)) continue;
+    const std::string_view prima = parola.substr(0, parola.size() - bordo);
+    if (!unicode::lettera_o_cifra(utf8::decodifica(prima, utf8::arretra(prima, prima.size())))) return true;
+  }
+  return false;
+}
+
+const IndiceSalute& indice_salute() {
+  static const IndiceSalute INDICE = [] {
+    IndiceSalute indice;
+    std::vector<std::pair<std::size_t, std::size_t>> chiavi;  // key, word number
+    for (std::size_t numero = 0; numero < std::size(PAROLE_SALUTE); ++numero) {
+      const std::string_view parola = PAROLE_SALUTE[numero];
+      if (parola.size() < 2 || static_cast<unsigned char>(parola[0]) >= 0x80) {
+        invariante_violata("parola di salute che non inizia con due byte e una lettera ASCII");
+      }
+      if (puo_ripetersi_da_sola(parola)) {
+        indice.da_soli.push_back(numero);
+        continue;
+      }
+      const std::size_t chiave =
+          static_cast<unsigned char>(parola[0]) * 0x100U + static_cast<unsigned char>(parola[1]);
+      chiavi.emplace_back(chiave, numero);
+    }
+    std::stable_sort(chiavi.begin(), chiavi.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [chiave, numero] : chiavi) {
+      indice.per_inizio.push_back(numero);
+      ++indice.primi[chiave + 1];
+    }
+    for (std::size_t k = 0; k < IndiceSalute::CHIAVI; ++k) indice.primi[k + 1] += indice.primi[k];
+    return indice;
+  }();
+  return INDICE;
+}
+
+// Where each health word stands alone in the lower-case text, word by word in table order and
+// left to right within a word, as text offsets. One pass over the copy serves every word.
+std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
+                                                      const prefiltro::IndiceParole& parole) {
+  const IndiceSalute& indice = indice_salute();
+  const TabellaAscii& ascii = tabella_ascii();
+  // A word kept only where it stands alone starts a word of the text when it starts with a
+  // letter or digit.
+  std::vector<char> attiva(std::size(PAROLE_SALUTE));
+  for (std::size_t numero = 0; numero < attiva.size(); ++numero) {
+    const std::string_view inizio = prefiltro::inizio_alfanumerico(PAROLE_SALUTE[numero]);
+    attiva[numero] = inizio.empty() || parole.ha_parola_che_inizia(inizio);
+  }
+  if (std::none_of(attiva.begin(), attiva.end(), [](char a) { return a != 0; })) return {};
+
+  const CopiaMinuscola copia = copia_minuscola(testo);
+  const std::string_view minuscolo = copia.testo;
+  std::vector<std::pair<std::size_t, std::size_t>> trovate;  // word number, offset in the copy
+  for (std::size_t pos = 0; pos + 1 < minuscolo.size(); ++pos) {
+    // A word that follows an ASCII letter or digit does not stand alone.
+    if (pos > 0) {
+      const auto prima = static_cast<unsigned char>(minuscolo[pos - 1]);
+      if (prima < 0x80 && ascii.alfanumerico[prima]) continue;
+    }
+    const auto byte = static_cast<unsigned char>(minuscolo[pos]);
+    if (byte >= 0x80) continue;
+    const std::size_t chiave = byte * 0x100U + static_cast<unsigned char>(minuscolo[pos + 1]);
+    for (std::size_t k = indice.primi[chiave]; k < indice.primi[chiave + 1]; ++k) {
+      const std::size_t numero = indice.per_inizio[k];
+      const std::string_view parola = PAROLE_SALUTE[numero];
+      if (!attiva[numero] || minuscolo.substr(pos, parola.size()) != parola) continue;
+      if (confine_di_parola(minuscolo, pos, pos + parola.size())) trovate.emplace_back(numero, pos);
+    }
+  }
+  for (const std::size_t numero : indice.da_soli) {
+    if (!attiva[numero]) continue;
+    const std::string_view parola = PAROLE_SALUTE[numero];
+    for (std::size_t pos = minuscolo.find(parola); pos != std::string_view::npos;
+         pos = minuscolo.find(parola, pos + parola.size())) {
+      if (confine_di_parola(minuscolo, pos, pos + parola.size())) trovate.emplace_back(numero, pos);
+    }
+  }
+  std::stable_sort(trovate.begin(), trovate.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::size_t> inizi;
+  inizi.reserve(trovate.size());
+  for (const auto& [numero, pos] : trovate) inizi.push_back(copia.origine(pos));
+  return inizi;
 }
 
 }  // namespace
@@ -239,17 +401,8 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
     for (const pattern::Match& m : *corrispondenze) aggiungi_frase(lista, testo, m.end(), riga.categoria);
   }
 
-  const CopiaMinuscola copia = copia_minuscola(testo);
-  for (const std::string_view parola : PAROLE_SALUTE) {
-    // A word kept only where it stands alone starts a word of the text when it starts with a
-    // letter or digit.
-    const std::string_view inizio = prefiltro::inizio_alfanumerico(parola);
-    if (!inizio.empty() && !parole.ha_parola_che_inizia(inizio)) continue;
-    for (std::size_t trovata = copia.testo.find(parola); trovata != std::string::npos;
-         trovata = copia.testo.find(parola, trovata + parola.size())) {
-      if (!confine_di_parola(copia.testo, trovata, trovata + parola.size())) continue;
-      aggiungi_frase(lista, testo, copia.inizi[trovata], EntityCategory::Patologia);
-    }
+  for (const std::size_t pos : inizi_delle_parole_di_salute(testo, parole)) {
+    aggiungi_frase(lista, testo, pos, EntityCategory::Patologia);
   }
 
   if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IN_CURA_DA>(), filtro<IN_CURA_DA>(), parole,
