@@ -1,10 +1,14 @@
 // The values that a label or a phrase introduces: passwords, keys and tokens behind their labels,
 // a password on the line after its label, command-line passwords, PINs, door and access codes,
 // passwords told in a sentence and user/password pairs.
+#include <algorithm>
 #include <array>
+#include <bitset>
 #include <optional>
+#include <span>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
@@ -29,11 +33,20 @@ constexpr std::string_view SEPARATORE =
 // A value in double, single, grave or typographic quotes (the quotes left out), or bare.
 constexpr std::string_view VALORE =
     R"re((?:"(?P<q1>[^"\n]{1,200})"|'(?P<q2>[^'\n]{1,200})'|`(?P<q3>[^`\n]{1,200})`|“(?P<q4>[^”\n]{1,200})”|(?P<nuda>[^\s"'`“”;]+)))re";
-constexpr std::string_view TESTA_FORTE =
-    R"re((?i)\b[A-Za-z0-9_.\-]*?(?:password|passwd|passphrase|passcode|\bpwd|\bpsw|\bpswd|parola[ _\-]d['’]ordine|parola[ _\-]segreta)[A-Za-z0-9_.\-]*)re";
+// A label is a run of name characters holding a keyword: "DB_PASSWORD", "my.api-key".
+constexpr std::string_view CARATTERE_DI_NOME = R"re([A-Za-z0-9_.\-])re";
+constexpr std::string_view CHIAVI_FORTI =
+    R"re((?:password|passwd|passphrase|passcode|\bpwd|\bpsw|\bpswd|parola[ _\-]d['’]ordine|parola[ _\-]segreta))re";
+constexpr std::string_view CHIAVI_DEBOLI =
+    R"re((?P<k>api[_\- ]?key|apikey|(?:access|auth|secret|private|encryption|signing|master|license|app|application|session|cookie)[_\- ]?key|client[_\-]?secret|(?:chiave|codice)[ _\-]?(?:di[ _\-])?attivazione|activation[_\- ]?(?:key|code)|secret|token|chiave[ _\-]api|chiave[ _\-]segreta|chiave[ _\-]privata|segreto))re";
+// What every keyword starts with, lower case.
+constexpr std::array<std::string_view, 4> INIZI_FORTI{"pass", "pwd", "psw", "parola"};
+constexpr std::array<std::string_view, 18> INIZI_DEBOLI{
+    "api", "access",  "auth",   "secret", "private", "encryption", "signing",    "master", "license",
+    "app", "session", "cookie", "client", "chiave",  "codice",     "activation", "token",  "segreto"};
+// No keyword match is longer than this many bytes.
+constexpr std::size_t MASSIMA_CHIAVE = 32;
 constexpr std::string_view VIRGOLETTA_DI_CHIUSURA = R"re(["']?)re";
-constexpr std::string_view TESTA_DEBOLE =
-    R"re((?i)\b[A-Za-z0-9_.\-]*?(?P<k>api[_\- ]?key|apikey|(?:access|auth|secret|private|encryption|signing|master|license|app|application|session|cookie)[_\- ]?key|client[_\-]?secret|(?:chiave|codice)[ _\-]?(?:di[ _\-])?attivazione|activation[_\- ]?(?:key|code)|secret|token|chiave[ _\-]api|chiave[ _\-]segreta|chiave[ _\-]privata|segreto)[A-Za-z0-9_.\-]*["']?)re";
 
 constexpr std::array<std::string_view, 4> GRUPPI_TRA_VIRGOLETTE{"q1", "q2", "q3", "q4"};
 // The groups of a command-line password, in the order they are read.
@@ -44,15 +57,53 @@ constexpr std::size_t MINIMO_CHIAVE = 8;
 // A key of letters only (or digits only) must be this long, with both cases.
 constexpr std::size_t MINIMO_CHIAVE_SENZA_CIFRE = 20;
 
-const pattern::Pattern& etichetta_forte() {
-  static const pattern::Pattern ETICHETTA_FORTE = compila_segreto(
-      fmt::format("{}{}{}{}{}", TESTA_FORTE, QUALIFICATORE, VIRGOLETTA_DI_CHIUSURA, SEPARATORE, VALORE));
+// A label pattern in three forms. `intera`: a word boundary, the name characters before the
+// keyword (as few as possible), the keyword, the name characters after it, then `resto`.
+// `da_chiave`: the same from the keyword on, anchored where the search starts. `dopo_nome`: only
+// `resto`, anchored. The name characters after the keyword are taken possessively in
+// `da_chiave`: `resto` starts with blanks, a quote, "=" or ":", none of them a name character,
+// so giving some back never helps.
+// `chiave`: the keywords alone, anchored. `inizi`: what every keyword starts with, grouped by
+// first byte; `coppie`: their first two bytes, for a quick look.
+struct Etichetta {
+  pattern::Pattern intera;
+  pattern::Pattern da_chiave;
+  pattern::Pattern dopo_nome;
+  pattern::Pattern chiave;
+  std::array<std::vector<std::string_view>, 256> inizi;
+  std::bitset<65536> coppie;
+};
+
+std::size_t coppia(char primo, char secondo) {
+  return static_cast<std::size_t>(static_cast<unsigned char>(primo)) << 8 |
+         static_cast<unsigned char>(secondo);
+}
+
+Etichetta etichetta(std::string_view chiavi, std::string_view resto,
+                    std::span<const std::string_view> inizi) {
+  Etichetta e{compila_segreto(fmt::format(R"re((?i)\b{0}*?{1}{0}*{2})re", CARATTERE_DI_NOME, chiavi, resto)),
+              compila_segreto(fmt::format(R"re((?i)\G{1}{0}*+{2})re", CARATTERE_DI_NOME, chiavi, resto)),
+              compila_segreto(fmt::format(R"re((?i)\G{})re", resto)),
+              compila_segreto(fmt::format("(?i)\\G{}", chiavi)),
+              {},
+              {}};
+  for (const std::string_view inizio : inizi) {
+    e.inizi[static_cast<unsigned char>(inizio[0])].push_back(inizio);
+    e.coppie.set(coppia(inizio[0], inizio[1]));
+  }
+  return e;
+}
+
+const Etichetta& etichetta_forte() {
+  static const Etichetta ETICHETTA_FORTE = etichetta(
+      CHIAVI_FORTI, fmt::format("{}{}{}{}", QUALIFICATORE, VIRGOLETTA_DI_CHIUSURA, SEPARATORE, VALORE),
+      INIZI_FORTI);
   return ETICHETTA_FORTE;
 }
 
-const pattern::Pattern& etichetta_debole() {
-  static const pattern::Pattern ETICHETTA_DEBOLE =
-      compila_segreto(fmt::format("{}{}{}", TESTA_DEBOLE, SEPARATORE, VALORE));
+const Etichetta& etichetta_debole() {
+  static const Etichetta ETICHETTA_DEBOLE = etichetta(
+      CHIAVI_DEBOLI, fmt::format("{}{}{}", VIRGOLETTA_DI_CHIUSURA, SEPARATORE, VALORE), INIZI_DEBOLI);
   return ETICHETTA_DEBOLE;
 }
 
@@ -74,10 +125,36 @@ const pattern::Pattern& pass_abbreviato() {
   return PASS_ABBREVIATO;
 }
 
+// Command-line passwords: "-u user:password", a MySQL or MariaDB client and, further on its
+// line, "-p" and the password, "--password=...", "sshpass -p ...". Each alternative starts with a
+// character of its own (a blank, "m", "-", "s"), so at any position at most one can match.
+constexpr std::string_view UTENTE_E_PASSWORD = R"re(\s(?:-u|--user)\s+["']?[^\s:"']+:(?P<a>[^\s"']+))re";
+constexpr std::string_view CLIENT_MYSQL = R"re(\b(?:mysql(?:dump|admin)?|mariadb(?:-dump)?)\b)re";
+constexpr std::string_view OPZIONE_P =
+    R"re(\s-p(?:'(?P<e>[^'\n]{3,})'|"(?P<f>[^"\n]{3,})"|(?P<b>[^\s"']{3,})))re";
+constexpr std::string_view OPZIONE_PASSWORD = R"re(--password[= ]["']?(?P<c>[^\s"']+))re";
+constexpr std::string_view SSHPASS = R"re(\bsshpass\s+-p\s*["']?(?P<d>[^\s"']+))re";
+
 const pattern::Pattern& riga_di_comando() {
-  static const pattern::Pattern RIGA_DI_COMANDO = compila_segreto(
-      R"re((?:\s(?:-u|--user)\s+["']?[^\s:"']+:(?P<a>[^\s"']+)|\b(?:mysql(?:dump|admin)?|mariadb(?:-dump)?)\b[^\n]*?\s-p(?:'(?P<e>[^'\n]{3,})'|"(?P<f>[^"\n]{3,})"|(?P<b>[^\s"']{3,}))|--password[= ]["']?(?P<c>[^\s"']+)|\bsshpass\s+-p\s*["']?(?P<d>[^\s"']+)))re");
+  static const pattern::Pattern RIGA_DI_COMANDO = compila_segreto(fmt::format(
+      "(?:{}|{}[^\\n]*?{}|{}|{})", UTENTE_E_PASSWORD, CLIENT_MYSQL, OPZIONE_P, OPZIONE_PASSWORD, SSHPASS));
   return RIGA_DI_COMANDO;
+}
+
+const pattern::Pattern& altri_comandi() {
+  static const pattern::Pattern ALTRI_COMANDI =
+      compila_segreto(fmt::format("(?:{}|{}|{})", UTENTE_E_PASSWORD, OPZIONE_PASSWORD, SSHPASS));
+  return ALTRI_COMANDI;
+}
+
+const pattern::Pattern& client_mysql() {
+  static const pattern::Pattern CLIENT = compila_segreto(CLIENT_MYSQL);
+  return CLIENT;
+}
+
+const pattern::Pattern& opzione_p() {
+  static const pattern::Pattern OPZIONE = compila_segreto(OPZIONE_P);
+  return OPZIONE;
 }
 
 const pattern::Pattern& pin() {
@@ -152,9 +229,219 @@ bool maiuscole_e_minuscole_ascii(std::string_view valore) {
   return maiuscola && minuscola;
 }
 
+using Corrispondenze = std::expected<std::vector<pattern::Match>, pattern::PatternError>;
+
+bool puo_combaciare(const pattern::Pattern& modello, std::string_view testo) {
+  return prefiltro::prefiltro_di(modello).puo_combaciare(*prefiltro::indice_di(testo));
+}
+
+// ---- Labels, searched without the lazy head's cost.
+//
+// Searched as it stands, a label pattern tries every word start, and from each one it tries every
+// keyword further on in the run of name characters, walking to the run's end each time: a long
+// run full of keywords ("token.token.token...") costs the cube of its length. The walk below
+// finds the same matches. A match starting at `s` has its keyword in the run holding `s`, and
+// the keywords that a later start of the same run can reach are a part of those the first word
+// start reaches; so only the run's first word start is tried. The keywords are tried in order
+// from it, each anchored; one that ends inside the run leaves the match to `resto` at the run's
+// end, which is looked at once.
+
+bool carattere_di_nome(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
+         c == '-';
+}
+
+bool di_parola_ascii(char c) {
+  return carattere_di_nome(c) && c != '.' && c != '-';
+}
+
+// Under (?i) the long s (U+017F) and the Kelvin sign (U+212A) match ASCII letters, so in a text
+// holding one the name characters and the keywords are not ASCII only.
+bool piega_su_ascii(std::string_view testo) {
+  return testo.find("\xC5\xBF") != std::string_view::npos ||
+         testo.find("\xE2\x84\xAA") != std::string_view::npos;
+}
+
+const pattern::Pattern& confine_di_parola() {
+  static const pattern::Pattern CONFINE = compila_segreto(R"re(\G\b)re");
+  return CONFINE;
+}
+
+// The first word boundary in [da, fine), a run of name characters.
+std::expected<std::optional<std::size_t>, pattern::PatternError> primo_confine(std::string_view testo,
+                                                                               std::size_t da,
+                                                                               std::size_t fine) {
+  if (da >= fine) return std::nullopt;
+  // Only the character before the run may be other than ASCII.
+  const auto al_bordo = confine_di_parola().cerca(testo, da);
+  if (!al_bordo) return std::unexpected(std::move(al_bordo.error()));
+  if (*al_bordo) return da;
+  for (std::size_t pos = da + 1; pos < fine; ++pos) {
+    if (di_parola_ascii(testo[pos - 1]) != di_parola_ascii(testo[pos])) return pos;
+  }
+  return std::nullopt;
+}
+
+char minuscola_ascii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool inizia_con(std::string_view testo, std::size_t pos, std::string_view inizio) {
+  if (testo.size() - pos < inizio.size()) return false;
+  for (std::size_t i = 0; i < inizio.size(); ++i) {
+    if (minuscola_ascii(testo[pos + i]) != inizio[i]) return false;
+  }
+  return true;
+}
+
+// The first position from `da` where a keyword matches. The patterns would try their many
+// alternatives at nearly every letter; a look at the first letters rules most positions out.
+std::expected<std::optional<std::size_t>, pattern::PatternError> prossima_chiave(const Etichetta& etichetta,
+                                                                                 std::string_view testo,
+                                                                                 std::size_t da) {
+  // Every beginning has three bytes or more.
+  for (std::size_t pos = da; pos + 2 < testo.size(); ++pos) {
+    const char primo = minuscola_ascii(testo[pos]);
+    if (!etichetta.coppie.test(coppia(primo, minuscola_ascii(testo[pos + 1])))) continue;
+    const std::vector<std::string_view>& inizi = etichetta.inizi[static_cast<unsigned char>(primo)];
+    if (std::none_of(inizi.begin(), inizi.end(),
+                     [&](std::string_view inizio) { return inizia_con(testo, pos, inizio); })) {
+      continue;
+    }
+    const auto chiave = etichetta.chiave.cerca(testo, pos);
+    if (!chiave) return std::unexpected(std::move(chiave.error()));
+    if (*chiave) return pos;
+  }
+  return std::nullopt;
+}
+
+Corrispondenze etichette_in(const Etichetta& etichetta, std::string_view testo) {
+  if (!puo_combaciare(etichetta.intera, testo)) return std::vector<pattern::Match>{};
+  if (piega_su_ascii(testo)) return etichetta.intera.tutte(testo);
+  std::vector<pattern::Match> trovate;
+  std::size_t libero = 0;  // no match starts before it
+  auto chiave = prossima_chiave(etichetta, testo, 0);
+  while (true) {
+    if (!chiave) return std::unexpected(std::move(chiave.error()));
+    if (!*chiave) break;
+    // The run of name characters (from `libero`) that holds the keyword.
+    const std::size_t in_chiave = **chiave;
+    std::size_t inizio_nome = in_chiave;
+    while (inizio_nome > libero && carattere_di_nome(testo[inizio_nome - 1])) --inizio_nome;
+    std::size_t fine_nome = in_chiave;
+    while (fine_nome < testo.size() && carattere_di_nome(testo[fine_nome])) ++fine_nome;
+    const auto inizio = primo_confine(testo, inizio_nome, fine_nome);
+    if (!inizio) return std::unexpected(std::move(inizio.error()));
+
+    std::optional<bool> resto_alla_fine;
+    std::optional<pattern::Match> trovata;
+    while (*chiave && **chiave < fine_nome) {
+      const std::size_t pos = **chiave;
+      bool da_provare = *inizio && pos >= **inizio;
+      // Such a keyword ends inside the run.
+      if (da_provare && pos + MASSIMA_CHIAVE <= fine_nome) {
+        if (!resto_alla_fine) {
+          const auto resto = etichetta.dopo_nome.cerca(testo, fine_nome);
+          if (!resto) return std::unexpected(std::move(resto.error()));
+          resto_alla_fine = resto->has_value();
+        }
+        da_provare = *resto_alla_fine;
+      }
+      if (da_provare) {
+        auto da_qui = etichetta.da_chiave.cerca(testo, pos);
+        if (!da_qui) return std::unexpected(std::move(da_qui.error()));
+        if (*da_qui) {
+          trovata = std::move(**da_qui);
+          break;
+        }
+      }
+      chiave = prossima_chiave(etichetta, testo, pos + 1);
+      if (!chiave) return std::unexpected(std::move(chiave.error()));
+    }
+    if (trovata) {
+      libero = trovata->end();
+      trovate.push_back(std::move(*trovata));
+      chiave = prossima_chiave(etichetta, testo, libero);
+    }
+  }
+  return trovate;
+}
+
+// ---- Command lines.
+
+// The MySQL client match from `da`: the first client name whose line, further on, holds "-p" and
+// a password (the blank before "-p" may be the line feed itself). The options are searched
+// once for many client names: `opzione` holds the first one from `opzione_da`, if any.
+struct RicercaOpzione {
+  std::size_t da = 0;
+  bool fatta = false;
+  std::optional<pattern::Match> trovata;
+};
+
+struct ComandoMysql {
+  std::size_t inizio;
+  pattern::Match opzione;
+};
+
+std::expected<std::optional<ComandoMysql>, pattern::PatternError> prossimo_mysql(std::string_view testo,
+                                                                                 std::size_t da,
+                                                                                 RicercaOpzione& opzione) {
+  while (da < testo.size()) {
+    const auto client = client_mysql().cerca(testo, da);
+    if (!client) return std::unexpected(std::move(client.error()));
+    if (!*client) return std::nullopt;
+    const std::size_t dopo = (*client)->end();
+    const std::size_t a_capo = std::min(testo.find('\n', dopo), testo.size());
+    if (!opzione.fatta || opzione.da > dopo || (opzione.trovata && opzione.trovata->start() < dopo)) {
+      auto cercata = opzione_p().cerca(testo, dopo);
+      if (!cercata) return std::unexpected(std::move(cercata.error()));
+      opzione = {dopo, true, std::move(*cercata)};
+    }
+    if (!opzione.trovata) return std::nullopt;
+    if (opzione.trovata->start() <= a_capo) return ComandoMysql{(*client)->start(), *opzione.trovata};
+    // Every client name up to this line feed looks at the same option, too far.
+    da = a_capo + 1;
+  }
+  return std::nullopt;
+}
+
+// The matches of `riga_di_comando()` in order, each given as the match of its own alternative:
+// for a MySQL client, the match of "-p" and the password.
+Corrispondenze comandi(std::string_view testo) {
+  std::vector<pattern::Match> trovate;
+  if (!puo_combaciare(riga_di_comando(), testo)) return trovate;
+  RicercaOpzione opzione;
+  std::optional<pattern::Match> altro;
+  bool altro_cercato = false;
+  std::optional<ComandoMysql> mysql;
+  bool mysql_cercato = false;
+  for (std::size_t libero = 0;;) {
+    if (!altro_cercato || (altro && altro->start() < libero)) {
+      auto cercato = altri_comandi().cerca(testo, libero);
+      if (!cercato) return std::unexpected(std::move(cercato.error()));
+      altro = std::move(*cercato);
+      altro_cercato = true;
+    }
+    if (!mysql_cercato || (mysql && mysql->inizio < libero)) {
+      auto cercato = prossimo_mysql(testo, libero, opzione);
+      if (!cercato) return std::unexpected(std::move(cercato.error()));
+      mysql = std::move(*cercato);
+      mysql_cercato = true;
+    }
+    if (!altro && !mysql) break;
+    if (mysql && (!altro || mysql->inizio < altro->start())) {
+      libero = mysql->opzione.end();
+      trovate.push_back(mysql->opzione);
+    } else {
+      libero = altro->end();
+      trovate.push_back(*altro);
+    }
+  }
+  return trovate;
+}
+
 template <typename Azione>
-Esito per_ogni(const pattern::Pattern& modello, std::string_view testo, Azione azione) {
-  auto corrispondenze = prefiltro::tutte_filtrate(modello, testo);
+Esito per_ogni(Corrispondenze corrispondenze, Azione azione) {
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
     if (Esito esito = azione(m); !esito) return esito;
@@ -162,9 +449,14 @@ Esito per_ogni(const pattern::Pattern& modello, std::string_view testo, Azione a
   return {};
 }
 
+template <typename Azione>
+Esito per_ogni(const pattern::Pattern& modello, std::string_view testo, Azione azione) {
+  return per_ogni(prefiltro::tutte_filtrate(modello, testo), azione);
+}
+
 // Behind "password:", "pwd =", "la password è": anything plausible as a password.
 Esito etichette_forti(std::string_view testo, std::vector<Trovato>& candidati) {
-  return per_ogni(etichetta_forte(), testo, [&](const pattern::Match& m) -> Esito {
+  return per_ogni(etichette_in(etichetta_forte(), testo), [&](const pattern::Match& m) -> Esito {
     const std::optional<pattern::Intervallo> valore = valore_etichettato(testo, m);
     if (valore && valida_password(parte(testo, *valore), m.gruppo("prosa").has_value())) {
       aggiungi(candidati, *valore);
@@ -188,7 +480,7 @@ Verifica chiave_plausibile(std::string_view valore) {
 
 // Behind "api_key=", "token:", "client_secret=" and the like; the label names the category.
 Esito etichette_deboli(std::string_view testo, std::vector<Trovato>& candidati) {
-  return per_ogni(etichetta_debole(), testo, [&](const pattern::Match& m) -> Esito {
+  return per_ogni(etichette_in(etichetta_debole(), testo), [&](const pattern::Match& m) -> Esito {
     const std::optional<pattern::Intervallo> valore = valore_etichettato(testo, m);
     if (!valore) return {};
     const Verifica plausibile = chiave_plausibile(parte(testo, *valore));
@@ -237,7 +529,7 @@ Esito password_abbreviate(std::string_view testo, std::vector<Trovato>& candidat
 
 // "-u user:password", "mysql -pPASSWORD", "--password=...", "sshpass -p ...".
 Esito password_di_comando(std::string_view testo, std::vector<Trovato>& candidati) {
-  return per_ogni(riga_di_comando(), testo, [&](const pattern::Match& m) -> Esito {
+  return per_ogni(comandi(testo), [&](const pattern::Match& m) -> Esito {
     for (const std::string_view nome : GRUPPI_DI_COMANDO) {
       const std::optional<pattern::Intervallo> valore = m.gruppo(nome);
       if (!valore) continue;
