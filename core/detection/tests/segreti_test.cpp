@@ -149,6 +149,9 @@ TEST(Segreti, RipetizioniDiUnMegabyte) {
       {ripetuto("token."), {}},
       {ripetuto("password"), {}},
       {ripetuto("mysql "), {}},
+      // A long s or a Kelvin sign, which (?i) reads as "s" and "k", in the text.
+      {ripetuto("token.") + "\u017F", {}},
+      {ripetuto("to\u212Aen"), {}},
       {ripetuto("token") + ": Abc123def456ghi789", {{"Abc123def456ghi789", Token}}},
       {ripetuto("mysql ") + "-pSecret123", {{"Secret123", Password}}},
   });

@@ -3,7 +3,6 @@
 // passwords told in a sentence and user/password pairs.
 #include <algorithm>
 #include <array>
-#include <bitset>
 #include <optional>
 #include <span>
 #include <string>
@@ -45,7 +44,9 @@ constexpr std::array<std::string_view, 18> INIZI_DEBOLI{
     "api", "access",  "auth",   "secret", "private", "encryption", "signing",    "master", "license",
     "app", "session", "cookie", "client", "chiave",  "codice",     "activation", "token",  "segreto"};
 // No keyword match is longer than this many bytes.
-constexpr std::size_t MASSIMA_CHIAVE = 32;
+// No keyword match is longer than this many bytes, with every "s" a long s and every "k" a
+// Kelvin sign.
+constexpr std::size_t MASSIMA_CHIAVE = 64;
 constexpr std::string_view VIRGOLETTA_DI_CHIUSURA = R"re(["']?)re";
 
 constexpr std::array<std::string_view, 4> GRUPPI_TRA_VIRGOLETTE{"q1", "q2", "q3", "q4"};
@@ -63,35 +64,25 @@ constexpr std::size_t MINIMO_CHIAVE_SENZA_CIFRE = 20;
 // `resto`, anchored. The name characters after the keyword are taken possessively in
 // `da_chiave`: `resto` starts with blanks, a quote, "=" or ":", none of them a name character,
 // so giving some back never helps.
-// `chiave`: the keywords alone, anchored. `inizi`: what every keyword starts with, grouped by
-// first byte; `coppie`: their first two bytes, for a quick look.
+// `chiave`: the keywords alone, anchored, and `chiave_libera` unanchored; `inizi`: what every
+// keyword starts with.
 struct Etichetta {
   pattern::Pattern intera;
   pattern::Pattern da_chiave;
   pattern::Pattern dopo_nome;
   pattern::Pattern chiave;
-  std::array<std::vector<std::string_view>, 256> inizi;
-  std::bitset<65536> coppie;
+  pattern::Pattern chiave_libera;
+  Inizi inizi;
 };
-
-std::size_t coppia(char primo, char secondo) {
-  return static_cast<std::size_t>(static_cast<unsigned char>(primo)) << 8 |
-         static_cast<unsigned char>(secondo);
-}
 
 Etichetta etichetta(std::string_view chiavi, std::string_view resto,
                     std::span<const std::string_view> inizi) {
-  Etichetta e{compila_segreto(fmt::format(R"re((?i)\b{0}*?{1}{0}*{2})re", CARATTERE_DI_NOME, chiavi, resto)),
-              compila_segreto(fmt::format(R"re((?i)\G{1}{0}*+{2})re", CARATTERE_DI_NOME, chiavi, resto)),
-              compila_segreto(fmt::format(R"re((?i)\G{})re", resto)),
-              compila_segreto(fmt::format("(?i)\\G{}", chiavi)),
-              {},
-              {}};
-  for (const std::string_view inizio : inizi) {
-    e.inizi[static_cast<unsigned char>(inizio[0])].push_back(inizio);
-    e.coppie.set(coppia(inizio[0], inizio[1]));
-  }
-  return e;
+  return {compila_segreto(fmt::format(R"re((?i)\b{0}*?{1}{0}*{2})re", CARATTERE_DI_NOME, chiavi, resto)),
+          compila_segreto(fmt::format(R"re((?i)\G{1}{0}*+{2})re", CARATTERE_DI_NOME, chiavi, resto)),
+          compila_segreto(fmt::format(R"re((?i)\G{})re", resto)),
+          compila_segreto(fmt::format("(?i)\\G{}", chiavi)),
+          compila_segreto(fmt::format("(?i){}", chiavi)),
+          Inizi(inizi)};
 }
 
 const Etichetta& etichetta_forte() {
@@ -107,9 +98,11 @@ const Etichetta& etichetta_debole() {
   return ETICHETTA_DEBOLE;
 }
 
-const pattern::Pattern& password_a_capo() {
-  static const pattern::Pattern PASSWORD_A_CAPO = compila_segreto(
-      R"re((?i)\b(?:password|passwd|pwd|passcode|passphrase|parola\s+d['’]ordine|codice\s+del\s+wi-?fi)\b[^\n]{0,80}\n(?P<riga>[^\n]{1,160}))re");
+const CercaDaInizi& password_a_capo() {
+  static constexpr std::array<std::string_view, 4> INIZI{"pass", "pwd", "parola", "codice"};
+  static const CercaDaInizi PASSWORD_A_CAPO{
+      R"re((?i)\b(?:password|passwd|pwd|passcode|passphrase|parola\s+d['’]ordine|codice\s+del\s+wi-?fi)\b[^\n]{0,80}\n(?P<riga>[^\n]{1,160}))re",
+      INIZI};
   return PASSWORD_A_CAPO;
 }
 
@@ -119,9 +112,11 @@ const pattern::Pattern& valore_in_riga() {
   return VALORE_IN_RIGA;
 }
 
-const pattern::Pattern& pass_abbreviato() {
-  static const pattern::Pattern PASS_ABBREVIATO = compila_segreto(
-      R"re((?i)\b(?:pass|pw|pword|password|passwd|pwd)\b[ \t]*[:=]?[ \t]*["'“]?(?P<v>[^\s"'”]{6,64}))re");
+const CercaDaInizi& pass_abbreviato() {
+  static constexpr std::array<std::string_view, 2> INIZI{"pass", "pw"};
+  static const CercaDaInizi PASS_ABBREVIATO{
+      R"re((?i)\b(?:pass|pw|pword|password|passwd|pwd)\b[ \t]*[:=]?[ \t]*["'“]?(?P<v>[^\s"'”]{6,64}))re",
+      INIZI};
   return PASS_ABBREVIATO;
 }
 
@@ -157,33 +152,43 @@ const pattern::Pattern& opzione_p() {
   return OPZIONE;
 }
 
-const pattern::Pattern& pin() {
-  static const pattern::Pattern PIN = compila_segreto(
-      R"re((?i)\b(?:codice[ \t]+)?(?:pin|otp)\b["']?[ \t]*(?:[:=]|[ \t](?:è|is))?[ \t]*["']?(\d{4,8})\b)re");
+const CercaDaInizi& pin() {
+  static constexpr std::array<std::string_view, 3> INIZI{"codice", "pin", "otp"};
+  static const CercaDaInizi PIN{
+      R"re((?i)\b(?:codice[ \t]+)?(?:pin|otp)\b["']?[ \t]*(?:[:=]|[ \t](?:è|is))?[ \t]*["']?(\d{4,8})\b)re",
+      INIZI};
   return PIN;
 }
 
-const pattern::Pattern& codice_di_casa() {
-  static const pattern::Pattern CODICE_DI_CASA = compila_segreto(
-      R"re((?i)\bcodic[ei]\s+(?:del(?:la|l['’])?\s*)?(?:cassett[ae]|portachiavi|keybox|lockbox|portone|cancello|citofono|allarme|antifurto|cassaforte|lucchetto|porta|ingresso|garage|box)\b[^\n:=]{0,40}?[:=]\s*(\d{4,8})\b)re");
+const CercaDaInizi& codice_di_casa() {
+  static constexpr std::array<std::string_view, 1> INIZI{"codic"};
+  static const CercaDaInizi CODICE_DI_CASA{
+      R"re((?i)\bcodic[ei]\s+(?:del(?:la|l['’])?\s*)?(?:cassett[ae]|portachiavi|keybox|lockbox|portone|cancello|citofono|allarme|antifurto|cassaforte|lucchetto|porta|ingresso|garage|box)\b[^\n:=]{0,40}?[:=]\s*(\d{4,8})\b)re",
+      INIZI};
   return CODICE_DI_CASA;
 }
 
-const pattern::Pattern& password_parlata() {
-  static const pattern::Pattern PASSWORD_PARLATA = compila_segreto(
-      R"re((?i)\b(?:password|passwd|pwd|parola\s+d['’]ordine)\b[^\n]{0,50}?\b(?:l['’]\s*ho\s+(?:messa|impostata|cambiata\s+in|scritta)|ho\s+messo|ho\s+impostato|impostata\s+(?:a|su|come)|è\s+diventata|la\s+nuova\s+è|set\s+(?:it\s+)?to|changed\s+(?:it\s+)?to)\s+["'“]?(?P<v>[^\s"'”]{6,64}))re");
+const CercaDaInizi& password_parlata() {
+  static constexpr std::array<std::string_view, 3> INIZI{"pass", "pwd", "parola"};
+  static const CercaDaInizi PASSWORD_PARLATA{
+      R"re((?i)\b(?:password|passwd|pwd|parola\s+d['’]ordine)\b[^\n]{0,50}?\b(?:l['’]\s*ho\s+(?:messa|impostata|cambiata\s+in|scritta)|ho\s+messo|ho\s+impostato|impostata\s+(?:a|su|come)|è\s+diventata|la\s+nuova\s+è|set\s+(?:it\s+)?to|changed\s+(?:it\s+)?to)\s+["'“]?(?P<v>[^\s"'”]{6,64}))re",
+      INIZI};
   return PASSWORD_PARLATA;
 }
 
-const pattern::Pattern& codice_accesso() {
-  static const pattern::Pattern CODICE_ACCESSO = compila_segreto(
-      R"re((?i)\b(?:codice[ \t]+(?:di[ \t]+|d['’])?(?:accesso|segreto)|(?:access|verification)[ \t]+code)\b["']?[ \t]*(?:[:=]|[ \t](?:è|is))[ \t]*["']?([A-Za-z0-9\-]{4,32}))re");
+const CercaDaInizi& codice_accesso() {
+  static constexpr std::array<std::string_view, 3> INIZI{"codice", "access", "verification"};
+  static const CercaDaInizi CODICE_ACCESSO{
+      R"re((?i)\b(?:codice[ \t]+(?:di[ \t]+|d['’])?(?:accesso|segreto)|(?:access|verification)[ \t]+code)\b["']?[ \t]*(?:[:=]|[ \t](?:è|is))[ \t]*["']?([A-Za-z0-9\-]{4,32}))re",
+      INIZI};
   return CODICE_ACCESSO;
 }
 
-const pattern::Pattern& credenziali() {
-  static const pattern::Pattern CREDENZIALI = compila_segreto(
-      R"re((?i)\bcredenziali(?:[ \t]+di[ \t]+(?:accesso|login))?[ \t]*[:=][ \t]*([^\s/:"']{2,64}[/:][^\s"']{3,128}))re");
+const CercaDaInizi& credenziali() {
+  static constexpr std::array<std::string_view, 1> INIZI{"credenziali"};
+  static const CercaDaInizi CREDENZIALI{
+      R"re((?i)\bcredenziali(?:[ \t]+di[ \t]+(?:accesso|login))?[ \t]*[:=][ \t]*([^\s/:"']{2,64}[/:][^\s"']{3,128}))re",
+      INIZI};
   return CREDENZIALI;
 }
 
@@ -246,20 +251,38 @@ bool puo_combaciare(const pattern::Pattern& modello, std::string_view testo) {
 // from it, each anchored; one that ends inside the run leaves the match to `resto` at the run's
 // end, which is looked at once.
 
-bool carattere_di_nome(char c) {
+bool ascii_di_nome(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.' ||
          c == '-';
 }
 
-bool di_parola_ascii(char c) {
-  return carattere_di_nome(c) && c != '.' && c != '-';
+// Under (?i) the name characters are also the long s and the Kelvin sign, both word characters.
+constexpr std::string_view S_LUNGA = "\xC5\xBF";
+constexpr std::string_view KELVIN = "\xE2\x84\xAA";
+
+// The byte length of the name character at `pos`, 0 when there is none.
+std::size_t nome_a(std::string_view testo, std::size_t pos) {
+  if (pos >= testo.size()) return 0;
+  if (ascii_di_nome(testo[pos])) return 1;
+  for (const std::string_view piegata : {S_LUNGA, KELVIN}) {
+    if (testo.substr(pos, piegata.size()) == piegata) return piegata.size();
+  }
+  return 0;
 }
 
-// Under (?i) the long s (U+017F) and the Kelvin sign (U+212A) match ASCII letters, so in a text
-// holding one the name characters and the keywords are not ASCII only.
-bool piega_su_ascii(std::string_view testo) {
-  return testo.find("\xC5\xBF") != std::string_view::npos ||
-         testo.find("\xE2\x84\xAA") != std::string_view::npos;
+// The byte length of the name character ending at `pos`, 0 when there is none.
+std::size_t nome_prima_di(std::string_view testo, std::size_t pos) {
+  if (pos == 0) return 0;
+  if (ascii_di_nome(testo[pos - 1])) return 1;
+  for (const std::string_view piegata : {S_LUNGA, KELVIN}) {
+    if (pos >= piegata.size() && testo.substr(pos - piegata.size(), piegata.size()) == piegata)
+      return piegata.size();
+  }
+  return 0;
+}
+
+bool di_parola(std::string_view testo, std::size_t pos) {
+  return testo[pos] != '.' && testo[pos] != '-';
 }
 
 const pattern::Pattern& confine_di_parola() {
@@ -272,42 +295,32 @@ std::expected<std::optional<std::size_t>, pattern::PatternError> primo_confine(s
                                                                                std::size_t da,
                                                                                std::size_t fine) {
   if (da >= fine) return std::nullopt;
-  // Only the character before the run may be other than ASCII.
+  // Only the character before the run may be none of the name characters.
   const auto al_bordo = confine_di_parola().cerca(testo, da);
   if (!al_bordo) return std::unexpected(std::move(al_bordo.error()));
   if (*al_bordo) return da;
-  for (std::size_t pos = da + 1; pos < fine; ++pos) {
-    if (di_parola_ascii(testo[pos - 1]) != di_parola_ascii(testo[pos])) return pos;
+  for (std::size_t prima = da, pos = da + nome_a(testo, da); pos < fine;
+       prima = pos, pos += nome_a(testo, pos)) {
+    if (di_parola(testo, prima) != di_parola(testo, pos)) return pos;
   }
   return std::nullopt;
 }
 
-char minuscola_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-bool inizia_con(std::string_view testo, std::size_t pos, std::string_view inizio) {
-  if (testo.size() - pos < inizio.size()) return false;
-  for (std::size_t i = 0; i < inizio.size(); ++i) {
-    if (minuscola_ascii(testo[pos + i]) != inizio[i]) return false;
-  }
-  return true;
-}
-
 // The first position from `da` where a keyword matches. The patterns would try their many
-// alternatives at nearly every letter; a look at the first letters rules most positions out.
+// alternatives at nearly every letter; a look at the first letters rules most positions out,
+// unless letters other than ASCII may match.
 std::expected<std::optional<std::size_t>, pattern::PatternError> prossima_chiave(const Etichetta& etichetta,
                                                                                  std::string_view testo,
-                                                                                 std::size_t da) {
-  // Every beginning has three bytes or more.
-  for (std::size_t pos = da; pos + 2 < testo.size(); ++pos) {
-    const char primo = minuscola_ascii(testo[pos]);
-    if (!etichetta.coppie.test(coppia(primo, minuscola_ascii(testo[pos + 1])))) continue;
-    const std::vector<std::string_view>& inizi = etichetta.inizi[static_cast<unsigned char>(primo)];
-    if (std::none_of(inizi.begin(), inizi.end(),
-                     [&](std::string_view inizio) { return inizia_con(testo, pos, inizio); })) {
-      continue;
-    }
+                                                                                 std::size_t da, bool piega) {
+  if (piega) {
+    const auto chiave = etichetta.chiave_libera.cerca(testo, da);
+    if (!chiave) return std::unexpected(std::move(chiave.error()));
+    if (!*chiave) return std::nullopt;
+    return (*chiave)->start();
+  }
+  for (std::optional<std::size_t> inizio = etichetta.inizi.prossimo(testo, da); inizio;
+       inizio = etichetta.inizi.prossimo(testo, *inizio + 1)) {
+    const std::size_t pos = *inizio;
     const auto chiave = etichetta.chiave.cerca(testo, pos);
     if (!chiave) return std::unexpected(std::move(chiave.error()));
     if (*chiave) return pos;
@@ -317,19 +330,23 @@ std::expected<std::optional<std::size_t>, pattern::PatternError> prossima_chiave
 
 Corrispondenze etichette_in(const Etichetta& etichetta, std::string_view testo) {
   if (!puo_combaciare(etichetta.intera, testo)) return std::vector<pattern::Match>{};
-  if (piega_su_ascii(testo)) return etichetta.intera.tutte(testo);
+  const bool piega = piega_su_ascii(testo);
   std::vector<pattern::Match> trovate;
   std::size_t libero = 0;  // no match starts before it
-  auto chiave = prossima_chiave(etichetta, testo, 0);
+  auto chiave = prossima_chiave(etichetta, testo, 0, piega);
   while (true) {
     if (!chiave) return std::unexpected(std::move(chiave.error()));
     if (!*chiave) break;
     // The run of name characters (from `libero`) that holds the keyword.
     const std::size_t in_chiave = **chiave;
     std::size_t inizio_nome = in_chiave;
-    while (inizio_nome > libero && carattere_di_nome(testo[inizio_nome - 1])) --inizio_nome;
+    for (std::size_t passo = nome_prima_di(testo, inizio_nome); passo > 0 && inizio_nome - passo >= libero;
+         passo = nome_prima_di(testo, inizio_nome)) {
+      inizio_nome -= passo;
+    }
     std::size_t fine_nome = in_chiave;
-    while (fine_nome < testo.size() && carattere_di_nome(testo[fine_nome])) ++fine_nome;
+    for (std::size_t passo = nome_a(testo, fine_nome); passo > 0; passo = nome_a(testo, fine_nome))
+      fine_nome += passo;
     const auto inizio = primo_confine(testo, inizio_nome, fine_nome);
     if (!inizio) return std::unexpected(std::move(inizio.error()));
 
@@ -355,13 +372,13 @@ Corrispondenze etichette_in(const Etichetta& etichetta, std::string_view testo) 
           break;
         }
       }
-      chiave = prossima_chiave(etichetta, testo, pos + 1);
+      chiave = prossima_chiave(etichetta, testo, pos + 1, piega);
       if (!chiave) return std::unexpected(std::move(chiave.error()));
     }
     if (trovata) {
       libero = trovata->end();
       trovate.push_back(std::move(*trovata));
-      chiave = prossima_chiave(etichetta, testo, libero);
+      chiave = prossima_chiave(etichetta, testo, libero, piega);
     }
   }
   return trovate;
@@ -454,6 +471,11 @@ Esito per_ogni(const pattern::Pattern& modello, std::string_view testo, Azione a
   return per_ogni(prefiltro::tutte_filtrate(modello, testo), azione);
 }
 
+template <typename Azione>
+Esito per_ogni(const CercaDaInizi& modello, std::string_view testo, Azione azione) {
+  return per_ogni(modello.tutte(testo), azione);
+}
+
 // Behind "password:", "pwd =", "la password è": anything plausible as a password.
 Esito etichette_forti(std::string_view testo, std::vector<Trovato>& candidati) {
   return per_ogni(etichette_in(etichetta_forte(), testo), [&](const pattern::Match& m) -> Esito {
@@ -542,7 +564,7 @@ Esito password_di_comando(std::string_view testo, std::vector<Trovato>& candidat
 
 // PINs, OTPs and door, gate, alarm and key-box codes: the digits are the secret as they stand.
 Esito codici_numerici(std::string_view testo, std::vector<Trovato>& candidati) {
-  for (const pattern::Pattern* modello : {&pin(), &codice_di_casa()}) {
+  for (const CercaDaInizi* modello : {&pin(), &codice_di_casa()}) {
     Esito esito = per_ogni(*modello, testo, [&](const pattern::Match& m) -> Esito {
       aggiungi(candidati, *m.gruppo(1));
       return {};
