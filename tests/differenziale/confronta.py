@@ -320,8 +320,85 @@ def salute_e_categorie(r):
     return "".join(r.choice(["d", "a", " ", "à", "i", "\u0130"]) for _ in range(r.randrange(3, 30))) + w
 
 
+# Labels and command lines of the secrets: keywords deep in long runs of name characters, near a
+# run's end, spelled across its end ("chiave api"), after letters other than ASCII, many on one
+# line; MySQL clients far from their "-p" or with none; now and then a long one (20-50 kB).
+CHIAVI_SEGRETE = ["password", "passwd", "pwd", "psw", "pswd", "passcode", "parola d'ordine", "parola_segreta",
+                  "parola\u2019ordine", "token", "api key", "api_key", "apikey", "secret", "secret key",
+                  "client-secret", "chiave api", "chiave segreta", "codice di attivazione", "activation code",
+                  "access_key", "application key", "segreto", "PASSWORD", "Token", "pAsS"]
+NOMI_DI_CAMPO = ["DB_", "my.", "x-", "app_", "_", ".", "-", "ab", "9", "", "", "", "\u00E0", "\u017F", "\u212A"]
+SEGUITI = [": ", "=", " = ", ":=", "=>", " è ", " is ", "\"=", "' : ", " ", " del DB_PROD: ", " utente root = ",
+           " home\n banking: ", ";", "", "\n"]
+VALORI_SEGRETI = ["Segreto123!", "Abc123def456ghi789", "'due parole'", "\"q1w2e3r4\"", "\u201cx9Yz!kk2\u201d",
+                  "`Ab12cd34ef`", "$VAR", "x", "obbligatoria", "ghp_16C7e42F292c6912E7710c838347Ae178B4a"]
+COMANDI = ["mysql", "mysqldump", "mysqladmin", "mariadb", "mariadb-dump", "mysqlx", "mymysql", "sshpass"]
+OPZIONI = [" -pSecret123", " -p'due parole'", " -p\"abc def\"", " -p", " -pab", "\n-pSecret9", " -u root:pw12",
+           " --password=Abc123", " --user anna:Segreto1", " -p $X", " -h host", ""]
+
+
+def segreti_forzati(r):
+    forma = r.randrange(10)
+    if forma == 0:  # a long run with keywords in it
+        pezzi = [r.choice(["token", "pass", "pwd", "x", "_", ".", "-", "api", "key", "Secret"])
+                 for _ in range(r.randrange(5, 80))]
+        return "".join(pezzi) + r.choice(SEGUITI) + r.choice(VALORI_SEGRETI)
+    if forma == 1:  # a keyword near the end of a run longer than any keyword
+        testa = "".join(r.choice(LETTERE + "abc_.-019") for _ in range(r.randrange(20, 60)))
+        coda = "".join(r.choice("abc_.-9") for _ in range(r.randrange(0, 40)))
+        return testa + r.choice(CHIAVI_SEGRETE) + coda + r.choice(SEGUITI) + r.choice(VALORI_SEGRETI)
+    if forma == 2:
+        return (r.choice(NOMI_DI_CAMPO) + r.choice(CHIAVI_SEGRETE) + r.choice(NOMI_DI_CAMPO[:9]) +
+                r.choice(SEGUITI) + r.choice(VALORI_SEGRETI))
+    if forma == 3:  # many labels on one line
+        return " ".join(r.choice(NOMI_DI_CAMPO) + r.choice(CHIAVI_SEGRETE) + r.choice(SEGUITI) +
+                        r.choice(VALORI_SEGRETI) for _ in range(r.randrange(2, 8)))
+    if forma == 4:  # command lines
+        return "".join(r.choice([" ", "\n", " x ", " -u", " --opt "]) + r.choice(COMANDI) +
+                       "".join(r.choice(OPZIONI) for _ in range(r.randrange(0, 4)))
+                       for _ in range(r.randrange(1, 6)))
+    if forma == 5:
+        return r.choice(["mysql ", "mariadb-dump ", "mysql x "]) * r.randrange(2, 60) + r.choice(OPZIONI)
+    if forma == 6:
+        return r.choice(["token", "token.", "tokenpwd-", "password", "api_key", "_secret"]) * r.randrange(2, 200) + \
+            r.choice(SEGUITI) + r.choice(VALORI_SEGRETI)
+    if forma == 7 and r.random() < 0.03:  # long ones, still quick for the old engine
+        scelta = r.randrange(4)
+        if scelta == 0:
+            return "token" * r.randrange(4000, 10000)
+        if scelta == 1:
+            return "mysql " * r.randrange(3000, 8000) + r.choice(OPZIONI)
+        if scelta == 2:
+            return "token." * r.randrange(100, 300) + r.choice(SEGUITI) + r.choice(VALORI_SEGRETI)
+        return "password" * r.randrange(2500, 6000) + r.choice(SEGUITI) + r.choice(VALORI_SEGRETI)
+    return r.choice(CHIAVI_SEGRETE) + r.choice(SEGUITI) + r.choice(VALORI_SEGRETI)
+
+
+# Introduced names next to letters whose lower case is not ASCII or Latin-1 ("ΟΔΟΣ", a final
+# sigma beside ASCII letters, dotted capitals, the Kelvin sign, "Ω" shrinking) and introducers
+# glued to or split from their words.
+LETTERE_DI_CASO = ["\u03A3", "\u039F\u0394\u039F\u03A3", "A\u03A3", "\u03A3A", "\u0130", "\u212A", "\u2126",
+                   "\u00C0", "\u00D7", "\u00DE", "\u00DF", "\u0178", "\u1E9E", "\u01C5", "\u00C9"]
+INTRODUTTORI = ["il sottoscritto", "Sig.", "sig.ra", "Dott.", "Paziente", "nome e cognome", "Nominativo:",
+                "cliente", "DR.", "firmato", "a cura di", "in persona di", "IL SOTTOSCRITTO"]
+
+
+def nomi_forzati(r):
+    pezzi = []
+    for _ in range(r.randrange(1, 6)):
+        scelta = r.random()
+        if scelta < 0.4:
+            pezzi.append(r.choice(INTRODUTTORI) + r.choice([" ", ": ", "\n", " - ", "  ", "\u00A0"]) +
+                         r.choice(["Luca Bianchi", "Anna Maria Neri", "\u00C9lise Dupont", "Ren\u00E9e Ol\u00E9"]))
+        elif scelta < 0.8:
+            pezzi.append("".join(r.choice(LETTERE_DI_CASO + ["a", "B", ".", "-"]) for _ in range(r.randrange(1, 5))))
+        else:
+            pezzi.append(parola(r))
+    return r.choice([" ", "", "\n", "\t"]).join(pezzi)
+
+
 IDENTIFICATIVI = [codice_fiscale, partita_iva, iban, carta, telefono, email]
-TUTTI = IDENTIFICATIVI + [frase, frase, frase, frase, forzato, forzato, salute_e_categorie]
+TUTTI = IDENTIFICATIVI + [frase, frase, frase, frase, forzato, forzato, salute_e_categorie, segreti_forzati, nomi_forzati]
 
 
 def disturba(r, s):

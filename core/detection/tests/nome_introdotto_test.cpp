@@ -73,6 +73,18 @@ TEST(NomeIntrodotto, DopoUnaIntroduzione) {
   });
 }
 
+// The introducer is read in the lower-cased text: letters whose lower case is not ASCII must
+// neither hide it nor move it.
+TEST(NomeIntrodotto, IntroduzioneAccantoALettereNonAscii) {
+  verifica({
+      {"\u00C0 Il sottoscritto Luca Bianchi", {{"nome_intro_0", 19, 31}}},
+      {"\u039F\u0394\u039F\u03A3 Il sottoscritto Luca Bianchi", {{"nome_intro_0", 25, 37}}},
+      {"A\u03A3 il sottoscritto Luca Bianchi", {{"nome_intro_0", 20, 32}}},
+      // Lower-casing "\u0130" adds a byte: nothing is looked for.
+      {"\u0130 Il sottoscritto Luca Bianchi", {}},
+  });
+}
+
 TEST(NomeIntrodotto, Firme) {
   verifica({
       {"Cordiali saluti,\n\nAnna Neri", {{"nome_firma_0", 18, 27}}},

@@ -118,6 +118,45 @@ TEST(Segreti, AltreEtichetteEComandi) {
   EXPECT_EQ((*pin)[0].end, 9u);
 }
 
+// Labels whose keyword sits deep in a run of name characters, spans the run's end or follows a
+// letter other than ASCII, and client names far from their "-p".
+TEST(Segreti, EtichetteInNomiLunghiEComandiRipetuti) {
+  verifica_tutti({
+      {"tokentokentoken: Abc123def456ghi789", {{"Abc123def456ghi789", Token}}},
+      {"my_chiave api: Abc123def456ghi789", {{"Abc123def456ghi789", ApiKey}}},
+      {"token.token.x-password: Segreto123!", {{"Segreto123!", Password}}},
+      {std::string(40, 'x') + "_password_" + std::string(30, 'y') + ": Segreto123!",
+       {{"Segreto123!", Password}}},
+      {"\u00E0password: Segreto123!", {}},  // no word boundary before the label
+      {"DB_PASSWORD_OLD= \"q1w2e3r4\" pwd: x9Yz!kk2", {{"q1w2e3r4", Password}, {"x9Yz!kk2", Password}}},
+      {"mysql mysql mysql -pSecret123", {{"Secret123", Password}}},
+      {"mysql a\n-pSecret123 mysql", {{"Secret123", Password}}},
+      {"mysql a\nb -pSecret123", {}},
+      {"mariadb-dump -u root -pSecret123 -x", {{"Secret123", Password}}},
+  });
+}
+
+// Shapes that once took minutes on a megabyte: each must simply finish (no timing is asserted).
+TEST(Segreti, RipetizioniDiUnMegabyte) {
+  constexpr std::size_t MEGABYTE = 1 << 20;
+  const auto ripetuto = [&](std::string_view pezzo) {
+    std::string testo;
+    while (testo.size() < MEGABYTE) testo += pezzo;
+    return testo;
+  };
+  verifica_tutti({
+      {ripetuto("token"), {}},
+      {ripetuto("token."), {}},
+      {ripetuto("password"), {}},
+      {ripetuto("mysql "), {}},
+      // A long s or a Kelvin sign, which (?i) reads as "s" and "k", in the text.
+      {ripetuto("token.") + "\u017F", {}},
+      {ripetuto("to\u212Aen"), {}},
+      {ripetuto("token") + ": Abc123def456ghi789", {{"Abc123def456ghi789", Token}}},
+      {ripetuto("mysql ") + "-pSecret123", {{"Secret123", Password}}},
+  });
+}
+
 TEST(Segreti, FormatiDeiFornitori) {
   verifica_tutti({
       {"OPENAI_KEY sk-proj-Abcdefghij1234567890XYZ", {{"sk-proj-Abcdefghij1234567890XYZ", ApiKey}}},

@@ -1,6 +1,7 @@
 #include "rules/nome_introdotto.h"
 
 #include <algorithm>
+#include <bitset>
 #include <cstdint>
 #include <iterator>
 #include <string>
@@ -11,6 +12,7 @@
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
 #include "rules/prefiltro.h"
+#include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -119,6 +121,65 @@ class AlberoDelleIntroduzioni {
 const AlberoDelleIntroduzioni& albero_delle_introduzioni() {
   static const AlberoDelleIntroduzioni ALBERO{introduzioni()};
   return ALBERO;
+}
+
+// Every introducer has at least this many bytes.
+constexpr std::size_t CODA_DI_INTRODUZIONE = 3;
+
+std::size_t chiave_di_coda(std::string_view testo, std::size_t fine) {
+  const auto byte = [&](std::size_t indietro) { return static_cast<unsigned char>(testo[fine - indietro]); };
+  return (byte(3) * 961U + byte(2) * 31U + byte(1)) & 0xFFFFU;
+}
+
+// The last three bytes of every introducer, hashed: most positions of a text end in none of them,
+// and are passed over without walking the tree.
+const std::bitset<65536>& code_delle_introduzioni() {
+  static const std::bitset<65536> CODE = [] {
+    std::bitset<65536> code;
+    for (const std::string_view voce : introduzioni()) {
+      if (voce.size() < CODA_DI_INTRODUZIONE) invariante_violata("introduzione troppo corta");
+      code.set(chiave_di_coda(voce, voce.size()));
+    }
+    return code;
+  }();
+  return CODE;
+}
+
+bool blank_ascii(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+
+// The lower-case text, as `unicode::minuscolo` gives it, made in place: ASCII and Latin-1 by a
+// table, every other piece between ASCII blanks by the library. Only the final sigma looks at
+// its neighbours, and never past a blank, which is neither a cased letter nor ignored by casing.
+// When a piece changes length the pieces are joined instead.
+std::string minuscolo_del_testo(std::string_view testo) {
+  std::string risultato(testo);
+  for (std::size_t pos = 0; pos < risultato.size();) {
+    const auto byte = static_cast<unsigned char>(risultato[pos]);
+    if (byte < 0x80) {
+      if (byte >= 'A' && byte <= 'Z') risultato[pos] = static_cast<char>(byte - 'A' + 'a');
+      ++pos;
+      continue;
+    }
+    if (byte == 0xC2 || byte == 0xC3) {
+      // U+00C0-U+00DE but U+00D7 lower-case to the character 0x20 further on.
+      const auto seguente = static_cast<unsigned char>(risultato[pos + 1]);
+      if (byte == 0xC3 && seguente <= 0x9E && seguente != 0x97)
+        risultato[pos + 1] = static_cast<char>(seguente + 0x20);
+      pos += 2;
+      continue;
+    }
+    std::size_t inizio = pos;
+    while (inizio > 0 && !blank_ascii(testo[inizio - 1])) --inizio;
+    std::size_t fine = pos;
+    while (fine < testo.size() && !blank_ascii(testo[fine])) ++fine;
+    const std::string pezzo = unicode::minuscolo(testo.substr(inizio, fine - inizio));
+    if (pezzo.size() != fine - inizio) return unicode::minuscolo(testo);
+    risultato.replace(inizio, pezzo.size(), pezzo);
+    pos = fine;
+  }
+  return risultato;
 }
 
 std::string_view senza_in_coda(std::string_view parola, std::string_view caratteri) {
@@ -327,7 +388,8 @@ Esito<void> nomi_introdotti(std::string_view testo, std::string_view minuscolo, 
     const auto byte = static_cast<unsigned char>(testo[pos]);
     const bool innesco = byte < 0x80 ? carattere_di_innesco(byte)
                                      : carattere_di_innesco(utf8::decodifica(testo, pos, &lunghezza));
-    if (innesco) {
+    if (innesco && pos >= CODA_DI_INTRODUZIONE &&
+        code_delle_introduzioni().test(chiave_di_coda(minuscolo, pos))) {
       const Esito<std::optional<Intervallo>> nome = introdotto_a(testo, minuscolo, pos);
       if (!nome) return std::unexpected(nome.error());
       if (*nome) risultato.aggiungi_se_libero(testo, **nome, "nome_intro", ConfidenceLevel::High);
@@ -596,7 +658,7 @@ std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga)
 RisultatoRegola find_nome_introdotto(std::string_view testo) {
   // Positions of the lower-cased text stand for positions of the text only while both have the
   // same length; otherwise nothing is looked for.
-  const std::string minuscolo = unicode::minuscolo(testo);
+  const std::string minuscolo = minuscolo_del_testo(testo);
   if (minuscolo.size() != testo.size()) return std::vector<DetectedEntity>{};
 
   Risultato risultato;

@@ -141,9 +141,13 @@ const pattern::Pattern& connessione() {
   return CONNESSIONE;
 }
 
-const pattern::Pattern& parola_segreta() {
-  static const pattern::Pattern PAROLA_SEGRETA = compila_segreto(
-      R"((?i)\b(?:password|passwd|pwd|passphrase|secret|token|api[_\- ]?key|apikey|key|chiave|segreto|credential\w*|credenziali|bearer|private)\b)");
+const CercaDaInizi& parola_segreta() {
+  static constexpr std::array<std::string_view, 12> INIZI{"pass",       "pwd",         "secret", "token",
+                                                          "api",        "key",         "chiave", "segreto",
+                                                          "credential", "credenziali", "bearer", "private"};
+  static const CercaDaInizi PAROLA_SEGRETA{
+      R"((?i)\b(?:password|passwd|pwd|passphrase|secret|token|api[_\- ]?key|apikey|key|chiave|segreto|credential\w*|credenziali|bearer|private)\b)",
+      INIZI};
   return PAROLA_SEGRETA;
 }
 
@@ -381,11 +385,12 @@ Verifica token_casuale(std::string_view token, std::string_view dopo, bool riga_
 
 // The uncertain candidates: long random-looking tokens on the lines that name a secret.
 Esito ad_alta_entropia(std::string_view testo, std::vector<Trovato>& incerti) {
+  const bool piega = piega_su_ascii(testo);
   std::size_t da = 0;
   while (da < testo.size()) {
     // The keyword search runs over the whole text rather than line by line: it cannot cross a
     // line feed, and the line feed around a line is what \b sees at its ends either way.
-    auto parola = parola_segreta().cerca(testo, da);
+    auto parola = parola_segreta().cerca(testo, da, piega);
     if (!parola) return std::unexpected(std::move(parola.error()));
     if (!*parola) break;
     const std::size_t a_capo_prima =

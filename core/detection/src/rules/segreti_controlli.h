@@ -7,9 +7,14 @@
 // table are built once, on first use).
 #pragma once
 
+#include <array>
+#include <bitset>
+#include <cstddef>
 #include <expected>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "shared_types/pattern.h"
 
@@ -41,6 +46,43 @@ Verifica e_iban_o_cf(std::string_view valore);
 
 // The value looks like a URL, a path, a "www." host or a file name with an extension.
 Verifica sembra_percorso_o_url(std::string_view valore);
+
+// ---- Searching a keyword pattern only where a keyword starts.
+
+// Keyword beginnings (lower-case ASCII letters, two bytes or more), found in either case.
+class Inizi {
+ public:
+  explicit Inizi(std::span<const std::string_view> voci);
+  // The first position from `da` where one of them starts.
+  std::optional<std::size_t> prossimo(std::string_view testo, std::size_t da) const;
+
+ private:
+  std::array<std::vector<std::string_view>, 256> per_primo_byte_;
+  std::bitset<65536> coppie_;  // the first two bytes of each
+};
+
+// Under (?i) the long s (U+017F) and the Kelvin sign (U+212A) match ASCII letters, so in a text
+// holding one a keyword need not start with ASCII letters.
+bool piega_su_ascii(std::string_view testo);
+
+// A case-insensitive pattern whose every match starts with one of `inizi`, searched by trying it,
+// anchored, only where one of them starts: the same matches, without trying the pattern's
+// alternatives at every letter of the text.
+class CercaDaInizi {
+ public:
+  CercaDaInizi(std::string_view sorgente, std::span<const std::string_view> inizi);
+  const pattern::Pattern& intero() const { return intero_; }
+  // As `intero().cerca(testo, da)`; `piega` is `piega_su_ascii(testo)`, found once per text.
+  std::expected<std::optional<pattern::Match>, pattern::PatternError> cerca(std::string_view testo,
+                                                                            std::size_t da, bool piega) const;
+  // As `prefiltro::tutte_filtrate(intero(), testo)`.
+  std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte(std::string_view testo) const;
+
+ private:
+  pattern::Pattern intero_;
+  pattern::Pattern ancorato_;
+  Inizi inizi_;
+};
 
 bool lettera_e_cifra(std::string_view valore);    // an ASCII digit and an ASCII letter
 bool ha_cifra(std::string_view valore);           // an ASCII digit
