@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -261,18 +262,35 @@ class InizioPossibile {
     return b < 0x80 && !di_serie(c) && c != '_';
   }
   std::size_t prossima_cifra(std::size_t pos) const {
+    // Eight bytes at a time: a word with no byte in '0'..'9' is skipped whole.
+    constexpr std::uint64_t UNI = ~std::uint64_t{0} / 255;
+    while (pos + 8 <= testo_.size()) {
+      std::uint64_t parola = 0;
+      std::memcpy(&parola, testo_.data() + pos, 8);
+      const std::uint64_t bassi = parola & UNI * 127;
+      const bool ha_cifra =
+          ((UNI * (127 + '9' + 1) - bassi) & ~parola & (bassi + UNI * (127 - ('0' - 1))) & UNI * 128) != 0;
+      if (ha_cifra) break;
+      pos += 8;
+    }
     while (pos < testo_.size() && !(testo_[pos] >= '0' && testo_[pos] <= '9')) ++pos;
     return pos < testo_.size() ? pos : SIZE_MAX;
   }
-  // The start of the first run of sixteen run bytes at or after `pos`.
+  // The start of the first run of sixteen run bytes at or after `pos`. A run that holds the byte
+  // at `pos + 15` is the only kind that can start at `pos`, so a byte that is not a run byte there
+  // lets the search jump past it.
   std::size_t prossima_serie(std::size_t pos) const {
-    std::size_t inizio = pos;
-    for (std::size_t i = pos; i < testo_.size(); ++i) {
-      if (!di_serie(testo_[i])) {
-        inizio = i + 1;
-      } else if (i + 1 - inizio >= CARATTERI_DEL_CODICE) {
-        return inizio;
+    while (pos + CARATTERI_DEL_CODICE <= testo_.size()) {
+      const std::size_t ultimo = pos + CARATTERI_DEL_CODICE - 1;
+      if (!di_serie(testo_[ultimo])) {
+        pos = ultimo + 1;
+        continue;
       }
+      // Back from the last byte to the first one that is not a run byte.
+      std::size_t inizio = ultimo;
+      while (inizio > pos && di_serie(testo_[inizio - 1])) --inizio;
+      if (inizio == pos) return pos;
+      pos = inizio;
     }
     return SIZE_MAX;
   }

@@ -82,6 +82,13 @@ std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_ma
   std::vector<pattern::Intervallo> trovati;
   std::size_t pos = 0;
   while (pos < testo.size()) {
+    // Only "*", "x" and the lead byte of U+2022 can start a mask character; continuation bytes
+    // are none of them, so stepping byte by byte past the others lands on the next character.
+    const char primo = testo[pos];
+    if (primo != '*' && primo != 'x' && primo != '\xE2') {
+      ++pos;
+      continue;
+    }
     std::size_t lunghezza = 0;
     if (!carattere_di_maschera(utf8::decodifica(testo, pos, &lunghezza))) {
       pos += lunghezza;
