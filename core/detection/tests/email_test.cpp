@@ -86,22 +86,8 @@ TEST(Email, IndirizziNelTesto) {
       {"mario.rossi  @ example . xyz", {}},  // only the listed top-level domains
       {"a@b.it poi mario.rossi at example dot it", {{0, 6, true}, {11, 40, false}}},
       {"nessun indirizzo qui", {}},
-  };
-  for (const Caso& caso : casi) {
-    const auto trovate = find_email(caso.testo);
-    ASSERT_TRUE(trovate.has_value()) << caso.testo;
-    verifica(caso.testo, *trovate, caso.attese, "email", "EMAIL", EntityCategory::Email);
-  }
-}
-
-// Where an obfuscated address may start: its local part runs up to the "at", at most 64
-// characters, from a word boundary; caseless matching also reads the Kelvin sign and the long s.
-TEST(Email, InizioDellaParteLocale) {
-  struct Caso {
-    std::string testo;
-    std::vector<Attesa> attese;
-  };
-  const Caso casi[] = {
+      // where an obfuscated address may start: its local part runs up to the "at", at most 64
+      // characters, from a word boundary; caseless matching also reads the Kelvin sign and the long s
       {std::string(64, 'a') + " at example dot com", {{0, 83, false}}},
       {std::string(65, 'a') + " at example dot com", {}},
       {"x." + std::string(64, 'a') + " at example dot com", {{2, 85, false}}},

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <optional>
 #include <utility>
@@ -191,6 +194,24 @@ bool ha_varianti_di_ascii(std::string_view testo) {
          testo.find("\u017f") != std::string_view::npos || testo.find("\u212a") != std::string_view::npos;
 }
 
+using Blocco = unsigned char __attribute__((vector_size(16)));
+
+// For each of the sixteen offsets from `byte + 1`, a byte 0xFF when it holds "@", or "t"/"h" after
+// "a"/"c" in any case (what the search below looks at further), in two words, lowest byte first.
+std::array<std::uint64_t, 2> segni_del_blocco(const char* byte) {
+  Blocco prima;
+  Blocco qui;
+  std::memcpy(&prima, byte, sizeof(prima));
+  std::memcpy(&qui, byte + 1, sizeof(qui));
+  prima |= 0x20;
+  const Blocco minuscola = qui | 0x20;
+  const auto maschera =
+      (qui == '@') | ((prima == 'a') & (minuscola == 't')) | ((prima == 'c') & (minuscola == 'h'));
+  std::array<std::uint64_t, 2> meta;
+  std::memcpy(meta.data(), &maschera, sizeof(meta));
+  return meta;
+}
+
 // The offset before the white space (any, or only blanks and tabs) that ends at `pos`.
 std::size_t prima_degli_spazi(std::string_view testo, std::size_t pos, bool solo_blank) {
   while (pos > 0) {
@@ -226,29 +247,41 @@ std::vector<std::size_t> fini_di_parti_locali(std::string_view testo) {
     return unicode::spazio(utf8::decodifica(testo, pos));
   };
   std::vector<std::size_t> fini;
-  for (std::size_t pos = 1; pos < testo.size(); ++pos) {
+  const auto esamina = [&](std::size_t pos) {
     const char c = static_cast<char>(testo[pos] | 0x20);
-    if (c != 't' && c != 'h' && testo[pos] != '@') continue;
     std::size_t fine_locale = 0;
     if (testo[pos] == '@') {
       fine_locale = prima_degli_spazi(testo, pos, true);
     } else if (c == 't' || c == 'h') {
       const std::size_t inizio = pos - 1;
-      if ((testo[inizio] | 0x20) != (c == 't' ? 'a' : 'c') || inizio == 0) continue;
+      if ((testo[inizio] | 0x20) != (c == 't' ? 'a' : 'c') || inizio == 0) return;
       const std::optional<std::size_t> fine = parola_a(testo, inizio, c == 't' ? "at" : "chiocciola");
-      if (!fine || *fine >= testo.size()) continue;
-      if (!aperta(inizio) || !chiusa(*fine)) continue;
+      if (!fine || *fine >= testo.size()) return;
+      if (!aperta(inizio) || !chiusa(*fine)) return;
       fine_locale = prima_degli_spazi(testo, inizio, false);
       if (fine_locale > 0 &&
           (testo[fine_locale - 1] == '[' || testo[fine_locale - 1] == '(' || testo[fine_locale - 1] == '{')) {
         fine_locale = prima_degli_spazi(testo, fine_locale - 1, false);
       }
     } else {
-      continue;
+      return;
     }
-    if (fine_locale < 2 || !carattere_locale(testo[fine_locale - 1])) continue;
+    if (fine_locale < 2 || !carattere_locale(testo[fine_locale - 1])) return;
     if (fini.empty() || fini.back() < fine_locale) fini.push_back(fine_locale);
+  };
+  std::size_t pos = 1;
+  for (; pos + sizeof(Blocco) <= testo.size(); pos += sizeof(Blocco)) {
+    const std::array<std::uint64_t, 2> segni = segni_del_blocco(testo.data() + pos - 1);
+    for (std::size_t meta = 0; meta < segni.size(); ++meta) {
+      // Each set byte is an offset to look at; the lowest one comes first in the text.
+      for (std::uint64_t resto = segni[meta]; resto != 0;) {
+        const auto byte = static_cast<std::size_t>(std::countr_zero(resto)) / 8;
+        esamina(pos + 8 * meta + byte);
+        resto &= ~(std::uint64_t{0xFF} << (8 * byte));
+      }
+    }
   }
+  for (; pos < testo.size(); ++pos) esamina(pos);
   return fini;
 }
 
