@@ -397,8 +397,54 @@ def nomi_forzati(r):
     return r.choice([" ", "", "\n", "\t"]).join(pezzi)
 
 
+# Shapes around what the contact and number recognisers skip: the "@" or the "at" word at the
+# edge of a local part (long ones, ones cut by punctuation, white space of every kind before the
+# "at"), characters that caseless matching pairs with ASCII letters, decimal digits of other
+# scripts, long runs of letters and digits.
+SPAZI_STRANI = [" ", "\t", "\n", "  ", "\u00A0", "\u2003", "\u3000", " \n ", "\u180E", ""]
+CIFRE_ALTRE = ["\u0660", "\u0665", "\u06F3", "\u07C2", "\u0967", "\uFF15", "\U0001D7D8", "\u00B2"]
+
+
+def forme_di_contatto(r):
+    lettere = "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+    def serie(n, alfabeto=lettere):
+        return "".join(r.choice(alfabeto) for _ in range(n))
+    forma = r.randrange(9)
+    if forma == 0:  # local part near the 64-character limit, or cut by punctuation
+        n = r.choice([1, 2, 3, 62, 63, 64, 65, 66, 70])
+        locale = serie(n, lettere + "._%+-" if r.random() < 0.4 else lettere)
+        at = r.choice(["@", " @", "@ ", " @ ", "\t@", "\u00A0@", "@@", " at ", " [at] ", "( AT )",
+                       "{chiocciola}", " Chiocciola ", "\u2003at\u2003", "[ at", "at ]"])
+        return locale + at + r.choice(["example.com", "pec.it", "x", "a.b.c.d.e.it", "it", "[dot] it",
+                                       " dot com", "(punto)it", "ex ample.com"])
+    if forma == 1:  # white space of any kind around the words
+        return (serie(r.randrange(1, 9)) + r.choice(SPAZI_STRANI) + r.choice(["[", "(", "{", ""]) +
+                r.choice(SPAZI_STRANI) + r.choice(["at", "AT", "aT", "chiocciola", "CHIOCCIOLA", "a t"]) +
+                r.choice(SPAZI_STRANI) + r.choice(["]", ")", "}", ""]) + r.choice(SPAZI_STRANI) +
+                serie(r.randrange(1, 9)) + r.choice([" dot ", "[punto]", ".", " . "]) + r.choice(["it", "com", "xy"]))
+    if forma == 2:  # letters that fold to ASCII inside an obfuscated address
+        locale = list(serie(r.randrange(2, 10)))
+        locale.insert(r.randrange(len(locale) + 1), r.choice(["\u212A", "\u017F", "\u0130", "\u0131"]))
+        return "".join(locale) + r.choice([" at ", " [at] ", " chiocciola "]) + "example dot com"
+    if forma == 3:  # digits of other scripts where a number may start
+        cifre = "".join(r.choice("0123456789") if r.random() < 0.7 else r.choice(CIFRE_ALTRE)
+                        for _ in range(r.choice([5, 5, 11, 13, 16, 19])))
+        return r.choice(["", "carta ", "tel ", "CAP ", "Via Roma 1, ", "+39 "]) + cifre
+    if forma == 4:  # long runs of letters and digits, with and without a digit in place
+        return serie(r.randrange(14, 40), "ABCDEFGHILMNOPRSTUVZ0123456789")
+    if forma == 5:  # many addresses in a row
+        return r.choice([" ", ",", ";", "\n", ""]).join(
+            serie(r.randrange(1, 6)) + r.choice(["@", " @ ", " at "]) + serie(r.randrange(1, 6)) + ".it"
+            for _ in range(r.randrange(2, 6)))
+    if forma == 6:  # message identifiers and angle brackets
+        return r.choice(["Message-ID: ", "References: ", "", "In-Reply-To:\t"]) + "<" + serie(8) + "@" + serie(5) + ".com>"
+    if forma == 7:  # a codice fiscale inside a longer run or after long prose
+        return serie(r.randrange(0, 30), "abcdefghilmnoprstuvz ") + codice_fiscale(r) + serie(r.randrange(0, 3))
+    return serie(r.randrange(0, 12)) + r.choice(["@", "\u00A0@\u00A0", " @\t"]) + serie(r.randrange(0, 12))
+
+
 IDENTIFICATIVI = [codice_fiscale, partita_iva, iban, carta, telefono, email]
-TUTTI = IDENTIFICATIVI + [frase, frase, frase, frase, forzato, forzato, salute_e_categorie, segreti_forzati, nomi_forzati]
+TUTTI = IDENTIFICATIVI + [frase, frase, frase, frase, forzato, forzato, salute_e_categorie, segreti_forzati, nomi_forzati, forme_di_contatto, forme_di_contatto]
 
 
 def disturba(r, s):

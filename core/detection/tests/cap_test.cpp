@@ -28,6 +28,12 @@ TEST(Cap, CodiciNelTesto) {
       {"CAP 20121 e CAP 00184", {{4, 9, false}, {16, 21, false}}},
       // other decimal digits are more than five bytes
       {"CAP \u0662\u0660\u0661\u0662\u0661", {}},
+      // runs next to non-ASCII characters, or holding one, go through the pattern itself
+      {"Via Roma 1,\u00A020121 Milano", {{13, 18, false}}},
+      {"Via Roma 1, 2012\u0661 Milano", {}},
+      {"Via Roma 1, \u00E820121 Milano", {}},
+      {"Via Roma 1, x20121 Milano", {}},
+      {"Via Roma 1, 20121x Milano", {}},
   };
   for (const Caso& caso : casi) {
     prova::verifica_trovate(caso.testo, find_cap(caso.testo), caso.attese, "cap", EntityCategory::Cap);

@@ -83,6 +83,13 @@ TEST(CartaCredito, RicercaNelTesto) {
       {"411111111111", {}},          // twelve digits
       {"41111111111111111118", {}},  // twenty digits
       {"4111111111119", {{0, 13, true}}},
+      // a run with a word character or a non-ASCII digit at its edge is no number of its own
+      {"\u00E84111111111111111", {}},
+      {"4111111111111111\u00E8", {}},
+      {"x4111111111111111", {}},
+      {"carta \u0664111 1111 1111 1111", {}},
+      {"carta 41 11 11 11 11 11 11 11", {{6, 29, true}}},
+      {"5500-0000-0000-0004 e 3782 822463 10005", {{0, 19, true}, {22, 39, true}}},
   };
   for (const Caso& caso : casi) {
     prova::verifica_trovate(caso.testo, find_carta_credito(caso.testo), caso.attese, "cc",

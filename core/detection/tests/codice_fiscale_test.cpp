@@ -71,6 +71,16 @@ TEST(CodiceFiscale, RicercaNelTesto) {
       {"RSSMRA85T10A562S e BNCGLI90A41F205X", {{0, 16, true}, {19, 35, false}}},
       {"nessun codice qui", {}},
       {"", {}},
+      // separated codes: up to three separators between two characters, no-break spaces too
+      {"RSSMRA8 - 5T10H501O", {{0, 19, true}}},
+      {"RSSMRA8 -- 5T10H501O", {}},
+      {"RSSMRA\u00A085T10\u00A0H501O", {{0, 20, true}}},
+      {"RSSMRA85T10H5 0 1O", {{0, 18, true}}},
+      {"RSSMRA 85 T 10 H 501 O", {{0, 22, true}}},
+      // a date before the code holds digits that start no code
+      {"nato 10/12/1985 RSS MRA 85T10 H501O", {{16, 35, true}}},
+      {"RSS MRA 85T1O H5O1O", {}},
+      {"\u017FSSMRA85T10H501O x", {{0, 17, false}}},
   };
   for (const Caso& caso : casi) {
     const RisultatoRegola esito = find_codice_fiscale(caso.testo);

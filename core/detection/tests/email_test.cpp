@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rules/email.h"
+#include "rules/prefiltro.h"
 
 namespace mirvessa::detection::rules::email {
 namespace {
@@ -85,12 +86,48 @@ TEST(Email, IndirizziNelTesto) {
       {"mario.rossi  @ example . xyz", {}},  // only the listed top-level domains
       {"a@b.it poi mario.rossi at example dot it", {{0, 6, true}, {11, 40, false}}},
       {"nessun indirizzo qui", {}},
+      // where an obfuscated address may start: its local part runs up to the "at", at most 64
+      // characters, from a word boundary; caseless matching also reads the Kelvin sign and the long s
+      {std::string(64, 'a') + " at example dot com", {{0, 83, false}}},
+      {std::string(65, 'a') + " at example dot com", {}},
+      {"x." + std::string(64, 'a') + " at example dot com", {{2, 85, false}}},
+      {"a.b-c+d at example dot com", {{0, 26, false}}},
+      {"_mario at example dot com", {}},
+      {"\u00E9 mario at example dot com", {{3, 27, false}}},
+      {"x\u212Aa at example dot com", {{0, 24, false}}},
+      {"\u017Fara at example dot com", {{0, 24, false}}},
+      {"mario\u2003at\u2003example dot com", {{0, 28, false}}},
+      {"mario\n[at]\nexample.com", {{0, 22, false}}},
+      {"mario  \t@ example.it", {{0, 20, false}}},
+      {"mario at example dot com at x dot it", {{0, 24, false}}},
+      {"ab@@cd.it", {}},
+      {"a @ b @ c.it", {{4, 12, true}}},
+      {"mario@ example.it e luigi @ x.it", {{0, 17, true}, {20, 32, true}}},
   };
   for (const Caso& caso : casi) {
     const auto trovate = find_email(caso.testo);
     ASSERT_TRUE(trovate.has_value()) << caso.testo;
     verifica(caso.testo, *trovate, caso.attese, "email", "EMAIL", EntityCategory::Email);
   }
+}
+
+// Within one scan the PEC step reuses the addresses the e-mail step found; a later scan of other
+// bytes at the same address must not see them.
+TEST(Email, LaPecDiUnaScansioneNonPassaAllaSuccessiva) {
+  std::string testo = "a@pec.it x";
+  {
+    const prefiltro::AmbitoIndice ambito(testo);
+    ASSERT_TRUE(find_email(testo).has_value());
+    const auto pec = find_pec(testo);
+    ASSERT_TRUE(pec.has_value());
+    verifica(testo, *pec, {{0, 8, true}}, "pec", "PEC", EntityCategory::Pec);
+  }
+  testo = "x a@pec.it";  // same buffer, same length
+  const prefiltro::AmbitoIndice ambito(testo);
+  ASSERT_TRUE(find_email(testo).has_value());
+  const auto pec = find_pec(testo);
+  ASSERT_TRUE(pec.has_value());
+  verifica(testo, *pec, {{2, 10, true}}, "pec", "PEC", EntityCategory::Pec);
 }
 
 TEST(Email, SoloLaPecPrendeGliIndirizziCertificati) {

@@ -77,6 +77,8 @@ TEST(IdentificativiPersona, RicercaNelTesto) {
       {"xx 1234", {{0, 7, CONTO}}},
       {"Maxx 1234 e •••\t5678", {{2, 9, CONTO}, {12, 26, CONTO}}},
       {"x 1234, xx12345", {}},
+      {"conto ****1234 e xx 5678 e \u2022\u2022\u2022\u2022 9012 e x* 3456",
+       {{6, 14, CONTO}, {17, 24, CONTO}, {27, 44, CONTO}, {47, 54, CONTO}}},
       // a long run of mask characters costs no more than its length
       {std::string(200'000, '*') + "1234", {{0, 200'004, CONTO}}},
       {std::string(200'000, 'x'), {}},

@@ -1,9 +1,14 @@
 #include "rules/cap.h"
 
+#include <cstdint>
+#include <cstring>
 #include <vector>
+
+#include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
 #include "rules/prefiltro.h"
+#include "shared_types/utf8.h"
 
 namespace mirvessa::detection::rules::cap {
 
@@ -13,14 +18,127 @@ namespace {
 constexpr std::size_t LUNGHEZZA_CAP = 5;
 
 const pattern::Pattern& cap_regex() {
-  static const pattern::Pattern CAP_REGEX = pattern::Pattern::fisso(R"(\b\d{5}\b)");
+  // \d under Unicode is a property, for which PCRE2 builds no start-byte table; the look-ahead
+  // (ASCII digits, and from U+0660, the first other decimal digit, up) gives it one.
+  static const pattern::Pattern CAP_REGEX =
+      pattern::Pattern::fisso(R"((?=[0-9\x{660}-\x{10FFFF}])\b\d{5}\b)");
   return CAP_REGEX;
+}
+
+const pattern::Pattern& cap_ancorato() {
+  static const pattern::Pattern ANCORATO =
+      pattern::Pattern::fisso(fmt::format(R"(\G(?:{}))", cap_regex().sorgente()));
+  return ANCORATO;
+}
+
+bool cifra_ascii(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool parola_ascii(char c) {
+  return cifra_ascii(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_';
+}
+
+// Bytes from 0xD9 up start the characters from U+0640 up, among them every decimal digit but the
+// ASCII ones; continuation bytes never stand where a character starts.
+bool forse_cifra(unsigned char b) {
+  return (b >= '0' && b <= '9') || b >= 0xD9;
+}
+
+using Blocco = unsigned char __attribute__((vector_size(16)));
+
+// Whether one of the sixteen bytes at `byte` is one that `forse_cifra` accepts.
+bool blocco_con_cifre(const unsigned char* byte) {
+  Blocco blocco;
+  std::memcpy(&blocco, byte, sizeof(blocco));
+  const auto maschera = (blocco - '0' < 10) | (blocco >= 0xD9);
+  std::uint64_t meta[2];
+  std::memcpy(meta, &maschera, sizeof(meta));
+  return (meta[0] | meta[1]) != 0;
+}
+
+// Five ASCII digits between two non-word characters: the only ASCII run the pattern matches.
+bool cinque_cifre(std::string_view, const SerieDiCifre& serie) {
+  return serie.fine - serie.inizio == LUNGHEZZA_CAP && !serie.parola_dopo;
 }
 
 }  // namespace
 
+std::vector<SerieDiCifre> serie_di_cifre(std::string_view testo) {
+  std::vector<SerieDiCifre> trovate;
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  const std::size_t n = testo.size();
+  std::size_t pos = 0;
+  while (pos < n) {
+    // Sixteen bytes at a time over text with no byte that can start a digit.
+    if (pos + sizeof(Blocco) <= n && !blocco_con_cifre(byte + pos)) {
+      pos += sizeof(Blocco);
+      continue;
+    }
+    if (!forse_cifra(byte[pos])) {
+      ++pos;
+      continue;
+    }
+    SerieDiCifre serie;
+    serie.inizio = pos;
+    bool solo_ascii = true;
+    while (pos < n && forse_cifra(byte[pos])) {
+      if (byte[pos] < 0x80) {
+        ++pos;
+      } else {
+        solo_ascii = false;
+        pos = utf8::avanza(testo, pos);
+      }
+    }
+    serie.fine = pos;
+    const bool prima_ascii = serie.inizio == 0 || byte[serie.inizio - 1] < 0x80;
+    const bool dopo_ascii = serie.fine == n || byte[serie.fine] < 0x80;
+    serie.ascii = solo_ascii && prima_ascii && dopo_ascii;
+    if (serie.ascii) {
+      serie.parola_prima = serie.inizio > 0 && parola_ascii(testo[serie.inizio - 1]);
+      serie.parola_dopo = serie.fine < n && parola_ascii(testo[serie.fine]);
+    }
+    trovate.push_back(serie);
+  }
+  return trovate;
+}
+
+std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_cifre(
+    const pattern::Pattern& ancorato, std::string_view testo, const std::vector<SerieDiCifre>& serie,
+    bool (*prova)(std::string_view testo, const SerieDiCifre& serie)) {
+  std::vector<pattern::Match> trovate;
+  std::size_t pos = 0;  // where the previous match ended
+  const auto prova_a = [&](std::size_t inizio) -> std::expected<bool, pattern::PatternError> {
+    auto esito = ancorato.cerca(testo, inizio);
+    if (!esito) return std::unexpected(std::move(esito.error()));
+    if (!esito->has_value()) return false;
+    pos = (*esito)->end();
+    trovate.push_back(std::move(**esito));
+    return true;
+  };
+  for (const SerieDiCifre& s : serie) {
+    if (s.ascii) {
+      // Inside the run the character before is a digit: no word boundary.
+      if (s.inizio < pos || s.parola_prima || !prova(testo, s)) continue;
+      auto esito = prova_a(s.inizio);
+      if (!esito) return std::unexpected(std::move(esito.error()));
+      continue;
+    }
+    for (std::size_t inizio = std::max(s.inizio, pos); inizio < s.fine;
+         inizio = utf8::avanza(testo, inizio)) {
+      if (inizio < pos) continue;
+      auto esito = prova_a(inizio);
+      if (!esito) return std::unexpected(std::move(esito.error()));
+    }
+  }
+  return trovate;
+}
+
 RisultatoRegola find_cap(std::string_view testo) {
-  auto candidati = prefiltro::tutte_filtrate(cap_regex(), testo);
+  std::vector<pattern::Match> vuote;
+  auto candidati = prefiltro::prefiltro_di(cap_regex()).puo_combaciare(*prefiltro::indice_di(testo))
+                       ? tutte_dalle_cifre(cap_ancorato(), testo, serie_di_cifre(testo), cinque_cifre)
+                       : std::move(vuote);
   if (!candidati) return std::unexpected(std::move(candidati.error()));
   std::vector<DetectedEntity> trovate;
   for (const pattern::Match& m : *candidati) {

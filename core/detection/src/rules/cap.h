@@ -3,11 +3,37 @@
 // Pure; safe from any thread (the pattern is compiled once, on first use).
 #pragma once
 
+#include <cstddef>
+#include <expected>
 #include <string_view>
+#include <vector>
 
 #include "detection/rules/regola.h"
+#include "shared_types/pattern.h"
 
 namespace mirvessa::detection::rules::cap {
+
+// A maximal run of characters that may be decimal digits (\d): ASCII digits and every character
+// from U+0660, the first other decimal digit, up. Whether such a character is really a digit, or
+// a word character for \b, is left to the pattern; `ascii` runs need no such question.
+struct SerieDiCifre {
+  std::size_t inizio = 0;
+  std::size_t fine = 0;
+  bool ascii = false;         // only ASCII digits, and the bytes around it (if any) are ASCII
+  bool parola_prima = false;  // ascii: an ASCII word character (letter, digit, "_") right before it
+  bool parola_dopo = false;   // ascii: one right after it
+};
+
+// The runs in text order. Requires valid UTF-8.
+std::vector<SerieDiCifre> serie_di_cifre(std::string_view testo);
+
+// `p.tutte(testo)` for a pattern whose every match starts with \d at a word boundary, searched
+// only where that can be: at each character of a run that is not `ascii`, and at the start of an
+// `ascii` run with no word character before it when `prova(serie)` says a match can start there
+// (true when unsure). `ancorato` is the same pattern behind \G.
+std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_cifre(
+    const pattern::Pattern& ancorato, std::string_view testo, const std::vector<SerieDiCifre>& serie,
+    bool (*prova)(std::string_view testo, const SerieDiCifre& serie));
 
 // The accepted postal codes in text order: ids "cap_<n>", placeholders "[CAP_<n+1>]", category
 // Cap, High, never validated.

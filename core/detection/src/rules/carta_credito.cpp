@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
+#include "rules/cap.h"
 #include "rules/prefiltro.h"
 
 namespace mirvessa::detection::rules::carta_credito {
@@ -23,27 +24,62 @@ constexpr std::size_t FINESTRA_PAROLA_CARTA = 40;
 constexpr std::size_t CIFRE_MINIME = 13;
 constexpr std::size_t CIFRE_MASSIME = 19;
 
+// Every match starts with \d: ASCII digits, or a character from U+0660 (the first other decimal
+// digit) up. Narrower than PRIMA_UNA_CIFRA, so accented letters are not tried.
+constexpr std::string_view CIFRA_IN_TESTA = R"((?=[0-9\x{660}-\x{10FFFF}]))";
+
 const pattern::Pattern& carta_a_gruppi_liberi() {
   static const pattern::Pattern CARTA_A_GRUPPI_LIBERI =
-      pattern::Pattern::fisso(std::string(PRIMA_UNA_CIFRA) + R"(\b\d{2,6}(?:[ \t\-]{1,3}\d{1,6}){2,8}\b)");
+      pattern::Pattern::fisso(std::string(CIFRA_IN_TESTA) + R"(\b\d{2,6}(?:[ \t\-]{1,3}\d{1,6}){2,8}\b)");
   return CARTA_A_GRUPPI_LIBERI;
 }
 
 const pattern::Pattern& carta_a_gruppi() {
   static const pattern::Pattern CARTA_A_GRUPPI =
-      pattern::Pattern::fisso(std::string(PRIMA_UNA_CIFRA) +
+      pattern::Pattern::fisso(std::string(CIFRA_IN_TESTA) +
                               R"(\b(?:\d{4}[ \-]\d{4}[ \-]\d{4}[ \-]\d{1,7}|\d{4}[ \-]\d{6}[ \-]\d{5})\b)");
   return CARTA_A_GRUPPI;
 }
 
 const pattern::Pattern& carta_credito_regex() {
   static const pattern::Pattern CARTA_CREDITO_REGEX =
-      pattern::Pattern::fisso(std::string(PRIMA_UNA_CIFRA) + R"(\b\d{13,19}\b)");
+      pattern::Pattern::fisso(std::string(CIFRA_IN_TESTA) + R"(\b\d{13,19}\b)");
   return CARTA_CREDITO_REGEX;
 }
 
 bool cifra_ascii(char c) {
   return c >= '0' && c <= '9';
+}
+
+// The patterns tried at one position only, for `cap::tutte_dalle_cifre`.
+const pattern::Pattern& ancorato(const pattern::Pattern& p) {
+  static const pattern::Pattern LIBERI =
+      pattern::Pattern::fisso(fmt::format(R"(\G(?:{}))", carta_a_gruppi_liberi().sorgente()));
+  static const pattern::Pattern GRUPPI =
+      pattern::Pattern::fisso(fmt::format(R"(\G(?:{}))", carta_a_gruppi().sorgente()));
+  static const pattern::Pattern SEQUENZE =
+      pattern::Pattern::fisso(fmt::format(R"(\G(?:{}))", carta_credito_regex().sorgente()));
+  if (&p == &carta_a_gruppi_liberi()) return LIBERI;
+  if (&p == &carta_a_gruppi()) return GRUPPI;
+  return SEQUENZE;
+}
+
+// Where an ASCII run of digits can start a match: each pattern opens with a group of digits that
+// the run must fill, followed by a separator or by the end of the number.
+bool separatore_libero(char c) {
+  return c == ' ' || c == '\t' || c == '-';
+}
+bool apre_gruppi_liberi(std::string_view testo, const cap::SerieDiCifre& serie) {
+  const std::size_t cifre = serie.fine - serie.inizio;
+  return cifre >= 2 && cifre <= 6 && serie.fine < testo.size() && separatore_libero(testo[serie.fine]);
+}
+bool apre_gruppi(std::string_view testo, const cap::SerieDiCifre& serie) {
+  return serie.fine - serie.inizio == 4 && serie.fine < testo.size() &&
+         (testo[serie.fine] == ' ' || testo[serie.fine] == '-');
+}
+bool e_sequenza(std::string_view, const cap::SerieDiCifre& serie) {
+  const std::size_t cifre = serie.fine - serie.inizio;
+  return cifre >= CIFRE_MINIME && cifre <= CIFRE_MASSIME && !serie.parola_dopo;
 }
 
 // The first `quante` characters as a number, when they are all ASCII digits.
@@ -148,15 +184,25 @@ bool validate_luhn(std::string_view testo) {
 
 RisultatoRegola find_carta_credito(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
+  // The three patterns start at the same runs of digits; the runs are found once.
+  std::optional<std::vector<cap::SerieDiCifre>> serie;
+  const auto tutte = [&](const pattern::Pattern& p, bool (*prova)(std::string_view, const cap::SerieDiCifre&))
+      -> std::expected<std::vector<pattern::Match>, pattern::PatternError> {
+    if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) {
+      return std::vector<pattern::Match>{};
+    }
+    if (!serie) serie = cap::serie_di_cifre(testo);
+    return cap::tutte_dalle_cifre(ancorato(p), testo, *serie, prova);
+  };
 
-  auto liberi = prefiltro::tutte_filtrate(carta_a_gruppi_liberi(), testo);
+  auto liberi = tutte(carta_a_gruppi_liberi(), apre_gruppi_liberi);
   if (!liberi) return std::unexpected(std::move(liberi.error()));
   for (const pattern::Match& m : *liberi) {
     if (!contesto::annunciato_come(testo, m.start(), FINESTRA_PAROLA_CARTA, PAROLE_CARTA)) continue;
     gruppi_liberi(testo, m, trovate);
   }
 
-  auto raggruppati = prefiltro::tutte_filtrate(carta_a_gruppi(), testo);
+  auto raggruppati = tutte(carta_a_gruppi(), apre_gruppi);
   if (!raggruppati) return std::unexpected(std::move(raggruppati.error()));
   for (const pattern::Match& m : *raggruppati) {
     if (numero_di_carta(cifre_ascii(testo.substr(m.start(), m.end() - m.start())))) {
@@ -164,7 +210,7 @@ RisultatoRegola find_carta_credito(std::string_view testo) {
     }
   }
 
-  auto sequenze = prefiltro::tutte_filtrate(carta_credito_regex(), testo);
+  auto sequenze = tutte(carta_credito_regex(), e_sequenza);
   if (!sequenze) return std::unexpected(std::move(sequenze.error()));
   for (const pattern::Match& m : *sequenze) {
     const std::size_t lunghezza = m.end() - m.start();

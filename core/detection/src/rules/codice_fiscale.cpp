@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include <fmt/format.h>
 
@@ -140,6 +141,24 @@ std::string in_maiuscolo(std::string testo) {
   return testo;
 }
 
+// The refusal below for an ASCII candidate, read straight from the text: it has separators, and
+// the seventh character that is not one is no digit, so the compacted form cannot be well formed.
+// False for anything else, which the full test decides.
+bool sciolto_con_separatori_ascii(std::string_view scritto) {
+  bool separato = false;
+  std::size_t caratteri = 0;
+  char settimo = 0;
+  for (const char c : scritto) {
+    if (static_cast<unsigned char>(c) >= 0x80) return false;
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '-' || c == '.' || c == '/') {
+      separato = true;
+      continue;
+    }
+    if (caratteri++ == 6) settimo = c;
+  }
+  return separato && !(settimo >= '0' && settimo <= '9');
+}
+
 }  // namespace
 
 bool validate_cf_checksum(std::string_view candidato) {
@@ -260,19 +279,73 @@ class InizioPossibile {
     const auto b = static_cast<unsigned char>(c);
     return b < 0x80 && !di_serie(c) && c != '_';
   }
+  // The first digit at or after `pos` that can be the seventh character of a well-formed code.
   std::size_t prossima_cifra(std::size_t pos) const {
+    for (pos = prossima_cifra_ascii(pos); pos != SIZE_MAX; pos = prossima_cifra_ascii(pos + 1)) {
+      if (apre_la_coda(pos)) return pos;
+    }
+    return SIZE_MAX;
+  }
+  // Whether the ten characters from the digit at `pos`, read as a candidate reads them (up to
+  // three separators between two of them), can be the tail of a well-formed code: digits where
+  // its digits stand ("DD?DD?DDD?"), no ASCII digit where its letters stand. A well-formed code
+  // holds ASCII digits at its digit places, and at its letter places characters that upper-case
+  // to ASCII letters.
+  bool apre_la_coda(std::size_t pos) const {
+    constexpr std::string_view CODA = "DDLDDLDDDL";
+    for (std::size_t i = 0; i < CODA.size(); ++i) {
+      if (i > 0) {
+        std::size_t separatori = 0;
+        while (separatori <= 3 && pos < testo_.size()) {
+          const char c = testo_[pos];
+          if (c == ' ' || c == '\t' || c == '.' || c == '-' || c == '/' || c == '\r' || c == '\n') {
+            ++pos;
+          } else if (testo_.substr(pos, 2) == "\u00a0") {
+            pos += 2;
+          } else {
+            break;
+          }
+          ++separatori;
+        }
+        if (separatori > 3) return false;
+      }
+      if (pos >= testo_.size()) return false;
+      const bool cifra = testo_[pos] >= '0' && testo_[pos] <= '9';
+      if (cifra != (CODA[i] == 'D')) return false;
+      pos = utf8::avanza(testo_, pos);
+    }
+    return true;
+  }
+  std::size_t prossima_cifra_ascii(std::size_t pos) const {
+    // Eight bytes at a time: a word with no byte in '0'..'9' is skipped whole.
+    constexpr std::uint64_t UNI = ~std::uint64_t{0} / 255;
+    while (pos + 8 <= testo_.size()) {
+      std::uint64_t parola = 0;
+      std::memcpy(&parola, testo_.data() + pos, 8);
+      const std::uint64_t bassi = parola & UNI * 127;
+      const bool ha_cifra =
+          ((UNI * (127 + '9' + 1) - bassi) & ~parola & (bassi + UNI * (127 - ('0' - 1))) & UNI * 128) != 0;
+      if (ha_cifra) break;
+      pos += 8;
+    }
     while (pos < testo_.size() && !(testo_[pos] >= '0' && testo_[pos] <= '9')) ++pos;
     return pos < testo_.size() ? pos : SIZE_MAX;
   }
-  // The start of the first run of sixteen run bytes at or after `pos`.
+  // The start of the first run of sixteen run bytes at or after `pos`. A run that holds the byte
+  // at `pos + 15` is the only kind that can start at `pos`, so a byte that is not a run byte there
+  // lets the search jump past it.
   std::size_t prossima_serie(std::size_t pos) const {
-    std::size_t inizio = pos;
-    for (std::size_t i = pos; i < testo_.size(); ++i) {
-      if (!di_serie(testo_[i])) {
-        inizio = i + 1;
-      } else if (i + 1 - inizio >= CARATTERI_DEL_CODICE) {
-        return inizio;
+    while (pos + CARATTERI_DEL_CODICE <= testo_.size()) {
+      const std::size_t ultimo = pos + CARATTERI_DEL_CODICE - 1;
+      if (!di_serie(testo_[ultimo])) {
+        pos = ultimo + 1;
+        continue;
       }
+      // Back from the last byte to the first one that is not a run byte.
+      std::size_t inizio = ultimo;
+      while (inizio > pos && di_serie(testo_[inizio - 1])) --inizio;
+      if (inizio == pos) return pos;
+      pos = inizio;
     }
     return SIZE_MAX;
   }
@@ -296,6 +369,10 @@ RisultatoRegola find_codice_fiscale(std::string_view testo) {
     const std::size_t fine = pos + (*esito)->end();
     const std::string_view scritto = testo.substr(inizio, fine - inizio);
 
+    if (sciolto_con_separatori_ascii(scritto)) {
+      pos = utf8::avanza(testo, inizio);
+      continue;
+    }
     const std::string compatto = in_maiuscolo(contesto::senza_separatori(scritto));
     const bool stretto = ben_formato(compatto);
     // A loose candidate with separators is refused whatever its check letter says, so the

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
+#include <memory>
 #include <optional>
 #include <utility>
 #include <vector>
@@ -41,6 +45,92 @@ const pattern::Pattern& email_regex() {
   static const pattern::Pattern EMAIL_REGEX =
       pattern::Pattern::fisso(R"([a-zA-Z0-9._%+-]+[ \x{a0}\t]?@[ \x{a0}\t]?[a-zA-Z0-9.-]+\.[a-zA-Z]{2,})");
   return EMAIL_REGEX;
+}
+
+// The same pattern tried at one position only.
+const pattern::Pattern& email_ancorata() {
+  static const pattern::Pattern ANCORATA =
+      pattern::Pattern::fisso(fmt::format(R"(\G(?:{}))", email_regex().sorgente()));
+  return ANCORATA;
+}
+
+bool carattere_locale(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '.' || c == '_' ||
+         c == '%' || c == '+' || c == '-';
+}
+
+// The successive matches of the plain pattern, as `tutte` gives them. A match holds exactly one
+// "@": its local part is the run of local characters that ends right before it (or before the one
+// blank in front of it), and what follows the "@" does not depend on where in that run the match
+// starts. So the leftmost match at or after `pos` starts where the run before the first usable
+// "@" starts (not before `pos`), or there is none for that "@" and the next one decides; trying
+// the pattern at that one position finds the same match as a search that walks every byte.
+std::expected<std::vector<pattern::Match>, pattern::PatternError> cerca_semplici(std::string_view testo) {
+  std::vector<pattern::Match> trovate;
+  std::size_t pos = 0;
+  for (std::size_t chiocciola = testo.find('@'); chiocciola != std::string_view::npos;
+       chiocciola = testo.find('@', chiocciola + 1)) {
+    if (chiocciola <= pos) continue;
+    std::size_t fine_locale = chiocciola;
+    if (testo[chiocciola - 1] == ' ' || testo[chiocciola - 1] == '\t') {
+      fine_locale = chiocciola - 1;
+    } else if (chiocciola >= 2 && testo.substr(chiocciola - 2, 2) == "\u00a0") {
+      fine_locale = chiocciola - 2;
+    }
+    std::size_t inizio = fine_locale;
+    while (inizio > pos && carattere_locale(testo[inizio - 1])) --inizio;
+    if (inizio == fine_locale) continue;
+    auto esito = email_ancorata().cerca(testo, inizio);
+    if (!esito) return std::unexpected(std::move(esito.error()));
+    if (!esito->has_value()) continue;
+    pos = (*esito)->end();
+    trovate.push_back(std::move(**esito));
+  }
+  return trovate;
+}
+
+// The plain matches of the text the recognisers of this scan share (see prefiltro::AmbitoIndice):
+// e-mail and PEC both need them, so the second asks for what the first found.
+struct SempliciDelTesto {
+  std::weak_ptr<const prefiltro::IndiceParole> indice;
+  const char* inizio = nullptr;
+  std::size_t lunghezza = 0;
+  std::vector<pattern::Match> trovate;
+};
+
+SempliciDelTesto& semplici_del_thread() {
+  thread_local SempliciDelTesto semplici;
+  return semplici;
+}
+
+// The index of the scan under way on this thread for `testo`, or null outside one.
+std::shared_ptr<const prefiltro::IndiceParole> indice_della_scansione(std::string_view testo) {
+  if (testo.empty()) return nullptr;
+  std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
+  // Every text but the scan's own gets one shared index that rules nothing out; at most one of
+  // these two views can be the scan's text, so the other shows that index.
+  if (indice == prefiltro::indice_di(testo.substr(1)) ||
+      indice == prefiltro::indice_di(testo.substr(0, testo.size() - 1))) {
+    return nullptr;
+  }
+  return indice;
+}
+
+std::expected<std::vector<pattern::Match>, pattern::PatternError> semplici(std::string_view testo) {
+  const std::shared_ptr<const prefiltro::IndiceParole> indice = indice_della_scansione(testo);
+  SempliciDelTesto& memoria = semplici_del_thread();
+  if (indice && memoria.indice.lock() == indice && memoria.inizio == testo.data() &&
+      memoria.lunghezza == testo.size()) {
+    return memoria.trovate;
+  }
+  auto trovate = cerca_semplici(testo);
+  if (trovate && indice) {
+    memoria.indice = indice;
+    memoria.inizio = testo.data();
+    memoria.lunghezza = testo.size();
+    memoria.trovate = *trovate;
+  }
+  return trovate;
 }
 
 const pattern::Pattern& email_offuscata() {
@@ -86,25 +176,143 @@ std::optional<std::size_t> parola_a(std::string_view testo, std::size_t pos, std
   return pos;
 }
 
-// Every obfuscated address holds an "@", or "at" / "chiocciola" (any case) with white space or an
-// opening bracket right before it and white space or a closing bracket right after it. Without
-// one the search, which backtracks through every local part, cannot match, so it is skipped.
-bool puo_contenere_offuscata(std::string_view testo) {
-  const auto aperta = [](char32_t c) { return c == U'[' || c == U'(' || c == U'{' || unicode::spazio(c); };
-  const auto chiusa = [](char32_t c) { return c == U']' || c == U')' || c == U'}' || unicode::spazio(c); };
-  for (std::size_t pos = 0; pos < testo.size(); ++pos) {
+const pattern::Pattern& email_offuscata_ancorata() {
+  static const pattern::Pattern ANCORATA =
+      pattern::Pattern::fisso(fmt::format(R"(\G(?:{}))", email_offuscata().sorgente()));
+  return ANCORATA;
+}
+
+bool alfanumerico_ascii(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+// Characters that caseless matching pairs with ASCII letters (the Kelvin sign with "k", the long s
+// with "s", the dotted and dotless i with "i"): with them an ASCII run is no longer what the
+// caseless pattern reads as one.
+bool ha_varianti_di_ascii(std::string_view testo) {
+  return testo.find("\u0130") != std::string_view::npos || testo.find("\u0131") != std::string_view::npos ||
+         testo.find("\u017f") != std::string_view::npos || testo.find("\u212a") != std::string_view::npos;
+}
+
+using Blocco = unsigned char __attribute__((vector_size(16)));
+
+// For each of the sixteen offsets from `byte + 1`, a byte 0xFF when it holds "@", or "t"/"h" after
+// "a"/"c" in any case (what the search below looks at further), in two words, lowest byte first.
+std::array<std::uint64_t, 2> segni_del_blocco(const char* byte) {
+  Blocco prima;
+  Blocco qui;
+  std::memcpy(&prima, byte, sizeof(prima));
+  std::memcpy(&qui, byte + 1, sizeof(qui));
+  prima |= 0x20;
+  const Blocco minuscola = qui | 0x20;
+  const auto maschera =
+      (qui == '@') | ((prima == 'a') & (minuscola == 't')) | ((prima == 'c') & (minuscola == 'h'));
+  std::array<std::uint64_t, 2> meta;
+  std::memcpy(meta.data(), &maschera, sizeof(meta));
+  return meta;
+}
+
+// The offset before the white space (any, or only blanks and tabs) that ends at `pos`.
+std::size_t prima_degli_spazi(std::string_view testo, std::size_t pos, bool solo_blank) {
+  while (pos > 0) {
+    const char c = testo[pos - 1];
+    if (c == ' ' || c == '\t') {
+      --pos;
+      continue;
+    }
+    if (solo_blank) break;
+    const std::size_t precedente = utf8::arretra(testo, pos);
+    if (!unicode::spazio(utf8::decodifica(testo, precedente))) break;
+    pos = precedente;
+  }
+  return pos;
+}
+
+// Where an "at" of an obfuscated address stands: each "@", and each "at" or "chiocciola" with white
+// space or an opening bracket right before it and white space or a closing bracket right after
+// it. Each comes with the end of the local part it may follow: the offset before the blanks in
+// front of an "@", before the white space and an opening bracket in front of a word.
+std::vector<std::size_t> fini_di_parti_locali(std::string_view testo) {
+  // ASCII white space is what White_Space holds below 0x80.
+  const auto aperta = [&](std::size_t dopo) {
+    const char c = testo[dopo - 1];
+    if (static_cast<unsigned char>(c) < 0x80)
+      return c == '[' || c == '(' || c == '{' || c == ' ' || (c >= '\t' && c <= '\r');
+    return unicode::spazio(utf8::decodifica(testo, utf8::arretra(testo, dopo)));
+  };
+  const auto chiusa = [&](std::size_t pos) {
     const char c = testo[pos];
-    if (c == '@') return true;
-    if (c != 'a' && c != 'A' && c != 'c' && c != 'C') continue;
-    std::optional<std::size_t> fine = parola_a(testo, pos, "at");
-    if (!fine) fine = parola_a(testo, pos, "chiocciola");
-    if (!fine || pos == 0 || *fine >= testo.size()) continue;
-    if (aperta(utf8::decodifica(testo, utf8::arretra(testo, pos))) &&
-        chiusa(utf8::decodifica(testo, *fine))) {
-      return true;
+    if (static_cast<unsigned char>(c) < 0x80)
+      return c == ']' || c == ')' || c == '}' || c == ' ' || (c >= '\t' && c <= '\r');
+    return unicode::spazio(utf8::decodifica(testo, pos));
+  };
+  std::vector<std::size_t> fini;
+  const auto esamina = [&](std::size_t pos) {
+    const char c = static_cast<char>(testo[pos] | 0x20);
+    std::size_t fine_locale = 0;
+    if (testo[pos] == '@') {
+      fine_locale = prima_degli_spazi(testo, pos, true);
+    } else if (c == 't' || c == 'h') {
+      const std::size_t inizio = pos - 1;
+      if ((testo[inizio] | 0x20) != (c == 't' ? 'a' : 'c') || inizio == 0) return;
+      const std::optional<std::size_t> fine = parola_a(testo, inizio, c == 't' ? "at" : "chiocciola");
+      if (!fine || *fine >= testo.size()) return;
+      if (!aperta(inizio) || !chiusa(*fine)) return;
+      fine_locale = prima_degli_spazi(testo, inizio, false);
+      if (fine_locale > 0 &&
+          (testo[fine_locale - 1] == '[' || testo[fine_locale - 1] == '(' || testo[fine_locale - 1] == '{')) {
+        fine_locale = prima_degli_spazi(testo, fine_locale - 1, false);
+      }
+    } else {
+      return;
+    }
+    if (fine_locale < 2 || !carattere_locale(testo[fine_locale - 1])) return;
+    if (fini.empty() || fini.back() < fine_locale) fini.push_back(fine_locale);
+  };
+  std::size_t pos = 1;
+  for (; pos + sizeof(Blocco) <= testo.size(); pos += sizeof(Blocco)) {
+    const std::array<std::uint64_t, 2> segni = segni_del_blocco(testo.data() + pos - 1);
+    for (std::size_t meta = 0; meta < segni.size(); ++meta) {
+      // Each set byte is an offset to look at; the lowest one comes first in the text.
+      for (std::uint64_t resto = segni[meta]; resto != 0;) {
+        const auto byte = static_cast<std::size_t>(std::countr_zero(resto)) / 8;
+        esamina(pos + 8 * meta + byte);
+        resto &= ~(std::uint64_t{0xFF} << (8 * byte));
+      }
     }
   }
-  return false;
+  for (; pos < testo.size(); ++pos) esamina(pos);
+  return fini;
+}
+
+// The successive matches of the obfuscated pattern, as `tutte` gives them. Its local part is
+// ASCII and what follows it is never a local character, so it ends where a run of local
+// characters ends, right before the "at" (and the white space and bracket in front of it), is 2 to
+// 64 characters long and starts at a word boundary; only those starts are tried, in text order.
+std::expected<std::vector<pattern::Match>, pattern::PatternError> cerca_offuscate(std::string_view testo) {
+  constexpr std::size_t LOCALE_MASSIMA = 64;
+  std::vector<pattern::Match> trovate;
+  std::size_t pos = 0;
+  for (const std::size_t fine_locale : fini_di_parti_locali(testo)) {
+    if (fine_locale < pos + 2) continue;
+    const std::size_t fondo = std::max(pos, fine_locale > LOCALE_MASSIMA ? fine_locale - LOCALE_MASSIMA : 0);
+    std::size_t primo = fine_locale;
+    while (primo > fondo && carattere_locale(testo[primo - 1])) --primo;
+    for (std::size_t inizio = primo; inizio + 2 <= fine_locale; ++inizio) {
+      if (!alfanumerico_ascii(testo[inizio])) continue;
+      if (inizio > 0) {
+        const char prima = testo[inizio - 1];
+        if (alfanumerico_ascii(prima) || prima == '_') continue;  // no word boundary
+      }
+      auto esito = email_offuscata_ancorata().cerca(testo, inizio);
+      if (!esito) return std::unexpected(std::move(esito.error()));
+      if (!esito->has_value()) continue;
+      pos = (*esito)->end();
+      trovate.push_back(std::move(**esito));
+      break;
+    }
+  }
+  return trovate;
 }
 
 }  // namespace
@@ -135,17 +343,17 @@ RisultatoRegola find_email(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   Occupati occupati;
 
-  auto semplici = prefiltro::tutte_filtrate(email_regex(), testo);
-  if (!semplici) return std::unexpected(std::move(semplici.error()));
-  for (const pattern::Match& m : *semplici) {
+  auto corrispondenze = semplici(testo);
+  if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
+  for (const pattern::Match& m : *corrispondenze) {
     const std::string_view valore = testo.substr(m.start(), m.end() - m.start());
     if (is_pec(valore) || identificativo_di_messaggio(testo, m)) continue;
     occupati.aggiungi(m.start(), m.end());
     trovate.push_back(nuova(testo, m, EntityCategory::Email, "email", "EMAIL", true, trovate.size()));
   }
 
-  if (!puo_contenere_offuscata(testo)) return trovate;
-  auto offuscate = prefiltro::tutte_filtrate(email_offuscata(), testo);
+  auto offuscate = ha_varianti_di_ascii(testo) ? prefiltro::tutte_filtrate(email_offuscata(), testo)
+                                               : cerca_offuscate(testo);
   if (!offuscate) return std::unexpected(std::move(offuscate.error()));
   for (const pattern::Match& m : *offuscate) {
     if (occupati.sovrappone(m.start(), m.end())) continue;
@@ -156,7 +364,7 @@ RisultatoRegola find_email(std::string_view testo) {
 }
 
 RisultatoRegola find_pec(std::string_view testo) {
-  auto corrispondenze = prefiltro::tutte_filtrate(email_regex(), testo);
+  auto corrispondenze = semplici(testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   std::vector<DetectedEntity> trovate;
   for (const pattern::Match& m : *corrispondenze) {

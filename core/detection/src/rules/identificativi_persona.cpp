@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,12 +78,35 @@ bool carattere_di_maschera(char32_t c) {
   return c == U'*' || c == U'x' || c == 0x2022;
 }
 
+using Blocco = unsigned char __attribute__((vector_size(16)));
+
+// Whether one of the sixteen bytes at `byte` is "*", "x" or 0xE2.
+bool forse_maschera(const char* byte) {
+  Blocco blocco;
+  std::memcpy(&blocco, byte, sizeof(blocco));
+  const auto maschera = (blocco == '*') | (blocco == 'x') | (blocco == 0xE2);
+  std::uint64_t meta[2];
+  std::memcpy(meta, &maschera, sizeof(meta));
+  return (meta[0] | meta[1]) != 0;
+}
+
 // The masked numbers in text order, as the pattern's successive matches.
 std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_mascherati(
     std::string_view testo) {
   std::vector<pattern::Intervallo> trovati;
   std::size_t pos = 0;
   while (pos < testo.size()) {
+    // Only "*", "x" and the lead byte of U+2022 can start a mask character; continuation bytes
+    // are none of them, so stepping byte by byte past the others lands on the next character.
+    if (pos + sizeof(Blocco) <= testo.size() && !forse_maschera(testo.data() + pos)) {
+      pos += sizeof(Blocco);
+      continue;
+    }
+    const char primo = testo[pos];
+    if (primo != '*' && primo != 'x' && primo != '\xE2') {
+      ++pos;
+      continue;
+    }
     std::size_t lunghezza = 0;
     if (!carattere_di_maschera(utf8::decodifica(testo, pos, &lunghezza))) {
       pos += lunghezza;

@@ -31,9 +31,10 @@ constexpr std::array<std::string_view, 9> ABBREVIAZIONI_TELEFONO{
 constexpr std::size_t FINESTRA_ETICHETTA = 25;
 
 const pattern::Pattern& telefono_regex() {
-  // Every match starts with "(", "+" or a digit; the look-ahead gives PCRE2 a start-byte table.
+  // Every match starts with "(", "+" or a digit (ASCII, or from U+0660, the first other decimal
+  // digit, up); the look-ahead gives PCRE2 a start-byte table.
   static const pattern::Pattern TELEFONO_REGEX = pattern::Pattern::fisso(
-      R"((?=[(+0-9\x{80}-\x{10FFFF}])(?:\(\+ ?39\)[^\S\r\n]?|\+ ?39(?:[^\S\r\n]|[./-])?)?(?:\(\d{2,5}\)|\d{2,5})(?:(?:[^\S\r\n]|[./-]){0,3}\d{2,8}){1,3})");
+      R"((?=[(+0-9\x{660}-\x{10FFFF}])(?:\(\+ ?39\)[^\S\r\n]?|\+ ?39(?:[^\S\r\n]|[./-])?)?(?:\(\d{2,5}\)|\d{2,5})(?:(?:[^\S\r\n]|[./-]){0,3}\d{2,8}){1,3})");
   return TELEFONO_REGEX;
 }
 
