@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <iterator>
 #include <optional>
 
 #include <fmt/format.h>
@@ -73,113 +72,6 @@ bool etichetta_prima(const Vista& vista, const DetectedEntity& c,
   const std::string prima = unicode::minuscolo(contesto::prima_di(vista.testo, c.start, FINESTRA_ETICHETTA));
   return std::any_of(etichette.begin(), etichette.end(),
                      [&](std::string_view e) { return prima.find(e) != std::string::npos; });
-}
-
-// Characters that no match of the six recognisers below can hold (none of their patterns admits
-// them, not even as a separator) and that are ASCII non-word characters, so a word boundary next
-// to one holds as it does at the start or the end of a text. The obfuscated e-mail form admits
-// brackets, but it is never validated and never touches the plain addresses, so it does not count.
-bool barriera(char c) {
-  switch (c) {
-    case ',':
-    case ';':
-    case ':':
-    case '!':
-    case '?':
-    case '"':
-    case '\'':
-    case '(':
-    case ')':
-    case '[':
-    case ']':
-    case '{':
-    case '}':
-    case '<':
-    case '>':
-    case '=':
-    case '*':
-    case '&':
-    case '#':
-    case '$':
-    case '^':
-    case '`':
-    case '|':
-    case '~':
-    case '\\':
-      return true;
-    default:
-      return false;
-  }
-}
-
-// What the recognisers read around a candidate: up to 40 characters before it (the card and
-// message-id labels), one character after it. In bytes, with room to spare.
-constexpr std::size_t CONTESTO_PRIMA = 256;
-constexpr std::size_t CONTESTO_DOPO = 16;
-
-// The parts of the view around its joints, joined by a barrier, with where each part sits in
-// the view. A candidate that crosses a joint holds no barrier, so it lies between the barriers
-// around its joint; each part reaches from a barrier at least CONTESTO_PRIMA bytes before those
-// to one at least CONTESTO_DOPO bytes after them. Cut at barriers, the text of a part reads to
-// every pattern as it does inside the whole view (no match can cross a barrier, and a barrier
-// sits where the whole view has one), and every candidate that crosses a joint keeps all the
-// context its recogniser reads: the recognisers give on the parts exactly the candidates that
-// cross a joint on the whole view, in the same order, with the same fields.
-struct Ritaglio {
-  std::string testo;
-  struct Parte {
-    std::size_t nel_ritaglio;
-    std::size_t nella_vista;
-  };
-  std::vector<Parte> parti;  // by start
-
-  std::size_t nella_vista(std::size_t pos) const {
-    const auto parte = std::prev(std::upper_bound(
-        parti.begin(), parti.end(), pos, [](std::size_t p, const Parte& q) { return p < q.nel_ritaglio; }));
-    return parte->nella_vista + (pos - parte->nel_ritaglio);
-  }
-};
-
-Ritaglio ritaglio_attorno_alle_giunture(const Vista& vista) {
-  const std::string_view testo = vista.testo;
-  std::vector<std::size_t> barriere;
-  for (std::size_t pos = 0; pos < testo.size(); ++pos) {
-    if (barriera(testo[pos])) barriere.push_back(pos);
-  }
-  // The barrier before `pos` (strictly), as the offset after it, or 0.
-  const auto dopo_la_barriera_prima = [&barriere](std::size_t pos) -> std::size_t {
-    const auto dopo = std::lower_bound(barriere.begin(), barriere.end(), pos);
-    return dopo == barriere.begin() ? 0 : *std::prev(dopo) + 1;
-  };
-  // The first barrier at or after `pos`, or the end of the view.
-  const auto barriera_da = [&barriere, &testo](std::size_t pos) -> std::size_t {
-    const auto dopo = std::lower_bound(barriere.begin(), barriere.end(), pos);
-    return dopo == barriere.end() ? testo.size() : *dopo;
-  };
-
-  std::vector<std::pair<std::size_t, std::size_t>> finestre;
-  for (const auto& [giuntura, trattino] : vista.giunture) {
-    const std::size_t inizio_candidati = dopo_la_barriera_prima(giuntura);
-    const std::size_t inizio =
-        inizio_candidati > CONTESTO_PRIMA ? dopo_la_barriera_prima(inizio_candidati - CONTESTO_PRIMA) : 0;
-    const std::size_t fine_candidati = barriera_da(giuntura);
-    const std::size_t fine =
-        fine_candidati >= testo.size() ? testo.size() : barriera_da(fine_candidati + 1 + CONTESTO_DOPO);
-    if (!finestre.empty() && inizio <= finestre.back().second) {
-      finestre.back().second = std::max(finestre.back().second, fine);
-    } else {
-      finestre.emplace_back(inizio, fine);
-    }
-  }
-
-  Ritaglio ritaglio;
-  for (const auto& [inizio, fine] : finestre) {
-    // Between two parts stands one barrier, where the view has at least one at each side.
-    if (!ritaglio.parti.empty()) ritaglio.testo.push_back(',');
-    ritaglio.parti.push_back({ritaglio.testo.size(), inizio});
-    ritaglio.testo.append(testo.substr(inizio, fine - inizio));
-  }
-  return ritaglio;
 }
 
 }  // namespace
@@ -255,10 +147,8 @@ RisultatoRegola dati_ricuciti(std::string_view testo, const std::vector<Detected
   if (testo.find_first_of("\n\r") == std::string_view::npos) return ricucite;
   const Vista vista = costruisci_vista(testo);
   if (vista.giunture.empty()) return ricucite;
-  // Only the parts of the view around its joints are searched; the recognisers share one index
-  // of their words.
-  const Ritaglio ritaglio = ritaglio_attorno_alle_giunture(vista);
-  const prefiltro::AmbitoIndice ambito(ritaglio.testo);
+  // The recognisers below share one index of the words of the view.
+  const prefiltro::AmbitoIndice ambito(vista.testo);
 
   // Only validated candidates are kept. A validated IBAN or card holds ASCII digits and a validated
   // address an "@": a view without them cannot give one, so those recognisers are not run on it.
@@ -279,14 +169,8 @@ RisultatoRegola dati_ricuciti(std::string_view testo, const std::vector<Detected
            Riconoscitore{email::find_pec, con_chiocciola},
        }) {
     if (!serve) continue;
-    RisultatoRegola trovate = trova(ritaglio.testo);
+    RisultatoRegola trovate = trova(vista.testo);
     if (!trovate) return std::unexpected(std::move(trovate.error()));
-    for (DetectedEntity& c : *trovate) {
-      // No candidate holds the barrier between two parts: both ends fall in the same part.
-      const std::size_t inizio = ritaglio.nella_vista(c.start);
-      c.end = inizio + (c.end - c.start);
-      c.start = inizio;
-    }
     candidate.insert(candidate.end(), std::make_move_iterator(trovate->begin()),
                      std::make_move_iterator(trovate->end()));
   }
