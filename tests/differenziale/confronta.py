@@ -304,8 +304,8 @@ def disturba(r, s):
 
 
 def attorno_alle_giunture(r):
-    """Identifiers cut by line breaks, with the punctuation that bounds the stitched search and
-    the labels it reads placed just inside and just outside its reach; runs of text without
+    """Identifiers cut by line breaks, with punctuation and the labels the recognisers read
+    placed at chosen distances (just inside and just outside their windows); runs of text without
     punctuation; joints close together; many joints in a row (dense forms)."""
     barriere = ",;:!?\"'()[]{}<>=*&#$^`|~\\"
     def riempitivo(n):
