@@ -53,6 +53,9 @@ std::optional<std::string> leggi_tutto(int descrittore, std::string& errore_lett
     return std::nullopt;
   }
   std::string testo;
+  // A file's size is known: reading into a string that doubles as it grows would hold up to
+  // twice the text at the peak.
+  if (S_ISREG(info.st_mode) && info.st_size > 0) testo.reserve(static_cast<std::size_t>(info.st_size));
   char blocco[1 << 16];
   for (;;) {
     const ssize_t letti = ::read(descrittore, blocco, sizeof blocco);

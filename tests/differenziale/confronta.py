@@ -461,7 +461,62 @@ def disturba(r, s):
     return s
 
 
+def attorno_alle_giunture(r):
+    """Identifiers cut by line breaks, with punctuation and the labels the recognisers read
+    placed at chosen distances (just inside and just outside their windows); runs of text without
+    punctuation; joints close together; many joints in a row (dense forms)."""
+    barriere = ",;:!?\"'()[]{}<>=*&#$^`|~\\"
+    def riempitivo(n):
+        # Words without punctuation, or a single long run of letters and digits.
+        if r.random() < 0.3:
+            return "".join(r.choice(LETTERE + "abcdefghij0123456789") for _ in range(n))
+        out = []
+        while sum(len(w) + 1 for w in out) < n:
+            out.append(r.choice(PAROLE + ["carta", "visa", "P.IVA", "iva", "Message-ID", "references"]))
+        return " ".join(out)[:n]
+    def spezzato():
+        s = r.choice([codice_fiscale, partita_iva, iban, carta, email, email])(r)
+        if r.random() < 0.15:
+            s = "<" + s + ">"
+        if len(s) > 2:
+            for _ in range(r.choice([1, 1, 1, 2, 3])):
+                i = r.randrange(1, len(s))
+                if s[i - 1].isalnum() and s[i].isalnum():
+                    s = s[:i] + r.choice(["\n", "-\n", " \n ", "\r\n", "\t\n", "-\r\n  "]) + s[i:]
+        return s
+    pezzi = []
+    for _ in range(r.randrange(1, 8)):
+        scelta = r.random()
+        if scelta < 0.3:
+            # A label a chosen distance before, a barrier at a chosen distance on either side.
+            distanza = r.choice([0, 1, 30, 39, 40, 41, 120, 200, 250, 255, 256, 257, 300])
+            pezzi.append(r.choice(["carta ", "P.IVA ", "Message-ID: ", "iva ", "", "Visa "]))
+            if r.random() < 0.5:
+                pezzi.append(r.choice(barriere))
+            pezzi.append(riempitivo(distanza))
+            pezzi.append(r.choice([" ", "", "\n", r.choice(barriere)]))
+            pezzi.append(spezzato())
+            pezzi.append(r.choice([" ", "", r.choice(barriere), "\n"]))
+            pezzi.append(riempitivo(r.choice([0, 1, 5, 15, 16, 17, 40])))
+        elif scelta < 0.45:
+            # A dense form: one short field a line, numbers at both ends of the lines.
+            for _ in range(r.randrange(2, 30)):
+                pezzi.append(r.choice(["tel 3", "CF ", "n. 4", "", "P.IVA "]) + r.choice(
+                    [codice_fiscale, partita_iva, carta, telefono])(r) + r.choice(["\n", " \n", ":\n", "-\n"]))
+        elif scelta < 0.6:
+            pezzi.append(riempitivo(r.randrange(0, 600)))
+        elif scelta < 0.7:
+            pezzi.append(r.choice(barriere) * r.randrange(1, 4))
+        else:
+            pezzi.append(spezzato())
+        pezzi.append(r.choice(SEPARATORI + ["", "\n", ","]))
+    t = "".join(pezzi)
+    return disturba(r, t) if r.random() < 0.2 else t
+
+
 def testo(r):
+    if not STORICO and r.random() < 0.25:
+        return attorno_alle_giunture(r)
     pezzi = []
     # Now and then a longer text, so that the recognisers meet each other's findings.
     quanti = r.randrange(1, 14) if STORICO or r.random() < 0.97 else r.randrange(40, 200)

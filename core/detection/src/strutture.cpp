@@ -1,6 +1,8 @@
 #include "detection/strutture.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <optional>
 #include <utility>
 
 #include "detection/rules/categorie_art9.h"
@@ -19,9 +21,16 @@ std::size_t lunghezza(const DetectedEntity& e) {
   return e.end - e.start;
 }
 
+bool prima(const DetectedEntity& a, const DetectedEntity& b) {
+  return a.start < b.start;
+}
+
+bool per_inizio(const std::vector<DetectedEntity>& entita) {
+  return std::is_sorted(entita.begin(), entita.end(), prima);
+}
+
 void ordina_per_inizio(std::vector<DetectedEntity>& entita) {
-  std::stable_sort(entita.begin(), entita.end(),
-                   [](const DetectedEntity& a, const DetectedEntity& b) { return a.start < b.start; });
+  std::stable_sort(entita.begin(), entita.end(), prima);
 }
 
 // Whether the further finding `s` beats the rule finding `r`, one of its `candidati` overlapping it.
@@ -45,7 +54,9 @@ bool batte(const DetectedEntity& s, const DetectedEntity& r, std::size_t candida
 std::vector<DetectedEntity> integra(std::string_view testo, std::vector<DetectedEntity> regole,
                                     std::vector<DetectedEntity> ulteriori) {
   if (ulteriori.empty()) return regole;
-  ordina_per_inizio(regole);
+  // The rule findings usually come sorted already; a stable sort of a sorted list changes
+  // nothing but still takes a copy of it.
+  if (!per_inizio(regole)) ordina_per_inizio(regole);
   std::size_t piu_lunga = 0;
   for (const DetectedEntity& r : regole) piu_lunga = std::max(piu_lunga, lunghezza(r));
   std::vector<bool> sostituita(regole.size(), false);
@@ -82,13 +93,18 @@ std::vector<DetectedEntity> integra(std::string_view testo, std::vector<Detected
   for (std::size_t i = 0; i < regole.size(); ++i) {
     if (!sostituita[i]) risultato.push_back(std::move(regole[i]));
   }
+  const std::size_t tenute_regole = risultato.size();
   for (DetectedEntity& s : tenute) risultato.push_back(std::move(s));
   if (!sporgenti.empty()) {
     std::vector<DetectedEntity> pezzi =
         rules::categorie_art9::ritaglia_attorno(std::move(sporgenti), risultato, testo);
     for (DetectedEntity& pezzo : pezzi) risultato.push_back(std::move(pezzo));
   }
-  ordina_per_inizio(risultato);
+  // The kept rule findings are in order; the others are sorted on their own and merged in after
+  // them, which is what a stable sort of the whole list gives.
+  const auto prime_altre = risultato.begin() + static_cast<std::ptrdiff_t>(tenute_regole);
+  std::stable_sort(prime_altre, risultato.end(), prima);
+  std::inplace_merge(risultato.begin(), prime_altre, risultato.end(), prima);
   return risultato;
 }
 
@@ -113,13 +129,12 @@ struct EtichetteOrdinate {
   }
 };
 
-std::vector<DetectedEntity> ritaglia(std::string_view testo, const DetectedEntity& trovata,
-                                     const EtichetteOrdinate& etichette) {
-  std::vector<DetectedEntity> pezzi;
-  if (trovata.deterministically_validated) {
-    pezzi.push_back(trovata);
-    return pezzi;
-  }
+// The spans of `trovata` left between the labels that overlap it, trimmed; nullopt when no label
+// overlaps it (or it is validated), so that it stays whole.
+std::optional<std::vector<Intervallo>> spazi_tra_etichette(std::string_view testo,
+                                                           const DetectedEntity& trovata,
+                                                           const EtichetteOrdinate& etichette) {
+  if (trovata.deterministically_validated) return std::nullopt;
   const auto fine_ricerca = std::partition_point(etichette.elenco.begin(), etichette.elenco.end(),
                                                  [&](const Intervallo& e) { return e.inizio < trovata.end; });
   const auto inizio_ricerca = std::partition_point(
@@ -129,10 +144,7 @@ std::vector<DetectedEntity> ritaglia(std::string_view testo, const DetectedEntit
   for (auto it = inizio_ricerca; it != fine_ricerca; ++it) {
     if (it->fine > trovata.start) sovrapposte.push_back(*it);
   }
-  if (sovrapposte.empty()) {
-    pezzi.push_back(trovata);
-    return pezzi;
-  }
+  if (sovrapposte.empty()) return std::nullopt;
   std::vector<Intervallo> spazi;
   std::size_t cursore = trovata.start;
   for (const Intervallo& e : sovrapposte) {
@@ -141,6 +153,7 @@ std::vector<DetectedEntity> ritaglia(std::string_view testo, const DetectedEntit
     cursore = std::max(cursore, std::min(e.fine, trovata.end));
   }
   if (cursore < trovata.end) spazi.push_back({cursore, trovata.end});
+  std::vector<Intervallo> ritagliati;
   for (Intervallo spazio : spazi) {
     while (spazio.inizio < spazio.fine &&
            !alfanumerico_per_ritaglio(utf8::decodifica(testo, spazio.inizio))) {
@@ -150,7 +163,20 @@ std::vector<DetectedEntity> ritaglia(std::string_view testo, const DetectedEntit
            !alfanumerico_per_ritaglio(utf8::decodifica(testo, utf8::arretra(testo, spazio.fine)))) {
       spazio.fine = utf8::arretra(testo, spazio.fine);
     }
-    if (spazio.inizio >= spazio.fine) continue;
+    if (spazio.inizio < spazio.fine) ritagliati.push_back(spazio);
+  }
+  return ritagliati;
+}
+
+// The pieces of `trovata` outside the labels, appended to `pezzi`; `trovata` itself when whole.
+void ritaglia_in(std::string_view testo, DetectedEntity&& trovata, const EtichetteOrdinate& etichette,
+                 std::vector<DetectedEntity>& pezzi) {
+  const std::optional<std::vector<Intervallo>> spazi = spazi_tra_etichette(testo, trovata, etichette);
+  if (!spazi) {
+    pezzi.push_back(std::move(trovata));
+    return;
+  }
+  for (const Intervallo spazio : *spazi) {
     DetectedEntity pezzo = trovata;
     pezzo.start = spazio.inizio;
     pezzo.end = spazio.fine;
@@ -158,14 +184,15 @@ std::vector<DetectedEntity> ritaglia(std::string_view testo, const DetectedEntit
     pezzo.id = trovata.id + "-" + std::to_string(spazio.inizio);
     pezzi.push_back(std::move(pezzo));
   }
-  return pezzi;
 }
 
 }  // namespace
 
 std::vector<DetectedEntity> ritaglia_sulle_etichette(std::string_view testo, const DetectedEntity& trovata,
                                                      const std::vector<Intervallo>& etichette) {
-  return ritaglia(testo, trovata, EtichetteOrdinate(etichette));
+  std::vector<DetectedEntity> pezzi;
+  ritaglia_in(testo, DetectedEntity(trovata), EtichetteOrdinate(etichette), pezzi);
+  return pezzi;
 }
 
 rules::RisultatoRegola aggiungi_strutture(std::string_view testo, std::vector<DetectedEntity> regole) {
@@ -175,9 +202,7 @@ rules::RisultatoRegola aggiungi_strutture(std::string_view testo, std::vector<De
     const EtichetteOrdinate etichette(std::move(strutture->etichette));
     std::vector<DetectedEntity> ritagliate;
     ritagliate.reserve(regole.size());
-    for (const DetectedEntity& r : regole) {
-      for (DetectedEntity& pezzo : ritaglia(testo, r, etichette)) ritagliate.push_back(std::move(pezzo));
-    }
+    for (DetectedEntity& r : regole) ritaglia_in(testo, std::move(r), etichette, ritagliate);
     regole = std::move(ritagliate);
   }
   return integra(testo, std::move(regole), std::move(strutture->trovate));

@@ -102,6 +102,17 @@ std::string ascii_minuscolo(std::string_view testo) {
   return risultato;
 }
 
+// "<td" or "<th" in any ASCII case, without a lower-case copy of the whole text.
+bool ha_celle_html(std::string_view testo) {
+  for (std::size_t pos = testo.find('<'); pos != std::string_view::npos; pos = testo.find('<', pos + 1)) {
+    if (pos + 2 >= testo.size()) return false;
+    const char t = testo[pos + 1];
+    const char d = testo[pos + 2];
+    if ((t == 't' || t == 'T') && (d == 'd' || d == 'D' || d == 'h' || d == 'H')) return true;
+  }
+  return false;
+}
+
 Intervallo senza_spazi(std::string_view testo, Intervallo span) {
   const std::string_view dentro = testo.substr(span.inizio, span.fine - span.inizio);
   const std::string_view ridotto = unicode::senza_spazi_ai_bordi(dentro);
@@ -483,8 +494,7 @@ std::expected<Strutture, PatternError> strutture_del_testo(std::string_view test
   };
 
   std::vector<Intervallo> intestazioni_html;
-  const std::string minuscolo = ascii_minuscolo(testo);
-  if (minuscolo.find("<td") != std::string::npos || minuscolo.find("<th") != std::string::npos) {
+  if (ha_celle_html(testo)) {
     auto html = dati_html(testo);
     if (!html) return std::unexpected(std::move(html.error()));
     for (DetectedEntity& e : html->trovate) {

@@ -13,8 +13,8 @@
 #include "rules/email.h"
 #include "rules/iban.h"
 #include "rules/identificativi_persona.h"
-#include "rules/relazione.h"
 #include "rules/nascita.h"
+#include "rules/relazione.h"
 #include "rules/ricucitura.h"
 #include "rules/targa.h"
 #include "rules/tecnici.h"
@@ -113,6 +113,53 @@ TEST(Ricucitura, IdentificativiRicuciti) {
       EXPECT_EQ(e.review_status, ReviewStatus::Pending);
     }
   }
+}
+
+// Identifiers broken far into a long text, next to punctuation or far from it, come back at their
+// own offsets; a message identifier stays out.
+TEST(Ricucitura, LontanoDallInizioDelTesto) {
+  std::string lungo;  // prose with commas
+  while (lungo.size() < 3000) lungo += "il contratto, come previsto dal documento allegato, ";
+  std::string senza_virgole;  // a long stretch without punctuation
+  while (senza_virgole.size() < 600) senza_virgole += "parola ";
+  struct Caso {
+    std::string testo;
+    std::string_view valore;  // the stitched value, empty when none
+  };
+  const Caso casi[] = {
+      {lungo + "carta 4111 1111 11\n11 1111 e poi, " + lungo, "4111 1111 11\n11 1111"},
+      {lungo + "carta, 4111 1111 11\n11 1111, " + lungo, "4111 1111 11\n11 1111"},
+      {lungo + "Message-ID: <mario.rossi@exam\nple.it>, " + lungo, ""},
+      {lungo + "scrivere a <mario.rossi@exam\nple.it>, " + lungo, "mario.rossi@exam\nple.it"},
+      {lungo + senza_virgole + "CF: RSSMRA85\nT10A562S " + senza_virgole + lungo, "RSSMRA85\nT10A562S"},
+      {lungo + "P.IVA 012345\n67897;" + lungo, "012345\n67897"},
+      {lungo + "IBAN IT60 X054 2811 1010\n0000 0123 456:" + lungo, "IT60 X054 2811 1010\n0000 0123 456"},
+  };
+  for (const Caso& caso : casi) {
+    const auto ricucite = dati_ricuciti(caso.testo, {});
+    ASSERT_TRUE(ricucite.has_value());
+    if (caso.valore.empty()) {
+      EXPECT_TRUE(ricucite->empty()) << caso.testo.substr(lungo.size(), 80);
+      continue;
+    }
+    ASSERT_EQ(ricucite->size(), 1u) << caso.valore;
+    EXPECT_EQ((*ricucite)[0].start, caso.testo.find(caso.valore)) << caso.valore;
+    EXPECT_EQ((*ricucite)[0].original_value, caso.valore);
+  }
+
+  // Identifiers broken in several places of one text come back each at its own offset.
+  const std::string tre = lungo + "CF: RSSMRA85\nT10A562S, " + lungo + "P.IVA 012345\n67897, " + lungo +
+                          "carta 4111 1111 11\n11 1111";
+  const auto ricucite = dati_ricuciti(tre, {});
+  ASSERT_TRUE(ricucite.has_value());
+  ASSERT_EQ(ricucite->size(), 3u);
+  std::vector<std::size_t> inizi;
+  for (const DetectedEntity& e : *ricucite) {
+    EXPECT_EQ(e.original_value, tre.substr(e.start, e.end - e.start));
+    inizi.push_back(e.start);
+  }
+  std::sort(inizi.begin(), inizi.end());
+  EXPECT_EQ(inizi, (std::vector<std::size_t>{tre.find("RSSMRA85"), tre.find("012345\n"), tre.find("4111 ")}));
 }
 
 TEST(Ricucitura, TrovateGiaTenute) {

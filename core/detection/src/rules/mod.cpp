@@ -2,6 +2,7 @@
 // and the merge with structure detection.
 #include <algorithm>
 #include <iterator>
+#include <numeric>
 #include <set>
 #include <tuple>
 #include <utility>
@@ -41,12 +42,15 @@ using Esito = std::expected<void, pattern::PatternError>;
 // gathered so far (some steps also read them).
 using Passo = Esito (*)(std::string_view testo, std::vector<DetectedEntity>& trovate);
 
+void in_coda(std::vector<DetectedEntity>& trovate, std::vector<DetectedEntity>&& nuove) {
+  trovate.insert(trovate.end(), std::make_move_iterator(nuove.begin()), std::make_move_iterator(nuove.end()));
+}
+
 template <RisultatoRegola (*trova)(std::string_view)>
 Esito accoda(std::string_view testo, std::vector<DetectedEntity>& trovate) {
   RisultatoRegola nuove = trova(testo);
   if (!nuove) return std::unexpected(std::move(nuove.error()));
-  trovate.insert(trovate.end(), std::make_move_iterator(nuove->begin()),
-                 std::make_move_iterator(nuove->end()));
+  in_coda(trovate, std::move(*nuove));
   return {};
 }
 
@@ -55,10 +59,7 @@ template <RisultatoRegola (*trova)(std::string_view)>
 Esito accoda_ritagliate(std::string_view testo, std::vector<DetectedEntity>& trovate) {
   RisultatoRegola nuove = trova(testo);
   if (!nuove) return std::unexpected(std::move(nuove.error()));
-  std::vector<DetectedEntity> ritagliate =
-      rules::categorie_art9::ritaglia_attorno(std::move(*nuove), trovate, testo);
-  trovate.insert(trovate.end(), std::make_move_iterator(ritagliate.begin()),
-                 std::make_move_iterator(ritagliate.end()));
+  in_coda(trovate, rules::categorie_art9::ritaglia_attorno(std::move(*nuove), trovate, testo));
   return {};
 }
 
@@ -67,8 +68,7 @@ template <RisultatoRegola (*trova)(std::string_view, const std::vector<DetectedE
 Esito accoda_dopo(std::string_view testo, std::vector<DetectedEntity>& trovate) {
   RisultatoRegola nuove = trova(testo, trovate);
   if (!nuove) return std::unexpected(std::move(nuove.error()));
-  trovate.insert(trovate.end(), std::make_move_iterator(nuove->begin()),
-                 std::make_move_iterator(nuove->end()));
+  in_coda(trovate, std::move(*nuove));
   return {};
 }
 
@@ -101,11 +101,6 @@ constexpr Passo PASSI[] = {
 // Identifiers that a line break splits, found again across the break; `risolte` is only read.
 RisultatoRegola identificativi_ricuciti(std::string_view testo, const std::vector<DetectedEntity>& risolte) {
   return rules::ricucitura::dati_ricuciti(testo, risolte);
-}
-
-void ordina_per_inizio(std::vector<DetectedEntity>& entita) {
-  std::stable_sort(entita.begin(), entita.end(),
-                   [](const DetectedEntity& a, const DetectedEntity& b) { return a.start < b.start; });
 }
 
 // Folding of one character: nullopt copies it, U'\0' removes it, anything else replaces it with
@@ -271,7 +266,13 @@ TestoNormalizzato normalizza_per_controllo(std::string_view testo) {
 }
 
 std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> entita) {
-  std::stable_sort(entita.begin(), entita.end(), [](const DetectedEntity& a, const DetectedEntity& b) {
+  // Ranked and sorted through indices: a stable sort of the findings themselves moves every one
+  // of them twice and takes a temporary copy of the whole list.
+  std::vector<std::size_t> ordine(entita.size());
+  std::iota(ordine.begin(), ordine.end(), std::size_t{0});
+  std::stable_sort(ordine.begin(), ordine.end(), [&entita](std::size_t i, std::size_t j) {
+    const DetectedEntity& a = entita[i];
+    const DetectedEntity& b = entita[j];
     if (a.deterministically_validated != b.deterministically_validated) {
       return a.deterministically_validated;
     }
@@ -281,14 +282,19 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
     if (a.start != b.start) return a.start < b.start;
     return nome_variante(a.category) < nome_variante(b.category);
   });
-  std::vector<DetectedEntity> tenute;
+  std::vector<std::size_t> tenute_in_ordine;
   rules::Occupati intervalli;
-  for (DetectedEntity& candidata : entita) {
+  for (const std::size_t i : ordine) {
+    const DetectedEntity& candidata = entita[i];
     if (intervalli.sovrappone(candidata.start, candidata.end)) continue;
     intervalli.aggiungi(candidata.start, candidata.end);
-    tenute.push_back(std::move(candidata));
+    tenute_in_ordine.push_back(i);
   }
-  ordina_per_inizio(tenute);
+  std::stable_sort(tenute_in_ordine.begin(), tenute_in_ordine.end(),
+                   [&entita](std::size_t i, std::size_t j) { return entita[i].start < entita[j].start; });
+  std::vector<DetectedEntity> tenute;
+  tenute.reserve(tenute_in_ordine.size());
+  for (const std::size_t i : tenute_in_ordine) tenute.push_back(std::move(entita[i]));
   return tenute;
 }
 
@@ -299,7 +305,8 @@ RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
   for (const Passo passo : PASSI) {
     if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));
   }
-  ordina_per_inizio(trovate);
+  // No sort by start first: the ranking breaks its ties on the start, so findings it cannot tell
+  // apart start together and a stable sort by start would leave them in the order they came.
   return risolvi_sovrapposizioni(std::move(trovate));
 }
 
@@ -314,8 +321,18 @@ RisultatoRegola scan_deterministic_regole(std::string_view testo) {
   if (!sul_piegato) return sul_piegato;
 
   std::vector<DetectedEntity>& tutte = *sul_testo;
-  std::set<std::tuple<std::size_t, std::size_t, EntityCategory>> presenti;
-  for (const DetectedEntity& e : tutte) presenti.emplace(e.start, e.end, e.category);
+  // The run on the text is sorted by start: looked up there, only the few findings taken from the
+  // folded run need a set of their own.
+  const auto nel_testo = [&tutte](std::size_t inizio, std::size_t fine, EntityCategory categoria) {
+    auto e = std::lower_bound(tutte.begin(), tutte.end(), inizio,
+                              [](const DetectedEntity& t, std::size_t pos) { return t.start < pos; });
+    for (; e != tutte.end() && e->start == inizio; ++e) {
+      if (e->end == fine && e->category == categoria) return true;
+    }
+    return false;
+  };
+  std::set<std::tuple<std::size_t, std::size_t, EntityCategory>> prese;
+  std::vector<DetectedEntity> nuove;
   for (DetectedEntity& f : *sul_piegato) {
     const std::size_t inizio = piegato.inizio(f.start);
     std::size_t fine = f.end > f.start ? piegato.fine(f.end - 1) : inizio;
@@ -323,13 +340,16 @@ RisultatoRegola scan_deterministic_regole(std::string_view testo) {
     const std::string_view scritto = testo.substr(inizio, fine - inizio);
     // The same characters were already seen by the run on the text itself.
     if (scritto == f.original_value) continue;
-    if (!presenti.emplace(inizio, fine, f.category).second) continue;
+    if (nel_testo(inizio, fine, f.category) || !prese.emplace(inizio, fine, f.category).second) continue;
     f.original_value = std::string(scritto);
     f.start = inizio;
     f.end = fine;
-    tutte.push_back(std::move(f));
+    nuove.push_back(std::move(f));
   }
-  ordina_per_inizio(tutte);
+  sul_piegato->clear();
+  sul_piegato->shrink_to_fit();
+  in_coda(tutte, std::move(nuove));
+  // As in the single run, the ranking needs no sort by start first.
   return risolvi_sovrapposizioni(std::move(tutte));
 }
 
