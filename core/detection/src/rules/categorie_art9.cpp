@@ -94,6 +94,47 @@ bool chiude_abbreviazione(std::string_view testo, std::size_t punto) {
   return lettere >= 1 && lettere <= MASSIMO_ABBREVIAZIONE;
 }
 
+// True when the zone that reaches `pos` ends there: at a LF, a ";" or a "." that ends a sentence.
+bool chiude_la_zona(std::string_view testo, std::size_t pos) {
+  const char c = testo[pos];
+  if (c == '\n' || c == ';') return true;
+  if (c != '.') return false;
+  const bool fine_frase = pos + 1 == testo.size() || unicode::spazio(utf8::decodifica(testo, pos + 1));
+  return fine_frase && !chiude_abbreviazione(testo, pos);
+}
+
+// The end of a zone, found only as far as a walk inside it asks: a phrase of eight words must not
+// read a whole line that has no full stop.
+class ZonaPigra {
+ public:
+  ZonaPigra(std::string_view testo, std::size_t inizio) : testo_(testo), passo_(inizio) {}
+
+  // Whether `pos` lies before the end of the zone.
+  bool contiene(std::size_t pos) {
+    while (!chiusa_ && passo_ <= pos) {
+      if (passo_ >= testo_.size()) {
+        chiudi(testo_.size());
+      } else if (chiude_la_zona(testo_, passo_)) {
+        chiudi(passo_);
+      } else {
+        passo_ = utf8::avanza(testo_, passo_);
+      }
+    }
+    return chiusa_ ? pos < fine_ : true;
+  }
+
+ private:
+  void chiudi(std::size_t fine) {
+    chiusa_ = true;
+    fine_ = fine;
+  }
+
+  std::string_view testo_;
+  std::size_t passo_;  // the next position the end may be at
+  bool chiusa_ = false;
+  std::size_t fine_ = 0;
+};
+
 bool in_tabella(std::span<const std::string_view> tabella, std::string_view parola) {
   return std::find(tabella.begin(), tabella.end(), parola) != tabella.end();
 }
@@ -384,18 +425,18 @@ std::optional<pattern::Intervallo> frase_con_parole(std::string_view testo, std:
   const auto di_parola = [&](char32_t c) {
     return unicode::lettera_o_cifra(c) || c == U'\'' || (parole.apostrofo_tipografico && c == 0x2019);
   };
-  const std::size_t fine_della_zona = fine_zona(testo, pos);
+  ZonaPigra zona(testo, pos);
   std::size_t fine_frase = pos;
   std::size_t indice = 0;
   std::size_t cursore = pos;
-  while (cursore < fine_della_zona) {
+  while (zona.contiene(cursore)) {
     std::size_t lunghezza = 0;
     if (!di_parola(utf8::decodifica(testo, cursore, &lunghezza))) {
       cursore += lunghezza;
       continue;
     }
     const std::size_t inizio_parola = cursore;
-    while (cursore < fine_della_zona && di_parola(utf8::decodifica(testo, cursore, &lunghezza))) {
+    while (zona.contiene(cursore) && di_parola(utf8::decodifica(testo, cursore, &lunghezza))) {
       cursore += lunghezza;
     }
     const std::string parola = unicode::minuscolo(testo.substr(inizio_parola, cursore - inizio_parola));
@@ -568,12 +609,7 @@ std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagl
 
 std::size_t fine_zona(std::string_view testo, std::size_t pos) {
   while (pos < testo.size()) {
-    const char c = testo[pos];
-    if (c == '\n' || c == ';') return pos;
-    if (c == '.') {
-      const bool fine_frase = pos + 1 == testo.size() || unicode::spazio(utf8::decodifica(testo, pos + 1));
-      if (fine_frase && !chiude_abbreviazione(testo, pos)) return pos;
-    }
+    if (chiude_la_zona(testo, pos)) return pos;
     pos = utf8::avanza(testo, pos);
   }
   return testo.size();
