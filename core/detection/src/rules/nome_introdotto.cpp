@@ -151,10 +151,47 @@ bool blank_ascii(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// U+00C0-U+00DE but U+00D7 lower-case to the character 0x20 further on; the rest of Latin-1 is
+// lower case already or caseless. `seguente` is the byte after a lead byte 0xC2 or 0xC3.
+char latino_minuscolo(unsigned char primo, unsigned char seguente) {
+  if (primo == 0xC3 && seguente <= 0x9E && seguente != 0x97) seguente += 0x20;
+  return static_cast<char>(seguente);
+}
+
+// Appends the lower case of testo[da, end) piece by piece.
+void aggiungi_minuscolo(std::string& uscita, std::string_view testo, std::size_t da) {
+  for (std::size_t pos = da; pos < testo.size();) {
+    if (blank_ascii(testo[pos])) {
+      uscita.push_back(testo[pos++]);
+      continue;
+    }
+    std::size_t fine = pos;
+    while (fine < testo.size() && !blank_ascii(testo[fine])) ++fine;
+    const std::string_view pezzo = testo.substr(pos, fine - pos);
+    // ASCII and Latin-1 only: no lead byte above 0xC3.
+    const bool semplice =
+        std::all_of(pezzo.begin(), pezzo.end(), [](char c) { return static_cast<unsigned char>(c) < 0xC4; });
+    if (semplice) {
+      for (std::size_t i = 0; i < pezzo.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(pezzo[i]);
+        if (byte < 0x80) {
+          uscita.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : pezzo[i]);
+        } else {
+          uscita.push_back(pezzo[i]);
+          uscita.push_back(latino_minuscolo(byte, static_cast<unsigned char>(pezzo[++i])));
+        }
+      }
+    } else {
+      uscita += unicode::minuscolo(pezzo);
+    }
+    pos = fine;
+  }
+}
+
 // The lower-case text, as `unicode::minuscolo` gives it, made in place: ASCII and Latin-1 by a
 // table, every other piece between ASCII blanks by the library. Only the final sigma looks at
 // its neighbours, and never past a blank, which is neither a cased letter nor ignored by casing.
-// When a piece changes length the pieces are joined instead.
+// From the first piece that changes length on, the pieces are appended instead.
 std::string minuscolo_del_testo(std::string_view testo) {
   std::string risultato(testo);
   for (std::size_t pos = 0; pos < risultato.size();) {
@@ -165,10 +202,7 @@ std::string minuscolo_del_testo(std::string_view testo) {
       continue;
     }
     if (byte == 0xC2 || byte == 0xC3) {
-      // U+00C0-U+00DE but U+00D7 lower-case to the character 0x20 further on.
-      const auto seguente = static_cast<unsigned char>(risultato[pos + 1]);
-      if (byte == 0xC3 && seguente <= 0x9E && seguente != 0x97)
-        risultato[pos + 1] = static_cast<char>(seguente + 0x20);
+      risultato[pos + 1] = latino_minuscolo(byte, static_cast<unsigned char>(risultato[pos + 1]));
       pos += 2;
       continue;
     }
@@ -177,7 +211,12 @@ std::string minuscolo_del_testo(std::string_view testo) {
     std::size_t fine = pos;
     while (fine < testo.size() && !blank_ascii(testo[fine])) ++fine;
     const std::string pezzo = unicode::minuscolo(testo.substr(inizio, fine - inizio));
-    if (pezzo.size() != fine - inizio) return unicode::minuscolo(testo);
+    if (pezzo.size() != fine - inizio) {
+      risultato.resize(inizio);
+      risultato += pezzo;
+      aggiungi_minuscolo(risultato, testo, fine);
+      return risultato;
+    }
     risultato.replace(inizio, pezzo.size(), pezzo);
     pos = fine;
   }
