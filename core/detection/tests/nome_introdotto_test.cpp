@@ -82,6 +82,8 @@ TEST(NomeIntrodotto, IntroduzioneAccantoALettereNonAscii) {
       {"A\u03A3 il sottoscritto Luca Bianchi", {{"nome_intro_0", 20, 32}}},
       // Lower-casing "\u0130" adds a byte: nothing is looked for.
       {"\u0130 Il sottoscritto Luca Bianchi", {}},
+      // Two bytes gained, two lost before the introducer: the lengths agree again.
+      {"\u0130\u0130 \u212A Il sottoscritto Luca Bianchi", {{"nome_intro_0", 25, 37}}},
   });
 }
 

@@ -1,6 +1,7 @@
 #include "rules/nome_introdotto.h"
 
 #include <algorithm>
+#include <array>
 #include <bitset>
 #include <cstdint>
 #include <iterator>
@@ -12,6 +13,7 @@
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
 #include "rules/prefiltro.h"
+#include "rules/segreti_controlli.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -149,10 +151,47 @@ bool blank_ascii(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
 
+// U+00C0-U+00DE but U+00D7 lower-case to the character 0x20 further on; the rest of Latin-1 is
+// lower case already or caseless. `seguente` is the byte after a lead byte 0xC2 or 0xC3.
+char latino_minuscolo(unsigned char primo, unsigned char seguente) {
+  if (primo == 0xC3 && seguente <= 0x9E && seguente != 0x97) seguente += 0x20;
+  return static_cast<char>(seguente);
+}
+
+// Appends the lower case of testo[da, end) piece by piece.
+void aggiungi_minuscolo(std::string& uscita, std::string_view testo, std::size_t da) {
+  for (std::size_t pos = da; pos < testo.size();) {
+    if (blank_ascii(testo[pos])) {
+      uscita.push_back(testo[pos++]);
+      continue;
+    }
+    std::size_t fine = pos;
+    while (fine < testo.size() && !blank_ascii(testo[fine])) ++fine;
+    const std::string_view pezzo = testo.substr(pos, fine - pos);
+    // ASCII and Latin-1 only: no lead byte above 0xC3.
+    const bool semplice =
+        std::all_of(pezzo.begin(), pezzo.end(), [](char c) { return static_cast<unsigned char>(c) < 0xC4; });
+    if (semplice) {
+      for (std::size_t i = 0; i < pezzo.size(); ++i) {
+        const auto byte = static_cast<unsigned char>(pezzo[i]);
+        if (byte < 0x80) {
+          uscita.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : pezzo[i]);
+        } else {
+          uscita.push_back(pezzo[i]);
+          uscita.push_back(latino_minuscolo(byte, static_cast<unsigned char>(pezzo[++i])));
+        }
+      }
+    } else {
+      uscita += unicode::minuscolo(pezzo);
+    }
+    pos = fine;
+  }
+}
+
 // The lower-case text, as `unicode::minuscolo` gives it, made in place: ASCII and Latin-1 by a
 // table, every other piece between ASCII blanks by the library. Only the final sigma looks at
 // its neighbours, and never past a blank, which is neither a cased letter nor ignored by casing.
-// When a piece changes length the pieces are joined instead.
+// From the first piece that changes length on, the pieces are appended instead.
 std::string minuscolo_del_testo(std::string_view testo) {
   std::string risultato(testo);
   for (std::size_t pos = 0; pos < risultato.size();) {
@@ -163,10 +202,7 @@ std::string minuscolo_del_testo(std::string_view testo) {
       continue;
     }
     if (byte == 0xC2 || byte == 0xC3) {
-      // U+00C0-U+00DE but U+00D7 lower-case to the character 0x20 further on.
-      const auto seguente = static_cast<unsigned char>(risultato[pos + 1]);
-      if (byte == 0xC3 && seguente <= 0x9E && seguente != 0x97)
-        risultato[pos + 1] = static_cast<char>(seguente + 0x20);
+      risultato[pos + 1] = latino_minuscolo(byte, static_cast<unsigned char>(risultato[pos + 1]));
       pos += 2;
       continue;
     }
@@ -175,7 +211,12 @@ std::string minuscolo_del_testo(std::string_view testo) {
     std::size_t fine = pos;
     while (fine < testo.size() && !blank_ascii(testo[fine])) ++fine;
     const std::string pezzo = unicode::minuscolo(testo.substr(inizio, fine - inizio));
-    if (pezzo.size() != fine - inizio) return unicode::minuscolo(testo);
+    if (pezzo.size() != fine - inizio) {
+      risultato.resize(inizio);
+      risultato += pezzo;
+      aggiungi_minuscolo(risultato, testo, fine);
+      return risultato;
+    }
     risultato.replace(inizio, pezzo.size(), pezzo);
     pos = fine;
   }
@@ -399,6 +440,41 @@ Esito<void> nomi_introdotti(std::string_view testo, std::string_view minuscolo, 
   return {};
 }
 
+// `prefiltro::tutte_filtrate(p, testo)` for a pattern whose matches hold `segno` and no line feed:
+// only the lines holding it are searched, each up to its end, which the pattern's "$" and
+// look-aheads see as they see the line feed.
+Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string_view testo, char segno) {
+  std::vector<pattern::Match> trovate;
+  if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) return trovate;
+  for (std::size_t in_riga = testo.find(segno); in_riga != std::string_view::npos;) {
+    const std::size_t a_capo_prima = testo.rfind('\n', in_riga);
+    const std::size_t inizio = a_capo_prima == std::string_view::npos ? 0 : a_capo_prima + 1;
+    const std::size_t fine = std::min(testo.find('\n', in_riga), testo.size());
+    const std::string_view fino_a_fine_riga = testo.substr(0, fine);
+    for (std::size_t da = inizio; da <= fine;) {
+      auto trovata = p.cerca(fino_a_fine_riga, da);
+      if (!trovata) return std::unexpected(std::move(trovata.error()));
+      if (!*trovata) break;
+      da = (*trovata)->end() > (*trovata)->start() ? (*trovata)->end()
+                                                   : utf8::avanza(testo, (*trovata)->end());
+      trovate.push_back(std::move(**trovata));
+    }
+    in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
+  }
+  return trovate;
+}
+
+// What every title word starts with ("r\xC3" for "résumé" in either case).
+constexpr std::array<std::string_view, 24> INIZI_DEL_TITOLO{
+    "form",    "summary", "report",  "interview", "note",       "record",    "file",     "profile",
+    "letter",  "scheda",  "modulo",  "verbale",   "pratica",    "fascicolo", "cartella", "referto",
+    "lettera", "dossier", "profilo", "colloquio", "curriculum", "resume",    "r\xC3",    "cv"};
+
+const segreti::CercaDaInizi& nome_nel_titolo() {
+  static const segreti::CercaDaInizi NOME{NOME_NEL_TITOLO, INIZI_DEL_TITOLO};
+  return NOME;
+}
+
 // ---- Pass 2: signatures.
 
 // Appends `span` when it reads as a name and, if `controlla` is set, overlaps no earlier candidate.
@@ -435,7 +511,9 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
   }
 
   for (const Pattern* p : {&compilato<NOME_PRIMA_DI_INDIRIZZO>(), &compilato<NOME_NEL_TITOLO>()}) {
-    auto corrispondenze = prefiltro::tutte_filtrate(*p, testo);
+    auto corrispondenze = p == &compilato<NOME_PRIMA_DI_INDIRIZZO>()
+                              ? nelle_righe_con(compilato<NOME_PRIMA_DI_INDIRIZZO>(), testo, '@')
+                              : nome_nel_titolo().tutte(testo);
     if (!corrispondenze) return std::unexpected(corrispondenze.error());
     for (const pattern::Match& m : *corrispondenze) {
       const std::optional<Intervallo> nome = m.gruppo("n");
@@ -469,7 +547,7 @@ struct Parlante {
 };
 
 Esito<void> parlanti(std::string_view testo, std::vector<Intervallo>& di_riga) {
-  auto righe = prefiltro::tutte_filtrate(compilato<RIGA_DI_CHAT>(), testo);
+  auto righe = nelle_righe_con(compilato<RIGA_DI_CHAT>(), testo, ':');
   if (!righe) return std::unexpected(righe.error());
   std::vector<Parlante> candidati;
   for (const pattern::Match& m : *righe) {
