@@ -59,6 +59,12 @@ TEST(Telefono, RicercaNelTesto) {
       // North-American
       {"(212) 555-1234", {{0, 14}}},
       {"ufficio di New York: (212) 555 1234.", {{21, 35}}},
+      // several passes over one text: each pass in text order, after the ones before it, and a
+      // number an earlier pass took is not taken again
+      {"tel +44 20 7946 0958, 333 1234567, (212) 555-1234, chiama il 3 3 3 1 2 3 4 5 6 7 e +39 333 7654321",
+       {{22, 33}, {83, 98}, {4, 20}, {61, 80}, {35, 49}}},
+      {"+39 333 1234567 +44 20 7946 0958 +39 06 1234567 (212) 555-1234 +1 212 555 1234",
+       {{0, 15}, {33, 47}, {16, 32}, {63, 78}, {48, 62}}},
   };
   for (const Caso& caso : casi) {
     const auto trovate = find_telefono_italiano(caso.testo);

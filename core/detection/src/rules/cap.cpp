@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <optional>
 #include <vector>
 
 #include <fmt/format.h>
@@ -64,11 +65,9 @@ bool cinque_cifre(std::string_view, const SerieDiCifre& serie) {
 
 }  // namespace
 
-std::vector<SerieDiCifre> serie_di_cifre(std::string_view testo) {
-  std::vector<SerieDiCifre> trovate;
+std::optional<SerieDiCifre> prossima_serie_di_cifre(std::string_view testo, std::size_t& pos) {
   const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
   const std::size_t n = testo.size();
-  std::size_t pos = 0;
   while (pos < n) {
     // Sixteen bytes at a time over text with no byte that can start a digit.
     if (pos + sizeof(Blocco) <= n && !blocco_con_cifre(byte + pos)) {
@@ -98,13 +97,13 @@ std::vector<SerieDiCifre> serie_di_cifre(std::string_view testo) {
       serie.parola_prima = serie.inizio > 0 && parola_ascii(testo[serie.inizio - 1]);
       serie.parola_dopo = serie.fine < n && parola_ascii(testo[serie.fine]);
     }
-    trovate.push_back(serie);
+    return serie;
   }
-  return trovate;
+  return std::nullopt;
 }
 
 std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_cifre(
-    const pattern::Pattern& ancorato, std::string_view testo, const std::vector<SerieDiCifre>& serie,
+    const pattern::Pattern& ancorato, std::string_view testo,
     bool (*prova)(std::string_view testo, const SerieDiCifre& serie)) {
   std::vector<pattern::Match> trovate;
   std::size_t pos = 0;  // where the previous match ended
@@ -116,7 +115,10 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_ci
     trovate.push_back(std::move(**esito));
     return true;
   };
-  for (const SerieDiCifre& s : serie) {
+  std::size_t letto = 0;
+  for (std::optional<SerieDiCifre> serie = prossima_serie_di_cifre(testo, letto); serie;
+       serie = prossima_serie_di_cifre(testo, letto)) {
+    const SerieDiCifre& s = *serie;
     if (s.ascii) {
       // Inside the run the character before is a digit: no word boundary.
       if (s.inizio < pos || s.parola_prima || !prova(testo, s)) continue;
@@ -137,7 +139,7 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_ci
 RisultatoRegola find_cap(std::string_view testo) {
   std::vector<pattern::Match> vuote;
   auto candidati = prefiltro::prefiltro_di(cap_regex()).puo_combaciare(*prefiltro::indice_di(testo))
-                       ? tutte_dalle_cifre(cap_ancorato(), testo, serie_di_cifre(testo), cinque_cifre)
+                       ? tutte_dalle_cifre(cap_ancorato(), testo, cinque_cifre)
                        : std::move(vuote);
   if (!candidati) return std::unexpected(std::move(candidati.error()));
   std::vector<DetectedEntity> trovate;

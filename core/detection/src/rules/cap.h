@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <expected>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -24,15 +25,16 @@ struct SerieDiCifre {
   bool parola_dopo = false;   // ascii: one right after it
 };
 
-// The runs in text order. Requires valid UTF-8.
-std::vector<SerieDiCifre> serie_di_cifre(std::string_view testo);
+// The first run that starts at or after `pos` (on a character boundary); `pos` moves to its end.
+// Requires valid UTF-8.
+std::optional<SerieDiCifre> prossima_serie_di_cifre(std::string_view testo, std::size_t& pos);
 
 // `p.tutte(testo)` for a pattern whose every match starts with \d at a word boundary, searched
 // only where that can be: at each character of a run that is not `ascii`, and at the start of an
 // `ascii` run with no word character before it when `prova(serie)` says a match can start there
 // (true when unsure). `ancorato` is the same pattern behind \G.
 std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_cifre(
-    const pattern::Pattern& ancorato, std::string_view testo, const std::vector<SerieDiCifre>& serie,
+    const pattern::Pattern& ancorato, std::string_view testo,
     bool (*prova)(std::string_view testo, const SerieDiCifre& serie));
 
 // The accepted postal codes in text order: ids "cap_<n>", placeholders "[CAP_<n+1>]", category

@@ -184,15 +184,12 @@ bool validate_luhn(std::string_view testo) {
 
 RisultatoRegola find_carta_credito(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
-  // The three patterns start at the same runs of digits; the runs are found once.
-  std::optional<std::vector<cap::SerieDiCifre>> serie;
   const auto tutte = [&](const pattern::Pattern& p, bool (*prova)(std::string_view, const cap::SerieDiCifre&))
       -> std::expected<std::vector<pattern::Match>, pattern::PatternError> {
     if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) {
       return std::vector<pattern::Match>{};
     }
-    if (!serie) serie = cap::serie_di_cifre(testo);
-    return cap::tutte_dalle_cifre(ancorato(p), testo, *serie, prova);
+    return cap::tutte_dalle_cifre(ancorato(p), testo, prova);
   };
 
   auto liberi = tutte(carta_a_gruppi_liberi(), apre_gruppi_liberi);

@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <array>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
-#include "rules/intervalli.h"
 #include "rules/prefiltro.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -72,17 +72,39 @@ bool alfanumerico(char32_t c) {
   return unicode::alfabetico(c) || unicode::numerico(c);
 }
 
-// The findings so far and their spans; every pass after the first skips what overlaps them.
-struct Trovate {
-  std::vector<DetectedEntity> entita;
-  Occupati occupati;
-
-  bool sovrappone(const pattern::Match& m) const { return occupati.sovrappone(m.start(), m.end()); }
-  void aggiungi(std::string_view testo, const pattern::Match& m) {
-    occupati.aggiungi(m.start(), m.end());
-    entita.push_back(nuova_regola(testo, m.start(), m.end(), "tel", entita.size(), EntityCategory::Telefono,
-                                  ConfidenceLevel::High, false));
+// The findings so far and their spans; every pass after the first skips what overlaps them. The
+// matches of one pass never overlap each other (and none is empty), so a candidate is checked
+// against the spans of the earlier passes only: those are kept sorted, and one pass's candidates
+// come in text order, so a cursor that only moves forward finds the neighbour of each. A tree of
+// all spans would cost a lookup with a cache miss per level for every candidate of a long text.
+class Trovate {
+ public:
+  bool sovrappone(const pattern::Match& m) {
+    while (cursore_ < presi_.size() && presi_[cursore_].second <= m.start()) ++cursore_;
+    // Spans before the cursor end before the candidate starts; the ones after it start after
+    // this one does, and they are disjoint and sorted, so only this one can overlap.
+    return cursore_ < presi_.size() && presi_[cursore_].first < m.end();
   }
+  void aggiungi(std::string_view testo, const pattern::Match& m) {
+    nuovi_.emplace_back(m.start(), m.end());
+    entita_.push_back(nuova_regola(testo, m.start(), m.end(), "tel", entita_.size(), EntityCategory::Telefono,
+                                   ConfidenceLevel::High, false));
+  }
+  // Ends a pass: its spans join the sorted ones.
+  void fine_del_passo() {
+    const auto meta = static_cast<std::ptrdiff_t>(presi_.size());
+    presi_.insert(presi_.end(), nuovi_.begin(), nuovi_.end());
+    std::inplace_merge(presi_.begin(), presi_.begin() + meta, presi_.end());
+    nuovi_.clear();
+    cursore_ = 0;
+  }
+  std::vector<DetectedEntity> entita() && { return std::move(entita_); }
+
+ private:
+  std::vector<DetectedEntity> entita_;
+  std::vector<std::pair<std::size_t, std::size_t>> presi_;  // earlier passes, sorted, disjoint
+  std::vector<std::pair<std::size_t, std::size_t>> nuovi_;  // this pass, in text order
+  std::size_t cursore_ = 0;
 };
 
 // The digits of the number without the country code 39, when the text shows one.
@@ -150,6 +172,7 @@ RisultatoRegola find_telefono_italiano(std::string_view testo) {
   for (const pattern::Match& m : *italiani) {
     if (accetta_italiano(testo, m)) trovate.aggiungi(testo, m);
   }
+  trovate.fine_del_passo();
 
   auto esteri = prefiltro::tutte_filtrate(telefono_estero(), testo);
   if (!esteri) return std::unexpected(std::move(esteri.error()));
@@ -157,6 +180,7 @@ RisultatoRegola find_telefono_italiano(std::string_view testo) {
     if (m.start() == m.end() || trovate.sovrappone(m)) continue;
     if (accetta_estero(testo, m)) trovate.aggiungi(testo, m);
   }
+  trovate.fine_del_passo();
 
   auto dettati = prefiltro::tutte_filtrate(telefono_cifra_per_cifra(), testo);
   if (!dettati) return std::unexpected(std::move(dettati.error()));
@@ -167,13 +191,14 @@ RisultatoRegola find_telefono_italiano(std::string_view testo) {
     if (cifre < 9 || cifre > 11) continue;
     if (contesto::sembra_un_telefono(testo, m.start(), candidato)) trovate.aggiungi(testo, m);
   }
+  trovate.fine_del_passo();
 
   auto nordamericani = prefiltro::tutte_filtrate(telefono_nordamericano(), testo);
   if (!nordamericani) return std::unexpected(std::move(nordamericani.error()));
   for (const pattern::Match& m : *nordamericani) {
     if (!trovate.sovrappone(m)) trovate.aggiungi(testo, m);
   }
-  return std::move(trovate.entita);
+  return std::move(trovate).entita();
 }
 
 }  // namespace mirvessa::detection::rules::telefono
