@@ -71,6 +71,14 @@ bool e_parola_di_ruolo(std::string_view parola) {
     std::transform(parola.begin(), parola.end(), minuscola.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     const std::string_view chiave(minuscola.data(), parola.size());
+    // Most words share neither first letter nor length with a role word.
+    static const auto INIZI = [] {
+      std::array<std::array<bool, RUOLO_PIU_LUNGO + 1>, 128> inizi{};
+      for (const std::string_view ruolo : PAROLE_DI_RUOLO)
+        inizi[static_cast<unsigned char>(ruolo[0])][ruolo.size()] = true;
+      return inizi;
+    }();
+    if (!INIZI[static_cast<unsigned char>(chiave[0])][chiave.size()]) return false;
     return std::find(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), chiave) != PAROLE_DI_RUOLO.end();
   }
   const std::string minuscola = unicode::minuscolo(parola);

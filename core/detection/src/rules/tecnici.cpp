@@ -65,7 +65,9 @@ const pattern::Pattern& vin_ancorato() {
   return VIN_ANCORATO;
 }
 
-bool esadecimale(char c);
+bool esadecimale(char c) {
+  return cifra_ascii(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
 
 // An IPv6 match opens with at most four hex digits and then a colon: the first place at or after
 // `da`, up to four bytes before the next colon, from which only hex digits lead to it.
@@ -132,9 +134,6 @@ bool lettera_ascii(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-bool esadecimale(char c) {
-  return cifra_ascii(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
-}
 
 bool ipv6_plausibile(std::string_view candidato) {
   std::size_t doppi = 0;
