@@ -100,6 +100,8 @@ std::size_t carattere_vin(std::string_view testo, std::size_t pos) {
   constexpr std::string_view KELVIN = "\xE2\x84\xAA";
   const auto byte = static_cast<unsigned char>(testo[pos]);
   if (ancorata::byte_di_parola(byte)) return byte == '_' ? 0 : 1;
+  if (byte != static_cast<unsigned char>(S_LUNGA[0]) && byte != static_cast<unsigned char>(KELVIN[0]))
+    return 0;
   if (testo.substr(pos, S_LUNGA.size()) == S_LUNGA) return S_LUNGA.size();
   if (testo.substr(pos, KELVIN.size()) == KELVIN) return KELVIN.size();
   return 0;
@@ -133,7 +135,6 @@ std::size_t prossimo_vin(std::string_view testo, std::size_t da) {
 bool lettera_ascii(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
-
 
 bool ipv6_plausibile(std::string_view candidato) {
   std::size_t doppi = 0;
