@@ -447,6 +447,48 @@ IDENTIFICATIVI = [codice_fiscale, partita_iva, iban, carta, telefono, email]
 TUTTI = IDENTIFICATIVI + [frase, frase, frase, frase, forzato, forzato, salute_e_categorie, segreti_forzati, nomi_forzati, forme_di_contatto, forme_di_contatto]
 
 
+# Shapes at the edges of the places where street, birth, document, plate, relationship and
+# technical patterns may begin: keywords in other cases (long s, Kelvin sign, capital accented
+# letters), glued to a word before them, letter-digit codes with every separator, digits of other
+# scripts, hex runs before colons, long alphanumeric runs, questions before and after.
+APERTURE = ["via", "viale", "v.le", "v.", "p.zza", "località", "LOCALITÀ", "Loc.", "str.", "ſtrada", "corso",
+            "c.so", "nato", "nata", "n.", "data", "nascita", "naſcita", "luogo", "date", "born", "dob", "d. o. b.",
+            "discharge", "admiſſion", "when", "quando", "in", "relazione", "RAPPORTO", "parentela", "grado",
+            "legame", "moglie", "Marito", "FIGLIA", "zio", "nonno"]
+CIFRE_ALTRE = ["\u0663", "\u0660", "\uFF11", "\u0967", "\u00B2", "\u2460"]
+
+
+def forme_ancorate(r):
+    forma = r.randrange(8)
+    if forma == 0:  # a keyword, maybe glued, then what may follow it
+        prima = r.choice(["", "", " ", "x", "9", "_", "à", "\u0301", "(", "\n"])
+        dopo = r.choice([" ", "\u00A0", "\t", ":", ": ", "", ".", "\n"])
+        return prima + r.choice(APERTURE) + dopo + r.choice(PAROLE + ["12", "10/12/1985", "Roma", "Anna"])
+    if forma == 1:  # letter-digit codes
+        lettere = "".join(r.choice(LETTERE + "ſ\u212A") for _ in range(r.randrange(1, 4)))
+        sep = r.choice(["", "", " ", "-", "\u00A0", "\u2013", "."])
+        cifre = "".join(r.choice("0123456789" + "".join(CIFRE_ALTRE)) for _ in range(r.randrange(1, 10)))
+        return lettere + sep + cifre + r.choice(["", "AB", "X", " CD", "-ZZ", "ſ", "1"])
+    if forma == 2:  # hex and colons
+        return "".join(r.choice("0123456789abcdefABCDEFg::: .") for _ in range(r.randrange(3, 30)))
+    if forma == 3:  # dotted numbers
+        return ".".join("".join(r.choice("0123456789" + "".join(CIFRE_ALTRE)) for _ in range(r.randrange(1, 5)))
+                        for _ in range(r.randrange(2, 6)))
+    if forma == 4:  # long alphanumeric runs
+        return "".join(r.choice(LETTERE + "0123456789ſ\u212Aio_") for _ in range(r.randrange(14, 22)))
+    if forma == 5:  # a CAP or house number and a town or street
+        cifre = "".join(r.choice("0123456789" + "".join(CIFRE_ALTRE)) for _ in range(r.randrange(1, 7)))
+        return cifre + r.choice(["", "a", "B"]) + r.choice([" ", "\t", "\u00A0", "\u2003", "\n", ""]) + \
+            r.choice(["Milano", "San Donato Milanese (MI)", "Baker Street", "High Road, London SW1A 1AA", "roma"])
+    if forma == 6:  # questions
+        return r.choice(["data di nascita?", "quando è nato?\n", "in che anno sei nata ?", "DOB?", "when were you born?"]) + \
+            r.choice([" ", "\n", ""]) + r.choice(["il 2 giugno 1946", "12/03/1970", "?", "1970-01-01"])
+    return " ".join(r.choice(APERTURE) for _ in range(r.randrange(2, 8)))
+
+
+TUTTI.append(forme_ancorate)
+
+
 def disturba(r, s):
     forma = r.random()
     if forma < 0.12 and len(s) > 2:  # a break or an invisible character inside

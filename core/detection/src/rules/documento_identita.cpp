@@ -10,6 +10,7 @@
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
 #include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 
 namespace mirvessa::detection::rules::documento_identita {
 
@@ -102,6 +103,25 @@ const pattern::Pattern& riga_mrz() {
   return RIGA_MRZ;
 }
 
+const pattern::Pattern& numero_ancorato() {
+  static const pattern::Pattern NUMERO_ANCORATO = ancorata::ancora(numero().sorgente());
+  return NUMERO_ANCORATO;
+}
+
+const pattern::Pattern& ni_britannico_ancorato() {
+  static const pattern::Pattern NI_BRITANNICO_ANCORATO = ancorata::ancora(ni_britannico().sorgente());
+  return NI_BRITANNICO_ANCORATO;
+}
+
+// The matches of a pattern: the letter-and-digit codes are tried only where such a code begins.
+std::expected<std::vector<pattern::Match>, pattern::PatternError> candidati_di(
+    const pattern::Pattern& p, std::string_view testo, const std::vector<std::size_t>& sigle) {
+  if (&p == &ni_britannico()) {
+    return ancorata::tutte_dove(p, ni_britannico_ancorato(), testo, ancorata::dai_posti(sigle));
+  }
+  return prefiltro::tutte_filtrate(p, testo);
+}
+
 // A number whose shape says enough, with the labels it needs before it (none: no label needed).
 struct RegolaDiForma {
   const pattern::Pattern& (*pattern)();
@@ -148,7 +168,8 @@ RisultatoRegola find_documento_identita(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   Occupati occupati;
 
-  auto numeri = prefiltro::tutte_filtrate(numero(), testo);
+  const std::vector<std::size_t> sigle = ancorata::posti_di_sigla(testo);
+  auto numeri = ancorata::tutte_dove(numero(), numero_ancorato(), testo, ancorata::dai_posti(sigle));
   if (!numeri) return std::unexpected(std::move(numeri.error()));
   for (const pattern::Match& m : *numeri) {
     if (const std::optional<EntityCategory> categoria = categoria_annunciata(testo, m.start())) {
@@ -157,7 +178,7 @@ RisultatoRegola find_documento_identita(std::string_view testo) {
   }
 
   for (const RegolaDiForma& regola : REGOLE_DI_FORMA) {
-    auto candidati = prefiltro::tutte_filtrate(regola.pattern(), testo);
+    auto candidati = candidati_di(regola.pattern(), testo, sigle);
     if (!candidati) return std::unexpected(std::move(candidati.error()));
     for (const pattern::Match& m : *candidati) {
       if (occupati.sovrappone(m.start(), m.end())) continue;

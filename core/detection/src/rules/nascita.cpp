@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -70,6 +71,63 @@ const pattern::Pattern& luogo_dopo_la_data() {
   return LUOGO_DOPO_LA_DATA;
 }
 
+// The words the patterns above open with, for searching them only where one begins.
+constexpr std::array<std::string_view, 8> APERTURE_DOMANDA = {"data", "quando",   "in",   "nat",
+                                                              "date", "birthday", "when", "dob"};
+constexpr std::array<std::string_view, 4> APERTURE_DATA_NASCITA = {"nat", "n.", "data", "nascita"};
+constexpr std::array<std::string_view, 8> APERTURE_DATA_INGLESE = {"date", "admission", "discharge", "expiry",
+                                                                   "born", "birth",     "dob",       "d."};
+constexpr std::array<std::string_view, 2> APERTURE_LUOGO = {"nat", "luogo"};
+
+const pattern::Pattern& domanda_nascita_ancorata() {
+  static const pattern::Pattern P = ancorata::ancora(domanda_nascita().sorgente());
+  return P;
+}
+const pattern::Pattern& data_nascita_ancorata() {
+  static const pattern::Pattern P = ancorata::ancora(data_nascita().sorgente());
+  return P;
+}
+const pattern::Pattern& data_inglese_ancorata() {
+  static const pattern::Pattern P = ancorata::ancora(data_inglese().sorgente());
+  return P;
+}
+const pattern::Pattern& luogo_nascita_ancorato() {
+  static const pattern::Pattern P = ancorata::ancora(luogo_nascita().sorgente());
+  return P;
+}
+
+std::expected<std::vector<pattern::Match>, pattern::PatternError> domande_di(std::string_view testo) {
+  static const ancorata::ParoleIniziali APERTURE(APERTURE_DOMANDA, true);
+  // A question ends with its "?": no match begins after the last one. Looked for only once the
+  // words of the text let the pattern match at all.
+  std::optional<std::size_t> ultimo;
+  return ancorata::tutte_dove(domanda_nascita(), domanda_nascita_ancorata(), testo,
+                              [&](std::string_view t, std::size_t da) {
+                                if (!ultimo) ultimo = t.rfind('?');
+                                if (*ultimo == std::string_view::npos || da > *ultimo)
+                                  return std::string_view::npos;
+                                return APERTURE.prossima(t, da);
+                              });
+}
+
+std::expected<std::vector<pattern::Match>, pattern::PatternError> date_di_nascita(std::string_view testo) {
+  static const ancorata::ParoleIniziali APERTURE(APERTURE_DATA_NASCITA, false);
+  return ancorata::tutte_dove(data_nascita(), data_nascita_ancorata(), testo,
+                              [](std::string_view t, std::size_t da) { return APERTURE.prossima(t, da); });
+}
+
+std::expected<std::vector<pattern::Match>, pattern::PatternError> date_inglesi(std::string_view testo) {
+  static const ancorata::ParoleIniziali APERTURE(APERTURE_DATA_INGLESE, true);
+  return ancorata::tutte_dove(data_inglese(), data_inglese_ancorata(), testo,
+                              [](std::string_view t, std::size_t da) { return APERTURE.prossima(t, da); });
+}
+
+std::expected<std::vector<pattern::Match>, pattern::PatternError> luoghi_di_nascita(std::string_view testo) {
+  static const ancorata::ParoleIniziali APERTURE(APERTURE_LUOGO, true);
+  return ancorata::tutte_dove(luogo_nascita(), luogo_nascita_ancorato(), testo,
+                              [](std::string_view t, std::size_t da) { return APERTURE.prossima(t, da); });
+}
+
 DetectedEntity nuova(std::string_view testo, pattern::Intervallo valore, std::string_view prefisso,
                      std::size_t numero, EntityCategory categoria, bool con_proposta) {
   DetectedEntity e = nuova_regola(testo, valore.inizio, valore.fine, prefisso, numero, categoria,
@@ -95,7 +153,7 @@ std::string_view finestra_della_risposta(std::string_view testo, std::size_t fin
 
 std::expected<void, pattern::PatternError> risposte_e_date_italiane(std::string_view testo,
                                                                     std::vector<DetectedEntity>& gruppo) {
-  auto domande = prefiltro::tutte_filtrate(domanda_nascita(), testo);
+  auto domande = domande_di(testo);
   if (!domande) return std::unexpected(std::move(domande.error()));
   std::vector<pattern::Intervallo> risposte;
   for (const pattern::Match& domanda : *domande) {
@@ -111,7 +169,7 @@ std::expected<void, pattern::PatternError> risposte_e_date_italiane(std::string_
         nuova(testo, risposta, "data_nascita_risposta", gruppo.size(), EntityCategory::DataNascita, false));
   }
 
-  auto date = prefiltro::tutte_filtrate(data_nascita(), testo);
+  auto date = date_di_nascita(testo);
   if (!date) return std::unexpected(std::move(date.error()));
   for (const pattern::Match& m : *date) {
     gruppo.push_back(
@@ -124,7 +182,8 @@ std::expected<void, pattern::PatternError> luoghi(std::string_view testo,
                                                   std::vector<DetectedEntity>& gruppo) {
   for (const pattern::Pattern* modello :
        {&luogo_nascita(), &luogo_nascita_abbreviato(), &luogo_dopo_la_data()}) {
-    auto trovati = prefiltro::tutte_filtrate(*modello, testo);
+    auto trovati =
+        modello == &luogo_nascita() ? luoghi_di_nascita(testo) : prefiltro::tutte_filtrate(*modello, testo);
     if (!trovati) return std::unexpected(std::move(trovati.error()));
     for (const pattern::Match& m : *trovati) {
       const pattern::Intervallo luogo = *m.gruppo(1);
@@ -201,7 +260,7 @@ std::optional<pattern::Intervallo> nome_del_comune(std::string_view luogo) {
 }
 
 RisultatoRegola find_data_nascita_inglese(std::string_view testo) {
-  auto date = prefiltro::tutte_filtrate(data_inglese(), testo);
+  auto date = date_inglesi(testo);
   if (!date) return std::unexpected(std::move(date.error()));
   std::vector<DetectedEntity> trovate;
   for (const pattern::Match& m : *date) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "detection/rules/contesto.h"
-#include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -39,14 +39,60 @@ const pattern::Pattern& etichettato() {
   return ETICHETTATO;
 }
 
+const pattern::Pattern& etichettato_ancorato() {
+  static const pattern::Pattern ETICHETTATO_ANCORATO = ancorata::ancora(etichettato().sorgente());
+  return ETICHETTATO_ANCORATO;
+}
+
+// The words that open the pattern above.
+constexpr std::array<std::string_view, 5> ETICHETTE = {"relazione", "parentela", "grado", "legame",
+                                                       "rapporto"};
+
+std::size_t prossima_etichetta(std::string_view testo, std::size_t da) {
+  static const ancorata::ParoleIniziali PAROLE(ETICHETTE, true);
+  return PAROLE.prossima(testo, da);
+}
+
 struct Candidato {
   std::size_t inizio;
   std::size_t fine;
 };
 
+// The shortest and the longest role word, in bytes.
+constexpr std::size_t RUOLO_PIU_CORTO = 3;
+constexpr std::size_t RUOLO_PIU_LUNGO = 10;
+
 bool e_parola_di_ruolo(std::string_view parola) {
+  // An ASCII word lower-cases byte by byte; only other words need the full Unicode rules.
+  if (std::all_of(parola.begin(), parola.end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+    if (parola.size() < RUOLO_PIU_CORTO || parola.size() > RUOLO_PIU_LUNGO) return false;
+    std::array<char, RUOLO_PIU_LUNGO> minuscola{};
+    std::transform(parola.begin(), parola.end(), minuscola.begin(),
+                   [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
+    const std::string_view chiave(minuscola.data(), parola.size());
+    // Most words share neither first letter nor length with a role word.
+    static const auto INIZI = [] {
+      std::array<std::array<bool, RUOLO_PIU_LUNGO + 1>, 128> inizi{};
+      for (const std::string_view ruolo : PAROLE_DI_RUOLO)
+        inizi[static_cast<unsigned char>(ruolo[0])][ruolo.size()] = true;
+      return inizi;
+    }();
+    if (!INIZI[static_cast<unsigned char>(chiave[0])][chiave.size()]) return false;
+    return std::find(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), chiave) != PAROLE_DI_RUOLO.end();
+  }
   const std::string minuscola = unicode::minuscolo(parola);
   return std::find(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), minuscola) != PAROLE_DI_RUOLO.end();
+}
+
+// Whether the character at `pos` is a letter, and its length.
+bool lettera_in(std::string_view testo, std::size_t pos, std::size_t& lunghezza) {
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (byte < 0x80) {
+    lunghezza = 1;
+    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+  }
+  return unicode::lettera(utf8::decodifica(testo, pos, &lunghezza));
 }
 
 bool in_contesto(std::string_view testo, std::size_t inizio, std::size_t fine) {
@@ -89,7 +135,7 @@ std::string intorno(std::string_view testo, std::size_t inizio, std::size_t fine
 RisultatoRegola find_relazione(std::string_view testo) {
   std::vector<Candidato> candidati;
 
-  auto annunci = prefiltro::tutte_filtrate(etichettato(), testo);
+  auto annunci = ancorata::tutte_dove(etichettato(), etichettato_ancorato(), testo, prossima_etichetta);
   if (!annunci) return std::unexpected(std::move(annunci.error()));
   for (const pattern::Match& m : *annunci) {
     const pattern::Intervallo parola = *m.gruppo(1);
@@ -104,12 +150,12 @@ RisultatoRegola find_relazione(std::string_view testo) {
   std::size_t prossimo_annunciato = 0;
   for (std::size_t pos = 0; pos < testo.size();) {
     std::size_t lunghezza = 0;
-    if (!unicode::lettera(utf8::decodifica(testo, pos, &lunghezza))) {
+    if (!lettera_in(testo, pos, lunghezza)) {
       pos += lunghezza;
       continue;
     }
     const std::size_t inizio = pos;
-    while (pos < testo.size() && unicode::lettera(utf8::decodifica(testo, pos, &lunghezza))) pos += lunghezza;
+    while (pos < testo.size() && lettera_in(testo, pos, lunghezza)) pos += lunghezza;
     if (!e_parola_di_ruolo(testo.substr(inizio, pos - inizio))) continue;
     while (prossimo_annunciato < annunciati && candidati[prossimo_annunciato].fine <= inizio) {
       ++prossimo_annunciato;

@@ -5,6 +5,7 @@
 
 #include "detection/rules/contesto.h"
 #include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
 
 namespace mirvessa::detection::rules::targa {
@@ -30,6 +31,11 @@ constexpr std::size_t FINESTRA_ESTERA = 20;
 const pattern::Pattern& targa_italiana() {
   static const pattern::Pattern TARGA = pattern::Pattern::fisso(sorgente_targa());
   return TARGA;
+}
+
+const pattern::Pattern& targa_italiana_ancorata() {
+  static const pattern::Pattern TARGA_ANCORATA = ancorata::ancora(sorgente_targa());
+  return TARGA_ANCORATA;
 }
 
 const pattern::Pattern& targa_britannica() {
@@ -59,7 +65,9 @@ std::string sorgente_targa() {
 }
 
 RisultatoRegola find_targa(std::string_view testo) {
-  auto italiane = prefiltro::tutte_filtrate(targa_italiana(), testo);
+  const std::vector<std::size_t> sigle = ancorata::posti_di_sigla(testo);
+  auto italiane =
+      ancorata::tutte_dove(targa_italiana(), targa_italiana_ancorata(), testo, ancorata::dai_posti(sigle));
   if (!italiane) return std::unexpected(std::move(italiane.error()));
   SpaziOccupati occupati;
   for (const pattern::Match& m : *italiane) occupati.prendi(m.start(), m.end());

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
 
 namespace mirvessa::detection::rules::tecnici {
@@ -49,12 +50,90 @@ bool cifra_ascii(char c) {
   return c >= '0' && c <= '9';
 }
 
-bool lettera_ascii(char c) {
-  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+const pattern::Pattern& ip_v6_ancorato() {
+  static const pattern::Pattern IP_V6_ANCORATO = ancorata::ancora(ip_v6().sorgente());
+  return IP_V6_ANCORATO;
+}
+
+const pattern::Pattern& ip_v4_ancorato() {
+  static const pattern::Pattern IP_V4_ANCORATO = ancorata::ancora(ip_v4().sorgente());
+  return IP_V4_ANCORATO;
+}
+
+const pattern::Pattern& vin_ancorato() {
+  static const pattern::Pattern VIN_ANCORATO = ancorata::ancora(vin().sorgente());
+  return VIN_ANCORATO;
 }
 
 bool esadecimale(char c) {
   return cifra_ascii(c) || (c >= 'A' && c <= 'F') || (c >= 'a' && c <= 'f');
+}
+
+// An IPv6 match opens with at most four hex digits and then a colon: the first place at or after
+// `da`, up to four bytes before the next colon, from which only hex digits lead to it.
+std::size_t prossimo_ipv6(std::string_view testo, std::size_t da) {
+  const std::size_t due_punti = testo.find(':', da);
+  if (due_punti == std::string_view::npos) return due_punti;
+  std::size_t inizio = due_punti;
+  while (inizio > da && due_punti - inizio < MASSIMO_GRUPPO_IPV6 && esadecimale(testo[inizio - 1])) --inizio;
+  return inizio;
+}
+
+// An IPv4 match opens with one to three digits after no word character, then a dot.
+std::size_t prossimo_ipv4(std::string_view testo, std::size_t da) {
+  constexpr std::size_t CIFRE_MASSIME = 3;
+  for (std::size_t pos = ancorata::prossima_cifra_a_inizio(testo, da); pos != std::string_view::npos;
+       pos = ancorata::prossima_cifra_a_inizio(testo, pos + 1)) {
+    const std::size_t cifre = ancorata::cifre_da(testo, pos);
+    if (cifre == 0) return pos;  // a digit that is not ASCII: let the pattern decide
+    if (cifre > CIFRE_MASSIME || pos + cifre >= testo.size()) continue;
+    const auto dopo = static_cast<unsigned char>(testo[pos + cifre]);
+    if (dopo == '.' || dopo >= 0x80) return pos;
+  }
+  return std::string_view::npos;
+}
+
+// The length of a character of the VIN class at `pos` (an ASCII letter or digit, or one of the
+// two characters that (?i) reads as "s" and "k"), or 0.
+std::size_t carattere_vin(std::string_view testo, std::size_t pos) {
+  constexpr std::string_view S_LUNGA = "\xC5\xBF";
+  constexpr std::string_view KELVIN = "\xE2\x84\xAA";
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (ancorata::byte_di_parola(byte)) return byte == '_' ? 0 : 1;
+  if (byte != static_cast<unsigned char>(S_LUNGA[0]) && byte != static_cast<unsigned char>(KELVIN[0]))
+    return 0;
+  if (testo.substr(pos, S_LUNGA.size()) == S_LUNGA) return S_LUNGA.size();
+  if (testo.substr(pos, KELVIN.size()) == KELVIN) return KELVIN.size();
+  return 0;
+}
+
+// A VIN match is a run of at least 17 class characters after no word character.
+std::size_t prossimo_vin(std::string_view testo, std::size_t da) {
+  constexpr std::size_t CARATTERI_VIN = 17;
+  std::size_t pos = da;
+  if (pos < testo.size() && !ancorata::puo_iniziare_parola(testo, pos)) {
+    while (pos < testo.size() && ancorata::byte_di_parola(static_cast<unsigned char>(testo[pos]))) ++pos;
+  }
+  while (pos < testo.size()) {
+    const std::size_t inizio = pos;
+    std::size_t contati = 0;
+    for (std::size_t lunghezza = 0; pos < testo.size() && (lunghezza = carattere_vin(testo, pos)) > 0;
+         pos += lunghezza) {
+      ++contati;
+    }
+    if (contati >= CARATTERI_VIN && ancorata::puo_iniziare_parola(testo, inizio)) return inizio;
+    if (contati == 0) {
+      ++pos;
+    } else {
+      // The rest of an ASCII word follows a word character.
+      while (pos < testo.size() && ancorata::byte_di_parola(static_cast<unsigned char>(testo[pos]))) ++pos;
+    }
+  }
+  return std::string_view::npos;
+}
+
+bool lettera_ascii(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 bool ipv6_plausibile(std::string_view candidato) {
@@ -122,13 +201,22 @@ const Tipo TIPI[] = {
      [](std::string_view testo, const pattern::Match& m) { return vin_valido(valore(testo, m)); }},
 };
 
+std::expected<std::vector<pattern::Match>, pattern::PatternError> candidati_di(const Tipo& tipo,
+                                                                               std::string_view testo) {
+  const pattern::Pattern& modello = tipo.modello();
+  if (&modello == &ip_v6()) return ancorata::tutte_dove(modello, ip_v6_ancorato(), testo, prossimo_ipv6);
+  if (&modello == &ip_v4()) return ancorata::tutte_dove(modello, ip_v4_ancorato(), testo, prossimo_ipv4);
+  if (&modello == &vin()) return ancorata::tutte_dove(modello, vin_ancorato(), testo, prossimo_vin);
+  return prefiltro::tutte_filtrate(modello, testo);
+}
+
 }  // namespace
 
 RisultatoRegola find_tecnici(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   SpaziOccupati occupati;
   for (const Tipo& tipo : TIPI) {
-    auto candidati = prefiltro::tutte_filtrate(tipo.modello(), testo);
+    auto candidati = candidati_di(tipo, testo);
     if (!candidati) return std::unexpected(std::move(candidati.error()));
     for (const pattern::Match& m : *candidati) {
       // A MAC address written with colons also reads as an IPv6 address: it is reported once.

@@ -7,7 +7,7 @@
 #include <utility>
 #include <vector>
 
-#include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -39,11 +39,40 @@ constexpr std::array<std::string_view, 5> ESTENSIONI = {"sc", "int", "scala", "p
 constexpr std::size_t MASSIMO_PAROLE = 9;
 constexpr std::size_t CARATTERI_MINIMI_NOME_MINUSCOLO = 3;
 
+// The street-type words, in the order the pattern tries them.
+constexpr std::array<std::string_view, 30> TIPI_DI_STRADA = {
+    "viale",    "v.le",   "vicolo",   "piazzale",  "piazza",
+    "p.zza",    "p.za",   "p.le",     "lungomare", "circonvallazione",
+    "contrada", "c.da",   "frazione", "fraz.",     "localita",
+    "località", "loc.",   "traversa", "galleria",  "riviera",
+    "salita",   "strada", "str.",     "borgo",     "largo",
+    "corso",    "c.so",   "calle",    "via",       "v.",
+};
+
+std::string sorgente_strada() {
+  std::string alternative;
+  for (const std::string_view tipo : TIPI_DI_STRADA) {
+    if (!alternative.empty()) alternative += '|';
+    alternative += pattern::escape(tipo);
+  }
+  return R"((?i)\b(?:)" + alternative + R"()[ \x{a0}\t])";
+}
+
 // A street-type word and the one blank after it.
 const pattern::Pattern& strada() {
-  static const pattern::Pattern STRADA = pattern::Pattern::fisso(
-      R"((?i)\b(?:viale|v\.le|vicolo|piazzale|piazza|p\.zza|p\.za|p\.le|lungomare|circonvallazione|contrada|c\.da|frazione|fraz\.|localita|località|loc\.|traversa|galleria|riviera|salita|strada|str\.|borgo|largo|corso|c\.so|calle|via|v\.)[ \x{a0}\t])");
+  static const pattern::Pattern STRADA = pattern::Pattern::fisso(sorgente_strada());
   return STRADA;
+}
+
+const pattern::Pattern& strada_ancorata() {
+  static const pattern::Pattern STRADA_ANCORATA = ancorata::ancora(sorgente_strada());
+  return STRADA_ANCORATA;
+}
+
+// Where a street-type word may begin: one of the words, not inside a word.
+std::size_t prossimo_tipo(std::string_view testo, std::size_t da) {
+  static const ancorata::ParoleIniziali TIPI(TIPI_DI_STRADA, true);
+  return TIPI.prossima(testo, da);
 }
 
 // A house number as one whole word.
@@ -60,10 +89,64 @@ const pattern::Pattern& comune_dopo_cap() {
   return COMUNE_DOPO_CAP;
 }
 
+const pattern::Pattern& comune_dopo_cap_ancorato() {
+  static const pattern::Pattern COMUNE_DOPO_CAP_ANCORATO = ancorata::ancora(comune_dopo_cap().sorgente());
+  return COMUNE_DOPO_CAP_ANCORATO;
+}
+
+bool byte_non_ascii(std::string_view testo, std::size_t pos) {
+  return pos < testo.size() && static_cast<unsigned char>(testo[pos]) >= 0x80;
+}
+
+// Where a CAP followed by a blank may begin. Checks the ASCII form only: a character that is not
+// ASCII might be a digit or a blank of another kind, so it lets the pattern decide.
+std::size_t prossimo_cap(std::string_view testo, std::size_t da) {
+  constexpr std::size_t CIFRE_CAP = 5;
+  for (std::size_t pos = ancorata::prossima_cifra_a_inizio(testo, da); pos != std::string_view::npos;
+       pos = ancorata::prossima_cifra_a_inizio(testo, pos + 1)) {
+    const std::size_t cifre = ancorata::cifre_da(testo, pos);
+    if (cifre == 0 || (cifre < CIFRE_CAP && byte_non_ascii(testo, pos + cifre))) return pos;
+    if (cifre != CIFRE_CAP || pos + cifre >= testo.size()) continue;
+    const char dopo = testo[pos + cifre];
+    if (dopo == ' ' || dopo == '\t' || byte_non_ascii(testo, pos + cifre)) return pos;
+  }
+  return std::string_view::npos;
+}
+
 const pattern::Pattern& indirizzo_britannico() {
   static const pattern::Pattern INDIRIZZO_BRITANNICO = pattern::Pattern::fisso(
       R"(\b\d{1,4}[A-Za-z]?\s+(?:[A-Z][a-z]+\s+){1,3}(?:Lane|Road|Street|Avenue|Close|Drive|Way|Grove|Place|Crescent|Court|Gardens|Terrace|Hill|Row|Square|Mews|Walk|Rise|Parade|Green)\b(?:,\s*[A-Z][a-z]+(?:\s[A-Z][a-z]+){0,2})?(?:,?\s+[A-Z]{1,2}\d[A-Z\d]?\s*\d[A-Z]{2}\b)?)");
   return INDIRIZZO_BRITANNICO;
+}
+
+const pattern::Pattern& indirizzo_britannico_ancorato() {
+  static const pattern::Pattern INDIRIZZO_BRITANNICO_ANCORATO =
+      ancorata::ancora(indirizzo_britannico().sorgente());
+  return INDIRIZZO_BRITANNICO_ANCORATO;
+}
+
+bool lettera_ascii(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool spazio_ascii(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+
+// Where a house number of one to four digits, perhaps with a letter, then a blank may begin.
+std::size_t prossimo_numero_britannico(std::string_view testo, std::size_t da) {
+  constexpr std::size_t CIFRE_MASSIME = 4;
+  for (std::size_t pos = ancorata::prossima_cifra_a_inizio(testo, da); pos != std::string_view::npos;
+       pos = ancorata::prossima_cifra_a_inizio(testo, pos + 1)) {
+    const std::size_t cifre = ancorata::cifre_da(testo, pos);
+    if (cifre == 0) return pos;
+    if (cifre > CIFRE_MASSIME) continue;
+    std::size_t dopo = pos + cifre;
+    if (dopo < testo.size() && lettera_ascii(testo[dopo])) ++dopo;
+    if (dopo >= testo.size()) continue;
+    if (spazio_ascii(testo[dopo]) || byte_non_ascii(testo, dopo)) return pos;
+  }
+  return std::string_view::npos;
 }
 
 bool una_di(std::span<const std::string_view> parole, std::string_view chiave) {
@@ -244,7 +327,7 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
 
   // The search goes on after the street-type word, not after the address, so a street-type word
   // inside an address starts an address of its own; the engine keeps one of the two.
-  auto tipi = prefiltro::tutte_filtrate(strada(), testo);
+  auto tipi = ancorata::tutte_dove(strada(), strada_ancorata(), testo, prossimo_tipo);
   if (!tipi) return std::unexpected(std::move(tipi.error()));
   for (const pattern::Match& tipo : *tipi) {
     if (attaccato_prima(testo, tipo.start())) continue;
@@ -254,7 +337,7 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
   }
 
   SpaziOccupati occupati = unione_delle_vie(trovate);
-  auto comuni = prefiltro::tutte_filtrate(comune_dopo_cap(), testo);
+  auto comuni = ancorata::tutte_dove(comune_dopo_cap(), comune_dopo_cap_ancorato(), testo, prossimo_cap);
   if (!comuni) return std::unexpected(std::move(comuni.error()));
   for (const pattern::Match& m : *comuni) {
     const pattern::Intervallo nome = *m.gruppo(1);
@@ -267,7 +350,8 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
     aggiungi(trovate, testo, nome.inizio, m.end(), "comune", EntityCategory::Citta);
   }
 
-  auto britannici = prefiltro::tutte_filtrate(indirizzo_britannico(), testo);
+  auto britannici = ancorata::tutte_dove(indirizzo_britannico(), indirizzo_britannico_ancorato(), testo,
+                                         prossimo_numero_britannico);
   if (!britannici) return std::unexpected(std::move(britannici.error()));
   for (const pattern::Match& m : *britannici) {
     if (!occupati.libero(m.start(), m.end())) continue;

@@ -1,0 +1,195 @@
+#include "rules/ricerca_ancorata.h"
+
+#include "shared_types/unicode.h"
+
+namespace mirvessa::detection::rules::ancorata {
+
+namespace {
+
+constexpr std::string_view S_LUNGA = "\xC5\xBF";     // U+017F, folds to "s"
+constexpr std::string_view KELVIN = "\xE2\x84\xAA";  // U+212A, folds to "k"
+constexpr unsigned char LATINO_1 = 0xC3;             // lead byte of U+00C0..U+00FF
+constexpr unsigned char DISTANZA_MAIUSCOLA = 0x20;   // "à" C3 A0, "À" C3 80
+constexpr unsigned char ASCII = 0x80;
+
+bool lettera_minuscola(unsigned char byte) {
+  return byte >= 'a' && byte <= 'z';
+}
+
+unsigned char in_minuscolo(unsigned char byte) {
+  return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + DISTANZA_MAIUSCOLA) : byte;
+}
+
+// The end of `parola` read caselessly at `pos`, or npos.
+std::size_t corrisponde(std::string_view testo, std::size_t pos, std::string_view parola) {
+  for (std::size_t i = 0; i < parola.size();) {
+    if (pos >= testo.size()) return std::string_view::npos;
+    const auto atteso = static_cast<unsigned char>(parola[i]);
+    const auto letto = static_cast<unsigned char>(testo[pos]);
+    if (lettera_minuscola(atteso)) {
+      if (in_minuscolo(letto) == atteso) {
+        ++pos;
+      } else if (atteso == 's' && testo.substr(pos, S_LUNGA.size()) == S_LUNGA) {
+        pos += S_LUNGA.size();
+      } else if (atteso == 'k' && testo.substr(pos, KELVIN.size()) == KELVIN) {
+        pos += KELVIN.size();
+      } else {
+        return std::string_view::npos;
+      }
+      ++i;
+      continue;
+    }
+    if (atteso == LATINO_1 && i + 1 < parola.size()) {
+      const auto seconda = static_cast<unsigned char>(parola[i + 1]);
+      if (letto != LATINO_1 || pos + 1 >= testo.size()) return std::string_view::npos;
+      const auto letta = static_cast<unsigned char>(testo[pos + 1]);
+      if (letta != seconda && letta + DISTANZA_MAIUSCOLA != seconda) return std::string_view::npos;
+      pos += 2;
+      i += 2;
+      continue;
+    }
+    if (letto != atteso) return std::string_view::npos;
+    ++pos;
+    ++i;
+  }
+  return pos;
+}
+
+}  // namespace
+
+pattern::Pattern ancora(std::string_view sorgente) {
+  return pattern::Pattern::fisso("\\G(?:" + std::string(sorgente) + ")");
+}
+
+ParoleIniziali::ParoleIniziali(std::span<const std::string_view> parole, bool a_inizio_di_parola)
+    : a_inizio_di_parola_(a_inizio_di_parola) {
+  for (const std::string_view parola : parole) {
+    const std::size_t indice = parole_.size();
+    parole_.emplace_back(parola);
+    const auto primo = static_cast<unsigned char>(parola.front());
+    per_primo_byte_[primo].push_back(indice);
+    if (lettera_minuscola(primo)) per_primo_byte_[primo - DISTANZA_MAIUSCOLA].push_back(indice);
+    if (primo == 's') per_primo_byte_[static_cast<unsigned char>(S_LUNGA.front())].push_back(indice);
+    if (primo == 'k') per_primo_byte_[static_cast<unsigned char>(KELVIN.front())].push_back(indice);
+    if (parola.size() < 2) {
+      coppie_.fill(true);  // a one-byte keyword: every pair may begin it
+    } else if (primo < ASCII && static_cast<unsigned char>(parola[1]) < ASCII) {
+      coppie_[ASCII * primo + static_cast<unsigned char>(parola[1])] = true;
+    }
+  }
+  for (std::size_t byte = 0; byte < primi_.size(); ++byte) primi_[byte] = !per_primo_byte_[byte].empty();
+}
+
+std::size_t ParoleIniziali::fine_della_parola(std::string_view testo, std::size_t pos) const {
+  if (pos >= testo.size()) return std::string_view::npos;
+  for (const std::size_t indice : per_primo_byte_[static_cast<unsigned char>(testo[pos])]) {
+    const std::size_t fine = corrisponde(testo, pos, parole_[indice]);
+    if (fine != std::string_view::npos) return fine;
+  }
+  return std::string_view::npos;
+}
+
+bool ParoleIniziali::puo_cominciare(std::string_view testo, std::size_t pos) const {
+  const auto primo = static_cast<unsigned char>(testo[pos]);
+  if (!primi_[primo]) return false;
+  if (primo < ASCII && pos + 1 < testo.size()) {
+    const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+    if (secondo < ASCII && !coppie_[ASCII * in_minuscolo(primo) + in_minuscolo(secondo)]) return false;
+  }
+  return fine_della_parola(testo, pos) != std::string_view::npos;
+}
+
+std::size_t ParoleIniziali::prossima(std::string_view testo, std::size_t da) const {
+  if (!a_inizio_di_parola_) {
+    for (std::size_t pos = da; pos < testo.size(); ++pos) {
+      if (puo_cominciare(testo, pos)) return pos;
+    }
+    return std::string_view::npos;
+  }
+  std::size_t pos = da;
+  if (pos < testo.size() && !puo_iniziare_parola(testo, pos)) {
+    while (pos < testo.size() && byte_di_parola(static_cast<unsigned char>(testo[pos]))) ++pos;
+  }
+  while (pos < testo.size()) {
+    // Here the byte before `pos` is no ASCII word character.
+    if (puo_cominciare(testo, pos)) return pos;
+    if (byte_di_parola(static_cast<unsigned char>(testo[pos]))) {
+      // The rest of an ASCII word follows a word character: no keyword after \b begins there.
+      while (pos < testo.size() && byte_di_parola(static_cast<unsigned char>(testo[pos]))) ++pos;
+    } else {
+      ++pos;
+    }
+  }
+  return std::string_view::npos;
+}
+
+std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da) {
+  constexpr unsigned char PRIMO_DI_PIU_BYTE = 0xC0;
+  for (std::size_t pos = da; pos < testo.size(); ++pos) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    const bool cifra =
+        cifra_ascii(byte) || (byte >= PRIMO_DI_PIU_BYTE && unicode::numerico(utf8::decodifica(testo, pos)));
+    if (cifra && puo_iniziare_parola(testo, pos)) return pos;
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+// The length of U+017F or U+212A at `pos` (the two characters that (?i) reads as ASCII
+// letters), or 0.
+std::size_t lettera_piegata(std::string_view testo, std::size_t pos) {
+  if (testo.substr(pos, S_LUNGA.size()) == S_LUNGA) return S_LUNGA.size();
+  if (testo.substr(pos, KELVIN.size()) == KELVIN) return KELVIN.size();
+  return 0;
+}
+
+bool lettera_ascii(unsigned char byte) {
+  return lettera_minuscola(in_minuscolo(byte));
+}
+
+bool forma_di_sigla(std::string_view testo, std::size_t inizio) {
+  const auto byte = [&](std::size_t pos) -> unsigned char {
+    return pos < testo.size() ? static_cast<unsigned char>(testo[pos]) : 0;
+  };
+  if (byte(inizio) >= ASCII) return true;
+  const unsigned char primo = byte(inizio + 1);
+  if (primo >= ASCII || cifra_ascii(primo)) return true;
+  if (!lettera_ascii(primo)) return false;
+  const unsigned char secondo = byte(inizio + 2);
+  if (secondo >= ASCII || cifra_ascii(secondo)) return true;
+  if (secondo != ' ' && secondo != '-') return false;
+  const unsigned char terzo = byte(inizio + 3);
+  return terzo >= ASCII || cifra_ascii(terzo);
+}
+
+}  // namespace
+
+std::vector<std::size_t> posti_di_sigla(std::string_view testo) {
+  constexpr std::size_t DISTANZA_MASSIMA = 3;
+  std::vector<std::size_t> posti;
+  // Every code holds a decimal digit.
+  if (!prefiltro::indice_di(testo)->ha_cifre()) return posti;
+  std::size_t controllato = 0;  // places before this one are decided
+  // A code has a digit, or a byte that is not ASCII, one to three bytes after its start.
+  for (std::size_t pos = 1; pos < testo.size(); ++pos) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (!cifra_ascii(byte) && byte < ASCII) continue;
+    for (std::size_t inizio = std::max(controllato, pos >= DISTANZA_MASSIMA ? pos - DISTANZA_MASSIMA : 0);
+         inizio < pos; ++inizio) {
+      const auto primo = static_cast<unsigned char>(testo[inizio]);
+      if (!lettera_ascii(primo) && lettera_piegata(testo, inizio) == 0) continue;
+      if (puo_iniziare_parola(testo, inizio) && forma_di_sigla(testo, inizio)) posti.push_back(inizio);
+    }
+    controllato = pos;
+  }
+  return posti;
+}
+
+std::size_t cifre_da(std::string_view testo, std::size_t pos) {
+  std::size_t fine = pos;
+  while (fine < testo.size() && cifra_ascii(static_cast<unsigned char>(testo[fine]))) ++fine;
+  return fine - pos;
+}
+
+}  // namespace mirvessa::detection::rules::ancorata

@@ -1,0 +1,126 @@
+// Searching a pattern only at the places where one of its matches can begin.
+//
+// A pattern that starts with a word boundary or a Unicode class gets no fast start-byte scan
+// from PCRE2, so a search over a long text tries it at nearly every byte. The recognisers that
+// know a cheap necessary condition for the start of a match (a keyword there, a digit close
+// after it) walk the text with that condition and try the pattern anchored at each place it
+// allows. The matches are those of `prefiltro::tutte_filtrate` on the whole text, in the same
+// order: an anchored attempt at a place finds what the free search finds when it starts there,
+// and the free search from a place tries each later place in turn.
+//
+// Pure; the patterns are immutable and the helpers keep no state between calls.
+#pragma once
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <expected>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/prefiltro.h"
+#include "shared_types/pattern.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::detection::rules::ancorata {
+
+// `sorgente` tied to the start of the search: \G(?:sorgente). Same groups, same matches at a place.
+pattern::Pattern ancora(std::string_view sorgente);
+
+// An ASCII letter, digit or "_": a word character whatever the pattern's options.
+inline bool byte_di_parola(unsigned char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || (byte >= '0' && byte <= '9') ||
+         byte == '_';
+}
+
+// False when the character before `pos` is surely a word character, so that no \b can stand at
+// `pos` before a word character; true otherwise (also when the character is not ASCII).
+inline bool puo_iniziare_parola(std::string_view testo, std::size_t pos) {
+  return pos == 0 || !byte_di_parola(static_cast<unsigned char>(testo[pos - 1]));
+}
+
+inline bool cifra_ascii(unsigned char byte) {
+  return byte >= '0' && byte <= '9';
+}
+
+// Case-insensitive keywords as a pattern under (?i) sees them: ASCII letters in either case, "s"
+// also as U+017F, "k" also as U+212A, and a lower-case Latin-1 letter also as its capital.
+class ParoleIniziali {
+ public:
+  // Requires keywords in lower case.
+  ParoleIniziali(std::span<const std::string_view> parole, bool a_inizio_di_parola);
+
+  // The first place at or after `da` where a keyword begins (after no ASCII word character when
+  // asked for), or npos.
+  std::size_t prossima(std::string_view testo, std::size_t da) const;
+  // The end of the keyword that begins at `pos`, or npos when none does (the first in list order).
+  std::size_t fine_della_parola(std::string_view testo, std::size_t pos) const;
+
+ private:
+  bool puo_cominciare(std::string_view testo, std::size_t pos) const;
+
+  std::vector<std::string> parole_;
+  // For each byte of the text, the keywords that can begin with it, in list order.
+  std::array<std::vector<std::size_t>, 256> per_primo_byte_{};
+  std::array<bool, 256> primi_{};
+  // The first two bytes of the keywords in lower case, when both are ASCII (index 128 * a + b):
+  // a cheap refusal before the keywords are compared.
+  std::array<bool, 128 * 128> coppie_{};
+  bool a_inizio_di_parola_;
+};
+
+// The first place at or after `da` that holds a decimal digit (an ASCII one, or any numeric
+// character) after no ASCII word character, or npos: where a pattern that opens with \b\d may match.
+std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da);
+
+// The places, in order, where a short code of letters then digits may begin: a letter (as
+// (?i)[A-Z] reads it) after no ASCII word character, with a digit one, two or three characters on
+// ("CA12345", "A1B", "AB 123"), a blank or hyphen before a third-place digit. Where a character
+// that is not ASCII makes the shape unsure, the place is kept.
+std::vector<std::size_t> posti_di_sigla(std::string_view testo);
+
+// A `prossimo` for `tutte_dove` over places computed beforehand (in order); `posti` must outlive it.
+inline auto dai_posti(const std::vector<std::size_t>& posti) {
+  return [&posti](std::string_view, std::size_t da) {
+    const auto dopo = std::lower_bound(posti.begin(), posti.end(), da);
+    return dopo == posti.end() ? std::string_view::npos : *dopo;
+  };
+}
+
+// The number of ASCII digits from `pos` on.
+std::size_t cifre_da(std::string_view testo, std::size_t pos);
+
+// `libero` over `testo` as `prefiltro::tutte_filtrate` finds it, trying `ancorato` (the same
+// source under `ancora`) only at the places `prossimo(testo, da)` gives: the first place at or
+// after `da` where a match may begin, or npos. Every place where a match begins must be given.
+template <class Prossimo>
+std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dove(const pattern::Pattern& libero,
+                                                                             const pattern::Pattern& ancorato,
+                                                                             std::string_view testo,
+                                                                             Prossimo&& prossimo) {
+  std::vector<pattern::Match> trovate;
+  if (!prefiltro::prefiltro_di(libero).puo_combaciare(*prefiltro::indice_di(testo))) return trovate;
+  std::size_t da = 0;
+  while (da <= testo.size()) {
+    const std::size_t posto = prossimo(testo, da);
+    if (posto == std::string_view::npos || posto > testo.size()) break;
+    auto trovato = ancorato.cerca(testo, posto);
+    if (!trovato) return std::unexpected(std::move(trovato.error()));
+    if (!trovato->has_value()) {
+      da = posto < testo.size() ? utf8::avanza(testo, posto) : testo.size() + 1;
+      continue;
+    }
+    pattern::Match& m = **trovato;
+    if (m.end() > m.start()) {
+      da = m.end();
+    } else {
+      da = m.end() < testo.size() ? utf8::avanza(testo, m.end()) : testo.size() + 1;
+    }
+    trovate.push_back(std::move(m));
+  }
+  return trovate;
+}
+
+}  // namespace mirvessa::detection::rules::ancorata

@@ -1,0 +1,103 @@
+#include <gtest/gtest.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "rules/ricerca_ancorata.h"
+
+namespace mirvessa::detection::rules::ancorata {
+namespace {
+
+std::vector<std::size_t> posti_delle_parole(const ParoleIniziali& parole, std::string_view testo) {
+  std::vector<std::size_t> posti;
+  for (std::size_t pos = parole.prossima(testo, 0); pos != std::string_view::npos;
+       pos = parole.prossima(testo, pos + 1)) {
+    posti.push_back(pos);
+  }
+  return posti;
+}
+
+std::vector<std::pair<std::size_t, std::size_t>> estremi(const std::vector<pattern::Match>& trovate) {
+  std::vector<std::pair<std::size_t, std::size_t>> risultato;
+  for (const pattern::Match& m : trovate) risultato.emplace_back(m.start(), m.end());
+  return risultato;
+}
+
+// The keywords are read as (?i) reads them: long s and Kelvin sign for "s" and "k", capital
+// accented letters, and never after an ASCII word character when a word start is asked for.
+TEST(RicercaAncorata, ParoleComePatternInsensibile) {
+  constexpr std::array<std::string_view, 4> PAROLE = {"strada", "località", "kg", "v."};
+  const ParoleIniziali a_inizio(PAROLE, true);
+  const ParoleIniziali ovunque(PAROLE, false);
+  struct Caso {
+    std::string testo;
+    std::vector<std::size_t> a_inizio;
+    std::vector<std::size_t> ovunque;
+  };
+  const Caso casi[] = {
+      {"la Strada e la STRADA", {3, 15}, {3, 15}},
+      {"\u017Ftrada", {0}, {0}},
+      {"LOCALIT\u00C0 e localit\u00E0", {0, 12}, {0, 12}},
+      {"\u212Ag 5", {0}, {0}},
+      {"autostrada", {}, {4}},
+      {"_strada 9strada \u00E0strada", {18}, {1, 9, 18}},
+      {"v.le e V. e v", {0, 7}, {0, 7}},
+      {"stra", {}, {}},
+  };
+  for (const Caso& caso : casi) {
+    EXPECT_EQ(posti_delle_parole(a_inizio, caso.testo), caso.a_inizio) << caso.testo;
+    EXPECT_EQ(posti_delle_parole(ovunque, caso.testo), caso.ovunque) << caso.testo;
+  }
+}
+
+// The anchored search over the places a code may begin finds what the free search finds, also
+// where letters, separators or digits are not ASCII.
+TEST(RicercaAncorata, SigleComeLaRicercaLibera) {
+  const pattern::Pattern libero =
+      pattern::Pattern::fisso(R"((?i)\b(?:[A-Z]{2}[ \x{a0}\-]?\d{5,8}[A-Z]{0,2}|[A-Z]\d[A-Z]\d{6}[A-Z])\b)");
+  const pattern::Pattern ancorato = ancora(libero.sorgente());
+  const std::string testi[] = {
+      "CA12345AB e AB 1234567 e AB-12345678",
+      "\u017FA1234567 e K\u212A7654321 e \u212AA1234567",
+      "AB\u00A0123456, X1Y234567Z, xAB12345, _AB12345, 9AB12345",
+      "AB\u0663\u0661\u0662\u0663\u0664 e A\u0663B123456C",
+      "\u00E0AB12345 \u2460AB12345 AB12345\u00B2",
+      "A B 12345 AB  12345 ABC12345 AB1234",
+      "",
+  };
+  for (const std::string& testo : testi) {
+    const std::vector<std::size_t> posti = posti_di_sigla(testo);
+    auto attese = libero.tutte(testo);
+    auto trovate = tutte_dove(libero, ancorato, testo, dai_posti(posti));
+    ASSERT_TRUE(attese && trovate);
+    EXPECT_EQ(estremi(*trovate), estremi(*attese)) << testo;
+  }
+}
+
+// Given every place, the anchored search is the free search, empty matches included.
+TEST(RicercaAncorata, OgniPostoComeLaRicercaLibera) {
+  struct Caso {
+    std::string sorgente;
+    std::string testo;
+  };
+  const Caso casi[] = {
+      {R"(\b)", "ab cd\u00E0 e\u0301f"},
+      {R"(x*)", "axxb\u00E0xx"},
+      {R"((?m)^[A-Z<]*$)", "P<ITA\n\nAB<<C\n"},
+      {R"(\d{1,3}\.\d)", "1.2.3.4 \u0663.1"},
+  };
+  for (const Caso& caso : casi) {
+    const pattern::Pattern libero = pattern::Pattern::fisso(caso.sorgente);
+    const pattern::Pattern ancorato = ancora(caso.sorgente);
+    auto attese = libero.tutte(caso.testo);
+    auto trovate =
+        tutte_dove(libero, ancorato, caso.testo, [](std::string_view, std::size_t da) { return da; });
+    ASSERT_TRUE(attese && trovate);
+    EXPECT_EQ(estremi(*trovate), estremi(*attese)) << caso.sorgente;
+  }
+}
+
+}  // namespace
+}  // namespace mirvessa::detection::rules::ancorata
