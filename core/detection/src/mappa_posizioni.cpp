@@ -29,7 +29,8 @@ void MappaPosizioni::devia(std::size_t derivato, std::size_t originale, std::siz
 void MappaPosizioni::chiudi(std::size_t lunghezza_derivato, std::size_t lunghezza_originale) {
   lunghezza_derivato_ = lunghezza_derivato;
   lunghezza_originale_ = lunghezza_originale;
-  deviazioni_.shrink_to_fit();
+  // No shrink_to_fit: a map lives only as long as one scan, and on a dense text of some MiB the
+  // copy into a fresh block (every page of it faulted in) cost more than the whole walk.
 }
 
 MappaPosizioni::Origine MappaPosizioni::origine(std::string_view derivato, std::size_t i) const {
