@@ -124,47 +124,6 @@ Verifica sembra_percorso_o_url(std::string_view valore) {
   return *con_estensione && valore.find('.') != std::string_view::npos;
 }
 
-namespace {
-
-char minuscola_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-std::size_t coppia(char primo, char secondo) {
-  return static_cast<std::size_t>(static_cast<unsigned char>(primo)) << 8 |
-         static_cast<unsigned char>(secondo);
-}
-
-bool inizia_con(std::string_view testo, std::size_t pos, std::string_view inizio) {
-  if (testo.size() - pos < inizio.size()) return false;
-  for (std::size_t i = 0; i < inizio.size(); ++i) {
-    if (minuscola_ascii(testo[pos + i]) != inizio[i]) return false;
-  }
-  return true;
-}
-
-}  // namespace
-
-Inizi::Inizi(std::span<const std::string_view> voci) {
-  for (const std::string_view voce : voci) {
-    if (voce.size() < 2) invariante_violata("inizio di parola chiave troppo corto");
-    per_primo_byte_[static_cast<unsigned char>(voce[0])].push_back(voce);
-    coppie_.set(coppia(voce[0], voce[1]));
-  }
-}
-
-std::optional<std::size_t> Inizi::prossimo(std::string_view testo, std::size_t da) const {
-  for (std::size_t pos = da; pos + 1 < testo.size(); ++pos) {
-    const char primo = minuscola_ascii(testo[pos]);
-    if (!coppie_.test(coppia(primo, minuscola_ascii(testo[pos + 1])))) continue;
-    const std::vector<std::string_view>& voci = per_primo_byte_[static_cast<unsigned char>(primo)];
-    if (std::any_of(voci.begin(), voci.end(),
-                    [&](std::string_view voce) { return inizia_con(testo, pos, voce); }))
-      return pos;
-  }
-  return std::nullopt;
-}
-
 bool piega_su_ascii(std::string_view testo) {
   return testo.find("\xC5\xBF") != std::string_view::npos ||
          testo.find("\xE2\x84\xAA") != std::string_view::npos;
@@ -173,14 +132,14 @@ bool piega_su_ascii(std::string_view testo) {
 CercaDaInizi::CercaDaInizi(std::string_view sorgente, std::span<const std::string_view> inizi)
     : intero_(compila_segreto(sorgente)),
       ancorato_(compila_segreto(fmt::format("\\G(?:{})", sorgente))),
-      inizi_(inizi) {}
+      inizi_(inizi, false) {}
 
 std::expected<std::optional<pattern::Match>, pattern::PatternError> CercaDaInizi::cerca(
     std::string_view testo, std::size_t da, bool piega) const {
   if (piega) return intero_.cerca(testo, da);
-  for (std::optional<std::size_t> inizio = inizi_.prossimo(testo, da); inizio;
-       inizio = inizi_.prossimo(testo, *inizio + 1)) {
-    auto trovata = ancorato_.cerca(testo, *inizio);
+  for (std::size_t inizio = inizi_.prossima(testo, da); inizio != std::string_view::npos;
+       inizio = inizi_.prossima(testo, inizio + 1)) {
+    auto trovata = ancorato_.cerca(testo, inizio);
     if (!trovata || *trovata) return trovata;
   }
   return std::nullopt;
@@ -188,18 +147,9 @@ std::expected<std::optional<pattern::Match>, pattern::PatternError> CercaDaInizi
 
 std::expected<std::vector<pattern::Match>, pattern::PatternError> CercaDaInizi::tutte(
     std::string_view testo) const {
-  std::vector<pattern::Match> trovate;
-  if (!prefiltro::prefiltro_di(intero_).puo_combaciare(*prefiltro::indice_di(testo))) return trovate;
-  if (piega_su_ascii(testo)) return intero_.tutte(testo);
-  for (std::size_t da = 0;;) {
-    auto trovata = cerca(testo, da, false);
-    if (!trovata) return std::unexpected(std::move(trovata.error()));
-    if (!*trovata) break;
-    // No keyword pattern matches the empty string.
-    da = std::max((*trovata)->end(), (*trovata)->start() + 1);
-    trovate.push_back(std::move(**trovata));
-  }
-  return trovate;
+  if (piega_su_ascii(testo)) return prefiltro::tutte_filtrate(intero_, testo);
+  return ancorata::tutte_dove(intero_, ancorato_, testo,
+                              [this](std::string_view t, std::size_t da) { return inizi_.prossima(t, da); });
 }
 
 bool lettera_e_cifra(std::string_view valore) {

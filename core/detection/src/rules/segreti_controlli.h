@@ -7,15 +7,13 @@
 // table are built once, on first use).
 #pragma once
 
-#include <array>
-#include <bitset>
 #include <cstddef>
 #include <expected>
 #include <optional>
 #include <span>
 #include <string_view>
-#include <vector>
 
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/pattern.h"
 
 namespace mirvessa::detection::rules::segreti {
@@ -49,18 +47,6 @@ Verifica sembra_percorso_o_url(std::string_view valore);
 
 // ---- Searching a keyword pattern only where a keyword starts.
 
-// Keyword beginnings (lower-case ASCII letters, two bytes or more), found in either case.
-class Inizi {
- public:
-  explicit Inizi(std::span<const std::string_view> voci);
-  // The first position from `da` where one of them starts.
-  std::optional<std::size_t> prossimo(std::string_view testo, std::size_t da) const;
-
- private:
-  std::array<std::vector<std::string_view>, 256> per_primo_byte_;
-  std::bitset<65536> coppie_;  // the first two bytes of each
-};
-
 // Under (?i) the long s (U+017F) and the Kelvin sign (U+212A) match ASCII letters, so in a text
 // holding one a keyword need not start with ASCII letters.
 bool piega_su_ascii(std::string_view testo);
@@ -81,7 +67,7 @@ class CercaDaInizi {
  private:
   pattern::Pattern intero_;
   pattern::Pattern ancorato_;
-  Inizi inizi_;
+  ancorata::ParoleIniziali inizi_;
 };
 
 bool lettera_e_cifra(std::string_view valore);    // an ASCII digit and an ASCII letter

@@ -72,7 +72,7 @@ struct Etichetta {
   pattern::Pattern dopo_nome;
   pattern::Pattern chiave;
   pattern::Pattern chiave_libera;
-  Inizi inizi;
+  ancorata::ParoleIniziali inizi;
 };
 
 Etichetta etichetta(std::string_view chiavi, std::string_view resto,
@@ -82,7 +82,7 @@ Etichetta etichetta(std::string_view chiavi, std::string_view resto,
           compila_segreto(fmt::format(R"re((?i)\G{})re", resto)),
           compila_segreto(fmt::format("(?i)\\G{}", chiavi)),
           compila_segreto(fmt::format("(?i){}", chiavi)),
-          Inizi(inizi)};
+          ancorata::ParoleIniziali(inizi, false)};
 }
 
 const Etichetta& etichetta_forte() {
@@ -318,9 +318,8 @@ std::expected<std::optional<std::size_t>, pattern::PatternError> prossima_chiave
     if (!*chiave) return std::nullopt;
     return (*chiave)->start();
   }
-  for (std::optional<std::size_t> inizio = etichetta.inizi.prossimo(testo, da); inizio;
-       inizio = etichetta.inizi.prossimo(testo, *inizio + 1)) {
-    const std::size_t pos = *inizio;
+  for (std::size_t pos = etichetta.inizi.prossima(testo, da); pos != std::string_view::npos;
+       pos = etichetta.inizi.prossima(testo, pos + 1)) {
     const auto chiave = etichetta.chiave.cerca(testo, pos);
     if (!chiave) return std::unexpected(std::move(chiave.error()));
     if (*chiave) return pos;
