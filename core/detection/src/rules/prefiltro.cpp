@@ -810,6 +810,77 @@ std::string_view inizio_alfanumerico(std::string_view parola) {
   return parola.substr(0, fine);
 }
 
+namespace {
+
+constexpr std::uint64_t FNV_BASE = 14695981039346656037ull;
+constexpr std::uint64_t FNV_PRIMO = 1099511628211ull;
+
+std::uint64_t impronta_di(std::string_view parola) {
+  std::uint64_t impronta = FNV_BASE;
+  for (const char c : parola) impronta = (impronta ^ static_cast<unsigned char>(c)) * FNV_PRIMO;
+  return impronta;
+}
+
+// The distinct words of a text. A long text repeats a few thousand words hundreds of thousands of
+// times: an open-addressing table of views, hashed while the word is read, costs one probe per word.
+class InsiemeDiParole {
+ public:
+  void inserisci(std::string_view parola, std::uint64_t impronta) {
+    if (2 * (usate_ + 1) > celle_.size()) cresci();
+    const std::size_t maschera = celle_.size() - 1;
+    for (std::size_t i = impronta & maschera;; i = (i + 1) & maschera) {
+      if (celle_[i].empty()) {
+        celle_[i] = parola;
+        ++usate_;
+        return;
+      }
+      if (celle_[i] == parola) return;
+    }
+  }
+
+  // The words, in no particular order.
+  std::vector<std::string_view> parole() const {
+    std::vector<std::string_view> tutte;
+    tutte.reserve(usate_);
+    for (const std::string_view cella : celle_) {
+      if (!cella.empty()) tutte.push_back(cella);
+    }
+    return tutte;
+  }
+
+ private:
+  void cresci() {
+    std::vector<std::string_view> vecchie(std::max<std::size_t>(CELLE_INIZIALI, 2 * celle_.size()));
+    vecchie.swap(celle_);
+    usate_ = 0;
+    for (const std::string_view cella : vecchie) {
+      if (!cella.empty()) inserisci(cella, impronta_di(cella));
+    }
+  }
+
+  static constexpr std::size_t CELLE_INIZIALI = 1024;
+  std::vector<std::string_view> celle_;  // an empty view is a free cell: words are never empty
+  std::size_t usate_ = 0;
+};
+
+// Whether the character whose UTF-8 form starts at `pos` can be numeric. Two frequent ranges hold
+// no numeric character and are skipped undecoded: the Latin-1 letters U+00C0..U+00FF (lead byte
+// C3: the accented vowels of Italian) and the punctuation U+2000..U+203F (E2 80: quotes, dashes).
+bool forse_numerico(std::string_view testo, std::size_t pos, std::size_t& lunghezza) {
+  const auto primo = static_cast<unsigned char>(testo[pos]);
+  if (primo == 0xC3 && pos + 1 < testo.size()) {
+    lunghezza = 2;
+    return false;
+  }
+  if (primo == 0xE2 && pos + 2 < testo.size() && static_cast<unsigned char>(testo[pos + 1]) == 0x80) {
+    lunghezza = 3;
+    return false;
+  }
+  return unicode::numerico(utf8::decodifica(testo, pos, &lunghezza));
+}
+
+}  // namespace
+
 IndiceParole::IndiceParole(std::string_view testo) {
   ha_cifre_ = std::any_of(testo.begin(), testo.end(), [](char c) { return c >= '0' && c <= '9'; });
   // Byte forms of U+0130, U+017F and U+212A.
@@ -823,12 +894,13 @@ IndiceParole::IndiceParole(std::string_view testo) {
   minuscolo_.resize(testo.size());
   std::transform(testo.begin(), testo.end(), minuscolo_.begin(), minuscola);
   const std::string_view copia = minuscolo_;
-  std::unordered_set<std::string_view> viste;
+  InsiemeDiParole viste;
   std::size_t pos = 0;
   while (pos < copia.size()) {
     if (static_cast<unsigned char>(copia[pos]) >= 0x80) {
+      // Once a digit is known, the bytes of other characters are only stepped over.
       std::size_t lunghezza = 1;
-      if (!ha_cifre_ && unicode::numerico(utf8::decodifica(copia, pos, &lunghezza))) ha_cifre_ = true;
+      if (!ha_cifre_ && forse_numerico(copia, pos, lunghezza)) ha_cifre_ = true;
       pos += lunghezza;
       continue;
     }
@@ -837,10 +909,14 @@ IndiceParole::IndiceParole(std::string_view testo) {
       continue;
     }
     const std::size_t inizio = pos;
-    while (pos < copia.size() && alfanumerico(copia[pos])) ++pos;
-    viste.insert(copia.substr(inizio, pos - inizio));
+    std::uint64_t impronta = FNV_BASE;
+    while (pos < copia.size() && alfanumerico(copia[pos])) {
+      impronta = (impronta ^ static_cast<unsigned char>(copia[pos])) * FNV_PRIMO;
+      ++pos;
+    }
+    viste.inserisci(copia.substr(inizio, pos - inizio), impronta);
   }
-  parole_.assign(viste.begin(), viste.end());
+  parole_ = viste.parole();
   std::sort(parole_.begin(), parole_.end());
   for (const std::string_view parola : parole_) {
     parole_unite_.append(parola);
