@@ -891,8 +891,11 @@ IndiceParole::IndiceParole(std::string_view testo) {
       return;
     }
   }
-  minuscolo_.resize(testo.size());
-  std::transform(testo.begin(), testo.end(), minuscolo_.begin(), minuscola);
+  // Written once, not cleared first: the copy is as long as the text.
+  minuscolo_.resize_and_overwrite(testo.size(), [testo](char* copia, std::size_t lunghezza) {
+    std::transform(testo.begin(), testo.end(), copia, minuscola);
+    return lunghezza;
+  });
   const std::string_view copia = minuscolo_;
   InsiemeDiParole viste;
   std::size_t pos = 0;
