@@ -218,9 +218,52 @@ std::size_t riscrivi_classe(std::string_view sorgente, std::size_t pos, Riscritt
   return fine;
 }
 
+bool lettera_ascii(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+// Whether the pattern sets extended mode somewhere ("(?x", "(?ix:", ...): blanks and comments then
+// sit between a \b and its neighbours, so no neighbour can be read from the next byte.
+bool con_modo_esteso(std::string_view sorgente) {
+  for (std::size_t pos = sorgente.find("(?"); pos != std::string_view::npos;
+       pos = sorgente.find("(?", pos + 2)) {
+    for (std::size_t i = pos + 2; i < sorgente.size() && sorgente[i] != ')' && sorgente[i] != ':'; ++i) {
+      if (sorgente[i] == 'x') return true;
+      if (!lettera_ascii(sorgente[i]) && sorgente[i] != '-' && sorgente[i] != '^') break;
+    }
+  }
+  return false;
+}
+
+// The \b at `pos` (its backslash) stands right before a literal ASCII letter or digit that the
+// match must take there: no quantifier that allows none follows it. That character is a word
+// character in every case form, so the boundary only asks for a non-word character before it.
+bool prima_di_un_letterale(std::string_view sorgente, std::size_t pos) {
+  if (pos + 2 >= sorgente.size()) return false;
+  const char dopo = sorgente[pos + 2];
+  if (!lettera_ascii(dopo) && !(dopo >= '0' && dopo <= '9')) return false;
+  if (pos + 3 >= sorgente.size()) return true;
+  const char quantificatore = sorgente[pos + 3];
+  return quantificatore != '?' && quantificatore != '*' && quantificatore != '{';
+}
+
+// The \b at `pos` stands right after a literal ASCII letter: the letter is taken just before it,
+// so the boundary only asks for a non-word character after it. A letter that closes an escape
+// (\xAB, \cA) is none: no backslash may stand in the four bytes before the boundary.
+bool dopo_un_letterale(std::string_view sorgente, std::size_t pos) {
+  if (pos == 0 || !lettera_ascii(sorgente[pos - 1])) return false;
+  const std::size_t da = pos >= 4 ? pos - 4 : 0;
+  return sorgente.substr(da, pos - da).find('\\') == std::string_view::npos;
+}
+
 Riscritto riscrivi(std::string_view sorgente) {
   const std::string parola = parola_positiva();
   const std::string non_parola = parola_negativa();
+  // Beside a literal word character a boundary is one look-around: PCRE2 then keeps its fast
+  // search for the literal, which the two-sided form takes away.
+  const bool vicini_leggibili = !con_modo_esteso(sorgente);
+  const std::string non_dopo_parola = fmt::format("(?<!{})", parola);
+  const std::string non_prima_di_parola = fmt::format("(?!{})", parola);
   // \b: a word character on exactly one side; \B: on both sides or on neither. "Followed by a
   // word character" is written (?!(?!...)): PCRE2 derives no start-byte table through a positive
   // look-ahead on a property class, and without one it tries the pattern at every byte.
@@ -263,7 +306,13 @@ Riscritto riscrivi(std::string_view sorgente) {
         uscita.aggiungi(NON_SPAZIO, pos);
         break;
       case 'b':
-        uscita.aggiungi(confine, pos);
+        if (vicini_leggibili && prima_di_un_letterale(sorgente, pos)) {
+          uscita.aggiungi(non_dopo_parola, pos);
+        } else if (vicini_leggibili && dopo_un_letterale(sorgente, pos)) {
+          uscita.aggiungi(non_prima_di_parola, pos);
+        } else {
+          uscita.aggiungi(confine, pos);
+        }
         break;
       case 'B':
         uscita.aggiungi(non_confine, pos);
