@@ -128,6 +128,16 @@ TEST(Pattern, ConfineAccantoAUnaLettera) {
       {"(?x)\\bz ?-", "a-", std::pair<std::size_t, std::size_t>{1, 2}},  // extended: "?" still binds z
       {"\\x2E\\b", ".a", std::pair<std::size_t, std::size_t>{0, 1}},     // an escape, not a letter
       {"a?\\b", "b", std::pair<std::size_t, std::size_t>{0, 0}},         // the boundary before b
+      {"\\b(?:ab|cd)\\b", "xab cd", std::pair<std::size_t, std::size_t>{4, 6}},
+      {"\\b(?:ab|-)", "x-", std::pair<std::size_t, std::size_t>{1, 2}},  // a branch opens with "-"
+      {"\\b(?:ab)?-", "x-", std::pair<std::size_t, std::size_t>{1, 2}},
+      {"\\b[0-9A-F]{0,2}-", "x-", std::pair<std::size_t, std::size_t>{1, 2}},
+      {"\\b[.a]", "x.", std::pair<std::size_t, std::size_t>{1, 2}},  // the class holds a non-word "."
+      {"\\b\\s", "x ", std::pair<std::size_t, std::size_t>{1, 2}},
+      {"[a-z.]+\\b", "a.", std::pair<std::size_t, std::size_t>{0, 1}},
+      {"-\\d?\\b", "-a", std::pair<std::size_t, std::size_t>{0, 1}},
+      {"\\pP\\b", ".a", std::pair<std::size_t, std::size_t>{0, 1}},  // "P" names a property here
+      {"\\d{2}\\b", "123 45", std::pair<std::size_t, std::size_t>{1, 3}},
   };
   for (const Caso& caso : casi) {
     const std::optional<Match> m = primo(Pattern::fisso(caso.sorgente), caso.testo);
