@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "shared_types/errore.h"
+#include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
 namespace mirvessa::pattern {
@@ -218,9 +219,253 @@ std::size_t riscrivi_classe(std::string_view sorgente, std::size_t pos, Riscritt
   return fine;
 }
 
+bool lettera_ascii(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+}
+
+bool cifra_ascii(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether the pattern sets extended mode somewhere ("(?x", "(?ix:", ...): blanks and comments then
+// sit between a \b and its neighbours, so no neighbour can be read from the next byte.
+bool con_modo_esteso(std::string_view sorgente) {
+  for (std::size_t pos = sorgente.find("(?"); pos != std::string_view::npos;
+       pos = sorgente.find("(?", pos + 2)) {
+    for (std::size_t i = pos + 2; i < sorgente.size() && sorgente[i] != ')' && sorgente[i] != ':'; ++i) {
+      if (sorgente[i] == 'x') return true;
+      if (!lettera_ascii(sorgente[i]) && sorgente[i] != '-' && sorgente[i] != '^') break;
+    }
+  }
+  return false;
+}
+
+// Reading a pattern's source around a \b, to tell when the character on one side is surely a
+// word character: then the boundary needs only the other side. A boundary written that way is one
+// look-around instead of two alternatives of two, and PCRE2 keeps its fast search for what
+// follows. Only shapes that are sure are read: anything else keeps the full boundary.
+namespace vicini {
+
+constexpr int PROFONDITA_MASSIMA = 4;
+
+// After an atom at `pos`: the offset after a quantifier that takes it at least once ("+", "{2}",
+// "{1,3}", with a lazy or possessive mark), the offset itself when none follows, or npos when a
+// quantifier lets the atom go ("?", "*", "{0,2}") or cannot be read.
+std::size_t dopo_quantificatore(std::string_view s, std::size_t pos) {
+  if (pos >= s.size()) return pos;
+  std::size_t fine = pos;
+  if (s[pos] == '?' || s[pos] == '*') return std::string_view::npos;
+  if (s[pos] == '+') {
+    fine = pos + 1;
+  } else if (s[pos] == '{') {
+    std::size_t i = pos + 1;
+    std::size_t minimo = 0;
+    const std::size_t inizio_cifre = i;
+    while (i < s.size() && cifra_ascii(s[i])) minimo = minimo * 10 + static_cast<std::size_t>(s[i++] - '0');
+    if (i == inizio_cifre || minimo == 0 || i >= s.size()) return std::string_view::npos;
+    if (s[i] == ',') {
+      ++i;
+      while (i < s.size() && cifra_ascii(s[i])) ++i;
+    }
+    if (i >= s.size() || s[i] != '}') return std::string_view::npos;
+    fine = i + 1;
+  } else {
+    return pos;
+  }
+  if (fine < s.size() && (s[fine] == '?' || s[fine] == '+')) ++fine;
+  return fine;
+}
+
+// The end of a bracket class at `pos` ("[") that holds only ASCII letters and digits, single or
+// in ranges of one kind ("A-Z", "0-9"), or npos.
+std::size_t fine_classe_di_parola(std::string_view s, std::size_t pos) {
+  std::size_t i = pos + 1;
+  if (i >= s.size() || s[i] == ']') return std::string_view::npos;
+  while (i < s.size() && s[i] != ']') {
+    const char c = s[i];
+    if (!lettera_ascii(c) && !cifra_ascii(c)) return std::string_view::npos;
+    if (i + 2 < s.size() && s[i + 1] == '-' && s[i + 2] != ']') {
+      const char fino = s[i + 2];
+      const bool stesso_tipo = (cifra_ascii(c) && cifra_ascii(fino)) ||
+                               (c >= 'a' && c <= 'z' && fino >= 'a' && fino <= 'z') ||
+                               (c >= 'A' && c <= 'Z' && fino >= 'A' && fino <= 'Z');
+      if (!stesso_tipo || fino < c) return std::string_view::npos;
+      i += 3;
+      continue;
+    }
+    ++i;
+  }
+  return i < s.size() ? i + 1 : std::string_view::npos;
+}
+
+// The end of the literal character at `pos` when it is a word character in every case form (an
+// ASCII letter or digit, or a character with the Alphabetic property), or npos.
+std::size_t fine_letterale_di_parola(std::string_view s, std::size_t pos) {
+  const char c = s[pos];
+  if (lettera_ascii(c) || cifra_ascii(c)) return pos + 1;
+  if (static_cast<unsigned char>(c) < 0x80) return std::string_view::npos;
+  std::size_t lunghezza = 0;
+  const char32_t carattere = utf8::decodifica(s, pos, &lunghezza);
+  if (lunghezza == 0 || !unicode::alfabetico(carattere)) return std::string_view::npos;
+  return pos + lunghezza;
+}
+
+// The end of a bracket class at `pos` ("["), whatever it holds, or npos.
+std::size_t fine_classe(std::string_view s, std::size_t pos) {
+  std::size_t i = pos + 1;
+  if (i < s.size() && s[i] == '^') ++i;
+  if (i < s.size() && s[i] == ']') ++i;
+  while (i < s.size() && s[i] != ']') {
+    if (s[i] == '\\') {
+      if (i + 1 < s.size() && s[i + 1] == 'Q') {
+        const std::size_t chiusa = s.find("\\E", i + 2);
+        if (chiusa == std::string_view::npos) return std::string_view::npos;
+        i = chiusa + 2;
+        continue;
+      }
+      i += lunghezza_escape(s, i);
+      continue;
+    }
+    if (s[i] == '[' && i + 1 < s.size() && (s[i + 1] == ':' || s[i + 1] == '.' || s[i + 1] == '=')) {
+      const std::size_t chiusa = s.find(std::string{s[i + 1], ']'}, i + 2);
+      if (chiusa != std::string_view::npos) {
+        i = chiusa + 2;
+        continue;
+      }
+    }
+    ++i;
+  }
+  return i < s.size() ? i + 1 : std::string_view::npos;
+}
+
+bool inizia_con_parola(std::string_view s, std::size_t pos, int profondita);
+
+// A group at `pos` ("(") all of whose branches begin with a word character: the offset after it,
+// or npos. Plain, non-capturing, named and option-setting groups ("(?i:") are read.
+std::size_t fine_gruppo_di_parola(std::string_view s, std::size_t pos, int profondita) {
+  if (profondita > PROFONDITA_MASSIMA) return std::string_view::npos;
+  std::size_t corpo = pos + 1;
+  if (corpo < s.size() && s[corpo] == '?') {
+    std::size_t i = corpo + 1;
+    if (i < s.size() && (s[i] == 'P' || s[i] == '<')) {
+      if (s[i] == 'P') ++i;
+      if (i >= s.size() || s[i] != '<' || i + 1 >= s.size() || !lettera_ascii(s[i + 1])) {
+        return std::string_view::npos;
+      }
+      const std::size_t chiusa = s.find('>', i);
+      if (chiusa == std::string_view::npos) return std::string_view::npos;
+      corpo = chiusa + 1;
+    } else {
+      while (i < s.size() && (lettera_ascii(s[i]) || s[i] == '-')) ++i;
+      if (i >= s.size() || s[i] != ':') return std::string_view::npos;
+      corpo = i + 1;
+    }
+  }
+  if (!inizia_con_parola(s, corpo, profondita + 1)) return std::string_view::npos;
+  int livello = 0;
+  std::size_t i = corpo;
+  while (i < s.size()) {
+    const char c = s[i];
+    if (c == '\\') {
+      if (i + 1 < s.size() && s[i + 1] == 'Q') {
+        const std::size_t chiusa = s.find("\\E", i + 2);
+        if (chiusa == std::string_view::npos) return std::string_view::npos;
+        i = chiusa + 2;
+        continue;
+      }
+      i += lunghezza_escape(s, i);
+      continue;
+    }
+    if (c == '[') {
+      i = fine_classe(s, i);
+      if (i == std::string_view::npos) return std::string_view::npos;
+      continue;
+    }
+    if (c == '(') {
+      if (s.substr(i, 3) == "(?#") return std::string_view::npos;
+      ++livello;
+    } else if (c == ')') {
+      if (livello == 0) return i + 1;
+      --livello;
+    } else if (c == '|' && livello == 0) {
+      if (!inizia_con_parola(s, i + 1, profondita + 1)) return std::string_view::npos;
+    }
+    ++i;
+  }
+  return std::string_view::npos;
+}
+
+// Whether every match of what stands at `pos` takes a word character first.
+bool inizia_con_parola(std::string_view s, std::size_t pos, int profondita) {
+  if (pos >= s.size() || profondita > PROFONDITA_MASSIMA) return false;
+  std::size_t fine = std::string_view::npos;
+  if (s[pos] == '\\') {
+    if (pos + 1 < s.size() && (s[pos + 1] == 'd' || s[pos + 1] == 'w')) fine = pos + 2;
+  } else if (s[pos] == '[') {
+    fine = fine_classe_di_parola(s, pos);
+  } else if (s[pos] == '(') {
+    fine = fine_gruppo_di_parola(s, pos, profondita);
+  } else {
+    fine = fine_letterale_di_parola(s, pos);
+  }
+  return fine != std::string_view::npos && dopo_quantificatore(s, fine) != std::string_view::npos;
+}
+
+// The end of the escape at `pos` (its backslash) with everything it takes: "\x2E", "\x{2E}",
+// "\pL", "\p{Lu}", "\g{-1}", "\k<nome>", "\12". Its letters and digits are no literal characters.
+std::size_t fine_escape_intera(std::string_view s, std::size_t pos) {
+  if (pos + 1 >= s.size()) return s.size();
+  const char tipo = s[pos + 1];
+  std::size_t i = pos + 2;
+  const auto fino_a = [&](char chiusa) {
+    const std::size_t trovata = s.find(chiusa, i);
+    return trovata == std::string_view::npos ? s.size() : trovata + 1;
+  };
+  if (i < s.size() && s[i] == '{' && std::string_view("xoNpPgk").find(tipo) != std::string_view::npos) {
+    return fino_a('}');
+  }
+  switch (tipo) {
+    case 'x':
+      for (int cifre = 0; cifre < 2 && i < s.size() && std::isxdigit(static_cast<unsigned char>(s[i]));
+           ++cifre)
+        ++i;
+      return i;
+    case 'p':
+    case 'P':
+      return std::min(s.size(), i + 1);
+    case 'c':
+      return std::min(s.size(), i + 1);
+    case 'g':
+    case 'k':
+      if (i < s.size() && s[i] == '<') return fino_a('>');
+      if (i < s.size() && s[i] == '\'') {
+        ++i;
+        return fino_a('\'');
+      }
+      if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+      while (i < s.size() && cifra_ascii(s[i])) ++i;
+      return i;
+    default:
+      if (cifra_ascii(tipo)) {
+        while (i < s.size() && cifra_ascii(s[i])) ++i;
+      }
+      return i;
+  }
+}
+
+}  // namespace vicini
+
 Riscritto riscrivi(std::string_view sorgente) {
   const std::string parola = parola_positiva();
   const std::string non_parola = parola_negativa();
+  // Beside a character that is surely a word character a boundary is one look-around.
+  const bool vicini_leggibili = !con_modo_esteso(sorgente);
+  // The offset right after the last atom read that is surely a word character (with a quantifier
+  // that takes it at least once), and the end of the last escape, whose characters are none.
+  std::size_t fine_di_parola = std::string_view::npos;
+  std::size_t fine_escape = 0;
+  const std::string non_dopo_parola = fmt::format("(?<!{})", parola);
+  const std::string non_prima_di_parola = fmt::format("(?!{})", parola);
   // \b: a word character on exactly one side; \B: on both sides or on neither. "Followed by a
   // word character" is written (?!(?!...)): PCRE2 derives no start-byte table through a positive
   // look-ahead on a property class, and without one it tries the pattern at every byte.
@@ -234,7 +479,9 @@ Riscritto riscrivi(std::string_view sorgente) {
   while (pos < sorgente.size()) {
     const char c = sorgente[pos];
     if (c == '[') {
+      const bool di_parola = vicini::fine_classe_di_parola(sorgente, pos) != std::string_view::npos;
       pos = riscrivi_classe(sorgente, pos, uscita);
+      if (di_parola) fine_di_parola = vicini::dopo_quantificatore(sorgente, pos);
       continue;
     }
     if (c == '(' && sorgente.substr(pos, 3) == "(?#") {
@@ -245,13 +492,19 @@ Riscritto riscrivi(std::string_view sorgente) {
       continue;
     }
     if (c != '\\' || pos + 1 >= sorgente.size()) {
+      if (pos >= fine_escape) {
+        const std::size_t fine = vicini::fine_letterale_di_parola(sorgente, pos);
+        if (fine != std::string_view::npos) fine_di_parola = vicini::dopo_quantificatore(sorgente, fine);
+      }
       uscita.aggiungi(sorgente.substr(pos, 1), pos);
       ++pos;
       continue;
     }
+    fine_escape = vicini::fine_escape_intera(sorgente, pos);
     switch (sorgente[pos + 1]) {
       case 'w':
         uscita.aggiungi(parola, pos);
+        fine_di_parola = vicini::dopo_quantificatore(sorgente, pos + 2);
         break;
       case 'W':
         uscita.aggiungi(non_parola, pos);
@@ -263,7 +516,13 @@ Riscritto riscrivi(std::string_view sorgente) {
         uscita.aggiungi(NON_SPAZIO, pos);
         break;
       case 'b':
-        uscita.aggiungi(confine, pos);
+        if (vicini_leggibili && vicini::inizia_con_parola(sorgente, pos + 2, 0)) {
+          uscita.aggiungi(non_dopo_parola, pos);
+        } else if (vicini_leggibili && fine_di_parola == pos) {
+          uscita.aggiungi(non_prima_di_parola, pos);
+        } else {
+          uscita.aggiungi(confine, pos);
+        }
         break;
       case 'B':
         uscita.aggiungi(non_confine, pos);
@@ -271,6 +530,10 @@ Riscritto riscrivi(std::string_view sorgente) {
       case 'Q':
         pos = copia_citazione(sorgente, pos, uscita);
         continue;
+      case 'd':
+        uscita.aggiungi(sorgente.substr(pos, 2), pos);
+        fine_di_parola = vicini::dopo_quantificatore(sorgente, pos + 2);
+        break;
       default: {
         const std::size_t n = lunghezza_escape(sorgente, pos);
         uscita.aggiungi(sorgente.substr(pos, n), pos);

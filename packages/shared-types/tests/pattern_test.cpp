@@ -90,6 +90,9 @@ TEST(Pattern, ClassiDiParolaESpazio) {
       {"^z\\B", [](const Caso& c) { return c.parola; }},
       {"\\bz$", [](const Caso& c) { return !c.parola; }},
       {"\\Bz$", [](const Caso& c) { return c.parola; }},
+      // The same with the letter in a group, where the boundary keeps its two-sided form.
+      {"^(?:z)\\b", [](const Caso& c) { return !c.parola; }},
+      {"\\b(?:z)$", [](const Caso& c) { return !c.parola; }},
   };
   for (const Forma& forma : forme) {
     const Pattern p = Pattern::fisso(forma.sorgente);
@@ -104,6 +107,43 @@ TEST(Pattern, ClassiDiParolaESpazio) {
   // At the edges of the text \b sees no character outside it.
   EXPECT_EQ(Pattern::fisso("^\\b\\w").trova("\u0301"), true);
   EXPECT_EQ(Pattern::fisso("\\B$").trova("\u00B2"), true);
+}
+
+// Beside a letter the boundary is written as one look-around; where the neighbour is not surely a
+// letter taken right there it keeps its full form.
+TEST(Pattern, ConfineAccantoAUnaLettera) {
+  struct Caso {
+    const char* sorgente;
+    std::string_view testo;
+    std::optional<std::pair<std::size_t, std::size_t>> atteso;
+  };
+  const Caso casi[] = {
+      {"\\bcarta\\b", "la carta.", std::pair<std::size_t, std::size_t>{3, 8}},
+      {"\\bcarta\\b", "cartacarta", std::nullopt},
+      {"(?i)\\bcarta\\b", "\u00C8CARTA", std::nullopt},                // È is a letter: no boundary
+      {"\\b1", "\u00B21", std::pair<std::size_t, std::size_t>{2, 3}},  // ² is no word character
+      {"\\bz?-", "a-", std::pair<std::size_t, std::size_t>{1, 2}},     // z may be absent
+      {"\\bz*-", "a-", std::pair<std::size_t, std::size_t>{1, 2}},
+      {"\\bz{0,1}-", "a-", std::pair<std::size_t, std::size_t>{1, 2}},
+      {"(?x)\\bz ?-", "a-", std::pair<std::size_t, std::size_t>{1, 2}},  // extended: "?" still binds z
+      {"\\x2E\\b", ".a", std::pair<std::size_t, std::size_t>{0, 1}},     // an escape, not a letter
+      {"a?\\b", "b", std::pair<std::size_t, std::size_t>{0, 0}},         // the boundary before b
+      {"\\b(?:ab|cd)\\b", "xab cd", std::pair<std::size_t, std::size_t>{4, 6}},
+      {"\\b(?:ab|-)", "x-", std::pair<std::size_t, std::size_t>{1, 2}},  // a branch opens with "-"
+      {"\\b(?:ab)?-", "x-", std::pair<std::size_t, std::size_t>{1, 2}},
+      {"\\b[0-9A-F]{0,2}-", "x-", std::pair<std::size_t, std::size_t>{1, 2}},
+      {"\\b[.a]", "x.", std::pair<std::size_t, std::size_t>{1, 2}},  // the class holds a non-word "."
+      {"\\b\\s", "x ", std::pair<std::size_t, std::size_t>{1, 2}},
+      {"[a-z.]+\\b", "a.", std::pair<std::size_t, std::size_t>{0, 1}},
+      {"-\\d?\\b", "-a", std::pair<std::size_t, std::size_t>{0, 1}},
+      {"\\pP\\b", ".a", std::pair<std::size_t, std::size_t>{0, 1}},  // "P" names a property here
+      {"\\d{2}\\b", "123 45", std::pair<std::size_t, std::size_t>{1, 3}},
+  };
+  for (const Caso& caso : casi) {
+    const std::optional<Match> m = primo(Pattern::fisso(caso.sorgente), caso.testo);
+    ASSERT_EQ(m.has_value(), caso.atteso.has_value()) << caso.sorgente << " su «" << caso.testo << "»";
+    if (m) EXPECT_EQ(std::pair(m->start(), m->end()), *caso.atteso) << caso.sorgente;
+  }
 }
 
 TEST(Pattern, RiscritturaRispettaEscapeEClassi) {
