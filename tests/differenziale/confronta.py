@@ -503,7 +503,8 @@ def serie_e_ruoli(r):
             serie = "IT" + serie[2:]
         return r.choice(VICINI) + serie + r.choice(VICINI)
     ruolo = r.choice(RUOLI)
-    return r.choice(["", "a carico: ", "In caso di emergenza ", "relazione: ", "Grado di parentela:"]) + \
+    return r.choice(["", "a carico: ", "In caso di emergenza ", "relazione: ", "Grado di parentela:", "Relazione",
+                     "RAPPORTO", "grado di parentela", "legame"]) + \
         r.choice(VICINI) + ruolo + r.choice(VICINI) + r.choice(["", " a carico", " nucleo familiare", " e altro"])
 
 

@@ -94,6 +94,7 @@ TEST(Relazione, ConLIndiceDelTestoComeSenza) {
       "A carico: \u00E8zio, zio\u00E8 e \u212Azio",
       "Grado di parentela: figlio",
       "Relazione: amico, servizio e azione",
+      "Relazionemoglie, RAPPORTOzio e grado di parentelaFiglio",
       "",
   };
   for (const std::string& testo : testi) {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -49,6 +50,10 @@ const pattern::Pattern& etichettato_ancorato() {
 // The words that open the pattern above.
 constexpr std::array<std::string_view, 5> ETICHETTE = {"relazione", "parentela", "grado", "legame",
                                                        "rapporto"};
+
+// The words the labels above end with, which the announced word may follow with nothing between.
+constexpr std::array<std::string_view, 4> FINALI_DI_ETICHETTA = {"relazione", "parentela", "legame",
+                                                                 "rapporto"};
 
 std::size_t prossima_etichetta(std::string_view testo, std::size_t da) {
   static const ancorata::ParoleIniziali PAROLE(ETICHETTE, true);
@@ -182,12 +187,17 @@ std::string intorno(std::string_view testo, std::size_t inizio, std::size_t fine
 RisultatoRegola find_relazione(std::string_view testo) {
   // A role word, found by the walk or announced by a label, is a run of ASCII letters (the only
   // other letter that lower-cases to ASCII, U+212A, makes the index rule nothing out) after no
-  // letter, so an indexed word starts with it or, after digits, holds it. A text without one has
-  // nothing to report; its labels are searched still, for the search limit.
+  // letter, or glued to the label that announces it. So an indexed word starts with it, or with
+  // a label and it, or (after digits) holds it. A text without one has nothing to report; its
+  // labels are searched still, for the search limit.
   const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
   const bool cifre = indice->ha_cifre();
   if (std::none_of(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), [&](std::string_view ruolo) {
-        return indice->ha_parola_che_inizia(ruolo) || (cifre && indice->contiene(ruolo));
+        return indice->ha_parola_che_inizia(ruolo) || (cifre && indice->contiene(ruolo)) ||
+               std::any_of(FINALI_DI_ETICHETTA.begin(), FINALI_DI_ETICHETTA.end(),
+                           [&](std::string_view finale) {
+                             return indice->ha_parola_che_inizia(std::string(finale) + std::string(ruolo));
+                           });
       })) {
     auto annunci = ancorata::tutte_dove(etichettato(), etichettato_ancorato(), testo, prossima_etichetta);
     if (!annunci) return std::unexpected(std::move(annunci.error()));
