@@ -489,6 +489,28 @@ def forme_ancorate(r):
 TUTTI.append(forme_ancorate)
 
 
+# Runs of digits and digit-like capitals of every length around eleven, with and without "IT",
+# between neighbours that are or are not word characters; role words after digits, inside words
+# and next to letters outside ASCII, near the expressions that make them count.
+VICINI = ["", "", " ", "\n", "é", "\u0301", "\u00B2", "\u00A0", "x", "_", "9", "ſ", "\u212A", "«", ".", "\u0660"]
+RUOLI = ["moglie", "ZIO", "Figlia", "nipote", "padre", "tutore", "zia", "cugino"]
+
+
+def serie_e_ruoli(r):
+    if r.random() < 0.5:
+        serie = "".join(r.choice("0123456789" * 3 + "OIDQLZSGTB") for _ in range(r.randrange(9, 15)))
+        if r.random() < 0.3:
+            serie = "IT" + serie[2:]
+        return r.choice(VICINI) + serie + r.choice(VICINI)
+    ruolo = r.choice(RUOLI)
+    return r.choice(["", "a carico: ", "In caso di emergenza ", "relazione: ", "Grado di parentela:", "Relazione",
+                     "RAPPORTO", "grado di parentela", "legame"]) + \
+        r.choice(VICINI) + ruolo + r.choice(VICINI) + r.choice(["", " a carico", " nucleo familiare", " e altro"])
+
+
+TUTTI.append(serie_e_ruoli)
+
+
 def disturba(r, s):
     forma = r.random()
     if forma < 0.12 and len(s) > 2:  # a break or an invisible character inside

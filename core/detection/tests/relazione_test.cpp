@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
+#include "rules/prefiltro.h"
 #include "rules/relazione.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
 #include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::relazione {
@@ -27,6 +32,21 @@ TEST(Relazione, Intorno) {
   EXPECT_EQ(intorno("Zio", 0, 3), "zio");
 }
 
+// The word search skips words that hold a letter with no ASCII lower case; lower-casing must
+// agree with it on every letter.
+TEST(Relazione, LettereCheNonDiventanoAscii) {
+  for (char32_t c = 0x80; c <= 0x10FFFF; ++c) {
+    if ((c >= 0xD800 && c <= 0xDFFF) || !unicode::lettera(c) || minuscola_forse_ascii(c)) continue;
+    std::string carattere;
+    utf8::aggiungi(carattere, c);
+    const std::string minuscola = unicode::minuscolo(carattere);
+    EXPECT_TRUE(std::any_of(minuscola.begin(), minuscola.end(), [](char b) {
+      return static_cast<unsigned char>(b) >= 0x80;
+    })) << static_cast<std::uint32_t>(c);
+  }
+  EXPECT_EQ(unicode::minuscolo("\u212A"), "k");
+}
+
 TEST(Relazione, RicercaNelTesto) {
   struct Caso {
     std::string testo;
@@ -48,6 +68,9 @@ TEST(Relazione, RicercaNelTesto) {
       {"Contatto\ndi emergenza: Anna Verdi (madre)", {{35, 40, RUOLO}}},
       {"Contatto  di emergenza: Anna Verdi (madre)", {}},
       {"Figli a carico: 2, figlio", {{19, 25, RUOLO}}},
+      // words end at the first character that is no letter, ASCII or not
+      {"A carico: figlio\u00A0e nipote\u00E8 e \u00E8cugino e FRATELLO", {{10, 16, RUOLO}, {42, 50, RUOLO}}},
+      {"A carico: F\u0130GLIO e mogl\u012Be", {}},
       // 90 characters before the word, 20 after
       {"A carico" + std::string(82, '.') + "figlio", {{90, 96, RUOLO}}},
       {"A carico" + std::string(83, '.') + "figlio", {}},
@@ -59,6 +82,31 @@ TEST(Relazione, RicercaNelTesto) {
   for (const Caso& caso : casi) {
     prova::verifica_senza_segnaposto(caso.testo, find_relazione(caso.testo), caso.attese, "relazione",
                                      ConfidenceLevel::Medium);
+  }
+}
+
+// Within a scan the index of the text's words may tell that no role word is there; it must never
+// hide one, wherever it stands (after digits, in upper case, next to letters outside ASCII).
+TEST(Relazione, ConLIndiceDelTestoComeSenza) {
+  const std::string testi[] = {
+      "In caso di emergenza: MOGLIE",
+      "A carico: 2zio e 3Figlia",
+      "A carico: \u00E8zio, zio\u00E8 e \u212Azio",
+      "Grado di parentela: figlio",
+      "Relazione: amico, servizio e azione",
+      "Relazionemoglie, RAPPORTOzio e grado di parentelaFiglio",
+      "",
+  };
+  for (const std::string& testo : testi) {
+    const auto senza = find_relazione(testo);
+    const prefiltro::AmbitoIndice ambito(testo);
+    const auto con = find_relazione(testo);
+    ASSERT_TRUE(senza && con) << testo;
+    ASSERT_EQ(con->size(), senza->size()) << testo;
+    for (std::size_t i = 0; i < con->size(); ++i) {
+      EXPECT_EQ((*con)[i].start, (*senza)[i].start) << testo;
+      EXPECT_EQ((*con)[i].end, (*senza)[i].end) << testo;
+    }
   }
 }
 

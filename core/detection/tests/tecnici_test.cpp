@@ -39,6 +39,14 @@ TEST(Tecnici, IdentificativiNelTesto) {
       {"1HGCM82633A004352", {{0, 17, "vin_0", DISPOSITIVO, std::nullopt}}},
       {"ABCDEFGHJKLMNPRST", {}},
       {"12345678901234567", {}},
+      // a VIN after words and punctuation of every length, glued to a word character, read with
+      // a long s, and runs one character too long or too short
+      {"un testo lungo, poi: 1HGCM82633A004352.", {{21, 38, "vin_0", DISPOSITIVO, std::nullopt}}},
+      {"abcdefghijklmnop 1HGCM82633A004352", {{17, 34, "vin_0", DISPOSITIVO, std::nullopt}}},
+      {"x_1HGCM82633A004352", {}},
+      {"1HGCM82633A00435\u017F", {{0, 18, "vin_0", DISPOSITIVO, std::nullopt}}},
+      {"\u00E81HGCM82633A004352 e 1HGCM82633A004352", {{22, 39, "vin_0", DISPOSITIVO, std::nullopt}}},
+      {"1HGCM82633A0043521 1HGCM82633A00435", {}},
       // one counter, in the order of the kinds
       {"192.168.1.1 e 550e8400-e29b-41d4-a716-446655440000",
        {{14, 50, "uuid_0", DISPOSITIVO, std::nullopt}, {0, 11, "ipv4_1", IP, std::nullopt}}},

@@ -1,12 +1,16 @@
 #include "rules/partita_iva.h"
 
 #include <algorithm>
+#include <array>
+#include <cstdint>
+#include <cstring>
 #include <string>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "detection/rules/codice_fiscale.h"
-#include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 
 namespace mirvessa::detection::rules::partita_iva {
 
@@ -25,8 +29,80 @@ const pattern::Pattern& pi_con_prefisso_regex() {
   return PI_CON_PREFISSO;
 }
 
+const pattern::Pattern& pi_ancorata() {
+  static const pattern::Pattern ANCORATA = ancorata::ancora(pi_regex().sorgente());
+  return ANCORATA;
+}
+
+const pattern::Pattern& pi_con_prefisso_ancorata() {
+  static const pattern::Pattern ANCORATA = ancorata::ancora(pi_con_prefisso_regex().sorgente());
+  return ANCORATA;
+}
+
 bool cifra_ascii(char c) {
   return c >= '0' && c <= '9';
+}
+
+constexpr std::size_t LUNGHEZZA = 11;
+constexpr std::string_view PREFISSO = "IT";
+
+// The bytes of the run's class: ASCII digits and the upper-case letters that pass for digits.
+constexpr std::array<bool, 256> DELLA_SERIE = [] {
+  std::array<bool, 256> della_serie{};
+  for (const char c : std::string_view("0123456789OIDQLZSGTB"))
+    della_serie[static_cast<unsigned char>(c)] = true;
+  return della_serie;
+}();
+
+using Blocco = unsigned char __attribute__((vector_size(16)));
+
+// Whether one of the sixteen bytes at `byte` is a digit or an upper-case letter from "B" to "Z"
+// (the class lies within those two ranges).
+bool forse_della_serie(const char* byte) {
+  Blocco blocco;
+  std::memcpy(&blocco, byte, sizeof(blocco));
+  const auto dentro = (static_cast<Blocco>(blocco - '0') < 10) | (static_cast<Blocco>(blocco - 'B') < 25);
+  std::uint64_t meta[2];
+  std::memcpy(meta, &dentro, sizeof(meta));
+  return (meta[0] | meta[1]) != 0;
+}
+
+struct Posti {
+  std::vector<std::size_t> semplici;      // where a match of the plain run may begin
+  std::vector<std::size_t> con_prefisso;  // where an "IT" form may begin
+};
+
+// Every character either pattern takes is a byte of the class, and a word boundary around a match
+// means no word character, so no byte of the class, on either side: a match is a whole run of the
+// class's bytes, eleven long for the plain form, thirteen and opening with "IT" for the other. A
+// run glued to an ASCII word character cannot match; one next to a character that is not ASCII
+// is left to the pattern, which knows whether that character is a word character.
+Posti posti_delle_serie(std::string_view testo) {
+  Posti posti;
+  const std::size_t n = testo.size();
+  std::size_t pos = 0;
+  while (pos < n) {
+    if (pos + sizeof(Blocco) <= n && !forse_della_serie(testo.data() + pos)) {
+      pos += sizeof(Blocco);
+      continue;
+    }
+    if (!DELLA_SERIE[static_cast<unsigned char>(testo[pos])]) {
+      ++pos;
+      continue;
+    }
+    const std::size_t inizio = pos;
+    while (pos < n && DELLA_SERIE[static_cast<unsigned char>(testo[pos])]) ++pos;
+    const std::size_t lunghezza = pos - inizio;
+    if (lunghezza != LUNGHEZZA && lunghezza != PREFISSO.size() + LUNGHEZZA) continue;
+    if (!ancorata::puo_iniziare_parola(testo, inizio)) continue;
+    if (pos < n && ancorata::byte_di_parola(static_cast<unsigned char>(testo[pos]))) continue;
+    if (lunghezza == LUNGHEZZA) {
+      posti.semplici.push_back(inizio);
+    } else if (testo.substr(inizio, PREFISSO.size()) == PREFISSO) {
+      posti.con_prefisso.push_back(inizio);
+    }
+  }
+  return posti;
 }
 
 }  // namespace
@@ -61,9 +137,12 @@ bool piva_valida_anche_se_letta_male(std::string_view candidato) {
 }
 
 RisultatoRegola find_partita_iva(std::string_view testo) {
-  auto corrispondenze = prefiltro::tutte_filtrate(pi_regex(), testo);
+  const Posti posti = posti_delle_serie(testo);
+  auto corrispondenze =
+      ancorata::tutte_dove(pi_regex(), pi_ancorata(), testo, ancorata::dai_posti(posti.semplici));
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
-  auto con_prefisso = prefiltro::tutte_filtrate(pi_con_prefisso_regex(), testo);
+  auto con_prefisso = ancorata::tutte_dove(pi_con_prefisso_regex(), pi_con_prefisso_ancorata(), testo,
+                                           ancorata::dai_posti(posti.con_prefisso));
   if (!con_prefisso) return std::unexpected(std::move(con_prefisso.error()));
   // Both kinds of candidate are whole words of different lengths, so they never overlap; they are
   // numbered together in text order.

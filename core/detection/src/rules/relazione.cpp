@@ -2,10 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <memory>
+#include <string>
 #include <utility>
 #include <vector>
 
 #include "detection/rules/contesto.h"
+#include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -48,9 +51,44 @@ const pattern::Pattern& etichettato_ancorato() {
 constexpr std::array<std::string_view, 5> ETICHETTE = {"relazione", "parentela", "grado", "legame",
                                                        "rapporto"};
 
+// The words the labels above end with, which the announced word may follow with nothing between.
+constexpr std::array<std::string_view, 4> FINALI_DI_ETICHETTA = {"relazione", "parentela", "legame",
+                                                                 "rapporto"};
+
 std::size_t prossima_etichetta(std::string_view testo, std::size_t da) {
   static const ancorata::ParoleIniziali PAROLE(ETICHETTE, true);
   return PAROLE.prossima(testo, da);
+}
+
+// No label holds "k" or "s" (which (?i) also reads in U+212A and U+017F) or a character outside
+// ASCII: a label begins only where its ASCII letters stand, in either case.
+constexpr bool solo_ascii_senza_k_ne_s(std::string_view parola) {
+  for (const char c : parola) {
+    if (static_cast<unsigned char>(c) >= 0x80 || c == 'k' || c == 's') return false;
+  }
+  return true;
+}
+static_assert(std::all_of(ETICHETTE.begin(), ETICHETTE.end(), solo_ascii_senza_k_ne_s));
+
+bool comincia_un_etichetta(std::string_view testo, std::size_t pos) {
+  static constexpr auto PRIME = [] {
+    std::array<bool, 256> prime{};
+    for (const std::string_view etichetta : ETICHETTE) {
+      const auto prima = static_cast<unsigned char>(etichetta.front());
+      prime[prima] = true;
+      prime[prima - 'a' + 'A'] = true;
+    }
+    return prime;
+  }();
+  if (!PRIME[static_cast<unsigned char>(testo[pos])]) return false;
+  return std::any_of(ETICHETTE.begin(), ETICHETTE.end(), [&](std::string_view etichetta) {
+    if (testo.size() - pos < etichetta.size()) return false;
+    for (std::size_t i = 0; i < etichetta.size(); ++i) {
+      const char c = testo[pos + i];
+      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != etichetta[i]) return false;
+    }
+    return true;
+  });
 }
 
 struct Candidato {
@@ -62,6 +100,28 @@ struct Candidato {
 constexpr std::size_t RUOLO_PIU_CORTO = 3;
 constexpr std::size_t RUOLO_PIU_LUNGO = 10;
 
+// Whether a role word has this first byte (lower case) and this length: most words share
+// neither with one.
+bool inizio_di_ruolo(unsigned char prima, std::size_t lunghezza) {
+  static constexpr auto INIZI = [] {
+    std::array<std::array<bool, RUOLO_PIU_LUNGO + 1>, 128> inizi{};
+    for (const std::string_view ruolo : PAROLE_DI_RUOLO)
+      inizi[static_cast<unsigned char>(ruolo[0])][ruolo.size()] = true;
+    return inizi;
+  }();
+  return prima < INIZI.size() && lunghezza <= RUOLO_PIU_LUNGO && INIZI[prima][lunghezza];
+}
+
+// `e_parola_di_ruolo` for a word of ASCII letters only.
+bool ruolo_ascii(std::string_view parola) {
+  if (!inizio_di_ruolo(static_cast<unsigned char>(parola[0]) | 0x20, parola.size())) return false;
+  return std::any_of(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), [&](std::string_view ruolo) {
+    return ruolo.size() == parola.size() &&
+           std::equal(parola.begin(), parola.end(), ruolo.begin(),
+                      [](char c, char r) { return static_cast<char>(c | 0x20) == r; });
+  });
+}
+
 bool e_parola_di_ruolo(std::string_view parola) {
   // An ASCII word lower-cases byte by byte; only other words need the full Unicode rules.
   if (std::all_of(parola.begin(), parola.end(),
@@ -71,28 +131,15 @@ bool e_parola_di_ruolo(std::string_view parola) {
     std::transform(parola.begin(), parola.end(), minuscola.begin(),
                    [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; });
     const std::string_view chiave(minuscola.data(), parola.size());
-    // Most words share neither first letter nor length with a role word.
-    static const auto INIZI = [] {
-      std::array<std::array<bool, RUOLO_PIU_LUNGO + 1>, 128> inizi{};
-      for (const std::string_view ruolo : PAROLE_DI_RUOLO)
-        inizi[static_cast<unsigned char>(ruolo[0])][ruolo.size()] = true;
-      return inizi;
-    }();
-    if (!INIZI[static_cast<unsigned char>(chiave[0])][chiave.size()]) return false;
+    if (!inizio_di_ruolo(static_cast<unsigned char>(chiave[0]), chiave.size())) return false;
     return std::find(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), chiave) != PAROLE_DI_RUOLO.end();
   }
   const std::string minuscola = unicode::minuscolo(parola);
   return std::find(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), minuscola) != PAROLE_DI_RUOLO.end();
 }
 
-// Whether the character at `pos` is a letter, and its length.
-bool lettera_in(std::string_view testo, std::size_t pos, std::size_t& lunghezza) {
-  const auto byte = static_cast<unsigned char>(testo[pos]);
-  if (byte < 0x80) {
-    lunghezza = 1;
-    return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
-  }
-  return unicode::lettera(utf8::decodifica(testo, pos, &lunghezza));
+bool lettera_ascii(unsigned char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
 
 bool in_contesto(std::string_view testo, std::size_t inizio, std::size_t fine) {
@@ -103,6 +150,11 @@ bool in_contesto(std::string_view testo, std::size_t inizio, std::size_t fine) {
 }
 
 }  // namespace
+
+bool minuscola_forse_ascii(char32_t c) {
+  // Lower-cased in full, U+0130 becomes "i" and a combining dot; the Kelvin sign becomes "k".
+  return c < 0x80 || c == 0x0130 || c == 0x212A;
+}
 
 std::span<const std::string_view> parole_di_ruolo() {
   return PAROLE_DI_RUOLO;
@@ -133,9 +185,84 @@ std::string intorno(std::string_view testo, std::size_t inizio, std::size_t fine
 }
 
 RisultatoRegola find_relazione(std::string_view testo) {
-  std::vector<Candidato> candidati;
+  // A role word, found by the walk or announced by a label, is a run of ASCII letters (the only
+  // other letter that lower-cases to ASCII, U+212A, makes the index rule nothing out) after no
+  // letter, or glued to the label that announces it. So an indexed word starts with it, or with
+  // a label and it, or (after digits) holds it. A text without one has nothing to report; its
+  // labels are searched still, for the search limit.
+  const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
+  const bool cifre = indice->ha_cifre();
+  if (std::none_of(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), [&](std::string_view ruolo) {
+        return indice->ha_parola_che_inizia(ruolo) || (cifre && indice->contiene(ruolo)) ||
+               std::any_of(FINALI_DI_ETICHETTA.begin(), FINALI_DI_ETICHETTA.end(),
+                           [&](std::string_view finale) {
+                             return indice->ha_parola_che_inizia(std::string(finale) + std::string(ruolo));
+                           });
+      })) {
+    auto annunci = ancorata::tutte_dove(etichettato(), etichettato_ancorato(), testo, prossima_etichetta);
+    if (!annunci) return std::unexpected(std::move(annunci.error()));
+    return std::vector<DetectedEntity>{};
+  }
 
-  auto annunci = ancorata::tutte_dove(etichettato(), etichettato_ancorato(), testo, prossima_etichetta);
+  // One walk over the words finds the role words and the places where a label may begin.
+  std::vector<Candidato> parole;
+  std::vector<std::size_t> posti_di_etichetta;
+  const std::size_t n = testo.size();
+  // A label starts after no ASCII word character: at the start of a word or after a letter
+  // outside ASCII.
+  const auto etichetta_da = [&](std::size_t da) {
+    if (comincia_un_etichetta(testo, da)) posti_di_etichetta.push_back(da);
+  };
+  // Most words outside ASCII hold a letter that lower-cases to one outside ASCII too: they are
+  // no role word, and knowing it spares lower-casing them.
+  bool ascii = true;
+  bool forse_di_ruolo = true;
+  // The letter outside ASCII at `pos`, its length then, or 0 when the character is no letter.
+  const auto lettera_non_ascii = [&](std::size_t pos) -> std::size_t {
+    std::size_t lunghezza = 0;
+    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
+    if (!unicode::lettera(c)) return 0;
+    ascii = false;
+    forse_di_ruolo = forse_di_ruolo && minuscola_forse_ascii(c);
+    return lunghezza;
+  };
+  for (std::size_t pos = 0; pos < n;) {
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    const std::size_t inizio = pos;
+    ascii = true;
+    forse_di_ruolo = true;
+    if (primo < 0x80) {
+      if (!lettera_ascii(primo)) {
+        ++pos;
+        continue;
+      }
+      if (ancorata::puo_iniziare_parola(testo, pos)) etichetta_da(pos);
+      ++pos;
+    } else {
+      const std::size_t lunghezza = lettera_non_ascii(pos);
+      if (lunghezza == 0) {
+        pos = utf8::avanza(testo, pos);
+        continue;
+      }
+      pos += lunghezza;
+      if (pos < n && lettera_ascii(static_cast<unsigned char>(testo[pos]))) etichetta_da(pos);
+    }
+    for (;;) {
+      while (pos < n && lettera_ascii(static_cast<unsigned char>(testo[pos]))) ++pos;
+      if (pos >= n || static_cast<unsigned char>(testo[pos]) < 0x80) break;
+      const std::size_t lunghezza = lettera_non_ascii(pos);
+      if (lunghezza == 0) break;
+      pos += lunghezza;
+      if (pos < n && lettera_ascii(static_cast<unsigned char>(testo[pos]))) etichetta_da(pos);
+    }
+    const std::string_view parola = testo.substr(inizio, pos - inizio);
+    if (ascii ? ruolo_ascii(parola) : forse_di_ruolo && e_parola_di_ruolo(parola))
+      parole.push_back({inizio, pos});
+  }
+
+  std::vector<Candidato> candidati;
+  auto annunci = ancorata::tutte_dove(etichettato(), etichettato_ancorato(), testo,
+                                      ancorata::dai_posti(posti_di_etichetta));
   if (!annunci) return std::unexpected(std::move(annunci.error()));
   for (const pattern::Match& m : *annunci) {
     const pattern::Intervallo parola = *m.gruppo(1);
@@ -144,24 +271,17 @@ RisultatoRegola find_relazione(std::string_view testo) {
     }
   }
 
-  // Words are visited in text order and the announced ones are in text order too, so one cursor
+  // The role words are in text order and the announced ones are in text order too, so one cursor
   // finds the only announced word a word could overlap. Words in context never overlap each other.
   const std::size_t annunciati = candidati.size();
   std::size_t prossimo_annunciato = 0;
-  for (std::size_t pos = 0; pos < testo.size();) {
-    std::size_t lunghezza = 0;
-    if (!lettera_in(testo, pos, lunghezza)) {
-      pos += lunghezza;
-      continue;
-    }
-    const std::size_t inizio = pos;
-    while (pos < testo.size() && lettera_in(testo, pos, lunghezza)) pos += lunghezza;
-    if (!e_parola_di_ruolo(testo.substr(inizio, pos - inizio))) continue;
-    while (prossimo_annunciato < annunciati && candidati[prossimo_annunciato].fine <= inizio) {
+  for (const Candidato& parola : parole) {
+    while (prossimo_annunciato < annunciati && candidati[prossimo_annunciato].fine <= parola.inizio) {
       ++prossimo_annunciato;
     }
-    const bool annunciato = prossimo_annunciato < annunciati && candidati[prossimo_annunciato].inizio < pos;
-    if (!annunciato && in_contesto(testo, inizio, pos)) candidati.push_back({inizio, pos});
+    const bool annunciato =
+        prossimo_annunciato < annunciati && candidati[prossimo_annunciato].inizio < parola.fine;
+    if (!annunciato && in_contesto(testo, parola.inizio, parola.fine)) candidati.push_back(parola);
   }
 
   std::vector<DetectedEntity> trovate;

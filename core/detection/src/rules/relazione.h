@@ -19,6 +19,11 @@ std::span<const std::string_view> parole_di_ruolo();
 // The expressions that make a nearby relationship word personal data, searched as substrings.
 std::span<const std::string_view> espressioni_di_contesto();
 
+// False when lower-casing a word that holds `c` surely gives a character outside ASCII, so the
+// word is no relationship word; true for ASCII and for the few characters that may lower-case to
+// ASCII letters.
+bool minuscola_forse_ascii(char32_t c);
+
 // The context of the word [inizio, fine): 90 characters before to 20 after (clipped), every white
 // space character as one space (runs kept), lower-cased. Requires valid UTF-8.
 std::string intorno(std::string_view testo, std::size_t inizio, std::size_t fine);

@@ -107,6 +107,11 @@ std::size_t carattere_vin(std::string_view testo, std::size_t pos) {
   return 0;
 }
 
+// An ASCII byte that is no word character: never inside a VIN.
+bool spezza_un_vin(unsigned char byte) {
+  return byte < 0x80 && !ancorata::byte_di_parola(byte);
+}
+
 // A VIN match is a run of at least 17 class characters after no word character.
 std::size_t prossimo_vin(std::string_view testo, std::size_t da) {
   constexpr std::size_t CARATTERI_VIN = 17;
@@ -114,7 +119,20 @@ std::size_t prossimo_vin(std::string_view testo, std::size_t da) {
   if (pos < testo.size() && !ancorata::puo_iniziare_parola(testo, pos)) {
     while (pos < testo.size() && ancorata::byte_di_parola(static_cast<unsigned char>(testo[pos]))) ++pos;
   }
+  // A match covers at least 17 bytes with no ASCII byte in them but letters, digits and "_". The
+  // walk below starts afresh after any other ASCII byte, so when one stands in the 17 bytes from
+  // `pos` the walk goes on after it. The bytes before `pulito` are known to hold none.
+  std::size_t pulito = pos;
   while (pos < testo.size()) {
+    if (testo.size() - pos < CARATTERI_VIN) return std::string_view::npos;
+    std::size_t fine = pos + CARATTERI_VIN;
+    const std::size_t da_vedere = std::max(pos, pulito);
+    while (fine > da_vedere && !spezza_un_vin(static_cast<unsigned char>(testo[fine - 1]))) --fine;
+    if (fine > da_vedere) {
+      pos = fine;
+      continue;
+    }
+    pulito = pos + CARATTERI_VIN;
     const std::size_t inizio = pos;
     std::size_t contati = 0;
     for (std::size_t lunghezza = 0; pos < testo.size() && (lunghezza = carattere_vin(testo, pos)) > 0;
