@@ -28,6 +28,7 @@ constexpr std::array<std::string_view, 6> ETICHETTE_CARTA{"carta",      "card", 
                                                           "mastercard", "amex", "pan"};
 constexpr std::array<std::string_view, 4> ETICHETTE_PARTITA_IVA{"iva", "vat", "p.i", "partita"};
 constexpr std::size_t FINESTRA_ETICHETTA = 50;
+constexpr std::size_t CARATTERI_DEL_CODICE = 16;
 
 bool alfanumerico_ascii(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -98,10 +99,35 @@ bool maiuscola_o_cifra(char c) {
   return cifra_ascii(c) || (c >= 'A' && c <= 'Z');
 }
 
-// A byte of a run of characters a tax code without separators is made of: ASCII letters and
-// digits, and case variants of letters, which are not ASCII.
-bool di_serie(char c) {
-  return alfanumerico_ascii(c) || static_cast<unsigned char>(c) >= 0x80;
+// The characters other than ASCII ones that caseless matching may read as ASCII letters: the long
+// s, the Kelvin sign, the dotted and the dotless i.
+constexpr std::array<std::string_view, 4> VARIANTI_DI_LETTERE{"\u017f", "\u212a", "\u0130", "\u0131"};
+
+// Whether a validated tax code without separators can cross the joint at `giuntura`. Such a code
+// is a whole word of sixteen characters: its pattern needs a word boundary on both sides, and the
+// search restarts inside a word only right after a refused candidate, which would have had to end
+// inside the same run. So through the joint it is the run of ASCII letters and digits, unless a
+// character that reads as a letter goes on from it; any other character next to the run either
+// ends the word or makes it one no code can be.
+bool codice_senza_separatori_possibile(std::string_view v, std::size_t giuntura) {
+  std::size_t inizio = giuntura;
+  while (inizio > 0 && giuntura - inizio <= CARATTERI_DEL_CODICE && alfanumerico_ascii(v[inizio - 1]))
+    --inizio;
+  std::size_t fine = giuntura;
+  while (fine < v.size() && fine - inizio <= CARATTERI_DEL_CODICE && alfanumerico_ascii(v[fine])) ++fine;
+  if (fine - inizio > CARATTERI_DEL_CODICE) return false;
+  const std::string_view prima = v.substr(0, inizio);
+  const std::string_view dopo = v.substr(fine);
+  if (std::any_of(VARIANTI_DI_LETTERE.begin(), VARIANTI_DI_LETTERE.end(),
+                  [&](std::string_view c) { return prima.ends_with(c) || dopo.starts_with(c); })) {
+    return true;
+  }
+  if (fine - inizio != CARATTERI_DEL_CODICE) return false;
+  std::string parola(v.substr(inizio, fine - inizio));
+  for (char& c : parola) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return codice_fiscale::come_validato(parola) != 3;
 }
 
 bool separatore_ascii(char c) {
@@ -188,7 +214,6 @@ std::optional<std::size_t> inizio_di_iban_italiano(std::string_view v, std::size
 constexpr std::size_t CODICE_PRIMA_DELLA_CIFRA = 6 * 3 + 6 * 3 * 2;
 constexpr std::size_t CODICE_DALLA_CIFRA = 7 + 3 * 3 + 9 * 3 * 2;
 constexpr std::size_t LUNGHEZZA_IBAN = 27 * 3 + 26 * 3 * 2;
-constexpr std::size_t CARATTERI_DEL_CODICE = 16;
 // The context the labels before a candidate are looked for in: fifty characters of up to four bytes.
 constexpr std::size_t MARGINE_ETICHETTA = 4 * FINESTRA_ETICHETTA;
 
@@ -248,7 +273,7 @@ std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
         prossimo_indirizzo < indirizzi.size() && indirizzi[prossimo_indirizzo].inizio < giuntura;
     const bool con_etichetta = maiuscole_o_cifre || indirizzo;
     bool serve = con_etichetta;
-    // A validated tax code with separators is well formed; one without is sixteen characters in a row.
+    // A validated tax code with separators is well formed.
     while (prossimo_codice < code_di_codice.size() &&
            code_di_codice[prossimo_codice] + CODICE_DALLA_CIFRA < giuntura) {
       ++prossimo_codice;
@@ -259,14 +284,7 @@ std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
       ++prossimo_iban;
     }
     serve = serve || (prossimo_iban < iban_italiani.size() && iban_italiani[prossimo_iban] < giuntura);
-    if (!serve) {
-      std::size_t inizio = giuntura;
-      while (inizio > 0 && giuntura - inizio < CARATTERI_DEL_CODICE && di_serie(v[inizio - 1])) --inizio;
-      std::size_t fine = giuntura;
-      while (fine < v.size() && fine - inizio < CARATTERI_DEL_CODICE && di_serie(v[fine])) ++fine;
-      serve = fine - inizio >= CARATTERI_DEL_CODICE;
-    }
-    if (!serve) continue;
+    if (!serve && !codice_senza_separatori_possibile(v, giuntura)) continue;
 
     while (prossima_barriera < barriere.size() && barriere[prossima_barriera] < giuntura) ++prossima_barriera;
     Tratto tratto{0, prossima_barriera < barriere.size() ? barriere[prossima_barriera] + 1 : v.size()};
