@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include <fmt/format.h>
@@ -217,6 +218,70 @@ constexpr std::size_t LUNGHEZZA_IBAN = 27 * 3 + 26 * 3 * 2;
 // The context the labels before a candidate are looked for in: fifty characters of up to four bytes.
 constexpr std::size_t MARGINE_ETICHETTA = 4 * FINESTRA_ETICHETTA;
 
+// The first ASCII digit at or after `pos`, or the length of `v`; eight bytes at a time over text
+// without digits.
+std::size_t prossima_cifra(std::string_view v, std::size_t pos) {
+  constexpr std::uint64_t UNI = ~std::uint64_t{0} / 255;
+  while (pos + 8 <= v.size()) {
+    std::uint64_t parola = 0;
+    std::memcpy(&parola, v.data() + pos, 8);
+    const std::uint64_t bassi = parola & UNI * 127;
+    const bool ha_cifra =
+        ((UNI * (127 + '9' + 1) - bassi) & ~parola & (bassi + UNI * (127 - ('0' - 1))) & UNI * 128) != 0;
+    if (ha_cifra) break;
+    pos += 8;
+  }
+  while (pos < v.size() && !cifra_ascii(v[pos])) ++pos;
+  return pos;
+}
+
+// The barriers around joints asked for in text order, found by walking the view from the joints;
+// over all the questions no byte is walked more than a few times.
+class Barriere {
+ public:
+  explicit Barriere(std::string_view v) : v_(v) {}
+
+  // From the barrier before `giuntura` (or the start of the view) to right after the one after it
+  // (or the end of the view).
+  Tratto attorno(std::size_t giuntura) {
+    if (!cercata_ || giuntura > dopo_) {
+      // The barrier after the previous joint, if any, bounds the walk back.
+      const std::size_t fondo = cercata_ ? dopo_ : 0;
+      std::size_t pos = giuntura;
+      while (pos > fondo && !barriera(v_[pos - 1])) --pos;
+      prima_ = pos > 0 && barriera(v_[pos - 1]) ? pos - 1 : 0;
+      pos = giuntura;
+      while (pos < v_.size() && !barriera(v_[pos])) ++pos;
+      dopo_ = pos;
+      cercata_ = true;
+    }
+    return {prima_, dopo_ < v_.size() ? dopo_ + 1 : v_.size()};
+  }
+
+  // The last barrier at or before `pos`, or 0 when there is none; `pos` never decreases from one
+  // question to the next.
+  std::size_t ultima_fino_a(std::size_t pos) {
+    std::size_t trovata = ultima_;
+    for (std::size_t i = pos + 1; i > chiesta_ + 1; --i) {
+      if (barriera(v_[i - 1])) {
+        trovata = i - 1;
+        break;
+      }
+    }
+    chiesta_ = pos;
+    ultima_ = trovata;
+    return trovata;
+  }
+
+ private:
+  std::string_view v_;
+  std::size_t prima_ = 0;
+  bool cercata_ = false;     // whether a joint was asked for
+  std::size_t dopo_ = 0;     // the barrier at or after the last joint, or the view length
+  std::size_t chiesta_ = 0;  // the last position asked to ultima_fino_a
+  std::size_t ultima_ = 0;   // its answer
+};
+
 // The runs of bytes an address without obfuscation can be made of (ASCII letters and digits,
 // "._%+-@", blanks and the bytes of a no-break space) that hold an "@", in order.
 std::vector<Tratto> tratti_con_indirizzo(std::string_view v) {
@@ -242,17 +307,11 @@ std::vector<Tratto> tratti_con_indirizzo(std::string_view v) {
 
 std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
   const std::string_view v = vista.testo;
-  std::vector<std::size_t> barriere;
   std::vector<std::size_t> code_di_codice;  // ASCII digits that can be a tax code's seventh character
   std::vector<std::size_t> iban_italiani;   // where an Italian IBAN can start
-  for (std::size_t pos = 0; pos < v.size(); ++pos) {
-    const char c = v[pos];
-    if (barriera(c)) {
-      barriere.push_back(pos);
-    } else if (cifra_ascii(c)) {
-      if (apre_coda_di_codice(v, pos)) code_di_codice.push_back(pos);
-      if (const auto inizio = inizio_di_iban_italiano(v, pos)) iban_italiani.push_back(*inizio);
-    }
+  for (std::size_t pos = prossima_cifra(v, 0); pos < v.size(); pos = prossima_cifra(v, pos + 1)) {
+    if (apre_coda_di_codice(v, pos)) code_di_codice.push_back(pos);
+    if (const auto inizio = inizio_di_iban_italiano(v, pos)) iban_italiani.push_back(*inizio);
   }
   const std::vector<Tratto> indirizzi = tratti_con_indirizzo(v);
 
@@ -260,7 +319,7 @@ std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
   std::size_t prossimo_codice = 0;
   std::size_t prossimo_iban = 0;
   std::size_t prossimo_indirizzo = 0;
-  std::size_t prossima_barriera = 0;
+  Barriere barriere(v);
   for (const auto& [giuntura, trattino] : vista.giunture) {
     // A candidate crossing the joint holds the two characters that meet there. A card, a VAT number
     // and a foreign IBAN read only upper-case letters and digits; the labels before a card or a VAT
@@ -286,17 +345,11 @@ std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
     serve = serve || (prossimo_iban < iban_italiani.size() && iban_italiani[prossimo_iban] < giuntura);
     if (!serve && !codice_senza_separatori_possibile(v, giuntura)) continue;
 
-    while (prossima_barriera < barriere.size() && barriere[prossima_barriera] < giuntura) ++prossima_barriera;
-    Tratto tratto{0, prossima_barriera < barriere.size() ? barriere[prossima_barriera] + 1 : v.size()};
-    if (prossima_barriera > 0) {
-      tratto.inizio = barriere[prossima_barriera - 1];
-      // The first candidate can start right after that barrier.
-      if (con_etichetta) {
-        const std::size_t primo = tratto.inizio + 1;
-        const auto oltre = std::upper_bound(barriere.begin(), barriere.begin() + prossima_barriera,
-                                            primo >= MARGINE_ETICHETTA ? primo - MARGINE_ETICHETTA : 0);
-        tratto.inizio = primo < MARGINE_ETICHETTA || oltre == barriere.begin() ? 0 : *std::prev(oltre);
-      }
+    Tratto tratto = barriere.attorno(giuntura);
+    // The first candidate can start right after the barrier before the joint.
+    if (con_etichetta && tratto.inizio > 0) {
+      const std::size_t primo = tratto.inizio + 1;
+      tratto.inizio = primo <= MARGINE_ETICHETTA ? 0 : barriere.ultima_fino_a(primo - MARGINE_ETICHETTA);
     }
     tratti.push_back(tratto);
   }
@@ -357,15 +410,23 @@ Vista costruisci_vista(std::string_view testo) {
   Vista vista;
   vista.testo.reserve(testo.size());
   std::size_t copiato_fino = 0;  // the text before it is already in the view
-  for (std::size_t pos = 0; pos < testo.size(); ++pos) {
-    const char c = testo[pos];
-    if (c != '\t' && c != '\n' && c != '\r' && c != ' ' && c != '-') continue;
-    // A break is removed only between two ASCII letters or digits; testing the one before first
-    // keeps a long run of blanks from being walked again at each of its characters.
-    const bool dopo_alfanumerico = pos > copiato_fino
-                                       ? alfanumerico_ascii(testo[pos - 1])
-                                       : !vista.testo.empty() && alfanumerico_ascii(vista.testo.back());
-    if (!dopo_alfanumerico) continue;
+  // Every removed sequence holds one line break: only the text around each break is looked at.
+  std::size_t prossimo_lf = testo.find('\n');
+  std::size_t prossimo_cr = testo.find('\r');
+  while (prossimo_lf != std::string_view::npos || prossimo_cr != std::string_view::npos) {
+    const std::size_t a_capo = std::min(prossimo_lf, prossimo_cr);
+    if (a_capo == prossimo_lf) {
+      prossimo_lf = testo.find('\n', a_capo + 1);
+    } else {
+      prossimo_cr = testo.find('\r', a_capo + 1);
+    }
+    if (a_capo < copiato_fino) continue;
+    // The sequence starts after an ASCII letter or digit, with the blanks before the break and the
+    // hyphen before them; a character before it that is none of these means there is none.
+    std::size_t pos = a_capo;
+    while (pos > copiato_fino && spazio_o_tab(testo[pos - 1])) --pos;
+    if (pos > copiato_fino && testo[pos - 1] == '-') --pos;
+    if (pos == copiato_fino || !alfanumerico_ascii(testo[pos - 1])) continue;
     const auto sequenza = sequenza_di_a_capo(testo, pos);
     if (!sequenza) continue;
     const std::size_t dopo = pos + sequenza->first;
@@ -374,7 +435,6 @@ Vista costruisci_vista(std::string_view testo) {
     vista.giunture.emplace_back(vista.testo.size(), sequenza->second);
     vista.mappa.devia(vista.testo.size(), pos, sequenza->first, 0);
     copiato_fino = dopo;
-    pos = dopo - 1;
   }
   vista.testo.append(testo.substr(copiato_fino));
   vista.mappa.chiudi(vista.testo.size(), testo.size());
