@@ -329,7 +329,14 @@ Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Inte
     for (std::size_t l = 0; l < linee.size(); ++l) {
       const std::string_view linea = testo.substr(linee[l].inizio, linee[l].fine - linee[l].inizio);
       std::size_t numero_celle = 0;
-      if (linea.find(separatore.carattere) != std::string_view::npos) {
+      // The first row of a line has at most one cell more than the line has separators.
+      std::size_t separatori = 0;
+      for (std::size_t pos = linea.find(separatore.carattere);
+           pos != std::string_view::npos && separatori + 1 < separatore.celle_minime;
+           pos = linea.find(separatore.carattere, pos + 1)) {
+        ++separatori;
+      }
+      if (separatori + 1 >= separatore.celle_minime) {
         const std::vector<Riga> righe = da_tabella::celle(linea, separatore.carattere);
         numero_celle = righe.empty() ? 0 : righe.front().size();
       }

@@ -443,7 +443,9 @@ Vista costruisci_vista(std::string_view testo) {
 
 RisultatoRegola dati_ricuciti(std::string_view testo, const std::vector<DetectedEntity>& tenute) {
   std::vector<DetectedEntity> ricucite;
-  if (testo.find_first_of("\n\r") == std::string_view::npos) return ricucite;
+  // One search per character: find_first_of tests the text a byte at a time.
+  if (testo.find('\n') == std::string_view::npos && testo.find('\r') == std::string_view::npos)
+    return ricucite;
   const Vista vista = costruisci_vista(testo);
   if (vista.giunture.empty()) return ricucite;
   const std::vector<Tratto> tratti = tratti_da_cercare(vista);
