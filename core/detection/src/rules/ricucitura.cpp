@@ -310,6 +310,8 @@ std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
   std::vector<std::size_t> code_di_codice;  // ASCII digits that can be a tax code's seventh character
   std::vector<std::size_t> iban_italiani;   // where an Italian IBAN can start
   for (std::size_t pos = prossima_cifra(v, 0); pos < v.size(); pos = prossima_cifra(v, pos + 1)) {
+    // Before either digit stands a separator or a letter.
+    if (pos > 0 && cifra_ascii(v[pos - 1])) continue;
     if (apre_coda_di_codice(v, pos)) code_di_codice.push_back(pos);
     if (const auto inizio = inizio_di_iban_italiano(v, pos)) iban_italiani.push_back(*inizio);
   }
