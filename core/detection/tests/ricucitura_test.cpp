@@ -47,6 +47,11 @@ TEST(Ricucitura, Vista) {
       {"AB -\nCD", "AB -\nCD", {}},                  // the hyphen must come right after the characters
       {"caff\xc3\xa8\nAB", "caff\xc3\xa8\nAB", {}},  // only ASCII letters and digits are joined
       {"AB\n", "AB\n", {}},
+      {"A\nB\nC", "ABC", {{1, false}, {2, false}}},
+      {"A\r \nB", "A\r \nB", {}},  // a break, then blanks and a second break
+      {"AB\n\rCD", "AB\n\rCD", {}},
+      {"A-\n-\nB", "A-\n-\nB", {}},
+      {"x\n \t-\nA", "x\n \t-\nA", {}},
   };
   for (const Caso& caso : casi) {
     const Vista vista = costruisci_vista(caso.testo);
