@@ -525,6 +525,27 @@ def disturba(r, s):
     return s
 
 
+def codice_di_lettere(r):
+    """A tax code with every digit written as its omocodia letter, as a whole word or next to the
+    characters that decide where its word ends (the long s, the Kelvin sign, the dotted and dotless
+    i, an underscore, an accented letter)."""
+    s = codice_fiscale(r)
+    if r.random() < 0.8:
+        s = "".join("LMNPQRSTUV"[int(c)] if c.isdigit() else c for c in s.upper()[:15])
+        s += controllo_cf(s)
+        if r.random() < 0.3:
+            s = s.lower()
+    if r.random() < 0.3:
+        i = r.randrange(len(s))
+        s = s[:i] + r.choice(["\u017F", "\u212A", "\u0130", "\u0131"]) + s[i + 1:]
+    forma = r.random()
+    if forma < 0.2:
+        s = r.choice(["\u017F", "\u212A", "\u0130", "\u0131", "_", "\u00E0", "x", "\u2019"]) + s
+    elif forma < 0.4:
+        s = s + r.choice(["\u017F", "\u212A", "\u0130", "\u0131", "_", "\u00E0", "x", "\u2019"])
+    return s
+
+
 def attorno_alle_giunture(r):
     """Identifiers cut by line breaks, with punctuation and the labels the recognisers read
     placed at chosen distances (just inside and just outside their windows); runs of text without
@@ -539,7 +560,9 @@ def attorno_alle_giunture(r):
             out.append(r.choice(PAROLE + ["carta", "visa", "P.IVA", "iva", "Message-ID", "references"]))
         return " ".join(out)[:n]
     def spezzato():
-        s = r.choice([codice_fiscale, partita_iva, iban, carta, email, email])(r)
+        s = r.choice([codice_fiscale, partita_iva, iban, carta, email, email, codice_di_lettere])(r)
+        if r.random() < 0.05:
+            s = r.choice(["\u0131", "\u0130", "i"]) + s[1:] if s[:2].upper() == "IT" else s
         if r.random() < 0.15:
             s = "<" + s + ">"
         if len(s) > 2:

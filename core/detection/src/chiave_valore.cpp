@@ -330,7 +330,9 @@ void aggiungi_coppia(std::string_view chiave, std::size_t inizio_chiave, std::si
 
 std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_view testo) {
   DatiChiaveValore risultato;
-  if (testo.find_first_of(":=(") == std::string_view::npos && testo.find("</") == std::string_view::npos) {
+  // One search per character: find_first_of tests the text a byte at a time.
+  if (testo.find(':') == std::string_view::npos && testo.find('=') == std::string_view::npos &&
+      testo.find('(') == std::string_view::npos && testo.find("</") == std::string_view::npos) {
     return risultato;
   }
   Coppie coppie;

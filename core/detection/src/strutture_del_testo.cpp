@@ -326,10 +326,24 @@ Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Inte
       if (aperto && aperto->righe >= 2) blocchi.push_back(*aperto);
       aperto.reset();
     };
+    // The next separator of the text: the lines before the one it stands in have none.
+    std::size_t prossimo = testo.find(separatore.carattere);
     for (std::size_t l = 0; l < linee.size(); ++l) {
+      if (prossimo < linee[l].inizio) prossimo = testo.find(separatore.carattere, linee[l].inizio);
+      if (prossimo >= linee[l].fine) {
+        chiudi();
+        continue;
+      }
       const std::string_view linea = testo.substr(linee[l].inizio, linee[l].fine - linee[l].inizio);
       std::size_t numero_celle = 0;
-      if (linea.find(separatore.carattere) != std::string_view::npos) {
+      // The first row of a line has at most one cell more than the line has separators.
+      std::size_t separatori = 0;
+      for (std::size_t pos = prossimo - linee[l].inizio;
+           pos != std::string_view::npos && separatori + 1 < separatore.celle_minime;
+           pos = linea.find(separatore.carattere, pos + 1)) {
+        ++separatori;
+      }
+      if (separatori + 1 >= separatore.celle_minime) {
         const std::vector<Riga> righe = da_tabella::celle(linea, separatore.carattere);
         numero_celle = righe.empty() ? 0 : righe.front().size();
       }

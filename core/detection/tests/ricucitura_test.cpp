@@ -4,16 +4,20 @@
 #include <random>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "detection/detection.h"
+#include "detection/rules/codice_fiscale.h"
+#include "detection/rules/contesto.h"
 #include "rules/carta_credito.h"
 #include "rules/documento_identita.h"
 #include "rules/email.h"
 #include "rules/iban.h"
 #include "rules/identificativi_persona.h"
 #include "rules/nascita.h"
+#include "rules/partita_iva.h"
 #include "rules/relazione.h"
 #include "rules/ricucitura.h"
 #include "rules/targa.h"
@@ -43,6 +47,11 @@ TEST(Ricucitura, Vista) {
       {"AB -\nCD", "AB -\nCD", {}},                  // the hyphen must come right after the characters
       {"caff\xc3\xa8\nAB", "caff\xc3\xa8\nAB", {}},  // only ASCII letters and digits are joined
       {"AB\n", "AB\n", {}},
+      {"A\nB\nC", "ABC", {{1, false}, {2, false}}},
+      {"A\r \nB", "A\r \nB", {}},  // a break, then blanks and a second break
+      {"AB\n\rCD", "AB\n\rCD", {}},
+      {"A-\n-\nB", "A-\n-\nB", {}},
+      {"x\n \t-\nA", "x\n \t-\nA", {}},
   };
   for (const Caso& caso : casi) {
     const Vista vista = costruisci_vista(caso.testo);
@@ -225,6 +234,73 @@ TEST(Ricucitura, MotoreOrdinaPerInizio) {
   EXPECT_EQ((*risultato)[1].category, EntityCategory::Telefono);
   EXPECT_EQ((*risultato)[1].start, 44u);
   EXPECT_EQ((*risultato)[1].end, 54u);
+}
+
+// What the recognisers read of the view: every validated candidate that crosses a joint is found
+// there as in the whole view, with the labels before it; a view whose joints no candidate can
+// cross is not read at all.
+TEST(Ricucitura, TrattiDaCercare) {
+  struct Caso {
+    std::string_view testo;
+    bool da_leggere;
+    bool attraversata;  // a validated candidate crosses a joint
+  };
+  const Caso casi[] = {
+      {"una parola\naltra parola\nancora, e poi\nil resto", false, false},
+      {"rssmraur\ntmlarsnl", true, true},  // a tax code of letters only
+      {"cf: rssmra 85t\n10a 562s.", true, true},
+      {"iban it60x\n0542811101000000123456", true, true},
+      {"Visa; rif. n'a, b; c: d, e; f: ecc.: 4111 1111 11\n11 1111", true, true},
+      {"P.IVA, rif.: 0123456\n7897", true, true},
+      {"scrivere a: mario.ro\nssi@example.it, grazie", true, true},
+      {"Message-ID: <mario.ro\nssi@example.it>", true, false},
+      {"pec: uff\nicio@pec.example.it; tel. 02\n1234", true, true},
+  };
+  using Trovata = std::tuple<std::size_t, std::size_t, EntityCategory>;
+  for (const Caso& caso : casi) {
+    const Vista vista = costruisci_vista(caso.testo);
+    const std::vector<Tratto> tratti = tratti_da_cercare(vista);
+    EXPECT_EQ(!tratti.empty(), caso.da_leggere) << caso.testo;
+    bool attraversata = false;
+    std::string letta;
+    for (const Tratto& t : tratti) letta.append(vista.testo.substr(t.inizio, t.fine - t.inizio));
+    for (RisultatoRegola (*trova)(std::string_view) :
+         {codice_fiscale::find_codice_fiscale, iban::find_iban, partita_iva::find_partita_iva,
+          carta_credito::find_carta_credito, email::find_email, email::find_pec}) {
+      std::vector<Trovata> attese;
+      for (const DetectedEntity& c : *trova(vista.testo)) {
+        if (!c.deterministically_validated || !giunture_dentro(vista, c.start, c.end).giuntura) continue;
+        attese.emplace_back(c.start, c.end, c.category);
+        attraversata = true;
+        const auto tratto = std::find_if(tratti.begin(), tratti.end(), [&](const Tratto& t) {
+          return t.inizio <= c.start && c.end <= t.fine;
+        });
+        ASSERT_NE(tratto, tratti.end()) << caso.testo;
+        const std::size_t contesto = contesto::prima_di(vista.testo, c.start, 50).size();
+        if (c.category != EntityCategory::CodiceFiscale && c.category != EntityCategory::Iban) {
+          EXPECT_TRUE(tratto->inizio == 0 || c.start - contesto >= tratto->inizio) << caso.testo;
+        }
+      }
+      std::vector<Trovata> trovate;
+      for (const DetectedEntity& c : *trova(letta)) {
+        // Back to the view: the stretch the candidate starts in.
+        std::size_t inizio_ridotto = 0;
+        for (const Tratto& t : tratti) {
+          if (c.start < inizio_ridotto + (t.fine - t.inizio)) {
+            const std::size_t spostamento = t.inizio - inizio_ridotto;
+            if (c.deterministically_validated &&
+                giunture_dentro(vista, c.start + spostamento, c.end + spostamento).giuntura) {
+              trovate.emplace_back(c.start + spostamento, c.end + spostamento, c.category);
+            }
+            break;
+          }
+          inizio_ridotto += t.fine - t.inizio;
+        }
+      }
+      EXPECT_EQ(trovate, attese) << caso.testo;
+    }
+    EXPECT_EQ(attraversata, caso.attraversata) << caso.testo;
+  }
 }
 
 // Lowers the pattern limits so that any search stops at once; restores them when done.

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 
 #include <fmt/format.h>
@@ -28,6 +29,7 @@ constexpr std::array<std::string_view, 6> ETICHETTE_CARTA{"carta",      "card", 
                                                           "mastercard", "amex", "pan"};
 constexpr std::array<std::string_view, 4> ETICHETTE_PARTITA_IVA{"iva", "vat", "p.i", "partita"};
 constexpr std::size_t FINESTRA_ETICHETTA = 50;
+constexpr std::size_t CARATTERI_DEL_CODICE = 16;
 
 bool alfanumerico_ascii(char c) {
   return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
@@ -74,7 +76,299 @@ bool etichetta_prima(const Vista& vista, const DetectedEntity& c,
                      [&](std::string_view e) { return prima.find(e) != std::string::npos; });
 }
 
+// Bytes that no candidate of the six recognisers holds (their patterns read letters, digits,
+// blanks, line breaks, no-break spaces and ". - / _ % + @") and that are no word character: no
+// search runs through one, and next to one the word boundaries are those at the edge of a text.
+// The patterns of obfuscated addresses read more, but what they find is never validated.
+constexpr std::array<bool, 256> BARRIERE = [] {
+  std::array<bool, 256> barriere{};
+  for (int b = 0; b < 0x20; ++b) barriere[b] = b != '\t' && b != '\n' && b != '\v' && b != '\f' && b != '\r';
+  for (const char c : std::string_view(",;:!?\"'#$&*<=>\\^`|~\x7f"))
+    barriere[static_cast<unsigned char>(c)] = true;
+  return barriere;
+}();
+
+bool barriera(char c) {
+  return BARRIERE[static_cast<unsigned char>(c)];
+}
+
+bool cifra_ascii(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool maiuscola_o_cifra(char c) {
+  return cifra_ascii(c) || (c >= 'A' && c <= 'Z');
+}
+
+// The characters other than ASCII ones that caseless matching may read as ASCII letters: the long
+// s, the Kelvin sign, the dotted and the dotless i.
+constexpr std::array<std::string_view, 4> VARIANTI_DI_LETTERE{"\u017f", "\u212a", "\u0130", "\u0131"};
+
+// Whether a validated tax code without separators can cross the joint at `giuntura`. Such a code
+// is a whole word of sixteen characters: its pattern needs a word boundary on both sides, and the
+// search restarts inside a word only right after a refused candidate, which would have had to end
+// inside the same run. So through the joint it is the run of ASCII letters and digits, unless a
+// character that reads as a letter goes on from it; any other character next to the run either
+// ends the word or makes it one no code can be.
+bool codice_senza_separatori_possibile(std::string_view v, std::size_t giuntura) {
+  std::size_t inizio = giuntura;
+  while (inizio > 0 && giuntura - inizio <= CARATTERI_DEL_CODICE && alfanumerico_ascii(v[inizio - 1]))
+    --inizio;
+  std::size_t fine = giuntura;
+  while (fine < v.size() && fine - inizio <= CARATTERI_DEL_CODICE && alfanumerico_ascii(v[fine])) ++fine;
+  if (fine - inizio > CARATTERI_DEL_CODICE) return false;
+  const std::string_view prima = v.substr(0, inizio);
+  const std::string_view dopo = v.substr(fine);
+  if (std::any_of(VARIANTI_DI_LETTERE.begin(), VARIANTI_DI_LETTERE.end(),
+                  [&](std::string_view c) { return prima.ends_with(c) || dopo.starts_with(c); })) {
+    return true;
+  }
+  if (fine - inizio != CARATTERI_DEL_CODICE) return false;
+  std::string parola(v.substr(inizio, fine - inizio));
+  for (char& c : parola) {
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  }
+  return codice_fiscale::come_validato(parola) != 3;
+}
+
+bool separatore_ascii(char c) {
+  return c == ' ' || c == '\t' || c == '.' || c == '-' || c == '/' || c == '\r' || c == '\n';
+}
+
+// Up to three separators (the run a tax code or an IBAN may have between two of its characters)
+// from `pos` forward: the offset after them, or nullopt when there are more.
+std::optional<std::size_t> dopo_i_separatori(std::string_view v, std::size_t pos) {
+  for (int contati = 0; pos < v.size(); ++contati) {
+    std::size_t lunghezza = 0;
+    if (separatore_ascii(v[pos])) {
+      lunghezza = 1;
+    } else if (v.substr(pos, 2) == "\u00a0") {
+      lunghezza = 2;
+    } else {
+      break;
+    }
+    if (contati == 3) return std::nullopt;
+    pos += lunghezza;
+  }
+  return pos;
+}
+
+// The same run backwards from `pos`: the offset where it begins.
+std::optional<std::size_t> prima_dei_separatori(std::string_view v, std::size_t pos) {
+  for (int contati = 0; pos > 0; ++contati) {
+    std::size_t lunghezza = 0;
+    if (separatore_ascii(v[pos - 1])) {
+      lunghezza = 1;
+    } else if (pos >= 2 && v.substr(pos - 2, 2) == "\u00a0") {
+      lunghezza = 2;
+    } else {
+      break;
+    }
+    if (contati == 3) return std::nullopt;
+    pos -= lunghezza;
+  }
+  return pos;
+}
+
+// Whether a well-formed tax code can have its seventh character at the ASCII digit at `pos`: from
+// it, ten characters up to three separators apart, ASCII digits where the code's digits stand
+// ("DDLDDLDDDL") and no ASCII digit where its letters stand.
+bool apre_coda_di_codice(std::string_view v, std::size_t pos) {
+  constexpr std::string_view CODA = "DDLDDLDDDL";
+  for (std::size_t i = 0; i < CODA.size(); ++i) {
+    if (i > 0) {
+      const std::optional<std::size_t> dopo = dopo_i_separatori(v, pos);
+      if (!dopo) return false;
+      pos = *dopo;
+    }
+    if (pos >= v.size() || cifra_ascii(v[pos]) != (CODA[i] == 'D')) return false;
+    pos = utf8::avanza(v, pos);
+  }
+  return true;
+}
+
+// Whether the ASCII digit at `pos` can be the first check digit of an Italian IBAN: another ASCII
+// digit after it and "IT" before it, up to three separators apart (a character that is not ASCII
+// may be a case variant of either letter). Returns where the "I" starts.
+std::optional<std::size_t> inizio_di_iban_italiano(std::string_view v, std::size_t pos) {
+  const std::optional<std::size_t> seconda = dopo_i_separatori(v, pos + 1);
+  if (!seconda || *seconda >= v.size() || !cifra_ascii(v[*seconda])) return std::nullopt;
+  std::optional<std::size_t> lettera = prima_dei_separatori(v, pos);
+  for (const char attesa : {'t', 'i'}) {
+    if (!lettera || *lettera == 0) return std::nullopt;
+    std::size_t inizio = *lettera - 1;
+    if (static_cast<unsigned char>(v[inizio]) < 0x80) {
+      if ((v[inizio] | 0x20) != attesa) return std::nullopt;
+    } else {
+      while (inizio > 0 && (static_cast<unsigned char>(v[inizio]) & 0xC0) == 0x80) --inizio;
+    }
+    if (attesa == 'i') return inizio;
+    lettera = prima_dei_separatori(v, inizio);
+  }
+  return std::nullopt;
+}
+
+// How far a candidate can reach from where these checks place it, in bytes: a tax code from its
+// seventh character back to its start (six characters of up to three bytes, six runs of up to three
+// two-byte separators) and on to its end (ten characters, seven of them ASCII digits, nine runs); an
+// Italian IBAN from its start (27 characters, 26 runs).
+constexpr std::size_t CODICE_PRIMA_DELLA_CIFRA = 6 * 3 + 6 * 3 * 2;
+constexpr std::size_t CODICE_DALLA_CIFRA = 7 + 3 * 3 + 9 * 3 * 2;
+constexpr std::size_t LUNGHEZZA_IBAN = 27 * 3 + 26 * 3 * 2;
+// The context the labels before a candidate are looked for in: fifty characters of up to four bytes.
+constexpr std::size_t MARGINE_ETICHETTA = 4 * FINESTRA_ETICHETTA;
+
+// The first ASCII digit at or after `pos`, or the length of `v`; eight bytes at a time over text
+// without digits.
+std::size_t prossima_cifra(std::string_view v, std::size_t pos) {
+  constexpr std::uint64_t UNI = ~std::uint64_t{0} / 255;
+  while (pos + 8 <= v.size()) {
+    std::uint64_t parola = 0;
+    std::memcpy(&parola, v.data() + pos, 8);
+    const std::uint64_t bassi = parola & UNI * 127;
+    const bool ha_cifra =
+        ((UNI * (127 + '9' + 1) - bassi) & ~parola & (bassi + UNI * (127 - ('0' - 1))) & UNI * 128) != 0;
+    if (ha_cifra) break;
+    pos += 8;
+  }
+  while (pos < v.size() && !cifra_ascii(v[pos])) ++pos;
+  return pos;
+}
+
+// The barriers around joints asked for in text order, found by walking the view from the joints;
+// over all the questions no byte is walked more than a few times.
+class Barriere {
+ public:
+  explicit Barriere(std::string_view v) : v_(v) {}
+
+  // From the barrier before `giuntura` (or the start of the view) to right after the one after it
+  // (or the end of the view).
+  Tratto attorno(std::size_t giuntura) {
+    if (!cercata_ || giuntura > dopo_) {
+      // The barrier after the previous joint, if any, bounds the walk back.
+      const std::size_t fondo = cercata_ ? dopo_ : 0;
+      std::size_t pos = giuntura;
+      while (pos > fondo && !barriera(v_[pos - 1])) --pos;
+      prima_ = pos > 0 && barriera(v_[pos - 1]) ? pos - 1 : 0;
+      pos = giuntura;
+      while (pos < v_.size() && !barriera(v_[pos])) ++pos;
+      dopo_ = pos;
+      cercata_ = true;
+    }
+    return {prima_, dopo_ < v_.size() ? dopo_ + 1 : v_.size()};
+  }
+
+  // The last barrier at or before `pos`, or 0 when there is none; `pos` never decreases from one
+  // question to the next.
+  std::size_t ultima_fino_a(std::size_t pos) {
+    std::size_t trovata = ultima_;
+    for (std::size_t i = pos + 1; i > chiesta_ + 1; --i) {
+      if (barriera(v_[i - 1])) {
+        trovata = i - 1;
+        break;
+      }
+    }
+    chiesta_ = pos;
+    ultima_ = trovata;
+    return trovata;
+  }
+
+ private:
+  std::string_view v_;
+  std::size_t prima_ = 0;
+  bool cercata_ = false;     // whether a joint was asked for
+  std::size_t dopo_ = 0;     // the barrier at or after the last joint, or the view length
+  std::size_t chiesta_ = 0;  // the last position asked to ultima_fino_a
+  std::size_t ultima_ = 0;   // its answer
+};
+
+// The runs of bytes an address without obfuscation can be made of (ASCII letters and digits,
+// "._%+-@", blanks and the bytes of a no-break space) that hold an "@", in order.
+std::vector<Tratto> tratti_con_indirizzo(std::string_view v) {
+  const auto di_indirizzo = [](char c) {
+    return alfanumerico_ascii(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-' || c == '@' ||
+           c == ' ' || c == '\t' || c == '\xC2' || c == '\xA0';
+  };
+  std::vector<Tratto> tratti;
+  for (std::size_t chiocciola = v.find('@'); chiocciola != std::string_view::npos;
+       chiocciola = v.find('@', chiocciola + 1)) {
+    if (!tratti.empty() && chiocciola < tratti.back().fine) continue;
+    std::size_t inizio = chiocciola;
+    const std::size_t fondo = tratti.empty() ? 0 : tratti.back().fine;
+    while (inizio > fondo && di_indirizzo(v[inizio - 1])) --inizio;
+    std::size_t fine = chiocciola + 1;
+    while (fine < v.size() && di_indirizzo(v[fine])) ++fine;
+    tratti.push_back({inizio, fine});
+  }
+  return tratti;
+}
+
 }  // namespace
+
+std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
+  const std::string_view v = vista.testo;
+  std::vector<std::size_t> code_di_codice;  // ASCII digits that can be a tax code's seventh character
+  std::vector<std::size_t> iban_italiani;   // where an Italian IBAN can start
+  for (std::size_t pos = prossima_cifra(v, 0); pos < v.size(); pos = prossima_cifra(v, pos + 1)) {
+    // Before either digit stands a separator or a letter.
+    if (pos > 0 && cifra_ascii(v[pos - 1])) continue;
+    if (apre_coda_di_codice(v, pos)) code_di_codice.push_back(pos);
+    if (const auto inizio = inizio_di_iban_italiano(v, pos)) iban_italiani.push_back(*inizio);
+  }
+  const std::vector<Tratto> indirizzi = tratti_con_indirizzo(v);
+
+  std::vector<Tratto> tratti;
+  std::size_t prossimo_codice = 0;
+  std::size_t prossimo_iban = 0;
+  std::size_t prossimo_indirizzo = 0;
+  Barriere barriere(v);
+  for (const auto& [giuntura, trattino] : vista.giunture) {
+    // A candidate crossing the joint holds the two characters that meet there. A card, a VAT number
+    // and a foreign IBAN read only upper-case letters and digits; the labels before a card or a VAT
+    // number, and the header field before an address, are read in the text before it.
+    const bool maiuscole_o_cifre = maiuscola_o_cifra(v[giuntura - 1]) && maiuscola_o_cifra(v[giuntura]);
+    while (prossimo_indirizzo < indirizzi.size() && indirizzi[prossimo_indirizzo].fine <= giuntura) {
+      ++prossimo_indirizzo;
+    }
+    const bool indirizzo =
+        prossimo_indirizzo < indirizzi.size() && indirizzi[prossimo_indirizzo].inizio < giuntura;
+    const bool con_etichetta = maiuscole_o_cifre || indirizzo;
+    bool serve = con_etichetta;
+    // A validated tax code with separators is well formed.
+    while (prossimo_codice < code_di_codice.size() &&
+           code_di_codice[prossimo_codice] + CODICE_DALLA_CIFRA < giuntura) {
+      ++prossimo_codice;
+    }
+    serve = serve || (prossimo_codice < code_di_codice.size() &&
+                      code_di_codice[prossimo_codice] < giuntura + CODICE_PRIMA_DELLA_CIFRA);
+    while (prossimo_iban < iban_italiani.size() && iban_italiani[prossimo_iban] + LUNGHEZZA_IBAN < giuntura) {
+      ++prossimo_iban;
+    }
+    serve = serve || (prossimo_iban < iban_italiani.size() && iban_italiani[prossimo_iban] < giuntura);
+    if (!serve && !codice_senza_separatori_possibile(v, giuntura)) continue;
+
+    Tratto tratto = barriere.attorno(giuntura);
+    // The first candidate can start right after the barrier before the joint.
+    if (con_etichetta && tratto.inizio > 0) {
+      const std::size_t primo = tratto.inizio + 1;
+      tratto.inizio = primo <= MARGINE_ETICHETTA ? 0 : barriere.ultima_fino_a(primo - MARGINE_ETICHETTA);
+    }
+    tratti.push_back(tratto);
+  }
+
+  // Widened stretches may reach back past earlier ones.
+  std::sort(tratti.begin(), tratti.end(),
+            [](const Tratto& a, const Tratto& b) { return a.inizio < b.inizio; });
+  std::vector<Tratto> uniti;
+  for (const Tratto& t : tratti) {
+    if (!uniti.empty() && t.inizio <= uniti.back().fine) {
+      uniti.back().fine = std::max(uniti.back().fine, t.fine);
+    } else {
+      uniti.push_back(t);
+    }
+  }
+  return uniti;
+}
 
 Attraversamento giunture_dentro(const Vista& vista, std::size_t inizio, std::size_t fine) {
   Attraversamento risultato;
@@ -118,15 +412,23 @@ Vista costruisci_vista(std::string_view testo) {
   Vista vista;
   vista.testo.reserve(testo.size());
   std::size_t copiato_fino = 0;  // the text before it is already in the view
-  for (std::size_t pos = 0; pos < testo.size(); ++pos) {
-    const char c = testo[pos];
-    if (c != '\t' && c != '\n' && c != '\r' && c != ' ' && c != '-') continue;
-    // A break is removed only between two ASCII letters or digits; testing the one before first
-    // keeps a long run of blanks from being walked again at each of its characters.
-    const bool dopo_alfanumerico = pos > copiato_fino
-                                       ? alfanumerico_ascii(testo[pos - 1])
-                                       : !vista.testo.empty() && alfanumerico_ascii(vista.testo.back());
-    if (!dopo_alfanumerico) continue;
+  // Every removed sequence holds one line break: only the text around each break is looked at.
+  std::size_t prossimo_lf = testo.find('\n');
+  std::size_t prossimo_cr = testo.find('\r');
+  while (prossimo_lf != std::string_view::npos || prossimo_cr != std::string_view::npos) {
+    const std::size_t a_capo = std::min(prossimo_lf, prossimo_cr);
+    if (a_capo == prossimo_lf) {
+      prossimo_lf = testo.find('\n', a_capo + 1);
+    } else {
+      prossimo_cr = testo.find('\r', a_capo + 1);
+    }
+    if (a_capo < copiato_fino) continue;
+    // The sequence starts after an ASCII letter or digit, with the blanks before the break and the
+    // hyphen before them; a character before it that is none of these means there is none.
+    std::size_t pos = a_capo;
+    while (pos > copiato_fino && spazio_o_tab(testo[pos - 1])) --pos;
+    if (pos > copiato_fino && testo[pos - 1] == '-') --pos;
+    if (pos == copiato_fino || !alfanumerico_ascii(testo[pos - 1])) continue;
     const auto sequenza = sequenza_di_a_capo(testo, pos);
     if (!sequenza) continue;
     const std::size_t dopo = pos + sequenza->first;
@@ -135,7 +437,6 @@ Vista costruisci_vista(std::string_view testo) {
     vista.giunture.emplace_back(vista.testo.size(), sequenza->second);
     vista.mappa.devia(vista.testo.size(), pos, sequenza->first, 0);
     copiato_fino = dopo;
-    pos = dopo - 1;
   }
   vista.testo.append(testo.substr(copiato_fino));
   vista.mappa.chiudi(vista.testo.size(), testo.size());
@@ -144,17 +445,34 @@ Vista costruisci_vista(std::string_view testo) {
 
 RisultatoRegola dati_ricuciti(std::string_view testo, const std::vector<DetectedEntity>& tenute) {
   std::vector<DetectedEntity> ricucite;
-  if (testo.find_first_of("\n\r") == std::string_view::npos) return ricucite;
+  // One search per character: find_first_of tests the text a byte at a time.
+  if (testo.find('\n') == std::string_view::npos && testo.find('\r') == std::string_view::npos)
+    return ricucite;
   const Vista vista = costruisci_vista(testo);
   if (vista.giunture.empty()) return ricucite;
-  // The recognisers below share one index of the words of the view.
-  const prefiltro::AmbitoIndice ambito(vista.testo);
+  const std::vector<Tratto> tratti = tratti_da_cercare(vista);
+  if (tratti.empty()) return ricucite;
+  // The recognisers read the stretches back to back, or the whole view when they cover most of it.
+  std::string ridotta;
+  std::vector<std::size_t> inizi_ridotti;  // where each stretch starts in `ridotta`
+  std::size_t coperti = 0;
+  for (const Tratto& t : tratti) coperti += t.fine - t.inizio;
+  const bool intera = coperti > vista.testo.size() / 4 * 3;
+  if (!intera) {
+    ridotta.reserve(coperti);
+    for (const Tratto& t : tratti) {
+      inizi_ridotti.push_back(ridotta.size());
+      ridotta.append(std::string_view(vista.testo).substr(t.inizio, t.fine - t.inizio));
+    }
+  }
+  const std::string_view letta = intera ? std::string_view(vista.testo) : std::string_view(ridotta);
+  // The recognisers below share one index of the words of what they read.
+  const prefiltro::AmbitoIndice ambito(letta);
 
   // Only validated candidates are kept. A validated IBAN or card holds ASCII digits and a validated
-  // address an "@": a view without them cannot give one, so those recognisers are not run on it.
-  const bool con_cifre =
-      std::any_of(vista.testo.begin(), vista.testo.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const bool con_chiocciola = vista.testo.find('@') != std::string::npos;
+  // address an "@": a text without them cannot give one, so those recognisers are not run on it.
+  const bool con_cifre = std::any_of(letta.begin(), letta.end(), [](char c) { return c >= '0' && c <= '9'; });
+  const bool con_chiocciola = letta.find('@') != std::string_view::npos;
   struct Riconoscitore {
     RisultatoRegola (*trova)(std::string_view);
     bool serve;
@@ -169,8 +487,19 @@ RisultatoRegola dati_ricuciti(std::string_view testo, const std::vector<Detected
            Riconoscitore{email::find_pec, con_chiocciola},
        }) {
     if (!serve) continue;
-    RisultatoRegola trovate = trova(vista.testo);
+    RisultatoRegola trovate = trova(letta);
     if (!trovate) return std::unexpected(std::move(trovate.error()));
+    if (!intera) {
+      // Back to offsets of the view: a candidate lies inside one stretch.
+      for (DetectedEntity& c : *trovate) {
+        const std::size_t k =
+            static_cast<std::size_t>(std::upper_bound(inizi_ridotti.begin(), inizi_ridotti.end(), c.start) -
+                                     inizi_ridotti.begin()) -
+            1;
+        c.start = c.start - inizi_ridotti[k] + tratti[k].inizio;
+        c.end = c.end - inizi_ridotti[k] + tratti[k].inizio;
+      }
+    }
     candidate.insert(candidate.end(), std::make_move_iterator(trovate->begin()),
                      std::make_move_iterator(trovate->end()));
   }

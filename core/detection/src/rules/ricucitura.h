@@ -41,6 +41,19 @@ struct Attraversamento {
 };
 Attraversamento giunture_dentro(const Vista& vista, std::size_t inizio, std::size_t fine);
 
+// The stretches [inizio, fine) of the view the recognisers have to read, in order, apart: every
+// validated candidate that crosses a removed break lies inside one of them, with the fifty
+// characters before it when a label before it can matter. Each begins at the start of the view or
+// at a byte that no candidate can hold and that ends every word, and ends at the end of the view or
+// right after such a byte; so a recogniser finds in each the candidates it finds there in the
+// whole view.
+struct Tratto {
+  std::size_t inizio;
+  std::size_t fine;
+  bool operator==(const Tratto&) const = default;
+};
+std::vector<Tratto> tratti_da_cercare(const Vista& vista);
+
 // The validated findings the engine kept, ordered for one question: does a validated finding
 // overlap a span without lying inside it after its start (such a finding would be lost to the
 // stitched one)?
