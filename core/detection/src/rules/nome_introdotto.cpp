@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <unordered_map>
@@ -91,6 +92,12 @@ class AlberoDelleIntroduzioni {
       // Of two equal entries the first stays.
       if (!nodi_[nodo].voce) nodi_[nodo].voce = voce;
     }
+    for (Nodo& nodo : nodi_) {
+      if (nodo.figli.size() <= FIGLI_IN_LISTA) continue;
+      nodo.riga = righe_.size();
+      righe_.emplace_back();
+      for (const auto& [chiave, indice] : nodo.figli) righe_.back()[chiave] = indice;
+    }
   }
 
   // `testo` is a string or a `TestoMinuscolo`.
@@ -108,19 +115,33 @@ class AlberoDelleIntroduzioni {
   }
 
  private:
+  // A node with more children than this (the root, the common last letters) finds a child in a
+  // row indexed by the byte instead of in its list.
+  static constexpr std::size_t FIGLI_IN_LISTA = 4;
+  static constexpr std::size_t SENZA_RIGA = SIZE_MAX;
+
   struct Nodo {
     std::vector<std::pair<unsigned char, std::uint32_t>> figli;
     std::optional<std::string_view> voce;
+    std::size_t riga = SENZA_RIGA;
   };
 
   std::optional<std::uint32_t> figlio(std::uint32_t nodo, unsigned char byte) const {
-    for (const auto& [chiave, indice] : nodi_[nodo].figli) {
+    const Nodo& n = nodi_[nodo];
+    if (n.riga != SENZA_RIGA) {
+      // The root is nobody's child, so 0 stands for no child.
+      const std::uint32_t indice = righe_[n.riga][byte];
+      if (indice == 0) return std::nullopt;
+      return indice;
+    }
+    for (const auto& [chiave, indice] : n.figli) {
       if (chiave == byte) return indice;
     }
     return std::nullopt;
   }
 
   std::vector<Nodo> nodi_;
+  std::vector<std::array<std::uint32_t, 256>> righe_;
 };
 
 const AlberoDelleIntroduzioni& albero_delle_introduzioni() {
@@ -235,6 +256,14 @@ class TestoMinuscolo {
  public:
   explicit TestoMinuscolo(std::string_view testo) : testo_(testo) {
     for (std::size_t pos = 0; pos < testo.size();) {
+      // Eight ASCII bytes at a time.
+      constexpr std::uint64_t ALTI = 0x8080808080808080ULL;
+      std::uint64_t otto = 0;
+      while (pos + sizeof otto <= testo.size() &&
+             (std::memcpy(&otto, testo.data() + pos, sizeof otto), (otto & ALTI) == 0)) {
+        pos += sizeof otto;
+      }
+      if (pos == testo.size()) break;
       const auto byte = static_cast<unsigned char>(testo[pos]);
       if (byte < 0x80) {
         ++pos;
@@ -314,9 +343,10 @@ bool particella(std::string_view forma) {
   return insieme<PARTICELLE>().contiene(unicode::minuscolo(forma));
 }
 
-std::size_t conta_lettere(std::string_view testo) {
+// The letters of `testo`, counted up to `bastano`.
+std::size_t conta_lettere(std::string_view testo, std::size_t bastano) {
   std::size_t lettere = 0;
-  for (std::size_t pos = 0; pos < testo.size();) {
+  for (std::size_t pos = 0; pos < testo.size() && lettere < bastano;) {
     std::size_t lunghezza = 0;
     if (unicode::alfabetico(utf8::decodifica(testo, pos, &lunghezza))) ++lettere;
     pos += lunghezza;
@@ -325,16 +355,22 @@ std::size_t conta_lettere(std::string_view testo) {
 }
 
 bool spazio_a(std::string_view testo, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (byte < 0x80) return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
   return unicode::spazio(utf8::decodifica(testo, pos));
 }
 
+std::size_t dopo_il_carattere(std::string_view testo, std::size_t pos) {
+  return static_cast<unsigned char>(testo[pos]) < 0x80 ? pos + 1 : utf8::avanza(testo, pos);
+}
+
 std::size_t fine_della_parola(std::string_view testo, std::size_t pos) {
-  while (pos < testo.size() && !spazio_a(testo, pos)) pos = utf8::avanza(testo, pos);
+  while (pos < testo.size() && !spazio_a(testo, pos)) pos = dopo_il_carattere(testo, pos);
   return pos;
 }
 
 std::size_t dopo_gli_spazi(std::string_view testo, std::size_t pos) {
-  while (pos < testo.size() && spazio_a(testo, pos)) pos = utf8::avanza(testo, pos);
+  while (pos < testo.size() && spazio_a(testo, pos)) pos = dopo_il_carattere(testo, pos);
   return pos;
 }
 
@@ -417,18 +453,28 @@ std::size_t parole_minime(std::string_view introduzione) {
   return std::find(std::begin(BASTA_UNA), std::end(BASTA_UNA), introduzione) != std::end(BASTA_UNA) ? 1 : 2;
 }
 
-// Up to seven words from `pos`, the last one being the word before the first line break.
-std::vector<Intervallo> parole_dopo(std::string_view testo, std::size_t pos) {
-  std::vector<Intervallo> parole;
-  while (pos < testo.size() && parole.size() < PAROLE_LETTE) {
-    const std::size_t fine = fine_della_parola(testo, pos);
-    parole.push_back({pos, fine});
-    pos = dopo_gli_spazi(testo, fine);
-    const std::string_view spazi = testo.substr(fine, pos - fine);
-    if (spazi.find_first_of("\r\n") != std::string_view::npos) break;
+// Up to seven words from `pos`, the last one being the word before the first line break; read
+// one at a time, since most names are refused at their first word.
+class ParoleDopo {
+ public:
+  ParoleDopo(std::string_view testo, std::size_t pos) : testo_(testo), pos_(pos) {}
+
+  std::optional<Intervallo> prossima() {
+    if (finite_ || pos_ >= testo_.size() || lette_ == PAROLE_LETTE) return std::nullopt;
+    const std::size_t fine = fine_della_parola(testo_, pos_);
+    const Intervallo parola{pos_, fine};
+    pos_ = dopo_gli_spazi(testo_, fine);
+    ++lette_;
+    finite_ = testo_.substr(fine, pos_ - fine).find_first_of("\r\n") != std::string_view::npos;
+    return parola;
   }
-  return parole;
-}
+
+ private:
+  std::string_view testo_;
+  std::size_t pos_;
+  std::size_t lette_ = 0;
+  bool finite_ = false;
+};
 
 struct Raccolta {
   Intervallo parola;
@@ -443,20 +489,22 @@ bool particella_o_titolo(std::string_view testo, const Raccolta& r) {
 // The name read from `inizio`, if it has at least `minimo` words that are neither particles nor
 // titles.
 Esito<std::optional<Intervallo>> nome_da(std::string_view testo, std::size_t inizio, std::size_t minimo) {
-  const std::vector<Intervallo> parole = parole_dopo(testo, inizio);
+  ParoleDopo parole{testo, inizio};
   std::vector<Raccolta> raccolte;
   std::size_t saltate = 0;
-  for (std::size_t i = 0; i < parole.size(); ++i) {
-    const std::string_view parola = pezzo(testo, parole[i]);
+  for (std::size_t i = 0;; ++i) {
+    const std::optional<Intervallo> letta = parole.prossima();
+    if (!letta) break;
+    const std::string_view parola = pezzo(testo, *letta);
     const std::string_view forma = senza_in_coda(parola, CODA_DELLA_FORMA);
     if (forma.empty()) break;
-    const std::size_t lettere = conta_lettere(forma);
+    const std::size_t lettere = conta_lettere(forma, LETTERE_MINIME);
     if (raccolte.empty() && saltate < PAROLE_SALTATE && (lettere < LETTERE_MINIME || parola.ends_with(':'))) {
       ++saltate;
       continue;
     }
     if (lettere < LETTERE_MINIME) break;
-    const Raccolta raccolta{parole[i], parole[i].inizio + forma.size()};
+    const Raccolta raccolta{*letta, letta->inizio + forma.size()};
     if (i == 0 && e_titolo(parola)) {
       raccolte.push_back(raccolta);
       continue;
@@ -603,8 +651,15 @@ Esito<std::vector<pattern::Match>> nomi_nei_titoli(std::string_view testo) {
     const auto byte = static_cast<unsigned char>(c);
     return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
   };
+  // The bytes `fine_di_titolo_prima_di` looks at.
+  static constexpr std::array<bool, 256> PRIMI = [] {
+    std::array<bool, 256> primi{};
+    for (const unsigned char byte : {'-', '\n', '\r', 'v', 'V', '\xE2'}) primi[byte] = true;
+    return primi;
+  }();
   std::vector<std::size_t> posti;
   for (std::size_t pos = 0; pos < testo.size(); ++pos) {
+    if (!PRIMI[static_cast<unsigned char>(testo[pos])]) continue;
     const std::size_t fine = fine_di_titolo_prima_di(testo, pos);
     if (fine == std::string_view::npos) continue;
     const std::size_t limite = fine - std::min(fine, PIU_LUNGO);
