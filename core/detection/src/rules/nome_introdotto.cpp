@@ -279,10 +279,11 @@ class TestoMinuscolo {
       while (fine < testo.size() && !blank_ascii(testo[fine])) ++fine;
       std::string pezzo = unicode::minuscolo(testo.substr(inizio, fine - inizio));
       if (pezzo.size() != fine - inizio) {
+        // The whole lower-case text as one piece.
         pezzi_.clear();
-        intero_ = minuscolo_del_testo(testo);
-        pezzi_.push_back({0, intero_.size(), intero_});
-        dimensione_ = intero_.size();
+        std::string intero = minuscolo_del_testo(testo);
+        dimensione_ = intero.size();
+        pezzi_.push_back({0, dimensione_, std::move(intero)});
         return;
       }
       pezzi_.push_back({inizio, fine, std::move(pezzo)});
@@ -328,9 +329,9 @@ class TestoMinuscolo {
   };
 
   std::string_view testo_;
-  std::string intero_;
   std::vector<Pezzo> pezzi_;
   std::size_t dimensione_ = 0;
+  // Where the last byte read was found; one object serves one call, on one thread.
   mutable std::size_t vicino_ = 0;
 };
 
