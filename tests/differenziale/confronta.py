@@ -510,6 +510,35 @@ def serie_e_ruoli(r):
 
 TUTTI.append(serie_e_ruoli)
 
+# Document titles before a name: title words in any case (accented, glued to the word or digit
+# before them, "curriculum" apart from "vitae" by white space of any kind and length), then blanks
+# and a dash or a line break; now and then a long s or a Kelvin sign somewhere in the text.
+PAROLE_DI_TITOLO = ["Scheda", "SCHEDA", "report", "Form", "informazioni", "Verbale", "lettera", "Letter",
+                    "profilo", "Profile", "cv", "CV", "Curriculum", "curriculum", "Curriculum Vitae",
+                    "r\u00E9sum\u00E9", "R\u00C9SUM\u00C9", "R\u00C9sum\u00E9", "Resume", "note", "Dossier",
+                    "fascicolo", "referto", "colloquio", "Interview", "record", "pratica", "modulo", "summary"]
+DOPO_IL_TITOLO = [" - ", "-", " \u2013 ", "\u2014", "\t-\t", "  - ", "\n", "\r\n", " \t\n", " \r\n ", ": ",
+                  "\u00A0- ", " \u2012 ", "-\n"]
+
+
+def titoli_forzati(r):
+    pezzi = []
+    for _ in range(r.randrange(1, 4)):
+        titolo = r.choice(PAROLE_DI_TITOLO)
+        if titolo.lower().startswith("curriculum") and r.random() < 0.5:
+            titolo += r.choice([" ", "\t", "\n", "\u00A0", "\u2003", "\u2028", " " * r.randrange(2, 40),
+                                "\u3000\u00A0 "]) + r.choice(["vitae", "Vitae", "VITAE", "vita"])
+        prima = r.choice(["", "", "", "x", "9", "_", "\u00E9", "\u017F", "\u212A", "(", "\n", " "])
+        if r.random() < 0.05:
+            prima = "a" * r.randrange(10, 60)
+        pezzi.append(prima + titolo + r.choice(DOPO_IL_TITOLO) +
+                     r.choice(["Luca Bianchi", "anna maria neri", "\u00C9lise Dupont.", "Ren\u00E9e Ol\u00E9 (",
+                               "Mario", "Giulia Verdi, ", "Ugo  Foscolo"]))
+    return r.choice([" ", "", "\n", "\t", ". "]).join(pezzi)
+
+
+TUTTI.append(titoli_forzati)
+
 
 def disturba(r, s):
     forma = r.random()

@@ -100,6 +100,28 @@ TEST(NomeIntrodotto, Firme) {
   });
 }
 
+// A document title: the title word in any case, then blanks and a dash or a line break, or
+// "curriculum" and "vitae" apart by any white space. A text line follows, so that the name is not
+// also the last sentence.
+TEST(NomeIntrodotto, NomeNelTitolo) {
+  verifica({
+      {"Scheda \t-\tAnna Neri: dati.\nfine", {{"nome_firma_0", 10, 19}}},
+      {"SCHEDA \u2013 Anna Neri.\nfine", {{"nome_firma_0", 11, 20}}},
+      {"Report\u2014Anna Neri, dati\nfine", {{"nome_firma_0", 9, 18}}},
+      {"Curriculum \r\nAnna Neri\nfine", {{"nome_firma_0", 13, 22}}},
+      {"Curriculum                                   vitae\nAnna Neri\nfine", {{"nome_firma_0", 51, 60}}},
+      {"curriculum\u00A0\u2003VITAE\n  Anna Neri\nfine", {{"nome_firma_0", 23, 32}}},
+      {"R\u00C9SUM\u00C9\nAnna Neri\nfine", {{"nome_firma_0", 9, 18}}},
+      // The long s is an "s" to the case-insensitive title words.
+      {"Do\u017F\u017Fier - Anna Neri\nfine", {{"nome_firma_0", 12, 21}}},
+      {"Verbale - Anna Neri\nfine \u017F", {{"nome_firma_0", 10, 19}}},
+      // Inside a longer word, or before a dash of another kind, no title.
+      {"xreport - Anna Neri\nfine", {}},
+      {"informazioni - Anna Neri\nfine", {}},
+      {"Dossier\u2012 Anna Neri\nfine", {}},
+  });
+}
+
 TEST(NomeIntrodotto, ChatEdElenchi) {
   verifica({
       {"[12/03/2024, 10:15] Marco: ciao", {{"nome_riga_0", 20, 25}}},

@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <string>
 #include <unordered_map>
@@ -13,6 +14,7 @@
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
 #include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "rules/segreti_controlli.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
@@ -90,9 +92,17 @@ class AlberoDelleIntroduzioni {
       // Of two equal entries the first stays.
       if (!nodi_[nodo].voce) nodi_[nodo].voce = voce;
     }
+    for (Nodo& nodo : nodi_) {
+      if (nodo.figli.size() <= FIGLI_IN_LISTA) continue;
+      nodo.riga = righe_.size();
+      righe_.emplace_back();
+      for (const auto& [chiave, indice] : nodo.figli) righe_.back()[chiave] = indice;
+    }
   }
 
-  std::optional<std::string_view> finisce_a(std::string_view testo, std::size_t pos) const {
+  // `testo` is a string or a `TestoMinuscolo`.
+  template <class Testo>
+  std::optional<std::string_view> finisce_a(const Testo& testo, std::size_t pos) const {
     std::optional<std::string_view> trovata;
     std::uint32_t nodo = 0;
     for (std::size_t i = std::min(pos, testo.size()); i > 0; --i) {
@@ -105,19 +115,33 @@ class AlberoDelleIntroduzioni {
   }
 
  private:
+  // A node with more children than this (the root, the common last letters) finds a child in a
+  // row indexed by the byte instead of in its list.
+  static constexpr std::size_t FIGLI_IN_LISTA = 4;
+  static constexpr std::size_t SENZA_RIGA = SIZE_MAX;
+
   struct Nodo {
     std::vector<std::pair<unsigned char, std::uint32_t>> figli;
     std::optional<std::string_view> voce;
+    std::size_t riga = SENZA_RIGA;
   };
 
   std::optional<std::uint32_t> figlio(std::uint32_t nodo, unsigned char byte) const {
-    for (const auto& [chiave, indice] : nodi_[nodo].figli) {
+    const Nodo& n = nodi_[nodo];
+    if (n.riga != SENZA_RIGA) {
+      // The root is nobody's child, so 0 stands for no child.
+      const std::uint32_t indice = righe_[n.riga][byte];
+      if (indice == 0) return std::nullopt;
+      return indice;
+    }
+    for (const auto& [chiave, indice] : n.figli) {
       if (chiave == byte) return indice;
     }
     return std::nullopt;
   }
 
   std::vector<Nodo> nodi_;
+  std::vector<std::array<std::uint32_t, 256>> righe_;
 };
 
 const AlberoDelleIntroduzioni& albero_delle_introduzioni() {
@@ -128,7 +152,8 @@ const AlberoDelleIntroduzioni& albero_delle_introduzioni() {
 // Every introducer has at least this many bytes.
 constexpr std::size_t CODA_DI_INTRODUZIONE = 3;
 
-std::size_t chiave_di_coda(std::string_view testo, std::size_t fine) {
+template <class Testo>
+std::size_t chiave_di_coda(const Testo& testo, std::size_t fine) {
   const auto byte = [&](std::size_t indietro) { return static_cast<unsigned char>(testo[fine - indietro]); };
   return (byte(3) * 961U + byte(2) * 31U + byte(1)) & 0xFFFFU;
 }
@@ -223,6 +248,93 @@ std::string minuscolo_del_testo(std::string_view testo) {
   return risultato;
 }
 
+// The lower-case text of `minuscolo_del_testo`, read byte by byte without a copy of the whole
+// text: ASCII and Latin-1 by the table, and the lower case of the pieces between ASCII blanks
+// that hold any other character kept aside. When one of those pieces changes length the bytes
+// after it move, and the whole copy is made instead.
+class TestoMinuscolo {
+ public:
+  explicit TestoMinuscolo(std::string_view testo) : testo_(testo) {
+    for (std::size_t pos = 0; pos < testo.size();) {
+      // Eight ASCII bytes at a time.
+      constexpr std::uint64_t ALTI = 0x8080808080808080ULL;
+      std::uint64_t otto = 0;
+      while (pos + sizeof otto <= testo.size() &&
+             (std::memcpy(&otto, testo.data() + pos, sizeof otto), (otto & ALTI) == 0)) {
+        pos += sizeof otto;
+      }
+      if (pos == testo.size()) break;
+      const auto byte = static_cast<unsigned char>(testo[pos]);
+      if (byte < 0x80) {
+        ++pos;
+        continue;
+      }
+      if (byte == 0xC2 || byte == 0xC3) {
+        pos += 2;
+        continue;
+      }
+      std::size_t inizio = pos;
+      while (inizio > 0 && !blank_ascii(testo[inizio - 1])) --inizio;
+      std::size_t fine = pos;
+      while (fine < testo.size() && !blank_ascii(testo[fine])) ++fine;
+      std::string pezzo = unicode::minuscolo(testo.substr(inizio, fine - inizio));
+      if (pezzo.size() != fine - inizio) {
+        // The whole lower-case text as one piece.
+        pezzi_.clear();
+        std::string intero = minuscolo_del_testo(testo);
+        dimensione_ = intero.size();
+        pezzi_.push_back({0, dimensione_, std::move(intero)});
+        return;
+      }
+      pezzi_.push_back({inizio, fine, std::move(pezzo)});
+      pos = fine;
+    }
+    dimensione_ = testo.size();
+  }
+  TestoMinuscolo(const TestoMinuscolo&) = delete;
+  TestoMinuscolo& operator=(const TestoMinuscolo&) = delete;
+
+  std::size_t size() const { return dimensione_; }
+
+  // Requires i < size().
+  char operator[](std::size_t i) const {
+    if (!pezzi_.empty()) {
+      // The pieces are read near one place at a time, moving forwards: the last one seen is kept.
+      while (vicino_ < pezzi_.size() && pezzi_[vicino_].fine <= i) ++vicino_;
+      while (vicino_ > 0 && pezzi_[vicino_ - 1].fine > i) --vicino_;
+      if (vicino_ < pezzi_.size() && pezzi_[vicino_].inizio <= i) {
+        const Pezzo& pezzo = pezzi_[vicino_];
+        return pezzo.minuscolo[i - pezzo.inizio];
+      }
+    }
+    const auto byte = static_cast<unsigned char>(testo_[i]);
+    if (byte < 0x80) return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : testo_[i];
+    // Out of the pieces, a byte after 0xC3 is the second of a Latin-1 letter.
+    if (i > 0 && static_cast<unsigned char>(testo_[i - 1]) == 0xC3) return latino_minuscolo(0xC3, byte);
+    return testo_[i];
+  }
+
+  // As `utf8::confine` on the lower-case text.
+  bool confine(std::size_t pos) const {
+    if (pos == 0 || pos == size()) return true;
+    if (pos > size()) return false;
+    return !utf8::continuazione(static_cast<unsigned char>((*this)[pos]));
+  }
+
+ private:
+  struct Pezzo {
+    std::size_t inizio;
+    std::size_t fine;
+    std::string minuscolo;
+  };
+
+  std::string_view testo_;
+  std::vector<Pezzo> pezzi_;
+  std::size_t dimensione_ = 0;
+  // Where the last byte read was found; one object serves one call, on one thread.
+  mutable std::size_t vicino_ = 0;
+};
+
 std::string_view senza_in_coda(std::string_view parola, std::string_view caratteri) {
   while (!parola.empty() && caratteri.find(parola.back()) != std::string_view::npos) parola.remove_suffix(1);
   return parola;
@@ -232,9 +344,10 @@ bool particella(std::string_view forma) {
   return insieme<PARTICELLE>().contiene(unicode::minuscolo(forma));
 }
 
-std::size_t conta_lettere(std::string_view testo) {
+// The letters of `testo`, counted up to `bastano`.
+std::size_t conta_lettere(std::string_view testo, std::size_t bastano) {
   std::size_t lettere = 0;
-  for (std::size_t pos = 0; pos < testo.size();) {
+  for (std::size_t pos = 0; pos < testo.size() && lettere < bastano;) {
     std::size_t lunghezza = 0;
     if (unicode::alfabetico(utf8::decodifica(testo, pos, &lunghezza))) ++lettere;
     pos += lunghezza;
@@ -243,16 +356,22 @@ std::size_t conta_lettere(std::string_view testo) {
 }
 
 bool spazio_a(std::string_view testo, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (byte < 0x80) return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
   return unicode::spazio(utf8::decodifica(testo, pos));
 }
 
+std::size_t dopo_il_carattere(std::string_view testo, std::size_t pos) {
+  return static_cast<unsigned char>(testo[pos]) < 0x80 ? pos + 1 : utf8::avanza(testo, pos);
+}
+
 std::size_t fine_della_parola(std::string_view testo, std::size_t pos) {
-  while (pos < testo.size() && !spazio_a(testo, pos)) pos = utf8::avanza(testo, pos);
+  while (pos < testo.size() && !spazio_a(testo, pos)) pos = dopo_il_carattere(testo, pos);
   return pos;
 }
 
 std::size_t dopo_gli_spazi(std::string_view testo, std::size_t pos) {
-  while (pos < testo.size() && spazio_a(testo, pos)) pos = utf8::avanza(testo, pos);
+  while (pos < testo.size() && spazio_a(testo, pos)) pos = dopo_il_carattere(testo, pos);
   return pos;
 }
 
@@ -335,18 +454,28 @@ std::size_t parole_minime(std::string_view introduzione) {
   return std::find(std::begin(BASTA_UNA), std::end(BASTA_UNA), introduzione) != std::end(BASTA_UNA) ? 1 : 2;
 }
 
-// Up to seven words from `pos`, the last one being the word before the first line break.
-std::vector<Intervallo> parole_dopo(std::string_view testo, std::size_t pos) {
-  std::vector<Intervallo> parole;
-  while (pos < testo.size() && parole.size() < PAROLE_LETTE) {
-    const std::size_t fine = fine_della_parola(testo, pos);
-    parole.push_back({pos, fine});
-    pos = dopo_gli_spazi(testo, fine);
-    const std::string_view spazi = testo.substr(fine, pos - fine);
-    if (spazi.find_first_of("\r\n") != std::string_view::npos) break;
+// Up to seven words from `pos`, the last one being the word before the first line break; read
+// one at a time, since most names are refused at their first word.
+class ParoleDopo {
+ public:
+  ParoleDopo(std::string_view testo, std::size_t pos) : testo_(testo), pos_(pos) {}
+
+  std::optional<Intervallo> prossima() {
+    if (finite_ || pos_ >= testo_.size() || lette_ == PAROLE_LETTE) return std::nullopt;
+    const std::size_t fine = fine_della_parola(testo_, pos_);
+    const Intervallo parola{pos_, fine};
+    pos_ = dopo_gli_spazi(testo_, fine);
+    ++lette_;
+    finite_ = testo_.substr(fine, pos_ - fine).find_first_of("\r\n") != std::string_view::npos;
+    return parola;
   }
-  return parole;
-}
+
+ private:
+  std::string_view testo_;
+  std::size_t pos_;
+  std::size_t lette_ = 0;
+  bool finite_ = false;
+};
 
 struct Raccolta {
   Intervallo parola;
@@ -361,20 +490,22 @@ bool particella_o_titolo(std::string_view testo, const Raccolta& r) {
 // The name read from `inizio`, if it has at least `minimo` words that are neither particles nor
 // titles.
 Esito<std::optional<Intervallo>> nome_da(std::string_view testo, std::size_t inizio, std::size_t minimo) {
-  const std::vector<Intervallo> parole = parole_dopo(testo, inizio);
+  ParoleDopo parole{testo, inizio};
   std::vector<Raccolta> raccolte;
   std::size_t saltate = 0;
-  for (std::size_t i = 0; i < parole.size(); ++i) {
-    const std::string_view parola = pezzo(testo, parole[i]);
+  for (std::size_t i = 0;; ++i) {
+    const std::optional<Intervallo> letta = parole.prossima();
+    if (!letta) break;
+    const std::string_view parola = pezzo(testo, *letta);
     const std::string_view forma = senza_in_coda(parola, CODA_DELLA_FORMA);
     if (forma.empty()) break;
-    const std::size_t lettere = conta_lettere(forma);
+    const std::size_t lettere = conta_lettere(forma, LETTERE_MINIME);
     if (raccolte.empty() && saltate < PAROLE_SALTATE && (lettere < LETTERE_MINIME || parola.ends_with(':'))) {
       ++saltate;
       continue;
     }
     if (lettere < LETTERE_MINIME) break;
-    const Raccolta raccolta{parole[i], parole[i].inizio + forma.size()};
+    const Raccolta raccolta{*letta, letta->inizio + forma.size()};
     if (i == 0 && e_titolo(parola)) {
       raccolte.push_back(raccolta);
       continue;
@@ -398,10 +529,10 @@ Esito<std::optional<Intervallo>> nome_da(std::string_view testo, std::size_t ini
 }
 
 // The name introduced by an introducer ending at `pos`, a trigger character.
-Esito<std::optional<Intervallo>> introdotto_a(std::string_view testo, std::string_view minuscolo,
+Esito<std::optional<Intervallo>> introdotto_a(std::string_view testo, const TestoMinuscolo& minuscolo,
                                               std::size_t pos) {
-  if (!utf8::confine(minuscolo, pos)) return std::nullopt;
-  const std::optional<std::string_view> introduzione = introduzione_che_finisce_a(minuscolo, pos);
+  if (!minuscolo.confine(pos)) return std::nullopt;
+  const std::optional<std::string_view> introduzione = albero_delle_introduzioni().finisce_a(minuscolo, pos);
   if (!introduzione) return std::nullopt;
   const std::size_t inizio = pos - introduzione->size();
   if (!utf8::confine(testo, inizio)) return std::nullopt;
@@ -423,14 +554,19 @@ Esito<std::optional<Intervallo>> introdotto_a(std::string_view testo, std::strin
   return nome_da(testo, dopo, parole_minime(*introduzione));
 }
 
-Esito<void> nomi_introdotti(std::string_view testo, std::string_view minuscolo, Risultato& risultato) {
+Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minuscolo, Risultato& risultato) {
+  static const std::array<bool, 0x80> INNESCO_ASCII = [] {
+    std::array<bool, 0x80> innesco{};
+    for (char32_t c = 0; c < innesco.size(); ++c) innesco[c] = carattere_di_innesco(c);
+    return innesco;
+  }();
+  const std::bitset<65536>& code = code_delle_introduzioni();
   for (std::size_t pos = 0; pos < testo.size();) {
     std::size_t lunghezza = 1;
     const auto byte = static_cast<unsigned char>(testo[pos]);
-    const bool innesco = byte < 0x80 ? carattere_di_innesco(byte)
-                                     : carattere_di_innesco(utf8::decodifica(testo, pos, &lunghezza));
-    if (innesco && pos >= CODA_DI_INTRODUZIONE &&
-        code_delle_introduzioni().test(chiave_di_coda(minuscolo, pos))) {
+    const bool innesco =
+        byte < 0x80 ? INNESCO_ASCII[byte] : carattere_di_innesco(utf8::decodifica(testo, pos, &lunghezza));
+    if (innesco && pos >= CODA_DI_INTRODUZIONE && code.test(chiave_di_coda(minuscolo, pos))) {
       const Esito<std::optional<Intervallo>> nome = introdotto_a(testo, minuscolo, pos);
       if (!nome) return std::unexpected(nome.error());
       if (*nome) risultato.aggiungi_se_libero(testo, **nome, "nome_intro", ConfidenceLevel::High);
@@ -475,6 +611,74 @@ const segreti::CercaDaInizi& nome_nel_titolo() {
   return NOME;
 }
 
+// Where a title word may end: before blanks and tabs that lead to a dash or a line break, or
+// before the white space that "curriculum" has ahead of "vitae"; npos when `pos` starts neither.
+// An en or em dash is read from its first byte.
+std::size_t fine_di_titolo_prima_di(std::string_view testo, std::size_t pos) {
+  const char c = testo[pos];
+  const bool trattino = c == '-' || (c == '\xE2' && pos + 2 < testo.size() && testo[pos + 1] == '\x80' &&
+                                     (testo[pos + 2] == '\x93' || testo[pos + 2] == '\x94'));
+  if (trattino || c == '\n' || c == '\r') {
+    while (pos > 0 && (testo[pos - 1] == ' ' || testo[pos - 1] == '\t')) --pos;
+    return pos;
+  }
+  if ((c == 'v' || c == 'V') && contesto::uguali_senza_maiuscole_ascii(testo.substr(pos, 5), "vitae")) {
+    // Any white space (every byte of one that is not ASCII is passed over).
+    while (pos > 0 && (blank_ascii(testo[pos - 1]) || testo[pos - 1] == '\v' || testo[pos - 1] == '\f' ||
+                       static_cast<unsigned char>(testo[pos - 1]) >= 0x80)) {
+      --pos;
+    }
+    return pos;
+  }
+  return std::string_view::npos;
+}
+
+// `nome_nel_titolo().tutte(testo)`. Every match begins, after a word boundary, with a title
+// word that ends where `fine_di_titolo_prima_di` puts an end, so the places to try are the
+// word starts a few bytes before those ends, not every byte of the text. The title words begin
+// with ASCII letters and hold ASCII letters and Latin-1 ones; in a text holding a long s or a
+// Kelvin sign, which (?i) reads as ASCII letters, the whole search is made.
+Esito<std::vector<pattern::Match>> nomi_nei_titoli(std::string_view testo) {
+  if (segreti::piega_su_ascii(testo)) return nome_nel_titolo().tutte(testo);
+  static const ancorata::ParoleIniziali INIZI{INIZI_DEL_TITOLO, false};
+  static const Pattern ANCORATO = ancorata::ancora(NOME_NEL_TITOLO);
+  // More bytes than any title word takes in such a text.
+  static const std::size_t PIU_LUNGO = [] {
+    std::size_t lunghezza = 0;
+    for (const std::string_view inizio : INIZI_DEL_TITOLO) lunghezza = std::max(lunghezza, inizio.size());
+    return 3 * lunghezza;
+  }();
+  const auto di_parola = [](char c) {
+    const auto byte = static_cast<unsigned char>(c);
+    return byte >= 0x80 || (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+  };
+  // The bytes `fine_di_titolo_prima_di` looks at.
+  static constexpr std::array<bool, 256> PRIMI = [] {
+    std::array<bool, 256> primi{};
+    for (const unsigned char byte : {'-', '\n', '\r', 'v', 'V', '\xE2'}) primi[byte] = true;
+    return primi;
+  }();
+  std::vector<std::size_t> posti;
+  for (std::size_t pos = 0; pos < testo.size(); ++pos) {
+    if (!PRIMI[static_cast<unsigned char>(testo[pos])]) continue;
+    const std::size_t fine = fine_di_titolo_prima_di(testo, pos);
+    if (fine == std::string_view::npos) continue;
+    const std::size_t limite = fine - std::min(fine, PIU_LUNGO);
+    std::size_t inizio = fine;
+    while (inizio > limite && di_parola(testo[inizio - 1])) --inizio;
+    // Inside the letters, a boundary stands only after a byte that is not ASCII.
+    for (std::size_t posto = inizio; posto < fine; ++posto) {
+      if (ancorata::puo_iniziare_parola(testo, posto) &&
+          INIZI.fine_della_parola(testo, posto) != std::string_view::npos) {
+        posti.push_back(posto);
+      }
+    }
+  }
+  std::sort(posti.begin(), posti.end());
+  posti.erase(std::unique(posti.begin(), posti.end()), posti.end());
+  return ancorata::tutte_dove(nome_nel_titolo().intero(), ANCORATO, testo, ancorata::dai_posti(posti));
+}
+
 // ---- Pass 2: signatures.
 
 // Appends `span` when it reads as a name and, if `controlla` is set, overlaps no earlier candidate.
@@ -513,7 +717,7 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
   for (const Pattern* p : {&compilato<NOME_PRIMA_DI_INDIRIZZO>(), &compilato<NOME_NEL_TITOLO>()}) {
     auto corrispondenze = p == &compilato<NOME_PRIMA_DI_INDIRIZZO>()
                               ? nelle_righe_con(compilato<NOME_PRIMA_DI_INDIRIZZO>(), testo, '@')
-                              : nome_nel_titolo().tutte(testo);
+                              : nomi_nei_titoli(testo);
     if (!corrispondenze) return std::unexpected(corrispondenze.error());
     for (const pattern::Match& m : *corrispondenze) {
       const std::optional<Intervallo> nome = m.gruppo("n");
@@ -736,7 +940,7 @@ std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga)
 RisultatoRegola find_nome_introdotto(std::string_view testo) {
   // Positions of the lower-cased text stand for positions of the text only while both have the
   // same length; otherwise nothing is looked for.
-  const std::string minuscolo = minuscolo_del_testo(testo);
+  const TestoMinuscolo minuscolo{testo};
   if (minuscolo.size() != testo.size()) return std::vector<DetectedEntity>{};
 
   Risultato risultato;
