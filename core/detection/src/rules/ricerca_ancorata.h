@@ -123,4 +123,17 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dove(con
   return trovate;
 }
 
+// ---- Many keywords in one pass.
+
+// For each of `parole` (lower case), the places in order where it begins as `ParoleIniziali`
+// reads it (after no ASCII word character when asked for): the places that
+// `ParoleIniziali({parola}, a_inizio_di_parola).prossima` gives one by one, found for every
+// keyword in a single walk over the text.
+std::vector<std::vector<std::size_t>> posti_delle_parole(std::string_view testo,
+                                                         std::span<const std::string_view> parole,
+                                                         bool a_inizio_di_parola);
+
+// The places of `posti` (each list in order) merged into one list in order, without repeats.
+std::vector<std::size_t> unione_dei_posti(std::span<const std::vector<std::size_t>* const> posti);
+
 }  // namespace mirvessa::detection::rules::ancorata
