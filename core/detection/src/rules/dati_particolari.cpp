@@ -1,6 +1,7 @@
 #include "rules/dati_particolari.h"
 
 #include <algorithm>
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -388,28 +389,42 @@ class Inizi {
 
   const Ancorabile& voce(std::size_t numero) const { return voci_[numero]; }
 
+  // Makes ready the search of the words, once every pattern is registered.
+  void prepara() {
+    for (const bool ovunque : {false, true}) {
+      Gruppo& gruppo = gruppi_[ovunque ? 1 : 0];
+      std::vector<std::string_view> parole;
+      for (std::size_t numero = 0; numero < parole_.size(); ++numero) {
+        if (ovunque_[numero] != ovunque) continue;
+        parole.push_back(parole_[numero]);
+        gruppo.numeri.push_back(numero);
+      }
+      if (!parole.empty()) gruppo.parole.emplace(parole, !ovunque);
+    }
+  }
+
   // Where each word begins in `testo`, one list per word; only at word starts for a word that
   // only patterns opening with \b begin with.
   std::vector<std::vector<std::size_t>> posti(std::string_view testo) const {
     std::vector<std::vector<std::size_t>> posti(parole_.size());
-    for (const bool ovunque : {false, true}) {
-      std::vector<std::string_view> parole;
-      std::vector<std::size_t> numeri;
-      for (std::size_t numero = 0; numero < parole_.size(); ++numero) {
-        if (ovunque_[numero] != ovunque) continue;
-        parole.push_back(parole_[numero]);
-        numeri.push_back(numero);
-      }
-      if (parole.empty()) continue;
-      std::vector<std::vector<std::size_t>> trovati = ancorata::posti_delle_parole(testo, parole, !ovunque);
-      for (std::size_t k = 0; k < numeri.size(); ++k) posti[numeri[k]] = std::move(trovati[k]);
+    for (const Gruppo& gruppo : gruppi_) {
+      if (!gruppo.parole) continue;
+      std::vector<std::vector<std::size_t>> trovati = gruppo.parole->in(testo);
+      for (std::size_t k = 0; k < gruppo.numeri.size(); ++k) posti[gruppo.numeri[k]] = std::move(trovati[k]);
     }
     return posti;
   }
 
  private:
+  // The words searched only at word starts, then those searched everywhere.
+  struct Gruppo {
+    std::optional<ancorata::PostiDelleParole> parole;
+    std::vector<std::size_t> numeri;  // of each word in `parole_`
+  };
+
   std::vector<std::string> parole_;
   std::vector<bool> ovunque_;  // some pattern begins with the word without a \b before it
+  std::array<Gruppo, 2> gruppi_;
   std::vector<Ancorabile> voci_;
 };
 
@@ -433,6 +448,7 @@ const Ricerche& ricerche() {
     r.mese_di_gravidanza = r.inizi.aggiungi(compilato<MESE_DI_GRAVIDANZA>());
     r.farmaco_con_dose = r.inizi.aggiungi(compilato<FARMACO_CON_DOSE>(), posti_di_farmaco);
     r.importo_personale = r.inizi.aggiungi(compilato<IMPORTO_PERSONALE>());
+    r.inizi.prepara();
     return r;
   }();
   return RICERCHE;

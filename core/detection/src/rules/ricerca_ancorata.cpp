@@ -196,26 +196,24 @@ std::size_t cifre_da(std::string_view testo, std::size_t pos) {
 
 // ---- Many keywords in one pass.
 
-std::vector<std::vector<std::size_t>> posti_delle_parole(std::string_view testo,
-                                                         std::span<const std::string_view> parole,
-                                                         bool a_inizio_di_parola) {
-  std::vector<std::vector<std::size_t>> posti(parole.size());
-  // Where the text holds two ASCII bytes, only the keywords opening with those two (in lower
-  // case) or made of one byte can begin there: `per_coppia` holds the former by pair, `corte`
-  // the latter by byte. Elsewhere every keyword the byte can begin is tried, as `ParoleIniziali`
-  // does.
-  std::array<std::vector<std::size_t>, 256> per_primo_byte{};
-  std::array<std::vector<std::size_t>, 256> corte{};
-  std::vector<std::size_t> inizio_coppia(ASCII * ASCII + 1, 0);
-  const auto coppia_di = [](std::string_view parola) -> std::optional<std::size_t> {
-    if (parola.size() < 2) return std::nullopt;
-    const auto primo = static_cast<unsigned char>(parola[0]);
-    const auto secondo = static_cast<unsigned char>(parola[1]);
-    if (primo >= ASCII || secondo >= ASCII) return std::nullopt;
-    return ASCII * primo + secondo;
-  };
-  for (std::size_t indice = 0; indice < parole.size(); ++indice) {
-    const std::string_view parola = parole[indice];
+namespace {
+
+std::optional<std::size_t> coppia_di(std::string_view parola) {
+  if (parola.size() < 2) return std::nullopt;
+  const auto primo = static_cast<unsigned char>(parola[0]);
+  const auto secondo = static_cast<unsigned char>(parola[1]);
+  if (primo >= ASCII || secondo >= ASCII) return std::nullopt;
+  return ASCII * primo + secondo;
+}
+
+}  // namespace
+
+PostiDelleParole::PostiDelleParole(std::span<const std::string_view> parole, bool a_inizio_di_parola)
+    : parole_(parole.begin(), parole.end()),
+      inizio_coppia_(ASCII * ASCII + 1, 0),
+      a_inizio_di_parola_(a_inizio_di_parola) {
+  for (std::size_t indice = 0; indice < parole_.size(); ++indice) {
+    const std::string_view parola = parole_[indice];
     if (parola.empty()) continue;
     const auto primo = static_cast<unsigned char>(parola.front());
     std::vector<unsigned char> bytes{primo};
@@ -223,39 +221,41 @@ std::vector<std::vector<std::size_t>> posti_delle_parole(std::string_view testo,
     if (primo == 's') bytes.push_back(static_cast<unsigned char>(S_LUNGA.front()));
     if (primo == 'k') bytes.push_back(static_cast<unsigned char>(KELVIN.front()));
     for (const unsigned char byte : bytes) {
-      per_primo_byte[byte].push_back(indice);
-      if (parola.size() == 1) corte[byte].push_back(indice);
+      per_primo_byte_[byte].push_back(indice);
+      if (parola.size() == 1) corte_[byte].push_back(indice);
     }
-    if (const std::optional<std::size_t> coppia = coppia_di(parola)) ++inizio_coppia[*coppia + 1];
+    if (const std::optional<std::size_t> coppia = coppia_di(parola)) ++inizio_coppia_[*coppia + 1];
   }
-  for (std::size_t k = 0; k + 1 < inizio_coppia.size(); ++k) inizio_coppia[k + 1] += inizio_coppia[k];
-  std::vector<std::size_t> per_coppia(inizio_coppia.back());
-  {
-    std::vector<std::size_t> riempite(inizio_coppia.begin(), inizio_coppia.end() - 1);
-    for (std::size_t indice = 0; indice < parole.size(); ++indice) {
-      if (const std::optional<std::size_t> coppia = coppia_di(parole[indice])) {
-        per_coppia[riempite[*coppia]++] = indice;
-      }
+  for (std::size_t k = 0; k + 1 < inizio_coppia_.size(); ++k) inizio_coppia_[k + 1] += inizio_coppia_[k];
+  per_coppia_.resize(inizio_coppia_.back());
+  std::vector<std::uint32_t> riempite(inizio_coppia_.begin(), inizio_coppia_.end() - 1);
+  for (std::size_t indice = 0; indice < parole_.size(); ++indice) {
+    if (const std::optional<std::size_t> coppia = coppia_di(parole_[indice])) {
+      per_coppia_[riempite[*coppia]++] = static_cast<std::uint32_t>(indice);
     }
   }
+}
 
+std::vector<std::vector<std::size_t>> PostiDelleParole::in(std::string_view testo) const {
+  std::vector<std::vector<std::size_t>> posti(parole_.size());
   const auto prova = [&](std::size_t pos, std::size_t indice) {
-    if (corrisponde(testo, pos, parole[indice]) != std::string_view::npos) posti[indice].push_back(pos);
+    if (corrisponde(testo, pos, parole_[indice]) != std::string_view::npos) posti[indice].push_back(pos);
   };
   const auto prova_a = [&](std::size_t pos) {
     const auto primo = static_cast<unsigned char>(testo[pos]);
-    if (per_primo_byte[primo].empty()) return;
+    if (per_primo_byte_[primo].empty()) return;
     const auto secondo = pos + 1 < testo.size() ? static_cast<unsigned char>(testo[pos + 1]) : ASCII;
     if (primo < ASCII && secondo < ASCII) {
+      // Two ASCII bytes: only the keywords opening with them, or of one byte, can begin here.
       const std::size_t coppia = ASCII * in_minuscolo(primo) + in_minuscolo(secondo);
-      for (std::size_t k = inizio_coppia[coppia]; k < inizio_coppia[coppia + 1]; ++k)
-        prova(pos, per_coppia[k]);
-      for (const std::size_t indice : corte[primo]) prova(pos, indice);
+      for (std::uint32_t k = inizio_coppia_[coppia]; k < inizio_coppia_[coppia + 1]; ++k)
+        prova(pos, per_coppia_[k]);
+      for (const std::size_t indice : corte_[primo]) prova(pos, indice);
       return;
     }
-    for (const std::size_t indice : per_primo_byte[primo]) prova(pos, indice);
+    for (const std::size_t indice : per_primo_byte_[primo]) prova(pos, indice);
   };
-  if (!a_inizio_di_parola) {
+  if (!a_inizio_di_parola_) {
     for (std::size_t pos = 0; pos < testo.size(); ++pos) prova_a(pos);
     return posti;
   }

@@ -193,8 +193,10 @@ std::vector<std::size_t> posti_di(const std::vector<std::vector<std::size_t>>& p
 
 }  // namespace
 
-PostiDiInizio::PostiDiInizio(std::string_view testo)
-    : per_parola_(ancorata::posti_delle_parole(testo, PAROLE_DI_INIZIO, false)) {}
+PostiDiInizio::PostiDiInizio(std::string_view testo) {
+  static const ancorata::PostiDelleParole PAROLE(PAROLE_DI_INIZIO, false);
+  per_parola_ = PAROLE.in(testo);
+}
 
 std::vector<std::size_t> PostiDiInizio::di(std::span<const std::string> inizi) const {
   return posti_di(per_parola_, inizi);
