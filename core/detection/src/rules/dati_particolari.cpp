@@ -1,7 +1,6 @@
 #include "rules/dati_particolari.h"
 
 #include <algorithm>
-#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -173,104 +172,6 @@ void aggiungi_frase(std::vector<DetectedEntity>& lista, std::string_view testo, 
   }
 }
 
-// ---- Searching the patterns only where one of their first words begins.
-//
-// The patterns open with \b, which the pattern wrapper spells as look-arounds, so PCRE2 has no
-// start byte to skip to and a search over a long text tries every byte. Most patterns begin with
-// a word or one of a few words ("diagnosi", "(?:psa|tsh|...)"): the places where those begin are
-// found for all patterns in one walk over the text and each pattern is tried, anchored, there.
-
-constexpr std::size_t MASSIMO_PAROLE_INIZIALI = 64;
-
-bool alfanumerico_ascii(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
-char minuscola_ascii(char c) {
-  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-}
-
-// The first words of a pattern's matches, as read from its source.
-struct LetturaInizi {
-  std::vector<std::string> parole;
-  bool dopo_confine = true;  // every word stands right after a \b
-};
-
-// Reads the first words of the alternatives from `pos` up to "|" or ")" at this depth: each
-// alternative is "\b" or "(?i)" as often as they come, then letters and digits or a group of
-// such alternatives. False when some alternative may begin otherwise. `confine`: a \b stands
-// before the alternatives.
-bool leggi_inizi(std::string_view sorgente, std::size_t& pos, LetturaInizi& lettura, int profondita,
-                 bool confine) {
-  constexpr int PROFONDITA_MASSIMA = 8;
-  if (profondita > PROFONDITA_MASSIMA) return false;
-  while (true) {
-    bool con_confine = confine;
-    while (sorgente.substr(pos).starts_with("\\b") || sorgente.substr(pos).starts_with("(?i)")) {
-      const bool e_confine = sorgente.substr(pos).starts_with("\\b");
-      con_confine = con_confine || e_confine;
-      pos += e_confine ? 2 : 4;
-    }
-    if (sorgente.substr(pos).starts_with("(?:")) {
-      pos += 3;
-      if (!leggi_inizi(sorgente, pos, lettura, profondita + 1, con_confine)) return false;
-      if (pos >= sorgente.size() || sorgente[pos] != ')') return false;
-      ++pos;
-      // A group that may be left out or repeated does not fix the start.
-      if (pos < sorgente.size() && (sorgente[pos] == '?' || sorgente[pos] == '*' || sorgente[pos] == '{')) {
-        return false;
-      }
-    } else {
-      std::string parola;
-      while (pos < sorgente.size() && alfanumerico_ascii(sorgente[pos]))
-        parola.push_back(minuscola_ascii(sorgente[pos++]));
-      // A quantifier after the last letter makes that letter optional.
-      if (pos < sorgente.size() && (sorgente[pos] == '?' || sorgente[pos] == '*' || sorgente[pos] == '{')) {
-        if (!parola.empty()) parola.pop_back();
-      }
-      if (parola.empty()) return false;
-      lettura.parole.push_back(std::move(parola));
-      lettura.dopo_confine = lettura.dopo_confine && con_confine;
-    }
-    // The rest of the alternative, up to the "|" or ")" that ends it at this depth.
-    int annidati = 0;
-    for (; pos < sorgente.size(); ++pos) {
-      const char c = sorgente[pos];
-      if (c == '\\') {
-        ++pos;
-      } else if (c == '[') {
-        // A class ends at the first "]" that is not its first character nor escaped.
-        ++pos;
-        if (pos < sorgente.size() && sorgente[pos] == '^') ++pos;
-        if (pos < sorgente.size() && sorgente[pos] == ']') ++pos;
-        while (pos < sorgente.size() && sorgente[pos] != ']') pos += sorgente[pos] == '\\' ? 2 : 1;
-      } else if (c == '(') {
-        ++annidati;
-      } else if (c == ')') {
-        if (annidati == 0) break;
-        --annidati;
-      } else if (c == '|' && annidati == 0) {
-        break;
-      }
-    }
-    if (pos >= sorgente.size() || sorgente[pos] == ')') return profondita > 0 || pos >= sorgente.size();
-    ++pos;  // "|"
-  }
-}
-
-// The words, lower case, one of which every match of `sorgente` begins with; no words when the
-// source does not tell.
-LetturaInizi parole_iniziali(std::string_view sorgente) {
-  LetturaInizi lettura;
-  std::size_t pos = 0;
-  if (!leggi_inizi(sorgente, pos, lettura, 0, false) || pos != sorgente.size()) return {};
-  std::vector<std::string>& parole = lettura.parole;
-  std::sort(parole.begin(), parole.end());
-  parole.erase(std::unique(parole.begin(), parole.end()), parole.end());
-  if (parole.size() > MASSIMO_PAROLE_INIZIALI) return {};
-  return lettura;
-}
-
 // The places where a drug with its dose may begin: a letter after no ASCII word character in
 // one or two runs of letters and hyphens, then white space and a digit, as in "Tachipirina 500
 // mg". The text is read backwards; letters and digits outside ASCII are taken in the widest
@@ -348,148 +249,23 @@ std::vector<std::size_t> posti_di_farmaco(std::string_view testo) {
   return posti;
 }
 
-// A pattern with its anchored form and where its matches may begin: the numbers of its first
-// words in `Inizi::parole`, or places of its own.
-struct Ancorabile {
-  std::optional<pattern::Pattern> ancorato;  // none: searched over the whole text
-  std::vector<std::size_t> parole;
-  bool dopo_confine = false;  // a match starts after no ASCII word character
-  std::vector<std::size_t> (*posti_propri)(std::string_view) = nullptr;
-};
-
-class Inizi {
- public:
-  // Registers `p`, whose matches begin where `posti_propri` says when given; the number to
-  // ask `voce` with.
-  std::size_t aggiungi(const pattern::Pattern& p,
-                       std::vector<std::size_t> (*posti_propri)(std::string_view) = nullptr) {
-    Ancorabile voce;
-    if (posti_propri != nullptr) {
-      voce.ancorato = ancorata::ancora(p.sorgente());
-      voce.posti_propri = posti_propri;
-      voci_.push_back(std::move(voce));
-      return voci_.size() - 1;
-    }
-    const LetturaInizi lettura = parole_iniziali(p.sorgente());
-    voce.dopo_confine = lettura.dopo_confine;
-    for (const std::string& parola : lettura.parole) {
-      const auto trovata = std::find(parole_.begin(), parole_.end(), parola);
-      const auto numero = static_cast<std::size_t>(trovata - parole_.begin());
-      voce.parole.push_back(numero);
-      if (trovata == parole_.end()) {
-        parole_.push_back(parola);
-        ovunque_.push_back(false);
-      }
-      ovunque_[numero] = ovunque_[numero] || !lettura.dopo_confine;
-    }
-    if (!voce.parole.empty()) voce.ancorato = ancorata::ancora(p.sorgente());
-    voci_.push_back(std::move(voce));
-    return voci_.size() - 1;
-  }
-
-  const Ancorabile& voce(std::size_t numero) const { return voci_[numero]; }
-
-  // Makes ready the search of the words, once every pattern is registered.
-  void prepara() {
-    for (const bool ovunque : {false, true}) {
-      Gruppo& gruppo = gruppi_[ovunque ? 1 : 0];
-      std::vector<std::string_view> parole;
-      for (std::size_t numero = 0; numero < parole_.size(); ++numero) {
-        if (ovunque_[numero] != ovunque) continue;
-        parole.push_back(parole_[numero]);
-        gruppo.numeri.push_back(numero);
-      }
-      if (!parole.empty()) gruppo.parole.emplace(parole, !ovunque);
-    }
-  }
-
-  // Where each word begins in `testo`, one list per word; only at word starts for a word that
-  // only patterns opening with \b begin with.
-  std::vector<std::vector<std::size_t>> posti(std::string_view testo) const {
-    std::vector<std::vector<std::size_t>> posti(parole_.size());
-    for (const Gruppo& gruppo : gruppi_) {
-      if (!gruppo.parole) continue;
-      std::vector<std::vector<std::size_t>> trovati = gruppo.parole->in(testo);
-      for (std::size_t k = 0; k < gruppo.numeri.size(); ++k) posti[gruppo.numeri[k]] = std::move(trovati[k]);
-    }
-    return posti;
-  }
-
- private:
-  // The words searched only at word starts, then those searched everywhere.
-  struct Gruppo {
-    std::optional<ancorata::PostiDelleParole> parole;
-    std::vector<std::size_t> numeri;  // of each word in `parole_`
-  };
-
-  std::vector<std::string> parole_;
-  std::vector<bool> ovunque_;  // some pattern begins with the word without a \b before it
-  std::array<Gruppo, 2> gruppi_;
-  std::vector<Ancorabile> voci_;
-};
-
-// The registered patterns: the labels, the clinical forms, then the single ones.
-struct Ricerche {
-  Inizi inizi;
-  std::vector<std::size_t> etichette;
-  std::vector<std::size_t> forme;
-  std::size_t in_cura_da = 0;
-  std::size_t mese_di_gravidanza = 0;
-  std::size_t farmaco_con_dose = 0;
-  std::size_t importo_personale = 0;
-};
-
-const Ricerche& ricerche() {
-  static const Ricerche RICERCHE = [] {
-    Ricerche r;
-    for (const Etichettato& riga : etichettati()) r.etichette.push_back(r.inizi.aggiungi(riga.espressione));
-    for (const pattern::Pattern& forma : forme_cliniche()) r.forme.push_back(r.inizi.aggiungi(forma));
-    r.in_cura_da = r.inizi.aggiungi(compilato<IN_CURA_DA>());
-    r.mese_di_gravidanza = r.inizi.aggiungi(compilato<MESE_DI_GRAVIDANZA>());
-    r.farmaco_con_dose = r.inizi.aggiungi(compilato<FARMACO_CON_DOSE>(), posti_di_farmaco);
-    r.importo_personale = r.inizi.aggiungi(compilato<IMPORTO_PERSONALE>());
-    r.inizi.prepara();
-    return r;
-  }();
-  return RICERCHE;
-}
-
-// The words' places in one text, and the searches that use them.
-class RicercaNelTesto {
- public:
-  explicit RicercaNelTesto(std::string_view testo) : testo_(testo), posti_(ricerche().inizi.posti(testo)) {}
-
-  // As `p.tutte(testo)` for the pattern `p` registered as `numero`.
-  std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte(const pattern::Pattern& p,
-                                                                          std::size_t numero) const {
-    const Ancorabile& voce = ricerche().inizi.voce(numero);
-    if (!voce.ancorato) return p.tutte(testo_);
-    if (voce.posti_propri != nullptr) {
-      const std::vector<std::size_t> posti = voce.posti_propri(testo_);
-      return ancorata::tutte_dove(p, *voce.ancorato, testo_, ancorata::dai_posti(posti));
-    }
-    std::vector<const std::vector<std::size_t>*> liste;
-    for (const std::size_t parola : voce.parole) liste.push_back(&posti_[parola]);
-    std::vector<std::size_t> unione = ancorata::unione_dei_posti(liste);
-    if (voce.dopo_confine) {
-      std::erase_if(unione, [&](std::size_t pos) { return !ancorata::puo_iniziare_parola(testo_, pos); });
-    }
-    return ancorata::tutte_dove(p, *voce.ancorato, testo_, ancorata::dai_posti(unione));
-  }
-
- private:
-  std::string_view testo_;
-  std::vector<std::vector<std::size_t>> posti_;
+// Where the matches of a pattern may begin, and the pattern anchored there.
+struct Posti {
+  std::vector<std::size_t> (*dove)(std::string_view testo);
+  const pattern::Pattern& ancorato;
 };
 
 // Every match of `p`, or the span of its group `gruppo`, given to `aggiungi` with `categoria`;
-// nothing to search when the text lacks the words `filtro` asks for.
+// nothing to search when the text lacks the words `filtro` asks for. With `posti`, `p` is tried
+// only at the places they give, which hold the start of every match.
 Esito aggiungi_corrispondenze(std::vector<DetectedEntity>& lista, std::string_view testo,
-                              const RicercaNelTesto& ricerca, const pattern::Pattern& p, std::size_t numero,
-                              const prefiltro::Prefiltro& filtro, const prefiltro::IndiceParole& parole,
-                              EntityCategory categoria, std::size_t gruppo = 0) {
+                              const pattern::Pattern& p, const prefiltro::Prefiltro& filtro,
+                              const prefiltro::IndiceParole& parole, EntityCategory categoria,
+                              std::size_t gruppo = 0, const std::optional<Posti>& posti = std::nullopt) {
   if (!filtro.puo_combaciare(parole)) return {};
-  auto corrispondenze = ricerca.tutte(p, numero);
+  const std::vector<std::size_t> dove = posti ? posti->dove(testo) : std::vector<std::size_t>{};
+  auto corrispondenze =
+      posti ? ancorata::tutte_dove(p, posti->ancorato, testo, ancorata::dai_posti(dove)) : p.tutte(testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
     if (const std::optional<pattern::Intervallo> span = m.gruppo(gruppo))
@@ -704,11 +480,10 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
     }
     return filtri;
   }();
-  const RicercaNelTesto ricerca(testo);
   for (std::size_t indice = 0; indice < etichettati().size(); ++indice) {
     if (!FILTRI_ETICHETTE[indice].puo_combaciare(parole)) continue;
     const Etichettato& riga = etichettati()[indice];
-    auto corrispondenze = ricerca.tutte(riga.espressione, ricerche().etichette[indice]);
+    auto corrispondenze = riga.espressione.tutte(testo);
     if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
     for (const pattern::Match& m : *corrispondenze) aggiungi_frase(lista, testo, m.end(), riga.categoria);
   }
@@ -717,8 +492,8 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
     aggiungi_frase(lista, testo, pos, EntityCategory::Patologia);
   }
 
-  if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca, compilato<IN_CURA_DA>(), ricerche().in_cura_da,
-                                        filtro<IN_CURA_DA>(), parole, EntityCategory::Patologia);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IN_CURA_DA>(), filtro<IN_CURA_DA>(), parole,
+                                        EntityCategory::Patologia);
       !e) {
     return std::unexpected(std::move(e.error()));
   }
@@ -730,27 +505,27 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
   }();
   for (std::size_t indice = 0; indice < forme_cliniche().size(); ++indice) {
     const pattern::Pattern& forma = forme_cliniche()[indice];
-    if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca, forma, ricerche().forme[indice],
-                                          FILTRI_FORME[indice], parole, EntityCategory::Patologia);
+    if (Esito e = aggiungi_corrispondenze(lista, testo, forma, FILTRI_FORME[indice], parole,
+                                          EntityCategory::Patologia);
         !e) {
       return std::unexpected(std::move(e.error()));
     }
   }
-  if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca, compilato<MESE_DI_GRAVIDANZA>(),
-                                        ricerche().mese_di_gravidanza, filtro<MESE_DI_GRAVIDANZA>(), parole,
-                                        EntityCategory::Patologia);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<MESE_DI_GRAVIDANZA>(),
+                                        filtro<MESE_DI_GRAVIDANZA>(), parole, EntityCategory::Patologia);
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca, compilato<FARMACO_CON_DOSE>(),
-                                        ricerche().farmaco_con_dose, filtro<FARMACO_CON_DOSE>(), parole,
-                                        EntityCategory::Trattamento);
+  // The pattern opens with \b and any letter, which PCRE2 would try at every byte.
+  static const pattern::Pattern FARMACO_ANCORATO = ancorata::ancora(FARMACO_CON_DOSE);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<FARMACO_CON_DOSE>(),
+                                        filtro<FARMACO_CON_DOSE>(), parole, EntityCategory::Trattamento, 0,
+                                        Posti{posti_di_farmaco, FARMACO_ANCORATO});
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca, compilato<IMPORTO_PERSONALE>(),
-                                        ricerche().importo_personale, filtro<IMPORTO_PERSONALE>(), parole,
-                                        EntityCategory::Importo, 1);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IMPORTO_PERSONALE>(),
+                                        filtro<IMPORTO_PERSONALE>(), parole, EntityCategory::Importo, 1);
       !e) {
     return std::unexpected(std::move(e.error()));
   }

@@ -136,6 +136,9 @@ class PostiDelleParole {
 
   // One list per keyword, in the order given.
   std::vector<std::vector<std::size_t>> in(std::string_view testo) const;
+  // The same for the keywords marked in `cercate` (one mark per keyword); the others' lists stay
+  // empty, and with none marked the text is not read.
+  std::vector<std::vector<std::size_t>> in(std::string_view testo, const std::vector<bool>& cercate) const;
 
  private:
   std::vector<std::string> parole_;
@@ -145,6 +148,9 @@ class PostiDelleParole {
   // .. inizio_coppia_[k + 1]) with k = 128 * a + b.
   std::vector<std::uint32_t> inizio_coppia_;
   std::vector<std::uint32_t> per_coppia_;
+  // Cheap refusals before the tables above: bytes that begin no keyword, pairs that open none.
+  std::array<bool, 256> primi_{};
+  std::vector<char> coppie_;
   bool a_inizio_di_parola_;
 };
 

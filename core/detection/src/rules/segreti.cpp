@@ -437,7 +437,11 @@ RisultatoRegola find_segreti(std::string_view testo) {
   // The keyword searches look only where a keyword begins, found once for all of them; under
   // (?i) U+017F and U+212A read as ASCII letters, so a text holding one is searched in full.
   std::optional<PostiDiInizio> posti;
-  if (!piega_su_ascii(testo)) posti.emplace(testo);
+  if (!piega_su_ascii(testo)) {
+    std::vector<std::string_view> cercate = parole_delle_etichette(testo);
+    cercate.insert(cercate.end(), parola_segreta().inizi().begin(), parola_segreta().inizi().end());
+    posti.emplace(testo, cercate);
+  }
   const PostiDiInizio* inizi = posti ? &*posti : nullptr;
   if (Esito esito = trova_etichettati(testo, inizi, candidati); !esito)
     return std::unexpected(std::move(esito.error()));

@@ -47,6 +47,8 @@ DetectedEntity entita(std::string_view testo, const Trovato& candidato, std::siz
 // Appends the values that a label or a phrase introduces (passwords, keys, tokens, PINs,
 // access and door codes, credential pairs), all certain.
 Esito trova_etichettati(std::string_view testo, std::vector<Trovato>& candidati);
+// The keywords that the searches of `trova_etichettati` which may match `testo` start from.
+std::vector<std::string_view> parole_delle_etichette(std::string_view testo);
 // The same, with the places where the keywords begin found beforehand (null for a text holding
 // U+017F or U+212A, searched without them).
 Esito trova_etichettati(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& candidati);

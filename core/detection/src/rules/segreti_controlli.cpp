@@ -193,9 +193,11 @@ std::vector<std::size_t> posti_di(const std::vector<std::vector<std::size_t>>& p
 
 }  // namespace
 
-PostiDiInizio::PostiDiInizio(std::string_view testo) {
+PostiDiInizio::PostiDiInizio(std::string_view testo, std::span<const std::string_view> cercate) {
   static const ancorata::PostiDelleParole PAROLE(PAROLE_DI_INIZIO, false);
-  per_parola_ = PAROLE.in(testo);
+  std::vector<bool> da_cercare(PAROLE_DI_INIZIO.size(), false);
+  for (const std::string_view parola : cercate) da_cercare[numero_di_parola(parola)] = true;
+  per_parola_ = PAROLE.in(testo, da_cercare);
 }
 
 std::vector<std::size_t> PostiDiInizio::di(std::span<const std::string> inizi) const {

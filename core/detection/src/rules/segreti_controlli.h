@@ -87,7 +87,9 @@ class CercaDaInizi {
 // than once per search.
 class PostiDiInizio {
  public:
-  explicit PostiDiInizio(std::string_view testo);
+  // Looks for the keywords in `cercate` only (each one of the secrets' keywords): a search that
+  // may match the text must have its keywords there; one that cannot finds no places.
+  PostiDiInizio(std::string_view testo, std::span<const std::string_view> cercate);
   // Where one of `inizi` begins, in order; each must be one of the secrets' keywords.
   std::vector<std::size_t> di(std::span<const std::string> inizi) const;
   std::vector<std::size_t> di(std::span<const std::string_view> inizi) const;

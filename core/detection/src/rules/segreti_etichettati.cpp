@@ -634,9 +634,23 @@ std::string_view pulisci_valore(std::string_view valore) {
   return valore.substr(0, ultimo == std::string_view::npos ? 0 : ultimo + 1);
 }
 
+std::vector<std::string_view> parole_delle_etichette(std::string_view testo) {
+  std::vector<std::string_view> parole;
+  for (const Etichetta* etichetta : {&etichetta_forte(), &etichetta_debole()}) {
+    if (!puo_combaciare(etichetta->intera, testo)) continue;
+    parole.insert(parole.end(), etichetta->parole_iniziali.begin(), etichetta->parole_iniziali.end());
+  }
+  for (const CercaDaInizi* ricerca : {&password_a_capo(), &pass_abbreviato(), &pin(), &codice_di_casa(),
+                                      &password_parlata(), &codice_accesso(), &credenziali()}) {
+    if (!puo_combaciare(ricerca->intero(), testo)) continue;
+    parole.insert(parole.end(), ricerca->inizi().begin(), ricerca->inizi().end());
+  }
+  return parole;
+}
+
 Esito trova_etichettati(std::string_view testo, std::vector<Trovato>& candidati) {
   if (piega_su_ascii(testo)) return trova_etichettati(testo, nullptr, candidati);
-  const PostiDiInizio posti(testo);
+  const PostiDiInizio posti(testo, parole_delle_etichette(testo));
   return trova_etichettati(testo, &posti, candidati);
 }
 
