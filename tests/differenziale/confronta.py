@@ -539,6 +539,50 @@ def titoli_forzati(r):
 
 TUTTI.append(titoli_forzati)
 
+# The labels, clinical forms and drug doses of the special data at the edges of the places where
+# they may begin: first words in other cases (long s, Kelvin sign, capital accented letters),
+# glued to a word or a digit before them, drugs with hyphens, accents, a second word, digits of
+# other scripts or white space outside ASCII before the dose, and punctuation where the dose
+# would be.
+ETICHETTE_PARTICOLARI = ["nota sanitaria", "informazione sanitaria utile", "motivo della visita", "diagnosi",
+                         "prestazione", "terapia prescritta", "codice di esenzione:", "esenzione :",
+                         "nazionalità", "NAZIONALITÀ", "professione dichiarata", "fonte del reddito",
+                         "gruppo sanguigno", "icd-10", "importo netto", "retribuzione lorda", "paga oraria",
+                         "medical history", "blood type", "reddito complessivo", "saldo conto", "test"]
+FORME_PARTICOLARI = ["cardiopatia ischemica", "glicemia 120 mg/dl", "PSA 4,5", "pressione arteriosa 140/90",
+                     "PHQ-9 punteggio 14", "uso abituale di cannabis", "frattura del femore destro",
+                     "L. 104/92 art. 33", "invalido civile al 75%", "dislessia certificata",
+                     "metastasi epatiche", "per una depressione grave", "attacchi di panico",
+                     "stomia", "recovering from a stroke", "immunodepresso", "congedo per allattamento",
+                     "in cura presso lo psichiatra", "a carico euro 1.200,00", "terzo mese di gravidanza"]
+FARMACI = ["metformina", "Tachipirina", "acido-folico", "levotiroxina sodica", "PARACETAMOLO", "ibuprofène",
+           "ſertralina", "\u212Aetoprofene", "Àlprazolam", "x", "anti-infiammatorio generico"]
+DOSI = ["500 mg", "20 mcg", "1,5 mg", "100 µg", "10 μg", "1000 UI", "2 u.i.", "5 ug", "\u0665\u0660 mg",
+        "\u00A0500 mg", "\u2003 25 mg", "500mg x 2", "500 mg/die", "10 mg al giorno", "12 kg", "(500 mg)"]
+
+
+def particolari_ancorati(r):
+    forma = r.randrange(6)
+    if forma == 0:
+        e = r.choice(ETICHETTE_PARTICOLARI)
+        e = r.choice([e, e.upper(), e.capitalize(), e.replace("s", "\u017F"), e.replace("k", "\u212A")])
+        return r.choice(["", "x", "3", "_", "à", "-", " "]) + e + r.choice([": ", " = ", "  ", ":", " ", "\n"]) + \
+            r.choice(["diabete di tipo 2", "Mario Rossi", "1.200 euro", "", "ipertensione, lieve"])
+    if forma == 1:
+        f = r.choice(FORME_PARTICOLARI)
+        return r.choice(["", "x", "3", "à", " ", "("]) + r.choice([f, f.upper(), f.replace("s", "\u017F")])
+    if forma == 2:
+        return r.choice(["", "x", "9", "à", "-", " ", "_"]) + r.choice(FARMACI) + \
+            r.choice([" ", "  ", "\n", "", " e ", "-", ", "]) + r.choice(DOSI)
+    if forma == 3:
+        return " ".join(r.choice(FARMACI + DOSI + PAROLE) for _ in range(r.randrange(5, 60)))
+    if forma == 4:
+        return r.choice(FARMACI) + " " + r.choice(FARMACI) + " " + r.choice(FARMACI) + " " + r.choice(DOSI)
+    return " ".join(r.choice(ETICHETTE_PARTICOLARI + FORME_PARTICOLARI) for _ in range(r.randrange(3, 30)))
+
+
+TUTTI.append(particolari_ancorati)
+
 
 def disturba(r, s):
     forma = r.random()

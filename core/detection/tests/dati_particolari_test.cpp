@@ -62,6 +62,18 @@ TEST(DatiParticolari, RicercaNelTesto) {
       {"in cura presso il CSM", {{EntityCategory::Patologia, "in cura presso il CSM", 0}}},
       {"paracetamolo 500 mg", {{EntityCategory::Trattamento, "paracetamolo 500 mg", 0}}},
       {"1000 mg", {}},
+      // drugs spelled in every way their search must still find: a hyphen, a second word, a
+      // capital or a long s first, white space or digits outside ASCII before the dose
+      {"acido-folico 5 mg", {{EntityCategory::Trattamento, "acido-folico 5 mg", 0}}},
+      {"levotiroxina sodica 100 mcg al giorno",
+       {{EntityCategory::Trattamento, "levotiroxina sodica 100 mcg al giorno", 0}}},
+      {"Àlprazolam 1 mg", {{EntityCategory::Trattamento, "Àlprazolam 1 mg", 0}}},
+      {"ſertralina 50 mg", {{EntityCategory::Trattamento, "ſertralina 50 mg", 0}}},
+      {"ibuprofène 400 mg", {{EntityCategory::Trattamento, "ibuprofène 400 mg", 0}}},
+      {"sertralina ٥٠ mg", {{EntityCategory::Trattamento, "sertralina ٥٠ mg", 0}}},
+      {"dose: aspirina 100 mg/die", {{EntityCategory::Trattamento, "aspirina 100 mg/die", 6}}},
+      {"x1metformina 500 mg", {}},
+      {"metformina: 500 mg", {}},
       {"debito residuo di euro 1.250,00", {{EntityCategory::Importo, "euro 1.250,00", 18}}},
       {"al sesto mese di gravidanza", {{EntityCategory::Patologia, "sesto mese di gravidanza", 3}}},
       {"dolorem", {}},

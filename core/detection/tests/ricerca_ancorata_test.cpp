@@ -99,5 +99,51 @@ TEST(RicercaAncorata, OgniPostoComeLaRicercaLibera) {
   }
 }
 
+// One walk for many keywords gives each keyword the places its own `ParoleIniziali` gives, for
+// every way (?i) reads a keyword: long s, Kelvin sign, capital accented letters, one-byte
+// keywords, keywords sharing their first bytes, a keyword cut by the end of the text.
+TEST(RicercaAncorata, PostiDelleParoleComeUnaParolaAllaVolta) {
+  constexpr std::array<std::string_view, 7> PAROLE = {"strada", "str", "località", "kg", "a", "v.", "-p"};
+  const std::string testi[] = {
+      "la Strada e la STRADA, str. e localit\u00E0",
+      "\u017Ftrada \u017FTR \u212Ag \u212AG kG",
+      "LOCALIT\u00C0 LOCALIT\u00E0 localit\u00C0",
+      "autostrada _strada 9strada \u00E0strada astr Abc",
+      "v.le e V. e v -p -P a\u0301",
+      "\u00E0a\u00E0 e \u212A",
+      "strad",
+      "",
+  };
+  for (const bool a_inizio : {false, true}) {
+    const PostiDelleParole tutte(PAROLE, a_inizio);
+    for (const std::string& testo : testi) {
+      const std::vector<std::vector<std::size_t>> posti = tutte.in(testo);
+      // Only the keywords in even places searched.
+      std::vector<bool> cercate(PAROLE.size());
+      for (std::size_t i = 0; i < cercate.size(); i += 2) cercate[i] = true;
+      const std::vector<std::vector<std::size_t>> alcuni = tutte.in(testo, cercate);
+      ASSERT_EQ(posti.size(), PAROLE.size());
+      ASSERT_EQ(alcuni.size(), PAROLE.size());
+      for (std::size_t i = 0; i < PAROLE.size(); ++i) {
+        const std::array<std::string_view, 1> sola = {PAROLE[i]};
+        const std::vector<std::size_t> attesi = posti_delle_parole(ParoleIniziali(sola, a_inizio), testo);
+        EXPECT_EQ(posti[i], attesi) << PAROLE[i] << " in " << testo << " a inizio " << a_inizio;
+        EXPECT_EQ(alcuni[i], cercate[i] ? attesi : std::vector<std::size_t>{})
+            << PAROLE[i] << " in " << testo;
+      }
+    }
+  }
+}
+
+// The union of place lists is in order and without repeats.
+TEST(RicercaAncorata, UnioneDeiPosti) {
+  const std::vector<std::size_t> a = {0, 4, 9};
+  const std::vector<std::size_t> b = {};
+  const std::vector<std::size_t> c = {1, 4, 10, 12};
+  const std::array<const std::vector<std::size_t>*, 3> liste = {&a, &b, &c};
+  EXPECT_EQ(unione_dei_posti(liste), (std::vector<std::size_t>{0, 1, 4, 9, 10, 12}));
+  EXPECT_TRUE(unione_dei_posti({}).empty());
+}
+
 }  // namespace
 }  // namespace mirvessa::detection::rules::ancorata

@@ -11,6 +11,7 @@
 #include "detection/rules/categorie_art9.h"
 #include "detection/rules/contesto.h"
 #include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -171,14 +172,100 @@ void aggiungi_frase(std::vector<DetectedEntity>& lista, std::string_view testo, 
   }
 }
 
+// The places where a drug with its dose may begin: a letter after no ASCII word character in
+// one or two runs of letters and hyphens, then white space and a digit, as in "Tachipirina 500
+// mg". The text is read backwards; letters and digits outside ASCII are taken in the widest
+// sense, so the places hold the start of every match.
+std::vector<std::size_t> posti_di_farmaco(std::string_view testo) {
+  constexpr unsigned char ASCII = 0x80;
+  constexpr unsigned char CONTINUAZIONE = 0xC0;  // bytes from 0x80 up to this one continue a character
+  enum class Stato : std::uint8_t {
+    Nulla,
+    Cifra,        // at a digit
+    SpazioDopo,   // in the white space before a digit
+    Parola,       // in the letters before that white space
+    SpazioTra,    // in the white space before those letters
+    PrimaParola,  // in the letters before that white space
+  };
+  enum class Classe : std::uint8_t { Cifra, Spazio, Lettera, Trattino, Altro };
+  std::vector<std::size_t> posti;
+  Stato stato = Stato::Nulla;
+  for (std::size_t pos = testo.size(); pos-- > 0;) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte >= ASCII && byte < CONTINUAZIONE) continue;
+    Classe classe = Classe::Altro;
+    if (byte >= ASCII) {
+      const char32_t c = utf8::decodifica(testo, pos);
+      if (unicode::numerico(c)) {
+        classe = Classe::Cifra;
+      } else if (unicode::spazio(c)) {
+        classe = Classe::Spazio;
+      } else if (unicode::lettera(c)) {
+        classe = Classe::Lettera;
+      }
+    } else if (byte >= '0' && byte <= '9') {
+      classe = Classe::Cifra;
+    } else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
+      classe = Classe::Lettera;
+    } else if (byte == '-') {
+      classe = Classe::Trattino;
+    } else if (unicode::spazio(byte)) {
+      classe = Classe::Spazio;
+    }
+    const bool di_parola = classe == Classe::Lettera || classe == Classe::Trattino;
+    switch (stato) {
+      case Stato::Cifra:
+      case Stato::SpazioDopo:
+        if (classe == Classe::Spazio) {
+          stato = Stato::SpazioDopo;
+        } else if (stato == Stato::SpazioDopo && di_parola) {
+          stato = Stato::Parola;
+        } else {
+          stato = classe == Classe::Cifra ? Stato::Cifra : Stato::Nulla;
+        }
+        break;
+      case Stato::Parola:
+      case Stato::SpazioTra:
+        if (classe == Classe::Spazio) {
+          stato = Stato::SpazioTra;
+        } else if (di_parola) {
+          stato = stato == Stato::Parola ? Stato::Parola : Stato::PrimaParola;
+        } else {
+          stato = classe == Classe::Cifra ? Stato::Cifra : Stato::Nulla;
+        }
+        break;
+      case Stato::PrimaParola:
+        if (!di_parola) stato = classe == Classe::Cifra ? Stato::Cifra : Stato::Nulla;
+        break;
+      case Stato::Nulla:
+        if (classe == Classe::Cifra) stato = Stato::Cifra;
+        break;
+    }
+    const bool in_parola = stato == Stato::Parola || stato == Stato::PrimaParola;
+    if (in_parola && classe == Classe::Lettera && ancorata::puo_iniziare_parola(testo, pos))
+      posti.push_back(pos);
+  }
+  std::reverse(posti.begin(), posti.end());
+  return posti;
+}
+
+// Where the matches of a pattern may begin, and the pattern anchored there.
+struct Posti {
+  std::vector<std::size_t> (*dove)(std::string_view testo);
+  const pattern::Pattern& ancorato;
+};
+
 // Every match of `p`, or the span of its group `gruppo`, given to `aggiungi` with `categoria`;
-// nothing to search when the text lacks the words `filtro` asks for.
+// nothing to search when the text lacks the words `filtro` asks for. With `posti`, `p` is tried
+// only at the places they give, which hold the start of every match.
 Esito aggiungi_corrispondenze(std::vector<DetectedEntity>& lista, std::string_view testo,
                               const pattern::Pattern& p, const prefiltro::Prefiltro& filtro,
                               const prefiltro::IndiceParole& parole, EntityCategory categoria,
-                              std::size_t gruppo = 0) {
+                              std::size_t gruppo = 0, const std::optional<Posti>& posti = std::nullopt) {
   if (!filtro.puo_combaciare(parole)) return {};
-  auto corrispondenze = p.tutte(testo);
+  const std::vector<std::size_t> dove = posti ? posti->dove(testo) : std::vector<std::size_t>{};
+  auto corrispondenze =
+      posti ? ancorata::tutte_dove(p, posti->ancorato, testo, ancorata::dai_posti(dove)) : p.tutte(testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
     if (const std::optional<pattern::Intervallo> span = m.gruppo(gruppo))
@@ -429,8 +516,11 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
       !e) {
     return std::unexpected(std::move(e.error()));
   }
+  // The pattern opens with \b and any letter, which PCRE2 would try at every byte.
+  static const pattern::Pattern FARMACO_ANCORATO = ancorata::ancora(FARMACO_CON_DOSE);
   if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<FARMACO_CON_DOSE>(),
-                                        filtro<FARMACO_CON_DOSE>(), parole, EntityCategory::Trattamento);
+                                        filtro<FARMACO_CON_DOSE>(), parole, EntityCategory::Trattamento, 0,
+                                        Posti{posti_di_farmaco, FARMACO_ANCORATO});
       !e) {
     return std::unexpected(std::move(e.error()));
   }

@@ -1,5 +1,7 @@
 #include "rules/ricerca_ancorata.h"
 
+#include <optional>
+
 #include "shared_types/unicode.h"
 
 namespace mirvessa::detection::rules::ancorata {
@@ -190,6 +192,137 @@ std::size_t cifre_da(std::string_view testo, std::size_t pos) {
   std::size_t fine = pos;
   while (fine < testo.size() && cifra_ascii(static_cast<unsigned char>(testo[fine]))) ++fine;
   return fine - pos;
+}
+
+// ---- Many keywords in one pass.
+
+namespace {
+
+std::optional<std::size_t> coppia_di(std::string_view parola) {
+  if (parola.size() < 2) return std::nullopt;
+  const auto primo = static_cast<unsigned char>(parola[0]);
+  const auto secondo = static_cast<unsigned char>(parola[1]);
+  if (primo >= ASCII || secondo >= ASCII) return std::nullopt;
+  return ASCII * primo + secondo;
+}
+
+}  // namespace
+
+PostiDelleParole::PostiDelleParole(std::span<const std::string_view> parole, bool a_inizio_di_parola)
+    : parole_(parole.begin(), parole.end()),
+      inizio_coppia_(ASCII * ASCII + 1, 0),
+      a_inizio_di_parola_(a_inizio_di_parola) {
+  for (std::size_t indice = 0; indice < parole_.size(); ++indice) {
+    const std::string_view parola = parole_[indice];
+    if (parola.empty()) continue;
+    const auto primo = static_cast<unsigned char>(parola.front());
+    std::vector<unsigned char> bytes{primo};
+    if (lettera_minuscola(primo)) bytes.push_back(static_cast<unsigned char>(primo - DISTANZA_MAIUSCOLA));
+    if (primo == 's') bytes.push_back(static_cast<unsigned char>(S_LUNGA.front()));
+    if (primo == 'k') bytes.push_back(static_cast<unsigned char>(KELVIN.front()));
+    for (const unsigned char byte : bytes) {
+      per_primo_byte_[byte].push_back(indice);
+      if (parola.size() == 1) corte_[byte].push_back(indice);
+    }
+    if (const std::optional<std::size_t> coppia = coppia_di(parola)) ++inizio_coppia_[*coppia + 1];
+  }
+  for (std::size_t k = 0; k + 1 < inizio_coppia_.size(); ++k) inizio_coppia_[k + 1] += inizio_coppia_[k];
+  per_coppia_.resize(inizio_coppia_.back());
+  for (std::size_t byte = 0; byte < primi_.size(); ++byte) primi_[byte] = !per_primo_byte_[byte].empty();
+  coppie_.assign(ASCII * ASCII, 0);
+  for (std::size_t coppia = 0; coppia < coppie_.size(); ++coppia) {
+    coppie_[coppia] = inizio_coppia_[coppia] != inizio_coppia_[coppia + 1] ? 1 : 0;
+  }
+  std::vector<std::uint32_t> riempite(inizio_coppia_.begin(), inizio_coppia_.end() - 1);
+  for (std::size_t indice = 0; indice < parole_.size(); ++indice) {
+    if (const std::optional<std::size_t> coppia = coppia_di(parole_[indice])) {
+      per_coppia_[riempite[*coppia]++] = static_cast<std::uint32_t>(indice);
+    }
+  }
+}
+
+std::vector<std::vector<std::size_t>> PostiDelleParole::in(std::string_view testo) const {
+  return in(testo, std::vector<bool>(parole_.size(), true));
+}
+
+std::vector<std::vector<std::size_t>> PostiDelleParole::in(std::string_view testo,
+                                                           const std::vector<bool>& cercate) const {
+  std::vector<std::vector<std::size_t>> posti(parole_.size());
+  if (std::find(cercate.begin(), cercate.end(), true) == cercate.end()) return posti;
+  const std::vector<char> da_cercare(cercate.begin(), cercate.end());
+  // On a long text the refusals are worth narrowing to the keywords searched.
+  constexpr std::size_t TESTO_LUNGO = 1U << 16U;
+  std::array<bool, 256> primi = primi_;
+  std::vector<char> ridotte;
+  const std::vector<char>* coppie = &coppie_;
+  if (testo.size() >= TESTO_LUNGO && std::find(cercate.begin(), cercate.end(), false) != cercate.end()) {
+    primi.fill(false);
+    ridotte.assign(coppie_.size(), 0);
+    for (std::size_t byte = 0; byte < primi.size(); ++byte) {
+      for (const std::size_t indice : per_primo_byte_[byte])
+        primi[byte] = primi[byte] || da_cercare[indice] != 0;
+    }
+    for (std::size_t coppia = 0; coppia < ridotte.size(); ++coppia) {
+      for (std::uint32_t k = inizio_coppia_[coppia]; k < inizio_coppia_[coppia + 1]; ++k) {
+        if (da_cercare[per_coppia_[k]] != 0) ridotte[coppia] = 1;
+      }
+    }
+    coppie = &ridotte;
+  }
+  const auto prova = [&](std::size_t pos, std::size_t indice) {
+    if (da_cercare[indice] != 0 && corrisponde(testo, pos, parole_[indice]) != std::string_view::npos) {
+      posti[indice].push_back(pos);
+    }
+  };
+  // Whether a keyword may begin at `pos`, by its first byte and, for two ASCII bytes, by the pair.
+  const auto puo_cominciare = [&](std::size_t pos) {
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    if (!primi[primo]) return false;
+    if (primo >= ASCII || pos + 1 >= testo.size()) return true;
+    const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+    return secondo >= ASCII || (*coppie)[ASCII * in_minuscolo(primo) + in_minuscolo(secondo)] != 0 ||
+           !corte_[primo].empty();
+  };
+  const auto prova_a = [&](std::size_t pos) {
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    const auto secondo = pos + 1 < testo.size() ? static_cast<unsigned char>(testo[pos + 1]) : ASCII;
+    if (primo < ASCII && secondo < ASCII) {
+      // Two ASCII bytes: only the keywords opening with them, or of one byte, can begin here.
+      const std::size_t coppia = ASCII * in_minuscolo(primo) + in_minuscolo(secondo);
+      for (std::uint32_t k = inizio_coppia_[coppia]; k < inizio_coppia_[coppia + 1]; ++k)
+        prova(pos, per_coppia_[k]);
+      for (const std::size_t indice : corte_[primo]) prova(pos, indice);
+      return;
+    }
+    for (const std::size_t indice : per_primo_byte_[primo]) prova(pos, indice);
+  };
+  if (!a_inizio_di_parola_) {
+    for (std::size_t pos = 0; pos < testo.size(); ++pos) {
+      if (puo_cominciare(pos)) prova_a(pos);
+    }
+    return posti;
+  }
+  for (std::size_t pos = 0; pos < testo.size();) {
+    if (puo_iniziare_parola(testo, pos) && puo_cominciare(pos)) prova_a(pos);
+    // The rest of an ASCII word follows a word character: no keyword begins there.
+    if (!byte_di_parola(static_cast<unsigned char>(testo[pos]))) {
+      ++pos;
+      continue;
+    }
+    while (pos < testo.size() && byte_di_parola(static_cast<unsigned char>(testo[pos]))) ++pos;
+  }
+  return posti;
+}
+
+std::vector<std::size_t> unione_dei_posti(std::span<const std::vector<std::size_t>* const> posti) {
+  std::vector<std::size_t> unione;
+  for (const std::vector<std::size_t>* lista : posti) {
+    const std::size_t prima = unione.size();
+    unione.insert(unione.end(), lista->begin(), lista->end());
+    std::inplace_merge(unione.begin(), unione.begin() + static_cast<std::ptrdiff_t>(prima), unione.end());
+  }
+  unione.erase(std::unique(unione.begin(), unione.end()), unione.end());
+  return unione;
 }
 
 }  // namespace mirvessa::detection::rules::ancorata

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <expected>
 #include <span>
 #include <string>
@@ -122,5 +123,38 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dove(con
   }
   return trovate;
 }
+
+// ---- Many keywords in one pass.
+
+// Keywords found together: for each of them (lower case), the places in order where it begins
+// as `ParoleIniziali` reads it (after no ASCII word character when asked for), that is the
+// places that `ParoleIniziali({parola}, a_inizio_di_parola).prossima` gives one by one, found for
+// every keyword in a single walk over the text. Built once, used for many texts.
+class PostiDelleParole {
+ public:
+  PostiDelleParole(std::span<const std::string_view> parole, bool a_inizio_di_parola);
+
+  // One list per keyword, in the order given.
+  std::vector<std::vector<std::size_t>> in(std::string_view testo) const;
+  // The same for the keywords marked in `cercate` (one mark per keyword); the others' lists stay
+  // empty, and with none marked the text is not read.
+  std::vector<std::vector<std::size_t>> in(std::string_view testo, const std::vector<bool>& cercate) const;
+
+ private:
+  std::vector<std::string> parole_;
+  std::array<std::vector<std::size_t>, 256> per_primo_byte_{};  // as in `ParoleIniziali`
+  std::array<std::vector<std::size_t>, 256> corte_{};           // the one-byte keywords by byte
+  // The keywords whose first two bytes are the ASCII pair a b are per_coppia_[inizio_coppia_[k]
+  // .. inizio_coppia_[k + 1]) with k = 128 * a + b.
+  std::vector<std::uint32_t> inizio_coppia_;
+  std::vector<std::uint32_t> per_coppia_;
+  // Cheap refusals before the tables above: bytes that begin no keyword, pairs that open none.
+  std::array<bool, 256> primi_{};
+  std::vector<char> coppie_;
+  bool a_inizio_di_parola_;
+};
+
+// The places of `posti` (each list in order) merged into one list in order, without repeats.
+std::vector<std::size_t> unione_dei_posti(std::span<const std::vector<std::size_t>* const> posti);
 
 }  // namespace mirvessa::detection::rules::ancorata

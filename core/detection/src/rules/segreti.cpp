@@ -384,13 +384,16 @@ Verifica token_casuale(std::string_view token, std::string_view dopo, bool riga_
 }
 
 // The uncertain candidates: long random-looking tokens on the lines that name a secret.
-Esito ad_alta_entropia(std::string_view testo, std::vector<Trovato>& incerti) {
-  const bool piega = piega_su_ascii(testo);
+Esito ad_alta_entropia(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& incerti) {
+  const bool piega = posti == nullptr;
+  const std::vector<std::size_t> posti_delle_parole =
+      piega ? std::vector<std::size_t>{} : posti->di(parola_segreta().inizi());
   std::size_t da = 0;
   while (da < testo.size()) {
     // The keyword search runs over the whole text rather than line by line: it cannot cross a
     // line feed, and the line feed around a line is what \b sees at its ends either way.
-    auto parola = parola_segreta().cerca(testo, da, piega);
+    auto parola = piega ? parola_segreta().cerca(testo, da, true)
+                        : parola_segreta().cerca_dai_posti(testo, da, posti_delle_parole);
     if (!parola) return std::unexpected(std::move(parola.error()));
     if (!*parola) break;
     const std::size_t a_capo_prima =
@@ -428,10 +431,20 @@ DetectedEntity entita(std::string_view testo, const Trovato& candidato, std::siz
 
 RisultatoRegola find_segreti(std::string_view testo) {
   std::vector<Trovato> candidati;
-  for (const auto passo :
-       {formati_token, account_twilio, blocchi_chiave_privata, password_in_connessioni, trova_etichettati}) {
+  for (const auto passo : {formati_token, account_twilio, blocchi_chiave_privata, password_in_connessioni}) {
     if (Esito esito = passo(testo, candidati); !esito) return std::unexpected(std::move(esito.error()));
   }
+  // The keyword searches look only where a keyword begins, found once for all of them; under
+  // (?i) U+017F and U+212A read as ASCII letters, so a text holding one is searched in full.
+  std::optional<PostiDiInizio> posti;
+  if (!piega_su_ascii(testo)) {
+    std::vector<std::string_view> cercate = parole_delle_etichette(testo);
+    cercate.insert(cercate.end(), parola_segreta().inizi().begin(), parola_segreta().inizi().end());
+    posti.emplace(testo, cercate);
+  }
+  const PostiDiInizio* inizi = posti ? &*posti : nullptr;
+  if (Esito esito = trova_etichettati(testo, inizi, candidati); !esito)
+    return std::unexpected(std::move(esito.error()));
 
   // Certain before uncertain, longer before shorter, earlier before later; a complete tie goes
   // to the earlier pass.
@@ -449,7 +462,7 @@ RisultatoRegola find_segreti(std::string_view testo) {
   }
 
   std::vector<Trovato> incerti;
-  if (Esito esito = ad_alta_entropia(testo, incerti); !esito)
+  if (Esito esito = ad_alta_entropia(testo, inizi, incerti); !esito)
     return std::unexpected(std::move(esito.error()));
   for (const Trovato& candidato : incerti) {
     if (tenuti.sovrapposto(candidato)) continue;

@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "detection/rules/regola.h"
+#include "rules/segreti_controlli.h"
 #include "shared_types/entity.h"
 #include "shared_types/pattern.h"
 
@@ -46,6 +47,11 @@ DetectedEntity entita(std::string_view testo, const Trovato& candidato, std::siz
 // Appends the values that a label or a phrase introduces (passwords, keys, tokens, PINs,
 // access and door codes, credential pairs), all certain.
 Esito trova_etichettati(std::string_view testo, std::vector<Trovato>& candidati);
+// The keywords that the searches of `trova_etichettati` which may match `testo` start from.
+std::vector<std::string_view> parole_delle_etichette(std::string_view testo);
+// The same, with the places where the keywords begin found beforehand (null for a text holding
+// U+017F or U+212A, searched without them).
+Esito trova_etichettati(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& candidati);
 
 // The value of a label match: the first of the groups q1, q2, q3, q4, nuda that took part.
 std::optional<pattern::Intervallo> valore_di(const pattern::Match& corrispondenza);

@@ -132,7 +132,8 @@ bool piega_su_ascii(std::string_view testo) {
 CercaDaInizi::CercaDaInizi(std::string_view sorgente, std::span<const std::string_view> inizi)
     : intero_(compila_segreto(sorgente)),
       ancorato_(compila_segreto(fmt::format("\\G(?:{})", sorgente))),
-      inizi_(inizi, false) {}
+      inizi_(inizi, false),
+      parole_(inizi.begin(), inizi.end()) {}
 
 std::expected<std::optional<pattern::Match>, pattern::PatternError> CercaDaInizi::cerca(
     std::string_view testo, std::size_t da, bool piega) const {
@@ -150,6 +151,61 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> CercaDaInizi::
   if (piega_su_ascii(testo)) return prefiltro::tutte_filtrate(intero_, testo);
   return ancorata::tutte_dove(intero_, ancorato_, testo,
                               [this](std::string_view t, std::size_t da) { return inizi_.prossima(t, da); });
+}
+
+std::expected<std::optional<pattern::Match>, pattern::PatternError> CercaDaInizi::cerca_dai_posti(
+    std::string_view testo, std::size_t da, const std::vector<std::size_t>& posti) const {
+  for (auto posto = std::lower_bound(posti.begin(), posti.end(), da); posto != posti.end(); ++posto) {
+    auto trovata = ancorato_.cerca(testo, *posto);
+    if (!trovata || *trovata) return trovata;
+  }
+  return std::nullopt;
+}
+
+std::expected<std::vector<pattern::Match>, pattern::PatternError> CercaDaInizi::tutte_dai_posti(
+    std::string_view testo, const std::vector<std::size_t>& posti) const {
+  return ancorata::tutte_dove(intero_, ancorato_, testo, ancorata::dai_posti(posti));
+}
+
+namespace {
+
+// Every keyword the secrets' searches start from (those of `CercaDaInizi` and of the labels).
+constexpr std::array<std::string_view, 31> PAROLE_DI_INIZIO{
+    "pass",    "pwd",        "psw",          "parola",      "api",     "access",     "auth",    "secret",
+    "private", "encryption", "signing",      "master",      "license", "app",        "session", "cookie",
+    "client",  "chiave",     "codice",       "activation",  "token",   "segreto",    "pw",      "pin",
+    "otp",     "codic",      "verification", "credenziali", "key",     "credential", "bearer"};
+
+std::size_t numero_di_parola(std::string_view parola) {
+  const auto trovata = std::find(PAROLE_DI_INIZIO.begin(), PAROLE_DI_INIZIO.end(), parola);
+  if (trovata == PAROLE_DI_INIZIO.end()) invariante_violata("parola di inizio dei segreti non elencata");
+  return static_cast<std::size_t>(trovata - PAROLE_DI_INIZIO.begin());
+}
+
+template <class Parola>
+std::vector<std::size_t> posti_di(const std::vector<std::vector<std::size_t>>& per_parola,
+                                  std::span<const Parola> inizi) {
+  std::vector<const std::vector<std::size_t>*> liste;
+  liste.reserve(inizi.size());
+  for (const Parola& parola : inizi) liste.push_back(&per_parola[numero_di_parola(parola)]);
+  return ancorata::unione_dei_posti(liste);
+}
+
+}  // namespace
+
+PostiDiInizio::PostiDiInizio(std::string_view testo, std::span<const std::string_view> cercate) {
+  static const ancorata::PostiDelleParole PAROLE(PAROLE_DI_INIZIO, false);
+  std::vector<bool> da_cercare(PAROLE_DI_INIZIO.size(), false);
+  for (const std::string_view parola : cercate) da_cercare[numero_di_parola(parola)] = true;
+  per_parola_ = PAROLE.in(testo, da_cercare);
+}
+
+std::vector<std::size_t> PostiDiInizio::di(std::span<const std::string> inizi) const {
+  return posti_di(per_parola_, inizi);
+}
+
+std::vector<std::size_t> PostiDiInizio::di(std::span<const std::string_view> inizi) const {
+  return posti_di(per_parola_, inizi);
 }
 
 bool lettera_e_cifra(std::string_view valore) {

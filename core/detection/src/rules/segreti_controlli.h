@@ -11,7 +11,9 @@
 #include <expected>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/pattern.h"
@@ -64,10 +66,36 @@ class CercaDaInizi {
   // As `prefiltro::tutte_filtrate(intero(), testo)`.
   std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte(std::string_view testo) const;
 
+  // What every match starts with, as given.
+  std::span<const std::string> inizi() const { return parole_; }
+  // As `cerca` and `tutte` on a text without U+017F or U+212A, given where the keywords begin
+  // in it (`PostiDiInizio::di(inizi())`).
+  std::expected<std::optional<pattern::Match>, pattern::PatternError> cerca_dai_posti(
+      std::string_view testo, std::size_t da, const std::vector<std::size_t>& posti) const;
+  std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dai_posti(
+      std::string_view testo, const std::vector<std::size_t>& posti) const;
+
  private:
   pattern::Pattern intero_;
   pattern::Pattern ancorato_;
   ancorata::ParoleIniziali inizi_;
+  std::vector<std::string> parole_;
+};
+
+// The places of a text where the keywords of the secrets' searches begin, as `ParoleIniziali`
+// reads them (not only at word starts), found for all of them in one walk over the text rather
+// than once per search.
+class PostiDiInizio {
+ public:
+  // Looks for the keywords in `cercate` only (each one of the secrets' keywords): a search that
+  // may match the text must have its keywords there; one that cannot finds no places.
+  PostiDiInizio(std::string_view testo, std::span<const std::string_view> cercate);
+  // Where one of `inizi` begins, in order; each must be one of the secrets' keywords.
+  std::vector<std::size_t> di(std::span<const std::string> inizi) const;
+  std::vector<std::size_t> di(std::span<const std::string_view> inizi) const;
+
+ private:
+  std::vector<std::vector<std::size_t>> per_parola_;  // in the order of the keyword table
 };
 
 bool lettera_e_cifra(std::string_view valore);    // an ASCII digit and an ASCII letter

@@ -73,6 +73,7 @@ struct Etichetta {
   pattern::Pattern chiave;
   pattern::Pattern chiave_libera;
   ancorata::ParoleIniziali inizi;
+  std::span<const std::string_view> parole_iniziali;
 };
 
 Etichetta etichetta(std::string_view chiavi, std::string_view resto,
@@ -82,7 +83,8 @@ Etichetta etichetta(std::string_view chiavi, std::string_view resto,
           compila_segreto(fmt::format(R"re((?i)\G{})re", resto)),
           compila_segreto(fmt::format("(?i)\\G{}", chiavi)),
           compila_segreto(fmt::format("(?i){}", chiavi)),
-          ancorata::ParoleIniziali(inizi, false)};
+          ancorata::ParoleIniziali(inizi, false),
+          inizi};
 }
 
 const Etichetta& etichetta_forte() {
@@ -309,9 +311,18 @@ std::expected<std::optional<std::size_t>, pattern::PatternError> primo_confine(s
 // The first position from `da` where a keyword matches. The patterns would try their many
 // alternatives at nearly every letter; a look at the first letters rules most positions out,
 // unless letters other than ASCII may match.
-std::expected<std::optional<std::size_t>, pattern::PatternError> prossima_chiave(const Etichetta& etichetta,
-                                                                                 std::string_view testo,
-                                                                                 std::size_t da, bool piega) {
+// `posti`, when given, are where the label's keywords begin in the text.
+std::expected<std::optional<std::size_t>, pattern::PatternError> prossima_chiave(
+    const Etichetta& etichetta, std::string_view testo, std::size_t da, bool piega,
+    const std::vector<std::size_t>* posti) {
+  if (posti != nullptr) {
+    for (auto posto = std::lower_bound(posti->begin(), posti->end(), da); posto != posti->end(); ++posto) {
+      const auto chiave = etichetta.chiave.cerca(testo, *posto);
+      if (!chiave) return std::unexpected(std::move(chiave.error()));
+      if (*chiave) return *posto;
+    }
+    return std::nullopt;
+  }
   if (piega) {
     const auto chiave = etichetta.chiave_libera.cerca(testo, da);
     if (!chiave) return std::unexpected(std::move(chiave.error()));
@@ -327,12 +338,15 @@ std::expected<std::optional<std::size_t>, pattern::PatternError> prossima_chiave
   return std::nullopt;
 }
 
-Corrispondenze etichette_in(const Etichetta& etichetta, std::string_view testo) {
+Corrispondenze etichette_in(const Etichetta& etichetta, std::string_view testo, const PostiDiInizio* posti) {
   if (!puo_combaciare(etichetta.intera, testo)) return std::vector<pattern::Match>{};
-  const bool piega = piega_su_ascii(testo);
+  const bool piega = posti == nullptr && piega_su_ascii(testo);
+  std::optional<std::vector<std::size_t>> posti_delle_chiavi;
+  if (posti != nullptr) posti_delle_chiavi = posti->di(etichetta.parole_iniziali);
+  const std::vector<std::size_t>* inizi = posti_delle_chiavi ? &*posti_delle_chiavi : nullptr;
   std::vector<pattern::Match> trovate;
   std::size_t libero = 0;  // no match starts before it
-  auto chiave = prossima_chiave(etichetta, testo, 0, piega);
+  auto chiave = prossima_chiave(etichetta, testo, 0, piega, inizi);
   while (true) {
     if (!chiave) return std::unexpected(std::move(chiave.error()));
     if (!*chiave) break;
@@ -371,13 +385,13 @@ Corrispondenze etichette_in(const Etichetta& etichetta, std::string_view testo) 
           break;
         }
       }
-      chiave = prossima_chiave(etichetta, testo, pos + 1, piega);
+      chiave = prossima_chiave(etichetta, testo, pos + 1, piega, inizi);
       if (!chiave) return std::unexpected(std::move(chiave.error()));
     }
     if (trovata) {
       libero = trovata->end();
       trovate.push_back(std::move(*trovata));
-      chiave = prossima_chiave(etichetta, testo, libero, piega);
+      chiave = prossima_chiave(etichetta, testo, libero, piega, inizi);
     }
   }
   return trovate;
@@ -470,14 +484,17 @@ Esito per_ogni(const pattern::Pattern& modello, std::string_view testo, Azione a
   return per_ogni(prefiltro::tutte_filtrate(modello, testo), azione);
 }
 
+// `posti` is null for a text holding U+017F or U+212A.
 template <typename Azione>
-Esito per_ogni(const CercaDaInizi& modello, std::string_view testo, Azione azione) {
-  return per_ogni(modello.tutte(testo), azione);
+Esito per_ogni(const CercaDaInizi& modello, std::string_view testo, const PostiDiInizio* posti,
+               Azione azione) {
+  if (posti == nullptr) return per_ogni(modello.tutte(testo), azione);
+  return per_ogni(modello.tutte_dai_posti(testo, posti->di(modello.inizi())), azione);
 }
 
 // Behind "password:", "pwd =", "la password è": anything plausible as a password.
-Esito etichette_forti(std::string_view testo, std::vector<Trovato>& candidati) {
-  return per_ogni(etichette_in(etichetta_forte(), testo), [&](const pattern::Match& m) -> Esito {
+Esito etichette_forti(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& candidati) {
+  return per_ogni(etichette_in(etichetta_forte(), testo, posti), [&](const pattern::Match& m) -> Esito {
     const std::optional<pattern::Intervallo> valore = valore_etichettato(testo, m);
     if (valore && valida_password(parte(testo, *valore), m.gruppo("prosa").has_value())) {
       aggiungi(candidati, *valore);
@@ -500,8 +517,8 @@ Verifica chiave_plausibile(std::string_view valore) {
 }
 
 // Behind "api_key=", "token:", "client_secret=" and the like; the label names the category.
-Esito etichette_deboli(std::string_view testo, std::vector<Trovato>& candidati) {
-  return per_ogni(etichette_in(etichetta_debole(), testo), [&](const pattern::Match& m) -> Esito {
+Esito etichette_deboli(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& candidati) {
+  return per_ogni(etichette_in(etichetta_debole(), testo, posti), [&](const pattern::Match& m) -> Esito {
     const std::optional<pattern::Intervallo> valore = valore_etichettato(testo, m);
     if (!valore) return {};
     const Verifica plausibile = chiave_plausibile(parte(testo, *valore));
@@ -520,8 +537,8 @@ Esito etichette_deboli(std::string_view testo, std::vector<Trovato>& candidati) 
 }
 
 // A label at the end of a line, the value on the next one: the first plausible value of it.
-Esito valori_a_capo(std::string_view testo, std::vector<Trovato>& candidati) {
-  return per_ogni(password_a_capo(), testo, [&](const pattern::Match& m) -> Esito {
+Esito valori_a_capo(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& candidati) {
+  return per_ogni(password_a_capo(), testo, posti, [&](const pattern::Match& m) -> Esito {
     const pattern::Intervallo riga = *m.gruppo("riga");
     auto valori = valore_in_riga().tutte(parte(testo, riga));
     if (!valori) return std::unexpected(std::move(valori.error()));
@@ -539,8 +556,9 @@ Esito valori_a_capo(std::string_view testo, std::vector<Trovato>& candidati) {
 }
 
 // "pass:", "pw=", "pwd" and a value with a digit in it.
-Esito password_abbreviate(std::string_view testo, std::vector<Trovato>& candidati) {
-  return per_ogni(pass_abbreviato(), testo, [&](const pattern::Match& m) -> Esito {
+Esito password_abbreviate(std::string_view testo, const PostiDiInizio* posti,
+                          std::vector<Trovato>& candidati) {
+  return per_ogni(pass_abbreviato(), testo, posti, [&](const pattern::Match& m) -> Esito {
     const pattern::Intervallo valore = pulito(testo, *m.gruppo("v"));
     const std::string_view v = parte(testo, valore);
     if (valida_password(v, true) && ha_cifra(v)) aggiungi(candidati, valore);
@@ -549,7 +567,8 @@ Esito password_abbreviate(std::string_view testo, std::vector<Trovato>& candidat
 }
 
 // "-u user:password", "mysql -pPASSWORD", "--password=...", "sshpass -p ...".
-Esito password_di_comando(std::string_view testo, std::vector<Trovato>& candidati) {
+Esito password_di_comando(std::string_view testo, const PostiDiInizio* /*posti*/,
+                          std::vector<Trovato>& candidati) {
   return per_ogni(comandi(testo), [&](const pattern::Match& m) -> Esito {
     for (const std::string_view nome : GRUPPI_DI_COMANDO) {
       const std::optional<pattern::Intervallo> valore = m.gruppo(nome);
@@ -562,9 +581,9 @@ Esito password_di_comando(std::string_view testo, std::vector<Trovato>& candidat
 }
 
 // PINs, OTPs and door, gate, alarm and key-box codes: the digits are the secret as they stand.
-Esito codici_numerici(std::string_view testo, std::vector<Trovato>& candidati) {
+Esito codici_numerici(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& candidati) {
   for (const CercaDaInizi* modello : {&pin(), &codice_di_casa()}) {
-    Esito esito = per_ogni(*modello, testo, [&](const pattern::Match& m) -> Esito {
+    Esito esito = per_ogni(*modello, testo, posti, [&](const pattern::Match& m) -> Esito {
       aggiungi(candidati, *m.gruppo(1));
       return {};
     });
@@ -574,16 +593,16 @@ Esito codici_numerici(std::string_view testo, std::vector<Trovato>& candidati) {
 }
 
 // "la password l'ho impostata a ...", "password changed to ...".
-Esito password_parlate(std::string_view testo, std::vector<Trovato>& candidati) {
-  return per_ogni(password_parlata(), testo, [&](const pattern::Match& m) -> Esito {
+Esito password_parlate(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& candidati) {
+  return per_ogni(password_parlata(), testo, posti, [&](const pattern::Match& m) -> Esito {
     const pattern::Intervallo valore = pulito(testo, *m.gruppo("v"));
     if (valida_password(parte(testo, valore), true)) aggiungi(candidati, valore);
     return {};
   });
 }
 
-Esito codici_di_accesso(std::string_view testo, std::vector<Trovato>& candidati) {
-  return per_ogni(codice_accesso(), testo, [&](const pattern::Match& m) -> Esito {
+Esito codici_di_accesso(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& candidati) {
+  return per_ogni(codice_accesso(), testo, posti, [&](const pattern::Match& m) -> Esito {
     const pattern::Intervallo valore = pulito(testo, *m.gruppo(1));
     if (ha_cifra(parte(testo, valore))) aggiungi(candidati, valore);
     return {};
@@ -591,8 +610,9 @@ Esito codici_di_accesso(std::string_view testo, std::vector<Trovato>& candidati)
 }
 
 // "credenziali: anna/Segreto123": the pair is one secret, the user name being half of it.
-Esito coppie_di_credenziali(std::string_view testo, std::vector<Trovato>& candidati) {
-  return per_ogni(credenziali(), testo, [&](const pattern::Match& m) -> Esito {
+Esito coppie_di_credenziali(std::string_view testo, const PostiDiInizio* posti,
+                            std::vector<Trovato>& candidati) {
+  return per_ogni(credenziali(), testo, posti, [&](const pattern::Match& m) -> Esito {
     const pattern::Intervallo coppia = *m.gruppo(1);
     const std::string_view valore = parte(testo, coppia);
     if (!e_segnaposto(valore) && valore.find("://") == std::string_view::npos) aggiungi(candidati, coppia);
@@ -614,11 +634,31 @@ std::string_view pulisci_valore(std::string_view valore) {
   return valore.substr(0, ultimo == std::string_view::npos ? 0 : ultimo + 1);
 }
 
+std::vector<std::string_view> parole_delle_etichette(std::string_view testo) {
+  std::vector<std::string_view> parole;
+  for (const Etichetta* etichetta : {&etichetta_forte(), &etichetta_debole()}) {
+    if (!puo_combaciare(etichetta->intera, testo)) continue;
+    parole.insert(parole.end(), etichetta->parole_iniziali.begin(), etichetta->parole_iniziali.end());
+  }
+  for (const CercaDaInizi* ricerca : {&password_a_capo(), &pass_abbreviato(), &pin(), &codice_di_casa(),
+                                      &password_parlata(), &codice_accesso(), &credenziali()}) {
+    if (!puo_combaciare(ricerca->intero(), testo)) continue;
+    parole.insert(parole.end(), ricerca->inizi().begin(), ricerca->inizi().end());
+  }
+  return parole;
+}
+
 Esito trova_etichettati(std::string_view testo, std::vector<Trovato>& candidati) {
+  if (piega_su_ascii(testo)) return trova_etichettati(testo, nullptr, candidati);
+  const PostiDiInizio posti(testo, parole_delle_etichette(testo));
+  return trova_etichettati(testo, &posti, candidati);
+}
+
+Esito trova_etichettati(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& candidati) {
   for (const auto passo :
        {etichette_forti, etichette_deboli, valori_a_capo, password_abbreviate, password_di_comando,
         codici_numerici, password_parlate, codici_di_accesso, coppie_di_credenziali}) {
-    if (Esito esito = passo(testo, candidati); !esito) return esito;
+    if (Esito esito = passo(testo, posti, candidati); !esito) return esito;
   }
   return {};
 }
