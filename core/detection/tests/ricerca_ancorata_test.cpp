@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <random>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,6 +50,39 @@ TEST(RicercaAncorata, ParoleComePatternInsensibile) {
   for (const Caso& caso : casi) {
     EXPECT_EQ(posti_delle_parole(a_inizio, caso.testo), caso.a_inizio) << caso.testo;
     EXPECT_EQ(posti_delle_parole(ovunque, caso.testo), caso.ovunque) << caso.testo;
+  }
+}
+
+// The walk over word starts, with its sixteen-byte steps, stops where a byte-by-byte walk stops:
+// random texts of word and non-word bytes, accents, long s and Kelvin sign, from every offset.
+TEST(RicercaAncorata, ParoleAInizioComeIlPassoSingolo) {
+  const std::vector<std::vector<std::string_view>> insiemi = {
+      {"strada", "località", "kg", "v."}, {"via", "viale"}, {"nato", "nata", "data"}, {"\u00E0 ", "s"}};
+  constexpr std::string_view PEZZI[] = {"a",      "s",    "S",      "k",  "K", "\u017F", "\u212A", "\u00E0",
+                                        "\u00C0", "_",    " ",      ".",  "1", "v",      "via",    "strada",
+                                        "kg",     "nato", "\u00E9", "\n", "x", "data",   "ia"};
+  std::mt19937 caso(20241215);
+  for (const auto& parole : insiemi) {
+    const ParoleIniziali a_inizio(parole, true);
+    for (int giro = 0; giro < 300; ++giro) {
+      std::string testo;
+      const std::size_t pezzi = caso() % 40;
+      for (std::size_t i = 0; i < pezzi; ++i) testo += PEZZI[caso() % std::size(PEZZI)];
+      for (std::size_t da = 0; da <= testo.size(); ++da) {
+        // The plain rule: the first place at or after `da` with a keyword, where the byte before
+        // is no ASCII word character or the byte itself is none.
+        std::size_t atteso = std::string_view::npos;
+        for (std::size_t pos = da; pos < testo.size(); ++pos) {
+          const bool dentro_parola = pos > 0 && byte_di_parola(static_cast<unsigned char>(testo[pos - 1])) &&
+                                     byte_di_parola(static_cast<unsigned char>(testo[pos]));
+          if (!dentro_parola && a_inizio.fine_della_parola(testo, pos) != std::string_view::npos) {
+            atteso = pos;
+            break;
+          }
+        }
+        ASSERT_EQ(a_inizio.prossima(testo, da), atteso) << testo << " da " << da;
+      }
+    }
   }
 }
 

@@ -4,6 +4,10 @@
 
 #include "shared_types/unicode.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mirvessa::detection::rules::ancorata {
 
 namespace {
@@ -79,7 +83,15 @@ ParoleIniziali::ParoleIniziali(std::span<const std::string_view> parole, bool a_
       coppie_[ASCII * primo + static_cast<unsigned char>(parola[1])] = true;
     }
   }
-  for (std::size_t byte = 0; byte < primi_.size(); ++byte) primi_[byte] = !per_primo_byte_[byte].empty();
+  for (std::size_t byte = 0; byte < primi_.size(); ++byte) {
+    primi_[byte] = !per_primo_byte_[byte].empty();
+    if (!primi_[byte]) continue;
+    if (byte >= ASCII) {
+      primi_non_ascii_ = true;
+    } else if (!byte_di_parola(static_cast<unsigned char>(byte))) {
+      primi_di_parola_ = false;
+    }
+  }
 }
 
 std::size_t ParoleIniziali::fine_della_parola(std::string_view testo, std::size_t pos) const {
@@ -108,6 +120,7 @@ std::size_t ParoleIniziali::prossima(std::string_view testo, std::size_t da) con
     }
     return std::string_view::npos;
   }
+  if (primi_di_parola_) return prossima_a_inizio(testo, da);
   std::size_t pos = da;
   if (pos < testo.size() && !puo_iniziare_parola(testo, pos)) {
     while (pos < testo.size() && byte_di_parola(static_cast<unsigned char>(testo[pos]))) ++pos;
@@ -121,6 +134,60 @@ std::size_t ParoleIniziali::prossima(std::string_view testo, std::size_t da) con
     } else {
       ++pos;
     }
+  }
+  return std::string_view::npos;
+}
+
+namespace {
+
+#if defined(__SSE2__)
+// The ASCII word characters among 16 bytes, one bit each.
+unsigned maschera_di_parola(__m128i blocco) {
+  const auto tra = [blocco](char da, char a) {
+    // (byte - da) as unsigned is at most (a - da) exactly for the bytes from da to a.
+    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8(da));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8(static_cast<char>(a - da))),
+                          _mm_setzero_si128());
+  };
+  const __m128i parola =
+      _mm_or_si128(_mm_or_si128(tra('0', '9'), tra('A', 'Z')),
+                   _mm_or_si128(tra('a', 'z'), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_'))));
+  return static_cast<unsigned>(_mm_movemask_epi8(parola));
+}
+#endif
+
+}  // namespace
+
+// The walk of `prossima` when no keyword begins with an ASCII byte that is not a word character:
+// it need only look at word characters after a byte that is none (and at bytes from 0x80 up when
+// a keyword may begin there), sixteen bytes at a time where the platform allows.
+std::size_t ParoleIniziali::prossima_a_inizio(std::string_view testo, std::size_t da) const {
+  const auto guarda = [&](std::size_t pos) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte >= ASCII) return primi_non_ascii_ && puo_cominciare(testo, pos);
+    return byte_di_parola(byte) && puo_iniziare_parola(testo, pos) && puo_cominciare(testo, pos);
+  };
+  std::size_t pos = da;
+#if defined(__SSE2__)
+  constexpr std::size_t BLOCCO = 16;
+  unsigned riporto = pos > 0 && byte_di_parola(static_cast<unsigned char>(testo[pos - 1])) ? 1 : 0;
+  while (pos + BLOCCO <= testo.size()) {
+    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+    const unsigned parola = maschera_di_parola(blocco);
+    const unsigned dopo_parola = ((parola << 1) | riporto) & 0xFFFF;
+    unsigned candidati = parola & ~dopo_parola;
+    if (primi_non_ascii_) candidati |= static_cast<unsigned>(_mm_movemask_epi8(blocco));
+    while (candidati != 0) {
+      const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
+      if (primi_[static_cast<unsigned char>(testo[posto])] && puo_cominciare(testo, posto)) return posto;
+      candidati &= candidati - 1;
+    }
+    riporto = parola >> (BLOCCO - 1);
+    pos += BLOCCO;
+  }
+#endif
+  for (; pos < testo.size(); ++pos) {
+    if (guarda(pos)) return pos;
   }
   return std::string_view::npos;
 }

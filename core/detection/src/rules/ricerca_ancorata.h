@@ -61,6 +61,7 @@ class ParoleIniziali {
 
  private:
   bool puo_cominciare(std::string_view testo, std::size_t pos) const;
+  std::size_t prossima_a_inizio(std::string_view testo, std::size_t da) const;
 
   std::vector<std::string> parole_;
   // For each byte of the text, the keywords that can begin with it, in list order.
@@ -70,6 +71,10 @@ class ParoleIniziali {
   // a cheap refusal before the keywords are compared.
   std::array<bool, 128 * 128> coppie_{};
   bool a_inizio_di_parola_;
+  // What the walk over word starts may skip: no keyword begins with an ASCII byte that is not a
+  // word character, and, when `primi_non_ascii_` is false, none with a byte from 0x80 up.
+  bool primi_di_parola_ = true;
+  bool primi_non_ascii_ = false;
 };
 
 // The first place at or after `da` that holds a decimal digit (an ASCII one, or any numeric
