@@ -46,6 +46,14 @@ using Esito = std::expected<void, pattern::PatternError>;
 using Passo = Esito (*)(std::string_view testo, std::vector<DetectedEntity>& trovate);
 
 void in_coda(std::vector<DetectedEntity>& trovate, std::vector<DetectedEntity>&& nuove) {
+  // The first findings become the list itself. Later ones grow it to the size it needs, not to
+  // double it: on a text dense with findings the slack of doubling is tens of MB at the peak,
+  // when the old block, the new one and the findings being added all live at once.
+  if (trovate.empty()) {
+    trovate = std::move(nuove);
+    return;
+  }
+  if (trovate.capacity() - trovate.size() < nuove.size()) trovate.reserve(trovate.size() + nuove.size());
   trovate.insert(trovate.end(), std::make_move_iterator(nuove.begin()), std::make_move_iterator(nuove.end()));
 }
 
