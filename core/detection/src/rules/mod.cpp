@@ -338,24 +338,24 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
   chiavi = {};
 
   // The kept findings are moved to the front in place, so that no second list of findings is
-  // ever held: every finding gets its slot (the dropped ones after the kept, in any order) and
-  // each swap puts one of them where it belongs.
-  const std::size_t quante = tenute.size();
-  std::vector<std::size_t> destino(entita.size(), entita.size());
-  for (std::size_t k = 0; k < quante; ++k) destino[tenute[k].second] = k;
-  tenute = {};
-  std::size_t libero = quante;
-  for (std::size_t& d : destino) {
-    if (d == entita.size()) d = libero++;
+  // ever held: each swap sends the finding it displaces to the slot it frees, and two arrays
+  // follow where every finding went.
+  std::vector<std::size_t> dove(entita.size());
+  std::vector<std::size_t> chi(entita.size());
+  std::iota(dove.begin(), dove.end(), std::size_t{0});
+  std::iota(chi.begin(), chi.end(), std::size_t{0});
+  for (std::size_t k = 0; k < tenute.size(); ++k) {
+    const std::size_t voluta = tenute[k].second;
+    const std::size_t da = dove[voluta];
+    if (da == k) continue;
+    std::swap(entita[k], entita[da]);
+    const std::size_t spostata = chi[k];
+    chi[da] = spostata;
+    dove[spostata] = da;
+    chi[k] = voluta;
+    dove[voluta] = k;
   }
-  for (std::size_t i = 0; i < entita.size(); ++i) {
-    while (destino[i] != i) {
-      const std::size_t j = destino[i];
-      std::swap(entita[i], entita[j]);
-      std::swap(destino[i], destino[j]);
-    }
-  }
-  entita.erase(entita.begin() + static_cast<std::ptrdiff_t>(quante), entita.end());
+  entita.erase(entita.begin() + static_cast<std::ptrdiff_t>(tenute.size()), entita.end());
   return entita;
 }
 
