@@ -88,12 +88,17 @@ std::vector<DetectedEntity> integra(std::string_view testo, std::vector<Detected
     tenute.push_back(std::move(s));
   }
 
-  std::vector<DetectedEntity> risultato;
-  risultato.reserve(regole.size() + tenute.size());
-  for (std::size_t i = 0; i < regole.size(); ++i) {
-    if (!sostituita[i]) risultato.push_back(std::move(regole[i]));
+  // The kept rule findings close up in place: a second list of them all would double the peak
+  // on a text dense with findings.
+  std::vector<DetectedEntity> risultato = std::move(regole);
+  std::size_t tenute_regole = 0;
+  for (std::size_t i = 0; i < risultato.size(); ++i) {
+    if (sostituita[i]) continue;
+    if (tenute_regole != i) risultato[tenute_regole] = std::move(risultato[i]);
+    ++tenute_regole;
   }
-  const std::size_t tenute_regole = risultato.size();
+  risultato.erase(risultato.begin() + static_cast<std::ptrdiff_t>(tenute_regole), risultato.end());
+  risultato.reserve(tenute_regole + tenute.size());
   for (DetectedEntity& s : tenute) risultato.push_back(std::move(s));
   if (!sporgenti.empty()) {
     std::vector<DetectedEntity> pezzi =

@@ -1,9 +1,12 @@
 // The rule engine: fixed recogniser sequence, folded second run, overlap resolution, stitching
 // and the merge with structure detection.
 #include <algorithm>
+#include <array>
+#include <cstdint>
 #include <iterator>
 #include <numeric>
 #include <set>
+#include <span>
 #include <tuple>
 #include <utility>
 
@@ -43,6 +46,14 @@ using Esito = std::expected<void, pattern::PatternError>;
 using Passo = Esito (*)(std::string_view testo, std::vector<DetectedEntity>& trovate);
 
 void in_coda(std::vector<DetectedEntity>& trovate, std::vector<DetectedEntity>&& nuove) {
+  // The first findings become the list itself. Later ones grow it to the size it needs, not to
+  // double it: on a text dense with findings the slack of doubling is tens of MB at the peak,
+  // when the old block, the new one and the findings being added all live at once.
+  if (trovate.empty()) {
+    trovate = std::move(nuove);
+    return;
+  }
+  if (trovate.capacity() - trovate.size() < nuove.size()) trovate.reserve(trovate.size() + nuove.size());
   trovate.insert(trovate.end(), std::make_move_iterator(nuove.begin()), std::make_move_iterator(nuove.end()));
 }
 
@@ -266,36 +277,86 @@ TestoNormalizzato normalizza_per_controllo(std::string_view testo) {
 }
 
 std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> entita) {
-  // Ranked and sorted through indices: a stable sort of the findings themselves moves every one
-  // of them twice and takes a temporary copy of the whole list.
-  std::vector<std::size_t> ordine(entita.size());
-  std::iota(ordine.begin(), ordine.end(), std::size_t{0});
-  std::stable_sort(ordine.begin(), ordine.end(), [&entita](std::size_t i, std::size_t j) {
-    const DetectedEntity& a = entita[i];
-    const DetectedEntity& b = entita[j];
-    if (a.deterministically_validated != b.deterministically_validated) {
-      return a.deterministically_validated;
+  // Ranked through a compact array of keys: a comparator reading the findings themselves
+  // jumps across hundreds of MB on a dense text. The index breaks the last tie, which makes the
+  // plain sort as stable as a stable one.
+  struct Chiave {
+    std::size_t lunghezza;
+    std::size_t inizio;
+    std::size_t indice;
+    bool validata;
+    std::uint8_t nome;  // rank of the category's name among all names
+  };
+  static const std::array<std::uint8_t, NUMERO_CATEGORIE> rango_del_nome = [] {
+    std::array<std::uint8_t, NUMERO_CATEGORIE> rango{};
+    const std::span<const std::string_view> nomi = nomi_categorie();
+    for (std::size_t i = 0; i < NUMERO_CATEGORIE; ++i) {
+      rango[i] = static_cast<std::uint8_t>(
+          std::count_if(nomi.begin(), nomi.end(), [&](std::string_view n) { return n < nomi[i]; }));
     }
-    const std::size_t lunghezza_a = a.end - a.start;
-    const std::size_t lunghezza_b = b.end - b.start;
-    if (lunghezza_a != lunghezza_b) return lunghezza_a > lunghezza_b;
-    if (a.start != b.start) return a.start < b.start;
-    return nome_variante(a.category) < nome_variante(b.category);
-  });
-  std::vector<std::size_t> tenute_in_ordine;
-  rules::Occupati intervalli;
-  for (const std::size_t i : ordine) {
-    const DetectedEntity& candidata = entita[i];
-    if (intervalli.sovrappone(candidata.start, candidata.end)) continue;
-    intervalli.aggiungi(candidata.start, candidata.end);
-    tenute_in_ordine.push_back(i);
+    return rango;
+  }();
+  std::vector<Chiave> chiavi;
+  chiavi.reserve(entita.size());
+  std::size_t massima_fine = 0;
+  bool dritte = true;
+  for (std::size_t i = 0; i < entita.size(); ++i) {
+    const DetectedEntity& e = entita[i];
+    dritte = dritte && e.start <= e.end;
+    massima_fine = std::max(massima_fine, e.end);
+    chiavi.push_back({e.end - e.start, e.start, i, e.deterministically_validated,
+                      rango_del_nome[static_cast<std::size_t>(e.category)]});
   }
-  std::stable_sort(tenute_in_ordine.begin(), tenute_in_ordine.end(),
-                   [&entita](std::size_t i, std::size_t j) { return entita[i].start < entita[j].start; });
-  std::vector<DetectedEntity> tenute;
-  tenute.reserve(tenute_in_ordine.size());
-  for (const std::size_t i : tenute_in_ordine) tenute.push_back(std::move(entita[i]));
-  return tenute;
+  std::sort(chiavi.begin(), chiavi.end(), [](const Chiave& a, const Chiave& b) {
+    if (a.validata != b.validata) return a.validata;
+    if (a.lunghezza != b.lunghezza) return a.lunghezza > b.lunghezza;
+    if (a.inizio != b.inizio) return a.inizio < b.inizio;
+    if (a.nome != b.nome) return a.nome < b.nome;
+    return a.indice < b.indice;
+  });
+  // Kept in rank order, as (start, index) so that sorting them by start keeps rank order on ties.
+  std::vector<std::pair<std::size_t, std::size_t>> tenute;
+  tenute.reserve(chiavi.size());
+  const auto scegli = [&](auto& intervalli) {
+    for (std::size_t k = 0; k < chiavi.size(); ++k) {
+      const Chiave& c = chiavi[k];
+      if (intervalli.sovrappone(c.inizio, c.inizio + c.lunghezza)) continue;
+      intervalli.aggiungi(c.inizio, c.inizio + c.lunghezza);
+      tenute.emplace_back(c.inizio, k);
+    }
+  };
+  // One bit per byte suits spans over a text; far, sparse positions keep the ordered set.
+  if (dritte && massima_fine / 64 <= entita.size() + 4096) {
+    rules::OccupatiPerByte intervalli(massima_fine);
+    scegli(intervalli);
+  } else {
+    rules::Occupati intervalli;
+    scegli(intervalli);
+  }
+  std::sort(tenute.begin(), tenute.end());
+  for (auto& [inizio, posto] : tenute) posto = chiavi[posto].indice;
+  chiavi = {};
+
+  // The kept findings are moved to the front in place, so that no second list of findings is
+  // ever held: each swap sends the finding it displaces to the slot it frees, and two arrays
+  // follow where every finding went.
+  std::vector<std::size_t> dove(entita.size());
+  std::vector<std::size_t> chi(entita.size());
+  std::iota(dove.begin(), dove.end(), std::size_t{0});
+  std::iota(chi.begin(), chi.end(), std::size_t{0});
+  for (std::size_t k = 0; k < tenute.size(); ++k) {
+    const std::size_t voluta = tenute[k].second;
+    const std::size_t da = dove[voluta];
+    if (da == k) continue;
+    std::swap(entita[k], entita[da]);
+    const std::size_t spostata = chi[k];
+    chi[da] = spostata;
+    dove[spostata] = da;
+    chi[k] = voluta;
+    dove[voluta] = k;
+  }
+  entita.erase(entita.begin() + static_cast<std::ptrdiff_t>(tenute.size()), entita.end());
+  return entita;
 }
 
 RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
