@@ -54,8 +54,20 @@ const std::vector<std::string_view>& parole_delle_frasi() {
   return parole;
 }
 
-bool contiene_di_seguito(const std::vector<std::string_view>& parole, std::string_view frase) {
-  const std::vector<std::string_view> cercate = dividi(frase, ' ');
+// The words of each header phrase, in table order, split once: every cell and key is tested
+// against all of them.
+const std::vector<std::vector<std::string_view>>& frasi_divise() {
+  static const std::vector<std::vector<std::string_view>> frasi = [] {
+    std::vector<std::vector<std::string_view>> risultato;
+    risultato.reserve(std::size(FRASI_DI_INTESTAZIONE));
+    for (const FraseIntestazione& riga : FRASI_DI_INTESTAZIONE) risultato.push_back(dividi(riga.frase, ' '));
+    return risultato;
+  }();
+  return frasi;
+}
+
+bool contiene_di_seguito(const std::vector<std::string_view>& parole,
+                         const std::vector<std::string_view>& cercate) {
   return std::search(parole.begin(), parole.end(), cercate.begin(), cercate.end()) != parole.end();
 }
 
@@ -350,9 +362,10 @@ std::optional<EntityCategory> classifica(std::string_view testo, bool stretto) {
     if (tra(parola, PAROLE_ESCLUSE)) return std::nullopt;
   }
   std::optional<EntityCategory> candidata;
-  for (const FraseIntestazione& riga : FRASI_DI_INTESTAZIONE) {
-    if (contiene_di_seguito(parole, riga.frase)) {
-      candidata = riga.categoria;
+  const auto& divise = frasi_divise();
+  for (std::size_t i = 0; i < divise.size(); ++i) {
+    if (contiene_di_seguito(parole, divise[i])) {
+      candidata = FRASI_DI_INTESTAZIONE[i].categoria;
       break;
     }
   }
