@@ -310,6 +310,16 @@ std::size_t fine_letterale_di_parola(std::string_view s, std::size_t pos) {
   return pos + lunghezza;
 }
 
+// The offset after the escape at `pos` (its backslash), a quoted run \Q...\E taken whole; npos
+// when the quote is not closed.
+std::size_t dopo_escape(std::string_view s, std::size_t pos) {
+  if (pos + 1 < s.size() && s[pos + 1] == 'Q') {
+    const std::size_t chiusa = s.find("\\E", pos + 2);
+    return chiusa == std::string_view::npos ? std::string_view::npos : chiusa + 2;
+  }
+  return pos + lunghezza_escape(s, pos);
+}
+
 // The end of a bracket class at `pos` ("["), whatever it holds, or npos.
 std::size_t fine_classe(std::string_view s, std::size_t pos) {
   std::size_t i = pos + 1;
@@ -317,13 +327,8 @@ std::size_t fine_classe(std::string_view s, std::size_t pos) {
   if (i < s.size() && s[i] == ']') ++i;
   while (i < s.size() && s[i] != ']') {
     if (s[i] == '\\') {
-      if (i + 1 < s.size() && s[i + 1] == 'Q') {
-        const std::size_t chiusa = s.find("\\E", i + 2);
-        if (chiusa == std::string_view::npos) return std::string_view::npos;
-        i = chiusa + 2;
-        continue;
-      }
-      i += lunghezza_escape(s, i);
+      i = dopo_escape(s, i);
+      if (i == std::string_view::npos) return std::string_view::npos;
       continue;
     }
     if (s[i] == '[' && i + 1 < s.size() && (s[i + 1] == ':' || s[i + 1] == '.' || s[i + 1] == '=')) {
@@ -367,13 +372,8 @@ std::size_t fine_gruppo_di_parola(std::string_view s, std::size_t pos, int profo
   while (i < s.size()) {
     const char c = s[i];
     if (c == '\\') {
-      if (i + 1 < s.size() && s[i + 1] == 'Q') {
-        const std::size_t chiusa = s.find("\\E", i + 2);
-        if (chiusa == std::string_view::npos) return std::string_view::npos;
-        i = chiusa + 2;
-        continue;
-      }
-      i += lunghezza_escape(s, i);
+      i = dopo_escape(s, i);
+      if (i == std::string_view::npos) return std::string_view::npos;
       continue;
     }
     if (c == '[') {
