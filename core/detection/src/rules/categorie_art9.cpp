@@ -25,6 +25,9 @@ constexpr std::size_t MASSIMO_ABBREVIAZIONE = 3;
 // Bytes of context before a biometric label, and before or after a cue, that its guards see.
 constexpr std::size_t FINESTRA_TECNICA = 40;
 constexpr std::size_t FINESTRA_GUARDIA = 60;
+// Below this many bytes searching each pattern over the whole text costs less than finding the
+// places where they may begin.
+constexpr std::size_t MINIMO_PER_I_POSTI = 4096;
 // A phrase holds the words of index 0 to 7; one that ends this close to its start is none.
 constexpr std::size_t ULTIMO_INDICE_DI_FRASE = 7;
 constexpr std::size_t FRASE_TROPPO_CORTA = 2;
@@ -347,6 +350,7 @@ std::size_t primo_del_lessico() {
 // text leave possible, and the places where each of those may begin.
 struct Ambito {
   std::vector<bool> cercati;
+  bool ai_posti = false;  // whether the patterns are tried at their places
   std::vector<std::vector<std::size_t>> posti;
 };
 
@@ -357,7 +361,7 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> corrispondenze
                                                                                  const Ambito& ambito) {
   const std::vector<std::vector<std::size_t>>& posti = ambito.posti;
   const Ricerche& r = ricerche();
-  if (!r.posti.ancorabile(ricerca)) return r.libere[ricerca]->tutte(testo);
+  if (!ambito.ai_posti || !r.posti.ancorabile(ricerca)) return r.libere[ricerca]->tutte(testo);
   return ancorata::tutte_dove(*r.libere[ricerca], r.ancorata(ricerca), testo,
                               ancorata::dai_posti(posti[ricerca]));
 }
@@ -548,7 +552,8 @@ RisultatoRegola find_categorie_art9(std::string_view testo, const std::vector<De
   Ambito ambito;
   ambito.cercati.reserve(r.filtri.size());
   for (const prefiltro::Prefiltro& filtro : r.filtri) ambito.cercati.push_back(filtro.puo_combaciare(parole));
-  ambito.posti = r.posti.posti(testo, ambito.cercati);
+  ambito.ai_posti = testo.size() >= MINIMO_PER_I_POSTI;
+  if (ambito.ai_posti) ambito.posti = r.posti.posti(testo, ambito.cercati);
   if (Esito esito = candidati_etichettati(testo, ambito, candidati); !esito) {
     return std::unexpected(std::move(esito.error()));
   }

@@ -390,14 +390,15 @@ class LettoreInizi {
   Pezzi sequenza(int profondita) {
     Pezzi pezzi = nulla();
     while (!fallito_ && !fine() && corrente() != '|' && corrente() != ')') {
+      // Once no string may grow, what follows is only read through.
+      const bool cresce = saltando_ == 0 &&
+                          std::any_of(pezzi.begin(), pezzi.end(), [](const Pezzo& p) { return p.completo; });
+      if (!cresce) ++saltando_;
       Pezzi elemento = atomo(profondita);
+      if (!fallito_) elemento = ripetizione(std::move(elemento));
+      if (!cresce) --saltando_;
       if (fallito_) break;
-      elemento = ripetizione(std::move(elemento));
-      if (fallito_) break;
-      // Once no string may grow the rest of the sequence is only read through.
-      if (std::any_of(pezzi.begin(), pezzi.end(), [](const Pezzo& p) { return p.completo; })) {
-        pezzi = concatena(pezzi, elemento);
-      }
+      if (cresce) pezzi = concatena(pezzi, elemento);
     }
     return pezzi;
   }
@@ -703,6 +704,7 @@ class LettoreInizi {
   std::string_view s_;
   std::size_t pos_ = 0;
   bool fallito_ = false;
+  int saltando_ = 0;  // above 0 while what is read cannot grow a string
 };
 
 }  // namespace
@@ -737,65 +739,70 @@ std::string come_in_un_inizio(std::string_view testo, std::size_t pos) {
   return std::string(forma_di(c).vista());
 }
 
-PostiDiInizio::PostiDiInizio(std::span<const std::string> sorgenti) : ancorabili_(sorgenti.size(), false) {
-  for (std::size_t modello = 0; modello < sorgenti.size(); ++modello) {
-    const std::optional<std::vector<InizioLetterale>> inizi = inizi_letterali(sorgenti[modello]);
-    if (!inizi) continue;
-    ancorabili_[modello] = true;
-    for (const InizioLetterale& inizio : *inizi) {
-      aggiungi(inizio.a_inizio_di_parola ? a_inizio_ : ovunque_, inizio.testo,
-               static_cast<std::uint32_t>(modello));
-    }
-  }
-  // A node of many children looks them up in a table of its own.
-  constexpr std::size_t MOLTI_FIGLI = 4;
-  for (Albero* albero : {&a_inizio_, &ovunque_}) {
-    for (Nodo& nodo : albero->nodi) {
-      if (nodo.figli.size() <= MOLTI_FIGLI) continue;
-      Tabella& tabella = albero->tabelle.emplace_back();
-      tabella.fill(0);
-      for (const auto& [byte, figlio] : nodo.figli) tabella[byte] = figlio;
-      nodo.tabella = static_cast<std::uint32_t>(albero->tabelle.size());
-    }
-  }
-  for (Albero* albero : {&a_inizio_, &ovunque_}) {
-    // A character of several bytes may read as white space, "s", "k" or a byte from 0x80 on.
-    bool piu_byte = albero->radice[static_cast<unsigned char>(SPAZI)] != 0 || albero->radice['s'] != 0 ||
-                    albero->radice['k'] != 0;
-    for (std::size_t byte = ASCII; byte < albero->radice.size(); ++byte)
-      piu_byte |= albero->radice[byte] != 0;
-    for (std::size_t byte = 0; byte < albero->primi.size(); ++byte) {
-      constexpr std::size_t PRIMO_INIZIALE = 0xC0;  // bytes 0x80 to 0xBF continue a character
-      albero->primi[byte] = byte < ASCII
-                                ? LETTURA_ASCII[byte] != 0 && albero->radice[LETTURA_ASCII[byte]] != 0
-                                : byte >= PRIMO_INIZIALE && piu_byte;
-    }
-  }
+PostiDiInizio::PostiDiInizio(std::span<const std::string> sorgenti)
+    : sorgenti_(sorgenti.begin(), sorgenti.end()), inizi_(std::make_unique<Inizi[]>(sorgenti.size())) {}
+
+const std::optional<std::vector<InizioLetterale>>& PostiDiInizio::inizi_di(std::size_t modello) const {
+  Inizi& suoi = inizi_[modello];
+  std::call_once(suoi.letti, [&] { suoi.inizi = inizi_letterali(sorgenti_[modello]); });
+  return suoi.inizi;
 }
 
-std::uint32_t PostiDiInizio::figlio(const Albero& albero, std::uint32_t nodo, unsigned char byte) {
-  if (nodo == 0) return albero.radice[byte];
-  const Nodo& n = albero.nodi[nodo];
-  if (n.tabella != 0) return albero.tabelle[n.tabella - 1][byte];
-  for (const auto& [letto, figlio] : n.figli) {
-    if (letto == byte) return figlio;
+void PostiDiInizio::prepara(Albero& albero) {
+  constexpr std::size_t UN_FIGLIO = 1;
+  albero.letti.resize(albero.nodi.size());
+  for (std::size_t indice = 0; indice < albero.nodi.size(); ++indice) {
+    const Nodo& nodo = albero.nodi[indice];
+    NodoLetto& letto = albero.letti[indice];
+    // The root always has a table: every walk starts there.
+    if (indice == 0 || nodo.figli.size() > UN_FIGLIO) {
+      Tabella& tabella = albero.tabelle.emplace_back();
+      tabella.fill(0);
+      for (const auto& [byte, figlio] : nodo.figli) tabella[byte] = figlio;
+      letto.con_tabella = true;
+      letto.figlio_o_tabella = static_cast<std::uint32_t>(albero.tabelle.size() - 1);
+    } else if (!nodo.figli.empty()) {
+      letto.byte = nodo.figli.front().first;
+      letto.figlio_o_tabella = nodo.figli.front().second;
+    }
+    letto.primo_modello = static_cast<std::uint32_t>(albero.modelli.size());
+    albero.modelli.insert(albero.modelli.end(), nodo.modelli.begin(), nodo.modelli.end());
+    letto.fine_modelli = static_cast<std::uint32_t>(albero.modelli.size());
   }
-  return 0;
+  const Tabella& radice = albero.tabelle.front();
+  for (std::size_t primo = 0; primo < ASCII; ++primo) {
+    const std::uint32_t figlio = radice[primo];
+    if (figlio == 0) continue;
+    const bool finisce = albero.letti[figlio].fine_modelli > albero.letti[figlio].primo_modello;
+    for (std::size_t secondo = 0; secondo < ASCII; ++secondo) {
+      const NodoLetto& letto = albero.letti[figlio];
+      const bool passa = letto.con_tabella ? albero.tabelle[letto.figlio_o_tabella][secondo] != 0
+                                           : letto.figlio_o_tabella != 0 && letto.byte == secondo;
+      albero.coppie[ASCII * primo + secondo] = finisce || passa;
+    }
+  }
+  // A character of several bytes may read as "s", "k" or a byte from 0x80 on.
+  bool piu_byte = radice['s'] != 0 || radice['k'] != 0;
+  for (std::size_t byte = ASCII; byte < radice.size(); ++byte) piu_byte = piu_byte || radice[byte] != 0;
+  constexpr std::size_t PRIMO_INIZIALE = 0xC0;  // bytes 0x80 to 0xBF continue a character
+  for (std::size_t byte = 0; byte < albero.primi.size(); ++byte) {
+    albero.primi[byte] = byte < ASCII ? LETTURA_ASCII[byte] != 0 && radice[LETTURA_ASCII[byte]] != 0
+                                      : byte >= PRIMO_INIZIALE && piu_byte;
+  }
 }
 
 void PostiDiInizio::aggiungi(Albero& albero, std::string_view testo, std::uint32_t modello) {
   std::uint32_t nodo = 0;
   for (const char c : testo) {
     const auto byte = static_cast<unsigned char>(c);
-    std::uint32_t prossimo = figlio(albero, nodo, byte);
+    const auto& figli = albero.nodi[nodo].figli;
+    const auto trovato =
+        std::find_if(figli.begin(), figli.end(), [&](const auto& figlio) { return figlio.first == byte; });
+    std::uint32_t prossimo = trovato == figli.end() ? 0 : trovato->second;
     if (prossimo == 0) {
       prossimo = static_cast<std::uint32_t>(albero.nodi.size());
       albero.nodi.emplace_back();
-      if (nodo == 0) {
-        albero.radice[byte] = prossimo;
-      } else {
-        albero.nodi[nodo].figli.emplace_back(byte, prossimo);
-      }
+      albero.nodi[nodo].figli.emplace_back(byte, prossimo);
     }
     nodo = prossimo;
   }
@@ -808,73 +815,92 @@ void PostiDiInizio::aggiungi(Albero& albero, std::string_view testo, std::uint32
 // in a string it is followed by a character that is not white space, or by nothing.
 template <class Segna>
 void PostiDiInizio::cammina(const Albero& albero, std::string_view testo, std::size_t pos, Segna& segna) {
-  std::uint32_t nodo = 0;
-  std::size_t cursore = pos;
-  // What the character at `cursore` reads as; `lunghezza` gets its bytes.
-  Forma forma;
-  std::size_t lunghezza = 1;
-  const auto leggi = [&] {
-    const auto byte = static_cast<unsigned char>(testo[cursore]);
-    if (byte < ASCII) {
-      lunghezza = 1;
-      forma.byte[0] = static_cast<char>(LETTURA_ASCII[byte]);
-      forma.lunghezza = LETTURA_ASCII[byte] != 0 ? 1 : 0;
+  // Most walks end at the first or second character: two ASCII ones are looked up at once.
+  if (pos + 1 < testo.size()) {
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+    if (primo < ASCII && secondo < ASCII &&
+        !albero.coppie[ASCII * LETTURA_ASCII[primo] + LETTURA_ASCII[secondo]]) {
       return;
     }
-    const char32_t c = utf8::decodifica(testo, cursore, &lunghezza);
-    if (unicode::spazio(c)) {
-      forma.byte[0] = SPAZI;
-      forma.lunghezza = 1;
-    } else {
-      forma = forma_di(c);
-    }
-  };
+  }
+  std::uint32_t nodo = 0;
+  std::size_t cursore = pos;
+  bool negli_spazi = false;  // the last character read was white space
   while (cursore < testo.size()) {
-    leggi();
+    const auto byte = static_cast<unsigned char>(testo[cursore]);
+    Forma forma;
+    std::size_t lunghezza = 1;
+    if (byte < ASCII) {
+      forma.byte[0] = static_cast<char>(LETTURA_ASCII[byte]);
+      forma.lunghezza = LETTURA_ASCII[byte] != 0 ? 1 : 0;
+    } else {
+      const char32_t c = utf8::decodifica(testo, cursore, &lunghezza);
+      if (unicode::spazio(c)) {
+        forma.byte[0] = SPAZI;
+        forma.lunghezza = 1;
+      } else {
+        forma = forma_di(c);
+      }
+    }
     if (forma.lunghezza == 0) return;
+    const bool spazio = forma.byte[0] == SPAZI;
+    if (spazio && negli_spazi) {
+      cursore += lunghezza;  // the run goes on
+      continue;
+    }
+    negli_spazi = spazio;
     for (std::uint8_t i = 0; i < forma.lunghezza; ++i) {
-      nodo = figlio(albero, nodo, static_cast<unsigned char>(forma.byte[i]));
+      const NodoLetto& letto = albero.letti[nodo];
+      const auto letta = static_cast<unsigned char>(forma.byte[i]);
+      if (letto.con_tabella) {
+        nodo = albero.tabelle[letto.figlio_o_tabella][letta];
+      } else {
+        nodo = letto.byte == letta ? letto.figlio_o_tabella : 0;
+      }
       if (nodo == 0) return;
     }
     cursore += lunghezza;
-    if (forma.byte[0] == SPAZI) {
-      while (cursore < testo.size()) {
-        leggi();
-        if (forma.lunghezza == 0 || forma.byte[0] != SPAZI) break;
-        cursore += lunghezza;
-      }
-    }
-    for (const std::uint32_t modello : albero.nodi[nodo].modelli) segna(modello, pos);
+    const NodoLetto& arrivo = albero.letti[nodo];
+    for (std::uint32_t i = arrivo.primo_modello; i < arrivo.fine_modelli; ++i) segna(albero.modelli[i], pos);
   }
 }
 
 std::vector<std::vector<std::size_t>> PostiDiInizio::posti(std::string_view testo,
                                                            const std::vector<bool>& cercati) const {
-  std::vector<std::vector<std::size_t>> posti(ancorabili_.size());
+  std::vector<std::vector<std::size_t>> posti(sorgenti_.size());
+  Albero a_inizio;  // strings tried only after no ASCII word character
+  Albero ovunque;   // strings tried at every character
   bool qualcuno = false;
-  for (std::size_t modello = 0; modello < ancorabili_.size(); ++modello) {
-    qualcuno = qualcuno || (ancorabili_[modello] && cercati[modello]);
+  for (std::size_t modello = 0; modello < sorgenti_.size(); ++modello) {
+    if (!cercati[modello] || !inizi_di(modello)) continue;
+    qualcuno = true;
+    for (const InizioLetterale& inizio : *inizi_di(modello)) {
+      aggiungi(inizio.a_inizio_di_parola ? a_inizio : ovunque, inizio.testo,
+               static_cast<std::uint32_t>(modello));
+    }
   }
   if (!qualcuno) return posti;
+  prepara(a_inizio);
+  prepara(ovunque);
   auto segna = [&](std::uint32_t modello, std::size_t pos) {
-    if (!cercati[modello]) return;
     std::vector<std::size_t>& suoi = posti[modello];
     if (suoi.empty() || suoi.back() != pos) suoi.push_back(pos);
   };
   std::size_t pos = 0;
   while (pos < testo.size()) {
     const auto byte = static_cast<unsigned char>(testo[pos]);
-    if (ovunque_.primi[byte]) cammina(ovunque_, testo, pos, segna);
+    if (ovunque.primi[byte]) cammina(ovunque, testo, pos, segna);
     if (!byte_di_parola(byte)) {
-      if (a_inizio_.primi[byte] && puo_iniziare_parola(testo, pos)) cammina(a_inizio_, testo, pos, segna);
+      if (a_inizio.primi[byte] && puo_iniziare_parola(testo, pos)) cammina(a_inizio, testo, pos, segna);
       ++pos;
       continue;
     }
     // A word of ASCII word characters: the strings tried after no word character only at its
     // start, the others wherever they may begin.
-    if (a_inizio_.primi[byte] && puo_iniziare_parola(testo, pos)) cammina(a_inizio_, testo, pos, segna);
+    if (a_inizio.primi[byte] && puo_iniziare_parola(testo, pos)) cammina(a_inizio, testo, pos, segna);
     for (++pos; pos < testo.size() && byte_di_parola(static_cast<unsigned char>(testo[pos])); ++pos) {
-      if (ovunque_.primi[static_cast<unsigned char>(testo[pos])]) cammina(ovunque_, testo, pos, segna);
+      if (ovunque.primi[static_cast<unsigned char>(testo[pos])]) cammina(ovunque, testo, pos, segna);
     }
   }
   return posti;

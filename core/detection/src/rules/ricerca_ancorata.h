@@ -16,6 +16,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <string>
@@ -168,34 +170,53 @@ class PostiDiInizio {
 
   // Whether the pattern of that index had its strings read; one that did not gets no places and
   // is to be searched in full.
-  bool ancorabile(std::size_t modello) const { return ancorabili_[modello]; }
+  bool ancorabile(std::size_t modello) const { return inizi_di(modello).has_value(); }
 
   // For each pattern, in order, the places of `testo` where one of its strings begins; only for
-  // the patterns `cercati` marks (one flag per pattern), the others get none.
+  // the patterns `cercati` marks (one flag per pattern), the others get none. The walk follows
+  // the strings of those patterns only: it costs little when few are asked for.
   std::vector<std::vector<std::size_t>> posti(std::string_view testo, const std::vector<bool>& cercati) const;
 
  private:
   using Tabella = std::array<std::uint32_t, 256>;  // the child for each byte, 0 for none
   struct Nodo {
     std::vector<std::pair<unsigned char, std::uint32_t>> figli;
-    std::uint32_t tabella = 0;           // 1 + index into `tabelle` for a node of many children
     std::vector<std::uint32_t> modelli;  // the patterns one of whose strings ends here
+  };
+  // The tree as the walk reads it: a node of one child holds it, one of more a table; the patterns
+  // of the node are `modelli[primo_modello, fine_modelli)`.
+  struct NodoLetto {
+    std::uint32_t figlio_o_tabella = 0;
+    std::uint32_t primo_modello = 0;
+    std::uint32_t fine_modelli = 0;
+    unsigned char byte = 0;  // the byte of the only child
+    bool con_tabella = false;
   };
   struct Albero {
     std::vector<Nodo> nodi{1};
+    std::vector<NodoLetto> letti;
     std::vector<Tabella> tabelle;
-    Tabella radice{};
+    std::vector<std::uint32_t> modelli;
     std::array<bool, 256> primi{};  // whether a walk can leave the root at a text byte
+    // Whether a walk can pass two ASCII characters read as the bytes a and b (index 128 * a + b).
+    std::vector<bool> coppie = std::vector<bool>(128 * 128);
   };
 
   static void aggiungi(Albero& albero, std::string_view testo, std::uint32_t modello);
-  static std::uint32_t figlio(const Albero& albero, std::uint32_t nodo, unsigned char byte);
+  static void prepara(Albero& albero);
   template <class Segna>
   static void cammina(const Albero& albero, std::string_view testo, std::size_t pos, Segna& segna);
 
-  std::vector<bool> ancorabili_;
-  Albero a_inizio_;  // strings tried only after no ASCII word character
-  Albero ovunque_;   // strings tried at every character
+  // The strings of a pattern, read the first time they are needed: a text leaves few patterns
+  // possible, and reading them all would cost more than a walk over a short text.
+  const std::optional<std::vector<InizioLetterale>>& inizi_di(std::size_t modello) const;
+
+  struct Inizi {
+    std::once_flag letti;
+    std::optional<std::vector<InizioLetterale>> inizi;
+  };
+  std::vector<std::string> sorgenti_;
+  std::unique_ptr<Inizi[]> inizi_;
 };
 
 }  // namespace mirvessa::detection::rules::ancorata
