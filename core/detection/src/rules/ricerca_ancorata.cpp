@@ -319,10 +319,12 @@ std::string unisci(std::string_view testo, std::string_view dopo) {
 Pezzi concatena(const Pezzi& prima, const Pezzi& dopo) {
   const auto completi = static_cast<std::size_t>(
       std::count_if(prima.begin(), prima.end(), [](const Pezzo& p) { return p.completo; }));
-  const bool troppi = completi * dopo.size() > MASSIMO_INIZI;
+  // One string followed by many is no product: it grows by what follows.
+  const bool troppi = completi > 1 && completi * dopo.size() > MASSIMO_INIZI;
   Pezzi uniti;
   for (const Pezzo& a : prima) {
-    if (!a.completo || troppi || a.testo.size() >= MASSIMA_LUNGHEZZA) {
+    // Past the bound the strings stop, but an empty one must still grow into a beginning.
+    if (!a.completo || (troppi && !a.testo.empty()) || a.testo.size() >= MASSIMA_LUNGHEZZA) {
       uniti.push_back({a.testo, false, a.confine});
       continue;
     }
