@@ -583,6 +583,82 @@ def particolari_ancorati(r):
 
 TUTTI.append(particolari_ancorati)
 
+# Special-category cues and labelled fields at the edges of the places where they may begin: in
+# other cases (long s, Kelvin sign, capital accented letters), with other white space or several
+# blanks between their words, glued to what precedes them, one after another on a line.
+FRASI_ART9 = [
+    "è musulmano praticante", "si dichiara ateo", "convertito all'islam", "di fede cattolica ortodossa",
+    "praticante cattolico", "frequenta la moschea", "rispetta il ramadan", "dieta halal", "va a pregare in moschea",
+    "preghiera del venerdì in moschea", "obiettore di coscienza", "della comunità ebraica", "Testimoni di Geova",
+    "alla messa di Natale", "oratorio della parrocchia San Luca", "volontario presso la parrocchia",
+    "member of the Muslim community centre", "permesso per motivi religiosi", "is a Hindu", "of the Catholic faith",
+    "practising Muslim", "converted to Islam", "being a devout Catholic", "di origine marocchina",
+    "d’origine albanese", "origini etniche albanesi", "di etnia rom", "appartiene all'etnia rom", "donna di colore",
+    "di carnagione scura", "of Nigerian descent", "African-American", "White British", "Black Caribbean",
+    "black male", "iscritto al partito", "militante del Partito Democratico", "tessera del PD",
+    "consigliere comunale della Lega", "manifestazione di Fratelli d'Italia", "iscritto alla Lega",
+    "ha votato per il Movimento 5 Stelle", "nelle liste del Partito Democratico", "sezione locale del PD",
+    "è comunista", "si definisce di sinistra", "idee politiche di estrema destra", "active member of the Labour Party",
+    "is a registered Democrat", "voted for Trump", "treasurer of the Green Party", "candidato nelle liste di Forza Italia",
+    "iscritto alla FIOM CGIL", "delegato sindacale della CISL", "aderente al sindacato", "permessi sindacali",
+    "è delegato sindacale per la FIOM", "trattenuta sindacale CGIL 12", "shop steward", "quota associativa FIOM",
+    "union dues", "trade union member", "member of the union", "member of Unison", "joined the union",
+    "omosessuale", "gay", "unito civilmente con il compagno", "unione civile con", "convive con la partner",
+    "non binario", "cambio di sesso", "rapporti sessuali", "ha fatto coming out", "bisexual", "identifies as queer",
+    "same-sex partner", "gender reassignment", "came out as", "sexual history", "test genetico", "esame del DNA",
+    "predisposizione genetica", "mutazione BRCA1", "variante c.123A>G nel gene BRCA2", "BRCA1 c.68_69delAG",
+    "distrofia ereditaria", "malattia genetica", "mutazione del gene CFTR", "rischio aumentato per trisomia 21",
+    "portatore sano", "DNA profile", "paternity test", "carrier of the mutation", "mutation in BRCA1",
+    "impronte digitali", "riconoscimento facciale", "template biometrico", "impronta vocale", "firma grafometrica",
+    "his fingerprints", "enrolled fingerprints", "biometric template", "palm vein", "facial recognition",
+    "condannato per furto", "condannato a 3 anni per rapina", "condannato in primo grado",
+    "sottoposto alla misura cautelare dell'obbligo di firma", "colpevole del reato", "noto alle forze dell'ordine per",
+    "reato di cui all'art. 624 c.p. per", "ha patteggiato per", "precedenti penali per", "released from HMP Brixton",
+    "2-year sentence for", "lo condanna alla pena", "condanna definitiva per", "sentenza di condanna per",
+    "procedimento penale per", "un precedente per", "caution for possession", "casellario giudiziale con annotazioni",
+    "condannato alla reclusione", "indagato per", "pregiudicato", "è in carcere", "agli arresti domiciliari",
+    "fedina penale", "ha precedenti penali", "è stato arrestato", "assolto per non aver commesso il fatto",
+    "was convicted of", "awaiting trial for", "charged with theft", "criminal record for", "pleaded guilty",
+    "chiede il battesimo", "fedeli musulmani", "nuovo membro della chiesa Valdese", "attends the local mosque",
+    "wears a hijab", "[x] si avvale", "[ X ]  NON si avvale", "Gypsy/Roma", "siede in consiglio comunale per la Lega",
+    "took part in anti-government protests", "CGIL quota associativa", "GMB member", "promotore dello sciopero",
+    "ai domiciliari", "avviso di garanzia per", "arrestato ieri per", "processo per direttissima",
+    "detenzione di sostanze stupefacenti", "braccialetto elettronico", "fattore V Leiden", "eterozigote per",
+    "Religione: cattolica", "Etnia: rom", "Partito: PD", "Sindacato di appartenenza: CGIL", "Orientamento sessuale: etero",
+    "Genotipo: AA", "Impronte digitali: registrate", "Precedenti penali (se presenti): nessuno", "Race/Ethnicity: White",
+    "8 per mille: Chiesa Valdese", "Reati = furto", "Faith: Sikh", "religious beliefs:  none",
+]
+
+
+def frase_art9(r):
+    f = r.choice(FRASI_ART9)
+    forma = r.randrange(7)
+    if forma == 0:
+        f = f.upper().replace("È", r.choice(["È", "è"])) if r.random() < 0.5 else f.title()
+    elif forma == 1:
+        f = f.replace("s", r.choice(["s", "\u017F"])).replace("k", r.choice(["k", "\u212A"]))
+    elif forma == 2:
+        f = f.replace(" ", r.choice(["\u00A0", "  ", "\n", "\t", " \u2003", "\u2028"]))
+    elif forma == 3:
+        f = r.choice(["x", "9", "_", "à", "-", "'", "\u0301", "(", "\u017F"]) + f
+    elif forma == 4:
+        f = r.choice([" ", "", "; ", ". ", ", ", "\n"]).join(r.choice(FRASI_ART9) for _ in range(r.randrange(2, 12)))
+    elif forma == 5:
+        i = r.randrange(len(f))
+        f = f[:i] + r.choice(["", " ", "\u00A0", "x", "\n"]) + f[i:]
+    return f + r.choice(["", " ", ".", ": nessuno", " la sua famiglia", "\n"])
+
+
+def categorie_ancorate(r):
+    # Now and then a text long enough (some kB) that the recogniser looks for the places first.
+    if r.random() < 0.04:
+        return r.choice([" ", "\n", ". ", " e "]).join(
+            frase_art9(r) if r.random() < 0.3 else parola(r) for _ in range(r.randrange(700, 1600)))
+    return frase_art9(r)
+
+
+TUTTI.append(categorie_ancorate)
+
 
 def disturba(r, s):
     forma = r.random()

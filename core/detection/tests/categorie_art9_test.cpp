@@ -11,6 +11,7 @@
 
 #include "detection/detection.h"
 #include "detection/rules/categorie_art9.h"
+#include "rules/ricerca_ancorata.h"
 #include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::categorie_art9 {
@@ -254,6 +255,98 @@ TEST(CategorieArt9, RitagliaAttornoAOstacoliDiOgniForma) {
       }
     }
   }
+}
+
+// Searched only at the places where their beginnings stand, every labelled field and every cue
+// finds what its search over the whole text finds, also in capitals, with long s, Kelvin sign and
+// capital accented letters, with white space other than one blank between the words, and glued
+// to what precedes them.
+TEST(CategorieArt9, RicercaAiPostiDiInizioComeLaLibera) {
+  const std::string_view frasi[] = {
+      "è musulmano praticante",
+      "si dichiara ateo",
+      "di fede cattolica ortodossa",
+      "frequenta la moschea",
+      "d’origine marocchina",
+      "di etnia rom",
+      "donna di colore",
+      "of Nigerian descent",
+      "Black Caribbean",
+      "iscritto al Partito Democratico",
+      "militante della Lega per Salvini Premier",
+      "ha votato per il PD",
+      "è comunista",
+      "active member of the Labour Party",
+      "delegato sindacale della FIOM-CGIL",
+      "trade union member",
+      "omosessuale dichiarato",
+      "unito civilmente con il compagno",
+      "coming out",
+      "test del DNA",
+      "mutazione BRCA1",
+      "BRCA2 c.68_69delAG",
+      "impronte digitali",
+      "his fingerprints",
+      "condannato a 3 anni per rapina",
+      "lo condanna alla pena",
+      "è stato arrestato",
+      "was convicted of",
+      "[x] si avvale",
+      "pregiudicato",
+      "Religione: cattolica",
+      "Etnia = rom",
+      "8 per mille: Chiesa Valdese",
+      "Race / Ethnicity: White",
+      "Precedenti penali (se presenti): nessuno",
+      "Genotipo: AA",
+  };
+  std::string testo;
+  for (const std::string_view frase : frasi) testo.append(frase).append(". ");
+  const auto sostituisci = [](std::string t, std::string_view da, std::string_view a) {
+    for (std::size_t pos = t.find(da); pos != std::string::npos; pos = t.find(da, pos + a.size())) {
+      t.replace(pos, da.size(), a);
+    }
+    return t;
+  };
+  std::string maiuscolo = testo;
+  std::transform(maiuscolo.begin(), maiuscolo.end(), maiuscolo.begin(),
+                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+  const std::vector<std::string> testi = {
+      testo,
+      sostituisci(maiuscolo, "\u00E8", "\u00C8"),
+      sostituisci(sostituisci(testo, "s", "\u017F"), "k", "\u212A"),
+      sostituisci(testo, " ", "\u00A0\n "),
+      sostituisci(testo, ". ", ".x"),
+      sostituisci(testo, ". ", "\u00E0"),
+      "",
+  };
+  std::vector<std::string> sorgenti;
+  std::vector<const pattern::Pattern*> libere;
+  for (const Etichettata& riga : etichettate()) libere.push_back(&riga.espressione);
+  for (const Voce& v : lessico()) libere.push_back(&v.espressione);
+  for (const pattern::Pattern* p : libere) sorgenti.push_back(p->sorgente());
+  const ancorata::PostiDiInizio inizi(sorgenti);
+  const std::vector<bool> tutti(sorgenti.size(), true);
+  std::size_t trovate_in_tutto = 0;
+  for (const std::string& t : testi) {
+    const std::vector<std::vector<std::size_t>> posti = inizi.posti(t, tutti);
+    for (std::size_t i = 0; i < libere.size(); ++i) {
+      auto attese = libere[i]->tutte(t);
+      ASSERT_TRUE(attese);
+      trovate_in_tutto += attese->size();
+      if (!inizi.ancorabile(i)) continue;
+      auto trovate =
+          ancorata::tutte_dove(*libere[i], ancorata::ancora(sorgenti[i]), t, ancorata::dai_posti(posti[i]));
+      ASSERT_TRUE(trovate);
+      std::vector<std::pair<std::size_t, std::size_t>> estremi_attesi;
+      std::vector<std::pair<std::size_t, std::size_t>> estremi_trovati;
+      for (const pattern::Match& m : *attese) estremi_attesi.emplace_back(m.start(), m.end());
+      for (const pattern::Match& m : *trovate) estremi_trovati.emplace_back(m.start(), m.end());
+      EXPECT_EQ(estremi_trovati, estremi_attesi) << sorgenti[i] << "\n" << t;
+    }
+  }
+  // The samples do exercise the patterns.
+  EXPECT_GT(trovate_in_tutto, 100u);
 }
 
 TEST(CategorieArt9, TagliaAllaVirgola) {

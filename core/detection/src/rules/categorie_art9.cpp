@@ -1,12 +1,15 @@
 #include "detection/rules/categorie_art9.h"
 
 #include <algorithm>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -22,6 +25,9 @@ constexpr std::size_t MASSIMO_ABBREVIAZIONE = 3;
 // Bytes of context before a biometric label, and before or after a cue, that its guards see.
 constexpr std::size_t FINESTRA_TECNICA = 40;
 constexpr std::size_t FINESTRA_GUARDIA = 60;
+// Below this many bytes searching each pattern over the whole text costs less than finding the
+// places where they may begin.
+constexpr std::size_t MINIMO_PER_I_POSTI = 4096;
 // A phrase holds the words of index 0 to 7; one that ends this close to its start is none.
 constexpr std::size_t ULTIMO_INDICE_DI_FRASE = 7;
 constexpr std::size_t FRASE_TROPPO_CORTA = 2;
@@ -291,24 +297,82 @@ std::vector<Candidato> fondi(std::vector<Candidato> candidati) {
 
 using Esito = std::expected<void, pattern::PatternError>;
 
-// The word beginnings each pattern of a table needs, in table order.
-template <typename Riga>
-std::vector<prefiltro::Prefiltro> prefiltri_di(const std::vector<Riga>& righe) {
-  std::vector<prefiltro::Prefiltro> filtri;
-  filtri.reserve(righe.size());
-  for (const Riga& riga : righe) filtri.push_back(prefiltro::Prefiltro::di(riga.espressione.sorgente()));
-  return filtri;
+// The labelled fields, then the cues, as one list of patterns: one walk over the text finds the
+// places where each of them may begin.
+// The anchored form of a pattern is compiled the first time it is searched: most texts leave
+// few patterns possible.
+struct Ancorata {
+  std::once_flag compilata;
+  std::optional<pattern::Pattern> espressione;
+};
+
+struct Ricerche {
+  std::vector<std::string> sorgenti;
+  std::vector<prefiltro::Prefiltro> filtri;  // the word beginnings each pattern needs
+  std::vector<const pattern::Pattern*> libere;
+  ancorata::PostiDiInizio posti;
+  std::unique_ptr<Ancorata[]> ancorate;
+
+  const pattern::Pattern& ancorata(std::size_t ricerca) const {
+    Ancorata& a = ancorate[ricerca];
+    std::call_once(a.compilata, [&] { a.espressione = ancorata::ancora(sorgenti[ricerca]); });
+    return *a.espressione;
+  }
+};
+
+std::vector<std::string> sorgenti_delle_ricerche() {
+  std::vector<std::string> sorgenti;
+  for (const Etichettata& riga : etichettate()) sorgenti.push_back(riga.espressione.sorgente());
+  for (const Voce& v : lessico()) sorgenti.push_back(v.espressione.sorgente());
+  return sorgenti;
 }
 
-Esito candidati_etichettati(std::string_view testo, const prefiltro::IndiceParole& parole,
-                            std::vector<Candidato>& candidati) {
-  static const std::vector<prefiltro::Prefiltro> FILTRI = prefiltri_di(etichettate());
+const Ricerche& ricerche() {
+  static const Ricerche RICERCHE = [] {
+    std::vector<std::string> sorgenti = sorgenti_delle_ricerche();
+    ancorata::PostiDiInizio posti(sorgenti);
+    Ricerche r{std::move(sorgenti), {}, {}, std::move(posti), nullptr};
+    for (const std::string& sorgente : r.sorgenti) r.filtri.push_back(prefiltro::Prefiltro::di(sorgente));
+    for (const Etichettata& riga : etichettate()) r.libere.push_back(&riga.espressione);
+    for (const Voce& v : lessico()) r.libere.push_back(&v.espressione);
+    r.ancorate = std::make_unique<Ancorata[]>(r.sorgenti.size());
+    return r;
+  }();
+  return RICERCHE;
+}
+
+// The index in `ricerche()` of the first cue.
+std::size_t primo_del_lessico() {
+  return etichettate().size();
+}
+
+// What a scan of one text knows before the patterns are searched: which of them the words of the
+// text leave possible, and the places where each of those may begin.
+struct Ambito {
+  std::vector<bool> cercati;
+  bool ai_posti = false;  // whether the patterns are tried at their places
+  std::vector<std::vector<std::size_t>> posti;
+};
+
+// The matches of one pattern as a search over the whole text finds them: tried only at the places
+// where one may begin, when its beginnings are known.
+std::expected<std::vector<pattern::Match>, pattern::PatternError> corrispondenze(std::size_t ricerca,
+                                                                                 std::string_view testo,
+                                                                                 const Ambito& ambito) {
+  const std::vector<std::vector<std::size_t>>& posti = ambito.posti;
+  const Ricerche& r = ricerche();
+  if (!ambito.ai_posti || !r.posti.ancorabile(ricerca)) return r.libere[ricerca]->tutte(testo);
+  return ancorata::tutte_dove(*r.libere[ricerca], r.ancorata(ricerca), testo,
+                              ancorata::dai_posti(posti[ricerca]));
+}
+
+Esito candidati_etichettati(std::string_view testo, const Ambito& ambito, std::vector<Candidato>& candidati) {
   for (std::size_t indice = 0; indice < etichettate().size(); ++indice) {
-    if (!FILTRI[indice].puo_combaciare(parole)) continue;
+    if (!ambito.cercati[indice]) continue;
     const Etichettata& riga = etichettate()[indice];
-    auto corrispondenze = riga.espressione.tutte(testo);
-    if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
-    for (const pattern::Match& m : *corrispondenze) {
+    auto corrispondenze_della_riga = corrispondenze(indice, testo, ambito);
+    if (!corrispondenze_della_riga) return std::unexpected(std::move(corrispondenze_della_riga.error()));
+    for (const pattern::Match& m : *corrispondenze_della_riga) {
       if (!etichetta_in_posizione(testo, m.start())) continue;
       if (riga.categoria == EntityCategory::DatoBiometrico) {
         auto tecnica = prima_tecnica().trova(finestra_prima(testo, m.start(), FINESTRA_TECNICA));
@@ -335,15 +399,13 @@ std::expected<bool, pattern::PatternError> respinta(const Voce& v, std::string_v
   return false;
 }
 
-Esito candidati_del_lessico(std::string_view testo, const prefiltro::IndiceParole& parole,
-                            std::vector<Candidato>& candidati) {
-  static const std::vector<prefiltro::Prefiltro> FILTRI = prefiltri_di(lessico());
+Esito candidati_del_lessico(std::string_view testo, const Ambito& ambito, std::vector<Candidato>& candidati) {
   for (std::size_t indice = 0; indice < lessico().size(); ++indice) {
-    if (!FILTRI[indice].puo_combaciare(parole)) continue;
+    if (!ambito.cercati[primo_del_lessico() + indice]) continue;
     const Voce& v = lessico()[indice];
-    auto corrispondenze = v.espressione.tutte(testo);
-    if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
-    for (const pattern::Match& m : *corrispondenze) {
+    auto corrispondenze_della_voce = corrispondenze(primo_del_lessico() + indice, testo, ambito);
+    if (!corrispondenze_della_voce) return std::unexpected(std::move(corrispondenze_della_voce.error()));
+    for (const pattern::Match& m : *corrispondenze_della_voce) {
       auto rifiuto = respinta(v, testo, m.start(), m.end());
       if (!rifiuto) return std::unexpected(std::move(rifiuto.error()));
       if (*rifiuto || attaccata_con_trattino(testo, m.start(), m.end())) continue;
@@ -486,10 +548,16 @@ RisultatoRegola find_categorie_art9(std::string_view testo, const std::vector<De
   std::vector<Candidato> candidati;
   const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
   const prefiltro::IndiceParole& parole = *indice;
-  if (Esito esito = candidati_etichettati(testo, parole, candidati); !esito) {
+  const Ricerche& r = ricerche();
+  Ambito ambito;
+  ambito.cercati.reserve(r.filtri.size());
+  for (const prefiltro::Prefiltro& filtro : r.filtri) ambito.cercati.push_back(filtro.puo_combaciare(parole));
+  ambito.ai_posti = testo.size() >= MINIMO_PER_I_POSTI;
+  if (ambito.ai_posti) ambito.posti = r.posti.posti(testo, ambito.cercati);
+  if (Esito esito = candidati_etichettati(testo, ambito, candidati); !esito) {
     return std::unexpected(std::move(esito.error()));
   }
-  if (Esito esito = candidati_del_lessico(testo, parole, candidati); !esito) {
+  if (Esito esito = candidati_del_lessico(testo, ambito, candidati); !esito) {
     return std::unexpected(std::move(esito.error()));
   }
   const std::vector<Candidato> fusi = fondi(std::move(candidati));

@@ -1,5 +1,6 @@
 #include "rules/ricerca_ancorata.h"
 
+#include <cctype>
 #include <optional>
 
 #include "shared_types/unicode.h"
@@ -390,6 +391,720 @@ std::vector<std::size_t> unione_dei_posti(std::span<const std::vector<std::size_
   }
   unione.erase(std::unique(unione.begin(), unione.end()), unione.end());
   return unione;
+}
+
+}  // namespace mirvessa::detection::rules::ancorata
+
+// ---------------------------------------------------------------------------------------------
+// The places where many patterns may begin.
+
+namespace mirvessa::detection::rules::ancorata {
+
+namespace {
+
+// Beyond this many strings a pattern's beginnings stop growing: what is read so far still
+// begins every match, and longer strings would cost more to hold than they save.
+constexpr std::size_t MASSIMO_INIZI = 64;
+// Patterns nest a few groups deep; a deeper one is read as giving no beginnings.
+constexpr int PROFONDITA_INIZI = 32;
+// A class of more characters than this is not spelled out.
+constexpr std::size_t MASSIMO_MEMBRI = 16;
+// Strings stop growing at this many bytes: a longer one rarely rules out more places.
+constexpr std::size_t MASSIMA_LUNGHEZZA = 12;
+
+constexpr char32_t PRIMA_MAIUSCOLA_LATINA = 0x00C0;
+constexpr char32_t ULTIMA_MAIUSCOLA_LATINA = 0x00DE;
+constexpr char32_t PRIMA_MINUSCOLA_LATINA = 0x00E0;
+constexpr char32_t ULTIMA_MINUSCOLA_LATINA = 0x00FE;
+constexpr char32_t PER = 0x00D7;
+constexpr char32_t DIVISO = 0x00F7;
+// Under (?i) "å" also matches the Angstrom sign U+212B: a string does not hold it.
+constexpr char32_t A_CON_ANELLO = 0x00E5;
+constexpr char32_t S_LUNGA_CP = 0x017F;
+constexpr char32_t KELVIN_CP = 0x212A;
+constexpr char32_t PRIMO_ASCII_VISIBILE = 0x21;
+constexpr char32_t ULTIMO_ASCII_VISIBILE = 0x7E;
+// General punctuation (dashes, typographic quotes): no character there has a case.
+constexpr char32_t PRIMA_PUNTEGGIATURA = 0x2010;
+constexpr char32_t ULTIMA_PUNTEGGIATURA = 0x205E;
+
+// A character as a string of beginnings holds it: up to three bytes.
+struct Forma {
+  std::array<char, 3> byte{};
+  std::uint8_t lunghezza = 0;
+  std::string_view vista() const { return {byte.data(), lunghezza}; }
+};
+
+// What a text byte below 0x80 is in a string of beginnings: SPAZI for white space, 0 for a byte
+// no string holds, the byte in lower case otherwise.
+constexpr std::array<unsigned char, ASCII> LETTURA_ASCII = [] {
+  std::array<unsigned char, ASCII> tabella{};
+  for (std::size_t byte = 0; byte < tabella.size(); ++byte) {
+    if (byte == ' ' || (byte >= '\t' && byte <= '\r')) {
+      tabella[byte] = static_cast<unsigned char>(SPAZI);
+    } else if (byte >= PRIMO_ASCII_VISIBILE && byte <= ULTIMO_ASCII_VISIBILE) {
+      tabella[byte] = byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + DISTANZA_MAIUSCOLA)
+                                                 : static_cast<unsigned char>(byte);
+    }
+  }
+  return tabella;
+}();
+
+// The form of a character that is not white space; empty when no string holds it.
+Forma forma_di(char32_t c) {
+  Forma forma;
+  if (c < ASCII) {
+    if (c >= PRIMO_ASCII_VISIBILE && c <= ULTIMO_ASCII_VISIBILE) {
+      forma.byte[0] = static_cast<char>(LETTURA_ASCII[c]);
+      forma.lunghezza = 1;
+    }
+    return forma;
+  }
+  if (c == S_LUNGA_CP || c == KELVIN_CP) {
+    forma.byte[0] = c == S_LUNGA_CP ? 's' : 'k';
+    forma.lunghezza = 1;
+    return forma;
+  }
+  if (c >= PRIMA_MAIUSCOLA_LATINA && c <= ULTIMA_MAIUSCOLA_LATINA && c != PER) c += DISTANZA_MAIUSCOLA;
+  const bool latina =
+      c >= PRIMA_MINUSCOLA_LATINA && c <= ULTIMA_MINUSCOLA_LATINA && c != DIVISO && c != A_CON_ANELLO;
+  const bool punteggiatura = c >= PRIMA_PUNTEGGIATURA && c <= ULTIMA_PUNTEGGIATURA && !unicode::spazio(c);
+  if (!latina && !punteggiatura) return forma;
+  std::string codifica;
+  utf8::aggiungi(codifica, c);
+  std::copy(codifica.begin(), codifica.end(), forma.byte.begin());
+  forma.lunghezza = static_cast<std::uint8_t>(codifica.size());
+  return forma;
+}
+
+// A string being read: `completo` while the match so far is exactly `testo`, so that what
+// follows may extend it; `confine` when a \b stands before its first character.
+struct Pezzo {
+  std::string testo;
+  bool completo = true;
+  bool confine = false;
+  auto operator<=>(const Pezzo&) const = default;
+};
+using Pezzi = std::vector<Pezzo>;
+
+// What zero-width items and empty repetitions leave: the empty string, complete.
+Pezzi nulla() {
+  return {Pezzo{}};
+}
+
+// What an item the strings cannot spell leaves: they stop before it.
+Pezzi ignoto() {
+  return {Pezzo{"", false, false}};
+}
+
+Pezzi spazi() {
+  return {Pezzo{std::string(1, SPAZI)}};
+}
+
+void normalizza(Pezzi& pezzi) {
+  std::sort(pezzi.begin(), pezzi.end());
+  pezzi.erase(std::unique(pezzi.begin(), pezzi.end()), pezzi.end());
+}
+
+// `testo` followed by `dopo`; where a run of white space meets another they are one run.
+std::string unisci(std::string_view testo, std::string_view dopo) {
+  std::string unito(testo);
+  if (!unito.empty() && unito.back() == SPAZI && !dopo.empty() && dopo.front() == SPAZI)
+    dopo.remove_prefix(1);
+  unito.append(dopo);
+  return unito;
+}
+
+Pezzi concatena(const Pezzi& prima, const Pezzi& dopo) {
+  const auto completi = static_cast<std::size_t>(
+      std::count_if(prima.begin(), prima.end(), [](const Pezzo& p) { return p.completo; }));
+  // One string followed by many is no product: it grows by what follows.
+  const bool troppi = completi > 1 && completi * dopo.size() > MASSIMO_INIZI;
+  Pezzi uniti;
+  for (const Pezzo& a : prima) {
+    // Past the bound the strings stop, but an empty one must still grow into a beginning.
+    if (!a.completo || (troppi && !a.testo.empty()) || a.testo.size() >= MASSIMA_LUNGHEZZA) {
+      uniti.push_back({a.testo, false, a.confine});
+      continue;
+    }
+    for (const Pezzo& b : dopo) {
+      uniti.push_back({unisci(a.testo, b.testo), b.completo, a.confine || (a.testo.empty() && b.confine)});
+    }
+  }
+  normalizza(uniti);
+  return uniti;
+}
+
+Pezzi ripeti(Pezzi pezzi, std::size_t minimo, std::size_t massimo) {
+  if (massimo == 0) return nulla();
+  // A run of white space repeated is still one run.
+  const bool solo_spazi = pezzi.size() == 1 && pezzi[0].completo && pezzi[0].testo == std::string(1, SPAZI);
+  if (massimo > 1 && !solo_spazi) {
+    for (Pezzo& p : pezzi) p.completo = false;
+  }
+  if (minimo == 0) pezzi.push_back(Pezzo{});
+  normalizza(pezzi);
+  return pezzi;
+}
+
+Pezzi letterale(char32_t c) {
+  if (unicode::spazio(c)) return spazi();
+  const Forma forma = forma_di(c);
+  if (forma.lunghezza == 0) return ignoto();
+  return {Pezzo{std::string(forma.vista())}};
+}
+
+// A reader of the pattern syntax the recognisers use, for the strings a match begins with.
+// Anything it does not know makes the whole source give none (`fallito_`).
+class LettoreInizi {
+ public:
+  explicit LettoreInizi(std::string_view sorgente) : s_(sorgente) {}
+
+  std::optional<Pezzi> leggi() {
+    Pezzi pezzi = alternativa(0);
+    if (fallito_ || pos_ != s_.size()) return std::nullopt;
+    return pezzi;
+  }
+
+ private:
+  bool fine() const { return pos_ >= s_.size(); }
+  char corrente() const { return s_[pos_]; }
+
+  Pezzi fallisci() {
+    fallito_ = true;
+    pos_ = s_.size();
+    return {};
+  }
+
+  Pezzi alternativa(int profondita) {
+    if (profondita > PROFONDITA_INIZI) return fallisci();
+    Pezzi pezzi = sequenza(profondita);
+    while (!fallito_ && !fine() && corrente() == '|') {
+      ++pos_;
+      Pezzi altri = sequenza(profondita);
+      pezzi.insert(pezzi.end(), altri.begin(), altri.end());
+    }
+    normalizza(pezzi);
+    return pezzi;
+  }
+
+  Pezzi sequenza(int profondita) {
+    Pezzi pezzi = nulla();
+    while (!fallito_ && !fine() && corrente() != '|' && corrente() != ')') {
+      // Once no string may grow, what follows is only read through.
+      const bool cresce = saltando_ == 0 &&
+                          std::any_of(pezzi.begin(), pezzi.end(), [](const Pezzo& p) { return p.completo; });
+      if (!cresce) ++saltando_;
+      Pezzi elemento = atomo(profondita);
+      if (!fallito_) elemento = ripetizione(std::move(elemento));
+      if (!cresce) --saltando_;
+      if (fallito_) break;
+      if (cresce) pezzi = concatena(pezzi, elemento);
+    }
+    return pezzi;
+  }
+
+  Pezzi gruppo(int profondita) {
+    Pezzi corpo = alternativa(profondita + 1);
+    if (fallito_ || fine() || corrente() != ')') return fallisci();
+    ++pos_;
+    return corpo;
+  }
+
+  Pezzi atomo(int profondita) {
+    switch (corrente()) {
+      case '(':
+        return parentesi(profondita);
+      case '[':
+        return classe();
+      case '\\':
+        return escape();
+      case '.':
+        ++pos_;
+        return ignoto();
+      case '^':
+      case '$':
+        ++pos_;
+        return nulla();
+      case '*':
+      case '+':
+      case '?':
+        return fallisci();
+      case '{':
+        if (quantificatore_valido()) return fallisci();
+        ++pos_;
+        return letterale(U'{');
+      default:
+        break;
+    }
+    std::size_t lunghezza = 1;
+    const char32_t c = utf8::decodifica(s_, pos_, &lunghezza);
+    pos_ += lunghezza;
+    return letterale(c);
+  }
+
+  Pezzi parentesi(int profondita) {
+    ++pos_;  // "("
+    if (fine()) return fallisci();
+    if (corrente() != '?') return gruppo(profondita);
+    ++pos_;
+    if (fine()) return fallisci();
+    const char tipo = corrente();
+    if (tipo == '#') {
+      const std::size_t chiusa = s_.find(')', pos_);
+      if (chiusa == std::string_view::npos) return fallisci();
+      pos_ = chiusa + 1;
+      return nulla();
+    }
+    if (tipo == ':' || tipo == '>' || tipo == '|') {
+      ++pos_;
+      return gruppo(profondita);
+    }
+    // Look-arounds consume nothing.
+    if (tipo == '=' || tipo == '!') {
+      ++pos_;
+      gruppo(profondita);
+      return nulla();
+    }
+    if (tipo == '<' && pos_ + 1 < s_.size() && (s_[pos_ + 1] == '=' || s_[pos_ + 1] == '!')) {
+      pos_ += 2;
+      gruppo(profondita);
+      return nulla();
+    }
+    if (tipo == 'P' || tipo == '<' || tipo == '\'') {
+      if (tipo == 'P') {
+        ++pos_;
+        if (fine() || corrente() != '<') return fallisci();
+      }
+      const char chiusura = corrente() == '\'' ? '\'' : '>';
+      const std::size_t chiusa = s_.find(chiusura, pos_ + 1);
+      if (chiusa == std::string_view::npos) return fallisci();
+      pos_ = chiusa + 1;
+      return gruppo(profondita);
+    }
+    // Option letters; the strings are read caselessly whatever (?i) says. Extended mode is not read.
+    std::size_t cursore = pos_;
+    constexpr std::string_view OPZIONI = "imsnUJ-^";
+    while (cursore < s_.size() && OPZIONI.find(s_[cursore]) != std::string_view::npos) ++cursore;
+    if (cursore == pos_ || cursore >= s_.size()) return fallisci();
+    if (s_[cursore] == ')') {
+      pos_ = cursore + 1;
+      return nulla();
+    }
+    if (s_[cursore] == ':') {
+      pos_ = cursore + 1;
+      return gruppo(profondita);
+    }
+    return fallisci();
+  }
+
+  bool salta_proprieta() {
+    pos_ += 2;
+    if (!fine() && corrente() == '{') {
+      const std::size_t chiusa = s_.find('}', pos_);
+      if (chiusa == std::string_view::npos) return false;
+      pos_ = chiusa + 1;
+    } else if (!fine()) {
+      ++pos_;
+    }
+    return true;
+  }
+
+  // One code point written as an escape; nullopt for anything that is not a single known one.
+  std::optional<char32_t> carattere_di_escape() {
+    const char e = s_[pos_ + 1];
+    constexpr std::string_view LETTERE_DI_CONTROLLO = "tnrfea";
+    constexpr char32_t CONTROLLI[] = {U'\t', U'\n', U'\r', U'\f', U'\x1B', U'\a'};
+    if (const std::size_t i = LETTERE_DI_CONTROLLO.find(e); i != std::string_view::npos) {
+      pos_ += 2;
+      return CONTROLLI[i];
+    }
+    if (e == 'x') {
+      pos_ += 2;
+      if (fine() || corrente() != '{') return std::nullopt;
+      const std::size_t chiusa = s_.find('}', pos_);
+      if (chiusa == std::string_view::npos || chiusa == pos_ + 1 || chiusa - pos_ - 1 > 6)
+        return std::nullopt;
+      char32_t valore = 0;
+      for (std::size_t i = pos_ + 1; i < chiusa; ++i) {
+        const auto h = static_cast<unsigned char>(s_[i]);
+        if (!std::isxdigit(h)) return std::nullopt;
+        valore = valore * 16 + static_cast<char32_t>(std::isdigit(h) ? h - '0' : std::tolower(h) - 'a' + 10);
+      }
+      pos_ = chiusa + 1;
+      return valore;
+    }
+    // An escaped ASCII punctuation character stands for itself.
+    const auto byte = static_cast<unsigned char>(e);
+    if (byte > ' ' && byte < ASCII && !byte_di_parola(byte)) {
+      pos_ += 2;
+      return static_cast<char32_t>(byte);
+    }
+    return std::nullopt;
+  }
+
+  Pezzi escape() {
+    if (pos_ + 1 >= s_.size()) return fallisci();
+    const char e = s_[pos_ + 1];
+    constexpr std::string_view ZERO = "BAzZGE";
+    constexpr std::string_view CLASSI = "hvWRdSHVDwNXC";
+    if (e == 'b') {
+      pos_ += 2;
+      return {Pezzo{"", true, true}};
+    }
+    if (ZERO.find(e) != std::string_view::npos) {
+      pos_ += 2;
+      return nulla();
+    }
+    if (e == 's') {
+      pos_ += 2;
+      return spazi();
+    }
+    if (CLASSI.find(e) != std::string_view::npos) {
+      pos_ += 2;
+      return ignoto();
+    }
+    if (e == 'p' || e == 'P') {
+      if (!salta_proprieta()) return fallisci();
+      return ignoto();
+    }
+    const std::optional<char32_t> c = carattere_di_escape();
+    if (!c) return fallisci();
+    return letterale(*c);
+  }
+
+  Pezzi classe() {
+    ++pos_;  // "["
+    bool ignota = false;
+    if (!fine() && corrente() == '^') {
+      ignota = true;
+      ++pos_;
+    }
+    std::vector<char32_t> membri;
+    bool primo = true;
+    while (!fine()) {
+      if (corrente() == ']' && !primo) break;
+      primo = false;
+      if (corrente() == '[' && pos_ + 1 < s_.size() &&
+          (s_[pos_ + 1] == ':' || s_[pos_ + 1] == '.' || s_[pos_ + 1] == '=')) {
+        const std::size_t chiusa = s_.find(std::string{s_[pos_ + 1], ']'}, pos_ + 2);
+        if (chiusa == std::string_view::npos) return fallisci();
+        pos_ = chiusa + 2;
+        ignota = true;
+        continue;
+      }
+      char32_t da = 0;
+      if (corrente() == '\\') {
+        if (pos_ + 1 >= s_.size()) return fallisci();
+        const char e = s_[pos_ + 1];
+        if (std::string_view("shvWRdSHVDwN").find(e) != std::string_view::npos) {
+          pos_ += 2;
+          ignota = true;
+          continue;
+        }
+        if (e == 'p' || e == 'P') {
+          if (!salta_proprieta()) return fallisci();
+          ignota = true;
+          continue;
+        }
+        if (e == 'b') {
+          pos_ += 2;
+          da = U'\b';
+        } else {
+          const std::optional<char32_t> c = carattere_di_escape();
+          if (!c) return fallisci();
+          da = *c;
+        }
+      } else {
+        std::size_t lunghezza = 1;
+        da = utf8::decodifica(s_, pos_, &lunghezza);
+        pos_ += lunghezza;
+      }
+      // A range "x-y" is not spelled out (a "-" before "]" is literal).
+      if (pos_ + 1 < s_.size() && corrente() == '-' && s_[pos_ + 1] != ']') {
+        ++pos_;
+        if (corrente() == '\\') {
+          if (pos_ + 1 >= s_.size() || !carattere_di_escape()) return fallisci();
+        } else {
+          std::size_t lunghezza = 1;
+          utf8::decodifica(s_, pos_, &lunghezza);
+          pos_ += lunghezza;
+        }
+        ignota = true;
+        continue;
+      }
+      membri.push_back(da);
+    }
+    if (fine()) return fallisci();
+    ++pos_;  // "]"
+    if (ignota || membri.size() > MASSIMO_MEMBRI) return ignoto();
+    Pezzi pezzi;
+    for (const char32_t c : membri) {
+      const Pezzi uno = letterale(c);
+      pezzi.insert(pezzi.end(), uno.begin(), uno.end());
+    }
+    normalizza(pezzi);
+    return pezzi;
+  }
+
+  bool quantificatore_valido() const {
+    std::size_t p = pos_ + 1;
+    const auto cifre = [&] {
+      const std::size_t inizio = p;
+      while (p < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p]))) ++p;
+      return p > inizio;
+    };
+    if (!cifre()) return false;
+    if (p < s_.size() && s_[p] == ',') {
+      ++p;
+      cifre();
+    }
+    return p < s_.size() && s_[p] == '}';
+  }
+
+  Pezzi ripetizione(Pezzi elemento) {
+    if (fine()) return elemento;
+    std::size_t minimo = 0;
+    std::size_t massimo = 0;
+    const char c = corrente();
+    if (c == '?') {
+      massimo = 1;
+      ++pos_;
+    } else if (c == '*') {
+      massimo = SIZE_MAX;
+      ++pos_;
+    } else if (c == '+') {
+      minimo = 1;
+      massimo = SIZE_MAX;
+      ++pos_;
+    } else if (c == '{' && quantificatore_valido()) {
+      ++pos_;
+      const auto numero = [&] {
+        std::size_t n = 0;
+        while (!fine() && std::isdigit(static_cast<unsigned char>(corrente()))) {
+          n = std::min<std::size_t>(n * 10 + static_cast<std::size_t>(corrente() - '0'), 1'000'000);
+          ++pos_;
+        }
+        return n;
+      };
+      minimo = numero();
+      massimo = minimo;
+      if (corrente() == ',') {
+        ++pos_;
+        massimo = std::isdigit(static_cast<unsigned char>(corrente())) ? numero() : SIZE_MAX;
+      }
+      ++pos_;  // "}"
+    } else {
+      return elemento;
+    }
+    if (!fine() && (corrente() == '?' || corrente() == '+')) ++pos_;
+    if (!fine() && (corrente() == '?' || corrente() == '*' || corrente() == '+')) return fallisci();
+    return ripeti(std::move(elemento), minimo, massimo);
+  }
+
+  std::string_view s_;
+  std::size_t pos_ = 0;
+  bool fallito_ = false;
+  int saltando_ = 0;  // above 0 while what is read cannot grow a string
+};
+
+}  // namespace
+
+std::optional<std::vector<InizioLetterale>> inizi_letterali(std::string_view sorgente) {
+  const std::optional<Pezzi> pezzi = LettoreInizi(sorgente).leggi();
+  if (!pezzi) return std::nullopt;
+  std::vector<InizioLetterale> inizi;
+  for (const Pezzo& pezzo : *pezzi) {
+    // A match that may begin inside a run of white space could begin at any place of the run.
+    if (pezzo.testo.empty() || pezzo.testo.front() == SPAZI) return std::nullopt;
+    // A \b before a word character: an ASCII one, or a Latin-1 letter (lead byte 0xC3).
+    const auto primo = static_cast<unsigned char>(pezzo.testo.front());
+    inizi.push_back({pezzo.testo, pezzo.confine && (byte_di_parola(primo) || primo == LATINO_1)});
+  }
+  // A string that another one begins, with the same condition on what precedes it, adds nothing.
+  std::sort(inizi.begin(), inizi.end());
+  std::vector<InizioLetterale> necessari;
+  for (const InizioLetterale& inizio : inizi) {
+    const bool coperto = std::any_of(necessari.begin(), necessari.end(), [&](const InizioLetterale& corto) {
+      return inizio.testo.starts_with(corto.testo) &&
+             (!corto.a_inizio_di_parola || inizio.a_inizio_di_parola);
+    });
+    if (!coperto) necessari.push_back(inizio);
+  }
+  return necessari;
+}
+
+std::string come_in_un_inizio(std::string_view testo, std::size_t pos) {
+  const char32_t c = utf8::decodifica(testo, pos);
+  if (unicode::spazio(c)) return std::string(1, SPAZI);
+  return std::string(forma_di(c).vista());
+}
+
+PostiDiInizio::PostiDiInizio(std::span<const std::string> sorgenti)
+    : sorgenti_(sorgenti.begin(), sorgenti.end()), inizi_(std::make_unique<Inizi[]>(sorgenti.size())) {}
+
+const std::optional<std::vector<InizioLetterale>>& PostiDiInizio::inizi_di(std::size_t modello) const {
+  Inizi& suoi = inizi_[modello];
+  std::call_once(suoi.letti, [&] { suoi.inizi = inizi_letterali(sorgenti_[modello]); });
+  return suoi.inizi;
+}
+
+void PostiDiInizio::prepara(Albero& albero) {
+  constexpr std::size_t UN_FIGLIO = 1;
+  albero.letti.resize(albero.nodi.size());
+  for (std::size_t indice = 0; indice < albero.nodi.size(); ++indice) {
+    const Nodo& nodo = albero.nodi[indice];
+    NodoLetto& letto = albero.letti[indice];
+    // The root always has a table: every walk starts there.
+    if (indice == 0 || nodo.figli.size() > UN_FIGLIO) {
+      Tabella& tabella = albero.tabelle.emplace_back();
+      tabella.fill(0);
+      for (const auto& [byte, figlio] : nodo.figli) tabella[byte] = figlio;
+      letto.con_tabella = true;
+      letto.figlio_o_tabella = static_cast<std::uint32_t>(albero.tabelle.size() - 1);
+    } else if (!nodo.figli.empty()) {
+      letto.byte = nodo.figli.front().first;
+      letto.figlio_o_tabella = nodo.figli.front().second;
+    }
+    letto.primo_modello = static_cast<std::uint32_t>(albero.modelli.size());
+    albero.modelli.insert(albero.modelli.end(), nodo.modelli.begin(), nodo.modelli.end());
+    letto.fine_modelli = static_cast<std::uint32_t>(albero.modelli.size());
+  }
+  const Tabella& radice = albero.tabelle.front();
+  for (std::size_t primo = 0; primo < ASCII; ++primo) {
+    const std::uint32_t figlio = radice[primo];
+    if (figlio == 0) continue;
+    const bool finisce = albero.letti[figlio].fine_modelli > albero.letti[figlio].primo_modello;
+    for (std::size_t secondo = 0; secondo < ASCII; ++secondo) {
+      const NodoLetto& letto = albero.letti[figlio];
+      const bool passa = letto.con_tabella ? albero.tabelle[letto.figlio_o_tabella][secondo] != 0
+                                           : letto.figlio_o_tabella != 0 && letto.byte == secondo;
+      albero.coppie[ASCII * primo + secondo] = finisce || passa;
+    }
+  }
+  // A character of several bytes may read as "s", "k" or a byte from 0x80 on.
+  bool piu_byte = radice['s'] != 0 || radice['k'] != 0;
+  for (std::size_t byte = ASCII; byte < radice.size(); ++byte) piu_byte = piu_byte || radice[byte] != 0;
+  constexpr std::size_t PRIMO_INIZIALE = 0xC0;  // bytes 0x80 to 0xBF continue a character
+  for (std::size_t byte = 0; byte < albero.primi.size(); ++byte) {
+    albero.primi[byte] = byte < ASCII ? LETTURA_ASCII[byte] != 0 && radice[LETTURA_ASCII[byte]] != 0
+                                      : byte >= PRIMO_INIZIALE && piu_byte;
+  }
+}
+
+void PostiDiInizio::aggiungi(Albero& albero, std::string_view testo, std::uint32_t modello) {
+  std::uint32_t nodo = 0;
+  for (const char c : testo) {
+    const auto byte = static_cast<unsigned char>(c);
+    const auto& figli = albero.nodi[nodo].figli;
+    const auto trovato =
+        std::find_if(figli.begin(), figli.end(), [&](const auto& figlio) { return figlio.first == byte; });
+    std::uint32_t prossimo = trovato == figli.end() ? 0 : trovato->second;
+    if (prossimo == 0) {
+      prossimo = static_cast<std::uint32_t>(albero.nodi.size());
+      albero.nodi.emplace_back();
+      albero.nodi[nodo].figli.emplace_back(byte, prossimo);
+    }
+    nodo = prossimo;
+  }
+  std::vector<std::uint32_t>& modelli = albero.nodi[nodo].modelli;
+  if (std::find(modelli.begin(), modelli.end(), modello) == modelli.end()) modelli.push_back(modello);
+}
+
+// Follows the strings of `albero` from `pos` as far as the text allows, calling `segna(modello,
+// pos)` for each pattern one of whose strings ends on the way. A run of white space is read whole:
+// in a string it is followed by a character that is not white space, or by nothing.
+template <class Segna>
+void PostiDiInizio::cammina(const Albero& albero, std::string_view testo, std::size_t pos, Segna& segna) {
+  // Most walks end at the first or second character: two ASCII ones are looked up at once.
+  if (pos + 1 < testo.size()) {
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+    if (primo < ASCII && secondo < ASCII &&
+        !albero.coppie[ASCII * LETTURA_ASCII[primo] + LETTURA_ASCII[secondo]]) {
+      return;
+    }
+  }
+  std::uint32_t nodo = 0;
+  std::size_t cursore = pos;
+  bool negli_spazi = false;  // the last character read was white space
+  while (cursore < testo.size()) {
+    const auto byte = static_cast<unsigned char>(testo[cursore]);
+    Forma forma;
+    std::size_t lunghezza = 1;
+    if (byte < ASCII) {
+      forma.byte[0] = static_cast<char>(LETTURA_ASCII[byte]);
+      forma.lunghezza = LETTURA_ASCII[byte] != 0 ? 1 : 0;
+    } else {
+      const char32_t c = utf8::decodifica(testo, cursore, &lunghezza);
+      if (unicode::spazio(c)) {
+        forma.byte[0] = SPAZI;
+        forma.lunghezza = 1;
+      } else {
+        forma = forma_di(c);
+      }
+    }
+    if (forma.lunghezza == 0) return;
+    const bool spazio = forma.byte[0] == SPAZI;
+    if (spazio && negli_spazi) {
+      cursore += lunghezza;  // the run goes on
+      continue;
+    }
+    negli_spazi = spazio;
+    for (std::uint8_t i = 0; i < forma.lunghezza; ++i) {
+      const NodoLetto& letto = albero.letti[nodo];
+      const auto letta = static_cast<unsigned char>(forma.byte[i]);
+      if (letto.con_tabella) {
+        nodo = albero.tabelle[letto.figlio_o_tabella][letta];
+      } else {
+        nodo = letto.byte == letta ? letto.figlio_o_tabella : 0;
+      }
+      if (nodo == 0) return;
+    }
+    cursore += lunghezza;
+    const NodoLetto& arrivo = albero.letti[nodo];
+    for (std::uint32_t i = arrivo.primo_modello; i < arrivo.fine_modelli; ++i) segna(albero.modelli[i], pos);
+  }
+}
+
+std::vector<std::vector<std::size_t>> PostiDiInizio::posti(std::string_view testo,
+                                                           const std::vector<bool>& cercati) const {
+  std::vector<std::vector<std::size_t>> posti(sorgenti_.size());
+  Albero a_inizio;  // strings tried only after no ASCII word character
+  Albero ovunque;   // strings tried at every character
+  bool qualcuno = false;
+  for (std::size_t modello = 0; modello < sorgenti_.size(); ++modello) {
+    if (!cercati[modello] || !inizi_di(modello)) continue;
+    qualcuno = true;
+    for (const InizioLetterale& inizio : *inizi_di(modello)) {
+      aggiungi(inizio.a_inizio_di_parola ? a_inizio : ovunque, inizio.testo,
+               static_cast<std::uint32_t>(modello));
+    }
+  }
+  if (!qualcuno) return posti;
+  prepara(a_inizio);
+  prepara(ovunque);
+  auto segna = [&](std::uint32_t modello, std::size_t pos) {
+    std::vector<std::size_t>& suoi = posti[modello];
+    if (suoi.empty() || suoi.back() != pos) suoi.push_back(pos);
+  };
+  std::size_t pos = 0;
+  while (pos < testo.size()) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (ovunque.primi[byte]) cammina(ovunque, testo, pos, segna);
+    if (!byte_di_parola(byte)) {
+      if (a_inizio.primi[byte] && puo_iniziare_parola(testo, pos)) cammina(a_inizio, testo, pos, segna);
+      ++pos;
+      continue;
+    }
+    // A word of ASCII word characters: the strings tried after no word character only at its
+    // start, the others wherever they may begin.
+    if (a_inizio.primi[byte] && puo_iniziare_parola(testo, pos)) cammina(a_inizio, testo, pos, segna);
+    for (++pos; pos < testo.size() && byte_di_parola(static_cast<unsigned char>(testo[pos])); ++pos) {
+      if (ovunque.primi[static_cast<unsigned char>(testo[pos])]) cammina(ovunque, testo, pos, segna);
+    }
+  }
+  return posti;
 }
 
 }  // namespace mirvessa::detection::rules::ancorata

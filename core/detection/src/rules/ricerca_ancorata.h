@@ -16,9 +16,13 @@
 #include <cstddef>
 #include <cstdint>
 #include <expected>
+#include <memory>
+#include <mutex>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "rules/prefiltro.h"
@@ -161,5 +165,96 @@ class PostiDelleParole {
 
 // The places of `posti` (each list in order) merged into one list in order, without repeats.
 std::vector<std::size_t> unione_dei_posti(std::span<const std::vector<std::size_t>* const> posti);
+
+}  // namespace mirvessa::detection::rules::ancorata
+
+// ---------------------------------------------------------------------------------------------
+// The places where many patterns may begin, found in one walk over the text.
+//
+// A table of patterns that each open with keywords ("\b(?:era|sono)\s+...") is searched in full
+// once per pattern. `inizi_letterali` reads from a pattern source the strings that every match
+// begins with; `PostiDiInizio` walks the text once for all patterns of a table and gives, for
+// each, the places where one of its strings stands, to be tried with `tutte_dove`.
+
+namespace mirvessa::detection::rules::ancorata {
+
+// In the strings of `InizioLetterale`: a run of one or more white-space characters.
+inline constexpr char SPAZI = '\x01';
+
+// A string a match may begin with, read as (?i) reads it: lower case, SPAZI for white space.
+// `a_inizio_di_parola`: the match also begins after no ASCII word character (the pattern opens
+// with \b before a word character).
+struct InizioLetterale {
+  std::string testo;
+  bool a_inizio_di_parola = false;
+  auto operator<=>(const InizioLetterale&) const = default;
+};
+
+// The strings, none empty and none beginning with white space, one of which begins every match of
+// `sorgente` (as `pattern::Pattern::compila` takes it); nullopt when some match may begin
+// otherwise as far as the reader can tell, or when the source holds a construct it does not know.
+std::optional<std::vector<InizioLetterale>> inizi_letterali(std::string_view sorgente);
+
+// How the character at `pos` reads against the strings of `inizi_letterali`: SPAZI for white
+// space; an ASCII character or a Latin-1 letter in lower case, "s" for U+017F, "k" for U+212A;
+// general punctuation as it stands; empty for a character no string holds. Under (?i) the
+// character matches exactly the characters of the strings that read the same.
+// Requires a character boundary before the end of valid UTF-8.
+std::string come_in_un_inizio(std::string_view testo, std::size_t pos);
+
+class PostiDiInizio {
+ public:
+  explicit PostiDiInizio(std::span<const std::string> sorgenti);
+
+  // Whether the pattern of that index had its strings read; one that did not gets no places and
+  // is to be searched in full.
+  bool ancorabile(std::size_t modello) const { return inizi_di(modello).has_value(); }
+
+  // For each pattern, in order, the places of `testo` where one of its strings begins; only for
+  // the patterns `cercati` marks (one flag per pattern), the others get none. The walk follows
+  // the strings of those patterns only: it costs little when few are asked for.
+  std::vector<std::vector<std::size_t>> posti(std::string_view testo, const std::vector<bool>& cercati) const;
+
+ private:
+  using Tabella = std::array<std::uint32_t, 256>;  // the child for each byte, 0 for none
+  struct Nodo {
+    std::vector<std::pair<unsigned char, std::uint32_t>> figli;
+    std::vector<std::uint32_t> modelli;  // the patterns one of whose strings ends here
+  };
+  // The tree as the walk reads it: a node of one child holds it, one of more a table; the patterns
+  // of the node are `modelli[primo_modello, fine_modelli)`.
+  struct NodoLetto {
+    std::uint32_t figlio_o_tabella = 0;
+    std::uint32_t primo_modello = 0;
+    std::uint32_t fine_modelli = 0;
+    unsigned char byte = 0;  // the byte of the only child
+    bool con_tabella = false;
+  };
+  struct Albero {
+    std::vector<Nodo> nodi{1};
+    std::vector<NodoLetto> letti;
+    std::vector<Tabella> tabelle;
+    std::vector<std::uint32_t> modelli;
+    std::array<bool, 256> primi{};  // whether a walk can leave the root at a text byte
+    // Whether a walk can pass two ASCII characters read as the bytes a and b (index 128 * a + b).
+    std::vector<bool> coppie = std::vector<bool>(128 * 128);
+  };
+
+  static void aggiungi(Albero& albero, std::string_view testo, std::uint32_t modello);
+  static void prepara(Albero& albero);
+  template <class Segna>
+  static void cammina(const Albero& albero, std::string_view testo, std::size_t pos, Segna& segna);
+
+  // The strings of a pattern, read the first time they are needed: a text leaves few patterns
+  // possible, and reading them all would cost more than a walk over a short text.
+  const std::optional<std::vector<InizioLetterale>>& inizi_di(std::size_t modello) const;
+
+  struct Inizi {
+    std::once_flag letti;
+    std::optional<std::vector<InizioLetterale>> inizi;
+  };
+  std::vector<std::string> sorgenti_;
+  std::unique_ptr<Inizi[]> inizi_;
+};
 
 }  // namespace mirvessa::detection::rules::ancorata
