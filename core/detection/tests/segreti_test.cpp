@@ -190,6 +190,15 @@ TEST(Segreti, FormatiDeiFornitori) {
        {{"abcdefghijklmnopqrstuvwxyz0123==", Secret}}},
       {"bot 123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1",
        {{"123456789:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1", Token}}},
+      // A bot token at the start of the text, after a character of two bytes, in other decimal
+      // digits, and with too many digits before its ":".
+      {"12345678:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1",
+       {{"12345678:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1", Token}}},
+      {"\u00E91234567890:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1",
+       {{"1234567890:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1", Token}}},
+      {"x\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1",
+       {{"\u0663\u0663\u0663\u0663\u0663\u0663\u0663\u0663:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1", Token}}},
+      {"bot 12345678901:AAHdqTcvCH1vGWJxfSeofSAs0K5PALDsaw1", {}},
       {"Authorization: Basic dXNlcjpwYXNz", {{"dXNlcjpwYXNz", Token}}},
       {"Bearer abcdefghij0123456789xyz", {{"abcdefghij0123456789xyz", Token}}},
   });

@@ -8,6 +8,7 @@
 #include <iterator>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <utility>
 
 #include "rules/prefiltro.h"
@@ -20,6 +21,8 @@ namespace mirvessa::detection::rules::segreti {
 namespace {
 
 using Controllo = bool (*)(std::string_view);
+// The places, in order, where a match of a format may begin: every such place, perhaps more.
+using Posti = std::vector<std::size_t> (*)(std::string_view);
 
 // One token-format rule: the group that holds the secret (0 = the whole match), an optional
 // test on the secret's text, the category.
@@ -28,6 +31,8 @@ struct RegolaPrefisso {
   std::size_t group;
   Controllo check;
   EntityCategory category;
+  Posti posti;
+  std::optional<pattern::Pattern> ancorato;  // with `posti`: the pattern tied to each place
 };
 
 struct FormatoToken {
@@ -35,7 +40,30 @@ struct FormatoToken {
   std::size_t gruppo;
   Controllo controllo;
   EntityCategory categoria;
+  Posti posti = nullptr;  // none: the pattern is searched over the whole text
 };
+
+// A bot token opens with eight to ten decimal digits and a ":", after a character that is no ASCII
+// digit or at the start of the text; the pattern has no literal to search for, so without these
+// places it is tried at every character. A place is the character before a run of eight to ten
+// numeric characters that ends at a ":" (or the start of the text when the run starts there).
+std::vector<std::size_t> posti_del_token_telegram(std::string_view testo) {
+  constexpr std::size_t CIFRE_MINIME = 8;
+  constexpr std::size_t CIFRE_MASSIME = 10;
+  std::vector<std::size_t> posti;
+  for (std::size_t due_punti = testo.find(':'); due_punti != std::string_view::npos;
+       due_punti = testo.find(':', due_punti + 1)) {
+    std::size_t pos = due_punti;
+    for (std::size_t cifre = 1; cifre <= CIFRE_MASSIME && pos > 0; ++cifre) {
+      pos = utf8::arretra(testo, pos);
+      if (!unicode::numerico(utf8::decodifica(testo, pos))) break;
+      if (cifre >= CIFRE_MINIME) posti.push_back(pos == 0 ? 0 : utf8::arretra(testo, pos));
+    }
+  }
+  std::sort(posti.begin(), posti.end());
+  posti.erase(std::unique(posti.begin(), posti.end()), posti.end());
+  return posti;
+}
 
 // The vendors' published token formats. The table order is the order in which candidates are
 // produced, so it breaks complete ties between equal spans.
@@ -84,7 +112,8 @@ constexpr FormatoToken FORMATI_TOKEN[] = {
     // Keys inside Azure storage connection strings.
     {R"((?i)\b(?:AccountKey|SharedAccessKey)=([A-Za-z0-9+/=]{20,}))", 1, nullptr, EntityCategory::Secret},
     // Telegram bot tokens.
-    {R"((?:^|[^0-9])(\d{8,10}:[A-Za-z0-9_\-]{35,}))", 1, lettera_e_cifra, EntityCategory::Token},
+    {R"((?:^|[^0-9])(\d{8,10}:[A-Za-z0-9_\-]{35,}))", 1, lettera_e_cifra, EntityCategory::Token,
+     posti_del_token_telegram},
     // HTTP authorisation headers.
     {R"((?i)\b(?:proxy-)?authorization["']?[ \t]*[:=][ \t]*["']?(?:bearer|basic|token|digest)[ \t]+([A-Za-z0-9._~+/=\-]{8,}))",
      1, nullptr, EntityCategory::Token},
@@ -105,8 +134,10 @@ const std::vector<RegolaPrefisso>& regole_prefisso() {
     std::vector<RegolaPrefisso> regole;
     regole.reserve(std::size(FORMATI_TOKEN));
     for (const FormatoToken& formato : FORMATI_TOKEN) {
-      regole.push_back(
-          {compila_segreto(formato.sorgente), formato.gruppo, formato.controllo, formato.categoria});
+      std::optional<pattern::Pattern> ancorato;
+      if (formato.posti != nullptr) ancorato = ancorata::ancora(formato.sorgente);
+      regole.push_back({compila_segreto(formato.sorgente), formato.gruppo, formato.controllo,
+                        formato.categoria, formato.posti, std::move(ancorato)});
     }
     return regole;
   }();
@@ -244,7 +275,11 @@ class FinditureVive {
 
 Esito formati_token(std::string_view testo, std::vector<Trovato>& candidati) {
   for (const RegolaPrefisso& regola : regole_prefisso()) {
-    auto corrispondenze = prefiltro::tutte_filtrate(regola.pattern, testo);
+    std::vector<std::size_t> posti;
+    if (regola.posti != nullptr) posti = regola.posti(testo);
+    auto corrispondenze = regola.posti == nullptr ? prefiltro::tutte_filtrate(regola.pattern, testo)
+                                                  : ancorata::tutte_dove(regola.pattern, *regola.ancorato,
+                                                                         testo, ancorata::dai_posti(posti));
     if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
     for (const pattern::Match& m : *corrispondenze) {
       const std::optional<pattern::Intervallo> segreto = m.gruppo(regola.group);
