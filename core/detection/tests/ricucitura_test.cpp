@@ -268,7 +268,9 @@ TEST(Ricucitura, TrattiDaCercare) {
          {codice_fiscale::find_codice_fiscale, iban::find_iban, partita_iva::find_partita_iva,
           carta_credito::find_carta_credito, email::find_email, email::find_pec}) {
       std::vector<Trovata> attese;
-      for (const DetectedEntity& c : *trova(vista.testo)) {
+      const RisultatoRegola candidati = trova(vista.testo);
+      ASSERT_TRUE(candidati.has_value()) << caso.testo;
+      for (const DetectedEntity& c : *candidati) {
         if (!c.deterministically_validated || !giunture_dentro(vista, c.start, c.end).giuntura) continue;
         attese.emplace_back(c.start, c.end, c.category);
         attraversata = true;
@@ -282,7 +284,9 @@ TEST(Ricucitura, TrattiDaCercare) {
         }
       }
       std::vector<Trovata> trovate;
-      for (const DetectedEntity& c : *trova(letta)) {
+      const RisultatoRegola nei_tratti = trova(letta);
+      ASSERT_TRUE(nei_tratti.has_value()) << caso.testo;
+      for (const DetectedEntity& c : *nei_tratti) {
         // Back to the view: the stretch the candidate starts in.
         std::size_t inizio_ridotto = 0;
         for (const Tratto& t : tratti) {
