@@ -124,6 +124,12 @@ std::string testo_denso(std::int64_t tipo, std::size_t byte) {
 }
 
 void misura_scan(benchmark::State& stato, const std::string& testo) {
+  // The patterns are compiled on first use; a scan before the timed ones keeps that out of the
+  // figure of whichever case runs first.
+  if (auto riscaldamento = mirvessa::detection::scan_deterministic(LETTERA); !riscaldamento) {
+    stato.SkipWithError(riscaldamento.error().testo().c_str());
+    return;
+  }
   for (auto _ : stato) {
     auto esito = mirvessa::detection::scan_deterministic(testo);
     if (!esito) stato.SkipWithError(esito.error().testo().c_str());
