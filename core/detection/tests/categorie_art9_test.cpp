@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -327,6 +328,10 @@ TEST(CategorieArt9, RicercaAiPostiDiInizioComeLaLibera) {
   for (const pattern::Pattern* p : libere) sorgenti.push_back(p->sorgente());
   const ancorata::PostiDiInizio inizi(sorgenti);
   const std::vector<bool> tutti(sorgenti.size(), true);
+  std::vector<std::optional<pattern::Pattern>> ancorate(sorgenti.size());
+  for (std::size_t i = 0; i < sorgenti.size(); ++i) {
+    if (inizi.ancorabile(i)) ancorate[i] = ancorata::ancora(sorgenti[i]);
+  }
   std::size_t trovate_in_tutto = 0;
   for (const std::string& t : testi) {
     const std::vector<std::vector<std::size_t>> posti = inizi.posti(t, tutti);
@@ -335,8 +340,7 @@ TEST(CategorieArt9, RicercaAiPostiDiInizioComeLaLibera) {
       ASSERT_TRUE(attese);
       trovate_in_tutto += attese->size();
       if (!inizi.ancorabile(i)) continue;
-      auto trovate =
-          ancorata::tutte_dove(*libere[i], ancorata::ancora(sorgenti[i]), t, ancorata::dai_posti(posti[i]));
+      auto trovate = ancorata::tutte_dove(*libere[i], *ancorate[i], t, ancorata::dai_posti(posti[i]));
       ASSERT_TRUE(trovate);
       std::vector<std::pair<std::size_t, std::size_t>> estremi_attesi;
       std::vector<std::pair<std::size_t, std::size_t>> estremi_trovati;

@@ -213,6 +213,15 @@ void aggiungi_minuscolo(std::string& uscita, std::string_view testo, std::size_t
   }
 }
 
+// The run of characters that are not ASCII blanks around `pos`: the unit the library lower-cases.
+std::pair<std::size_t, std::size_t> pezzo_tra_blank(std::string_view testo, std::size_t pos) {
+  std::size_t inizio = pos;
+  while (inizio > 0 && !blank_ascii(testo[inizio - 1])) --inizio;
+  std::size_t fine = pos;
+  while (fine < testo.size() && !blank_ascii(testo[fine])) ++fine;
+  return {inizio, fine};
+}
+
 // The lower-case text, as `unicode::minuscolo` gives it, made in place: ASCII and Latin-1 by a
 // table, every other piece between ASCII blanks by the library. Only the final sigma looks at
 // its neighbours, and never past a blank, which is neither a cased letter nor ignored by casing.
@@ -231,10 +240,7 @@ std::string minuscolo_del_testo(std::string_view testo) {
       pos += 2;
       continue;
     }
-    std::size_t inizio = pos;
-    while (inizio > 0 && !blank_ascii(testo[inizio - 1])) --inizio;
-    std::size_t fine = pos;
-    while (fine < testo.size() && !blank_ascii(testo[fine])) ++fine;
+    const auto [inizio, fine] = pezzo_tra_blank(testo, pos);
     const std::string pezzo = unicode::minuscolo(testo.substr(inizio, fine - inizio));
     if (pezzo.size() != fine - inizio) {
       risultato.resize(inizio);
@@ -273,10 +279,7 @@ class TestoMinuscolo {
         pos += 2;
         continue;
       }
-      std::size_t inizio = pos;
-      while (inizio > 0 && !blank_ascii(testo[inizio - 1])) --inizio;
-      std::size_t fine = pos;
-      while (fine < testo.size() && !blank_ascii(testo[fine])) ++fine;
+      const auto [inizio, fine] = pezzo_tra_blank(testo, pos);
       std::string pezzo = unicode::minuscolo(testo.substr(inizio, fine - inizio));
       if (pezzo.size() != fine - inizio) {
         // The whole lower-case text as one piece.
