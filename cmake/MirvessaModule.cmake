@@ -43,6 +43,7 @@ function(mirvessa_module name)
       target_compile_definitions(${name}_tests PRIVATE
         MIRVESSA_TEST_DATA_DIR="${CMAKE_CURRENT_SOURCE_DIR}/tests/data")
       mirvessa_usa_pch(${name}_tests prove)
+      mirvessa_ottimizza_prove(${name}_tests)
       set(test_properties LABELS ${name})
       if(M_TEST_ENV)
         list(APPEND test_properties ENVIRONMENT "${M_TEST_ENV}")
@@ -114,7 +115,20 @@ function(mirvessa_usa_pch target kind)
     target_link_libraries(${carrier} PRIVATE fmt::fmt nlohmann_json::nlohmann_json)
     if(kind STREQUAL "prove")
       target_link_libraries(${carrier} PRIVATE GTest::gtest GTest::gmock)
+      # The header is only valid for files compiled at the same optimisation level.
+      mirvessa_ottimizza_prove(${carrier})
     endif()
   endif()
   target_precompile_headers(${target} REUSE_FROM ${carrier})
+endfunction()
+
+# mirvessa_ottimizza_prove(<target>)
+#
+# Compiles the test code of <target> at MIRVESSA_TEST_OPT (for instance -O0) instead of the build
+# type's level. The code under test stays in the libraries at the build's level; the test files,
+# heavy with framework templates and light on work, build about a third quicker unoptimised.
+function(mirvessa_ottimizza_prove target)
+  if(MIRVESSA_TEST_OPT)
+    target_compile_options(${target} PRIVATE ${MIRVESSA_TEST_OPT})
+  endif()
 endfunction()
