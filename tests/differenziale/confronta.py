@@ -768,6 +768,32 @@ def testo(r):
     return "".join(pezzi)
 
 
+# Key-value lines: keys before ":" or "=" after blanks, bullets and quotes, keys too long, signs
+# late on the line or after a lone carriage return, lines glued by CR only, inner keys after two
+# blanks, and the line break at every distance from the sign.
+CHIAVI = ["Nome", "cognome", "Codice fiscale", "e-mail", "Telefono", "IBAN", "password", "Città", "Residenza",
+          "data di nascita", "Nominativo", "chiave_api", "x", "Paziente", "Indirizzo/sede", "a" * 41, "É"]
+VALORI_DI_CHIAVE = ["Mario Rossi", "rossi", "RSSMRA85T10H501O", "mario@example.it", "333 1234567",
+                    "IT60X0542811101000000123456", "Segreto123!", "Milano", "", "null", "'Anna Neri'",
+                    "\"Luca\"", "via Roma 1  Cognome: Bianchi", "10/12/1985", "x = y"]
+
+
+def righe_chiave_valore(r):
+    righe = []
+    for _ in range(r.randrange(1, 6)):
+        riga = r.choice(["", "", " ", "\t", "  ", "- ", "* ", "\t- ", "-", "•"])
+        riga += r.choice(["", "", "\"", "'"]) + r.choice(CHIAVI) + r.choice(["", "", "\"", "'"])
+        riga += r.choice(["", " ", "\t"]) + r.choice([":", ":", "=", " :", "\r:", ": :", "=="])
+        riga += r.choice(["", " ", "  ", "\t"]) + r.choice(VALORI_DI_CHIAVE)
+        if r.random() < 0.3:
+            riga = parola(r) + r.choice([" ", "\r", ""]) + riga
+        righe.append(riga)
+    return "".join(riga + r.choice(["\n", "\n", "\r\n", "\r", "\n\n", ""]) for riga in righe)
+
+
+TUTTI.append(righe_chiave_valore)
+
+
 # What the folded run and the stitched view could turn into "IT" + eleven digits.
 PIEGA = {ord(c): None for c in "\u00AD\u034F\u180E\u200B\u200C\u200D\u200E\u200F\u202A\u202B\u202C\u202D"
          "\u202E\u2060\u2061\u2062\u2063\u2064\uFEFF"}

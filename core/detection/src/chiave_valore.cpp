@@ -36,13 +36,54 @@ const Pattern& xml_chiave_valore() {
   static const Pattern p = Pattern::fisso(tabelle::XML_CHIAVE_VALORE);
   return p;
 }
-const Pattern& riga_chiave_valore() {
-  static const Pattern p = Pattern::fisso(tabelle::RIGA_CHIAVE_VALORE);
-  return p;
-}
 const Pattern& chiave_interna() {
   static const Pattern p = Pattern::fisso(tabelle::CHIAVE_INTERNA);
   return p;
+}
+
+// The line pattern tied to the place it is tried at.
+const Pattern& riga_chiave_valore_ancorata() {
+  static const Pattern p = Pattern::fisso("\\G(?:" + std::string(tabelle::RIGA_CHIAVE_VALORE) + ")");
+  return p;
+}
+
+// The matches of the line pattern over the whole text, in order. A match begins at a line start
+// and reaches its ":" or "=" before any line break (nothing it reads before them is a break), so
+// only the starts of lines holding one of the two are tried, anchored there; the free search
+// would walk every other line and fail on it.
+std::expected<std::vector<pattern::Match>, PatternError> righe_chiave_valore(std::string_view testo) {
+  std::vector<pattern::Match> righe;
+  constexpr std::size_t npos = std::string_view::npos;
+  std::size_t due_punti = testo.find(':');
+  std::size_t uguale = testo.find('=');
+  std::size_t da = 0;  // where the free search would go on from
+  while (da < testo.size()) {
+    if (due_punti != npos && due_punti < da) due_punti = testo.find(':', da);
+    if (uguale != npos && uguale < da) uguale = testo.find('=', da);
+    const std::size_t segno = std::min(due_punti, uguale);
+    if (segno == npos) break;
+    const std::size_t a_capo = testo.substr(da, segno - da).rfind('\n');
+    std::size_t inizio_riga = npos;
+    if (a_capo != npos) {
+      inizio_riga = da + a_capo + 1;
+    } else if (da == 0 || testo[da - 1] == '\n') {
+      inizio_riga = da;
+    }
+    if (inizio_riga != npos) {
+      auto trovata = riga_chiave_valore_ancorata().cerca(testo, inizio_riga);
+      if (!trovata) return std::unexpected(std::move(trovata.error()));
+      if (*trovata) {
+        da = (*trovata)->end();
+        righe.push_back(std::move(**trovata));
+        continue;
+      }
+    }
+    // Nothing on this line: the next one may begin a match.
+    const std::size_t fine_riga = testo.find('\n', segno);
+    if (fine_riga == npos) break;
+    da = fine_riga + 1;
+  }
+  return righe;
 }
 
 std::string_view fetta(std::string_view testo, Intervallo i) {
@@ -366,7 +407,7 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_vie
                     fetta(testo, {valore.inizio, valore.fine}), true);
   }
 
-  auto righe = riga_chiave_valore().tutte(testo);
+  auto righe = righe_chiave_valore(testo);
   if (!righe) return std::unexpected(std::move(righe.error()));
   for (const pattern::Match& m : *righe) {
     const auto gruppo_chiave = *m.gruppo(1);

@@ -1,9 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "rules/cap.h"
+#include "shared_types/utf8.h"
 #include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::cap {
@@ -37,6 +40,39 @@ TEST(Cap, CodiciNelTesto) {
   };
   for (const Caso& caso : casi) {
     prova::verifica_trovate(caso.testo, find_cap(caso.testo), caso.attese, "cap", EntityCategory::Cap);
+  }
+}
+
+// The block walk finds the same runs as a walk character by character, wherever the run falls
+// in the sixteen-byte blocks: runs of characters that may be digits (ASCII digits and anything
+// from U+0640 up), multibyte characters across block edges, text ends inside a block.
+TEST(Cap, SerieDiCifreComeIlPassoSingolo) {
+  const std::string_view pezzi[] = {"1",      "9",      "a",          " ", "\u00E9",
+                                    "\u0660", "\u4E2D", "\U0001F600", "_", "\n"};
+  std::mt19937 caso(20121);
+  for (int giro = 0; giro < 3000; ++giro) {
+    std::string testo;
+    const std::size_t quanti = caso() % 70;
+    for (std::size_t i = 0; i < quanti; ++i) testo += pezzi[caso() % std::size(pezzi)];
+    std::vector<std::pair<std::size_t, std::size_t>> attese;
+    for (std::size_t pos = 0; pos < testo.size();) {
+      const auto forse = [&](std::size_t p) {
+        const auto b = static_cast<unsigned char>(testo[p]);
+        return (b >= '0' && b <= '9') || b >= 0xD9;
+      };
+      if (!forse(pos)) {
+        pos = utf8::avanza(testo, pos);
+        continue;
+      }
+      const std::size_t inizio = pos;
+      while (pos < testo.size() && forse(pos)) pos = utf8::avanza(testo, pos);
+      attese.emplace_back(inizio, pos);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> trovate;
+    std::size_t pos = 0;
+    while (const auto serie = prossima_serie_di_cifre(testo, pos))
+      trovate.emplace_back(serie->inizio, serie->fine);
+    ASSERT_EQ(trovate, attese) << testo;
   }
 }
 

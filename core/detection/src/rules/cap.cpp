@@ -1,5 +1,6 @@
 #include "rules/cap.h"
 
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
@@ -48,14 +49,24 @@ bool forse_cifra(unsigned char b) {
 
 using Blocco = unsigned char __attribute__((vector_size(16)));
 
-// Whether one of the sixteen bytes at `byte` is one that `forse_cifra` accepts.
-bool blocco_con_cifre(const unsigned char* byte) {
+// The offset of the first of the sixteen bytes at `byte` that `forse_cifra` accepts, or 16.
+std::size_t primo_nel_blocco(const unsigned char* byte) {
   Blocco blocco;
   std::memcpy(&blocco, byte, sizeof(blocco));
   const auto maschera = (blocco - '0' < 10) | (blocco >= 0xD9);
   std::uint64_t meta[2];
   std::memcpy(meta, &maschera, sizeof(meta));
-  return (meta[0] | meta[1]) != 0;
+  if constexpr (std::endian::native == std::endian::little) {
+    // Each accepted byte is 0xFF in the mask: the lowest set bit tells which byte comes first.
+    if (meta[0] != 0) return static_cast<std::size_t>(std::countr_zero(meta[0])) / 8;
+    if (meta[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(meta[1])) / 8;
+    return sizeof(Blocco);
+  } else {
+    if ((meta[0] | meta[1]) == 0) return sizeof(Blocco);
+    std::size_t i = 0;
+    while (!forse_cifra(byte[i])) ++i;
+    return i;
+  }
 }
 
 // Five ASCII digits between two non-word characters: the only ASCII run the pattern matches.
@@ -69,12 +80,13 @@ std::optional<SerieDiCifre> prossima_serie_di_cifre(std::string_view testo, std:
   const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
   const std::size_t n = testo.size();
   while (pos < n) {
-    // Sixteen bytes at a time over text with no byte that can start a digit.
-    if (pos + sizeof(Blocco) <= n && !blocco_con_cifre(byte + pos)) {
-      pos += sizeof(Blocco);
-      continue;
-    }
-    if (!forse_cifra(byte[pos])) {
+    // Sixteen bytes at a time over text with no byte that can start a digit, then straight to
+    // the first that can.
+    if (pos + sizeof(Blocco) <= n) {
+      const std::size_t primo = primo_nel_blocco(byte + pos);
+      pos += primo;
+      if (primo == sizeof(Blocco)) continue;
+    } else if (!forse_cifra(byte[pos])) {
       ++pos;
       continue;
     }
