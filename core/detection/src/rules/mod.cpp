@@ -368,7 +368,11 @@ RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
   }
   // No sort by start first: the ranking breaks its ties on the start, so findings it cannot tell
   // apart start together and a stable sort by start would leave them in the order they came.
-  return risolvi_sovrapposizioni(std::move(trovate));
+  std::vector<DetectedEntity> risolte = risolvi_sovrapposizioni(std::move(trovate));
+  // The overlaps are removed in place: the block still has room for every finding made. The
+  // result lives on while the folded run and the stitching work, so it keeps only what it holds.
+  risolte.shrink_to_fit();
+  return risolte;
 }
 
 RisultatoRegola scan_deterministic_regole(std::string_view testo) {

@@ -542,6 +542,9 @@ Esito aggiungi_segreti(std::string_view testo, std::vector<DetectedEntity>& trov
     ++tenute;
   }
   trovate.erase(trovate.begin() + static_cast<std::ptrdiff_t>(tenute), trovate.end());
+  // Grown to the size it needs, not doubled: on a text dense with findings the slack would be
+  // the largest block of the scan.
+  if (trovate.capacity() - trovate.size() < aggiunte.size()) trovate.reserve(trovate.size() + aggiunte.size());
   trovate.insert(trovate.end(), std::make_move_iterator(aggiunte.begin()),
                  std::make_move_iterator(aggiunte.end()));
   return {};
