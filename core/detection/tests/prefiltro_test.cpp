@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -94,6 +96,41 @@ TEST(Prefiltro, MaiEscludeUnModelloCheCombacia) {
     }
   }
   EXPECT_GT(combacianti, 3U);
+}
+
+// The index reads the words and infixes straight from the text: it answers as a search in a copy
+// of the text lower-cased byte by byte would, on random texts of mixed case, punctuation and
+// multibyte characters, for infixes that are words, hold punctuation or upper-case letters.
+TEST(Prefiltro, IndiceComeLaCopiaInMinuscolo) {
+  const std::string_view pezzi[] = {"a", "B", "c",      "D",      "1",  " ",  ".", ",",
+                                    "@", "-", "\u00E8", "\u00C8", "\n", "ab", "AB"};
+  const std::string_view infissi[] = {"ab",  "a.b", "b c",     "@d", ".",     "-1",
+                                      "A.b", "c,",  "\u00E8a", "b@", "ab ab", "1 a"};
+  const auto minuscolo = [](std::string s) {
+    for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return s;
+  };
+  std::mt19937 caso(884);
+  for (int giro = 0; giro < 2000; ++giro) {
+    std::string testo;
+    const std::size_t quanti = caso() % 40;
+    for (std::size_t i = 0; i < quanti; ++i) testo += pezzi[caso() % std::size(pezzi)];
+    const std::string copia = minuscolo(testo);
+    const IndiceParole indice(testo);
+    for (const std::string_view infisso : infissi) {
+      ASSERT_EQ(indice.contiene(infisso), copia.find(infisso) != std::string::npos)
+          << testo << " / " << infisso;
+    }
+    for (const std::string_view inizio : {"a", "ab", "b", "bc", "d1", "1"}) {
+      bool atteso = false;
+      for (std::size_t pos = 0; pos < copia.size(); ++pos) {
+        const bool dopo_una_parola =
+            pos > 0 && (std::isalnum(static_cast<unsigned char>(copia[pos - 1])) != 0);
+        if (!dopo_una_parola && copia.compare(pos, inizio.size(), inizio) == 0) atteso = true;
+      }
+      ASSERT_EQ(indice.ha_parola_che_inizia(inizio), atteso) << testo << " / " << inizio;
+    }
+  }
 }
 
 TEST(Prefiltro, AmbitoCondivideLIndiceSoloPerLoStessoTesto) {

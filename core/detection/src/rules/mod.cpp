@@ -368,11 +368,7 @@ RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
   }
   // No sort by start first: the ranking breaks its ties on the start, so findings it cannot tell
   // apart start together and a stable sort by start would leave them in the order they came.
-  std::vector<DetectedEntity> risolte = risolvi_sovrapposizioni(std::move(trovate));
-  // The overlaps are removed in place: the block still has room for every finding made. The
-  // result lives on while the folded run and the stitching work, so it keeps only what it holds.
-  risolte.shrink_to_fit();
-  return risolte;
+  return risolvi_sovrapposizioni(std::move(trovate));
 }
 
 RisultatoRegola scan_deterministic_regole(std::string_view testo) {
@@ -382,6 +378,9 @@ RisultatoRegola scan_deterministic_regole(std::string_view testo) {
 
   RisultatoRegola sul_testo = scan_deterministic_su_testo(testo);
   if (!sul_testo) return sul_testo;
+  // The overlaps were removed in place, so the block still has room for every finding made; the
+  // folded run needs as much again while this result waits, so it keeps only what it holds.
+  sul_testo->shrink_to_fit();
   RisultatoRegola sul_piegato = scan_deterministic_su_testo(piegato.testo);
   if (!sul_piegato) return sul_piegato;
 

@@ -821,6 +821,40 @@ std::uint64_t impronta_di(std::string_view parola) {
   return impronta;
 }
 
+bool uguali_in_minuscolo(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [](char x, char y) { return minuscola(x) == minuscola(y); });
+}
+
+// Whether `infisso` stands anywhere in `testo` once the text is lower-cased byte by byte. A byte
+// of `infisso` that is not a lower-case letter is what the text's byte itself must be (or, for an
+// upper-case letter, a byte that never matches): the search goes from one of those to the next
+// and compares the rest there.
+bool contiene_in_minuscolo(std::string_view testo, std::string_view infisso) {
+  std::size_t perno = infisso.size();
+  for (std::size_t i = 0; i < infisso.size(); ++i) {
+    if (infisso[i] >= 'a' && infisso[i] <= 'z') continue;
+    // Blanks and common punctuation stand everywhere: a rarer byte is a better guide.
+    const bool frequente = infisso[i] == ' ' || infisso[i] == '.' || infisso[i] == ',';
+    if (perno == infisso.size() || !frequente) perno = i;
+    if (!frequente) break;
+  }
+  if (infisso.empty() || infisso.size() > testo.size()) return infisso.empty();
+  if (perno == infisso.size()) {
+    for (std::size_t inizio = 0; inizio + infisso.size() <= testo.size(); ++inizio) {
+      if (uguali_in_minuscolo(testo.substr(inizio, infisso.size()), infisso)) return true;
+    }
+    return false;
+  }
+  for (std::size_t pos = testo.find(infisso[perno], perno); pos != std::string_view::npos;
+       pos = testo.find(infisso[perno], pos + 1)) {
+    const std::size_t inizio = pos - perno;
+    if (inizio + infisso.size() > testo.size()) return false;
+    if (uguali_in_minuscolo(testo.substr(inizio, infisso.size()), infisso)) return true;
+  }
+  return false;
+}
+
 // The distinct words of a text. A long text repeats a few thousand words hundreds of thousands of
 // times: an open-addressing table of views, hashed while the word is read, costs one probe per word.
 class InsiemeDiParole {
@@ -891,12 +925,16 @@ IndiceParole::IndiceParole(std::string_view testo) {
       return;
     }
   }
-  // Written once, not cleared first: the copy is as long as the text.
-  minuscolo_.resize_and_overwrite(testo.size(), [testo](char* copia, std::size_t lunghezza) {
+  testo_ = testo;
+  // A copy as long as the text, written once and not cleared first; only the distinct words are
+  // kept from it. The room handed to the writer can be larger than asked (g++ 12's library passes
+  // the grown capacity): the length is the text's, never the room's.
+  std::string minuscolo;
+  minuscolo.resize_and_overwrite(testo.size(), [testo](char* copia, std::size_t) {
     std::transform(testo.begin(), testo.end(), copia, minuscola);
-    return lunghezza;
+    return testo.size();
   });
-  const std::string_view copia = minuscolo_;
+  const std::string_view copia = minuscolo;
   InsiemeDiParole viste;
   std::size_t pos = 0;
   while (pos < copia.size()) {
@@ -921,9 +959,18 @@ IndiceParole::IndiceParole(std::string_view testo) {
   }
   parole_ = viste.parole();
   std::sort(parole_.begin(), parole_.end());
+  std::size_t lunghezza = 0;
+  for (const std::string_view parola : parole_) lunghezza += parola.size() + 1;
+  parole_unite_.reserve(lunghezza);
   for (const std::string_view parola : parole_) {
     parole_unite_.append(parola);
     parole_unite_.push_back(' ');
+  }
+  // The views move from the copy, which goes, to the words kept.
+  std::size_t da = 0;
+  for (std::string_view& parola : parole_) {
+    parola = std::string_view(parole_unite_).substr(da, parola.size());
+    da += parola.size() + 1;
   }
 }
 
@@ -943,7 +990,8 @@ bool IndiceParole::contiene(std::string_view infisso) const {
   if (tutto_possibile_) return true;
   // Letters and digits only: inside one word, so the distinct words are enough to look at.
   const bool una_parola = std::all_of(infisso.begin(), infisso.end(), alfanumerico);
-  return (una_parola ? parole_unite_ : minuscolo_).find(infisso) != std::string::npos;
+  return una_parola ? parole_unite_.find(infisso) != std::string::npos
+                    : contiene_in_minuscolo(testo_, infisso);
 }
 
 bool IndiceParole::ha_cifre() const {

@@ -29,10 +29,11 @@ namespace mirvessa::detection::rules::prefiltro {
 
 class IndiceParole {
  public:
-  // Requires valid UTF-8. Keeps views into its own lower-case copy, not into `testo`.
+  // Requires valid UTF-8. Keeps a view of `testo`, which must outlive the index, and its distinct
+  // words in lower case in a string of its own.
   explicit IndiceParole(std::string_view testo);
 
-  IndiceParole(const IndiceParole&) = delete;  // the word views point into the copy
+  IndiceParole(const IndiceParole&) = delete;  // the word views point into the index's own string
   IndiceParole& operator=(const IndiceParole&) = delete;
 
   // An index that rules nothing out.
@@ -50,8 +51,8 @@ class IndiceParole {
  private:
   IndiceParole() = default;
 
-  std::string minuscolo_;
-  std::vector<std::string_view> parole_;  // distinct, sorted
+  std::string_view testo_;
+  std::vector<std::string_view> parole_;  // distinct, sorted, views into `parole_unite_`
   std::string parole_unite_;              // the distinct words, each followed by a space
   bool ha_cifre_ = false;
   bool tutto_possibile_ = false;
