@@ -11,6 +11,7 @@
 
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/pattern.h"
+#include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
 namespace mirvessa::detection::rules::ancorata {
@@ -112,6 +113,53 @@ TEST(RicercaAncorata, SigleComeLaRicercaLibera) {
     auto trovate = tutte_dove(libero, ancorato, testo, dai_posti(posti));
     ASSERT_TRUE(attese && trovate);
     EXPECT_EQ(estremi(*trovate), estremi(*attese)) << testo;
+  }
+}
+
+// The same on random texts long enough for the places to be looked for sixteen bytes at a time:
+// codes, digits and characters that are not ASCII at every distance from a block's edge.
+TEST(RicercaAncorata, SigleComeLaRicercaLiberaSuTestiACaso) {
+  const pattern::Pattern libero =
+      pattern::Pattern::fisso(R"((?i)\b(?:[A-Z]{2}[ \x{a0}\-]?\d{5,8}[A-Z]{0,2}|[A-Z]\d[A-Z]\d{6}[A-Z])\b)");
+  const pattern::Pattern ancorato = ancora(libero.sorgente());
+  const std::string_view pezzi[] = {"AB",     "x",      "12345",  "678", " ", "-",       "\u00A0", "\u017F",
+                                    "\u212A", "\u0663", "\u00E0", "K",   "9", "parola ", "\n"};
+  std::mt19937 caso(171);
+  for (int giro = 0; giro < 1500; ++giro) {
+    std::string testo;
+    const std::size_t quanti = caso() % 30;
+    for (std::size_t i = 0; i < quanti; ++i) testo += pezzi[caso() % std::size(pezzi)];
+    auto attese = libero.tutte(testo);
+    auto trovate = tutte_dove(libero, ancorato, testo, dai_posti(posti_di_sigla(testo)));
+    ASSERT_TRUE(attese && trovate);
+    ASSERT_EQ(estremi(*trovate), estremi(*attese)) << testo;
+  }
+}
+
+// The walk to the next digit at a word start, sixteen bytes at a time, stops where a walk byte by
+// byte stops: ASCII and other digits, after word characters or not, at every distance from a
+// block's edge.
+TEST(RicercaAncorata, CifraAInizioComeIlPassoSingolo) {
+  const std::string_view pezzi[] = {"a",      "1",      " ",       "_",  "\u0663",
+                                    "\u00B2", "\u00E0", "parola ", "7x", "\u4E2D"};
+  std::mt19937 caso(2718);
+  for (int giro = 0; giro < 1500; ++giro) {
+    std::string testo;
+    const std::size_t quanti = caso() % 40;
+    for (std::size_t i = 0; i < quanti; ++i) testo += pezzi[caso() % std::size(pezzi)];
+    for (std::size_t da = 0; da <= testo.size(); da += 1 + caso() % 7) {
+      std::size_t atteso = std::string_view::npos;
+      for (std::size_t pos = da; pos < testo.size(); ++pos) {
+        const auto byte = static_cast<unsigned char>(testo[pos]);
+        const bool cifra =
+            (byte >= '0' && byte <= '9') || (byte >= 0xC0 && unicode::numerico(utf8::decodifica(testo, pos)));
+        if (cifra && puo_iniziare_parola(testo, pos)) {
+          atteso = pos;
+          break;
+        }
+      }
+      ASSERT_EQ(prossima_cifra_a_inizio(testo, da), atteso) << testo << " da " << da;
+    }
   }
 }
 
