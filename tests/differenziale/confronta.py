@@ -794,6 +794,30 @@ def righe_chiave_valore(r):
 TUTTI.append(righe_chiave_valore)
 
 
+# Introducers, titles and their names a few bytes after characters that the library lower-cases
+# (some to another length), so that the name recogniser reads them near such characters and away
+# from them.
+NON_LATINI = ["\u2019", "\u2013", "\u2014", "\u00A0", "\u2003", "\u0130", "\u2126", "\u03A3", "\u1E9E",
+              "\u212A", "\u017F", "\u00C9", "\u00DF", "\u0141", "\u20AC"]
+
+
+def introduttori_tra_pezzi(r):
+    pezzi = []
+    for _ in range(r.randrange(1, 4)):
+        prima = "".join(r.choice("abcdefghij lmnop ") for _ in range(r.randrange(0, 40)))
+        dopo = "".join(r.choice("abcdefghij lmnop ") for _ in range(r.randrange(0, 36)))
+        segno = r.choice(NON_LATINI)
+        introdotto = (r.choice(INTRODUTTORI + ["Verbale", "CV", "Dott.ssa", "il datore di lavoro"]) +
+                      r.choice([" ", ": ", " - ", "\n", "\u00A0", "\u2013 "]) +
+                      r.choice(["Luca Bianchi", "Anna Maria Neri", "\u00C9lise Dupont", "Ren\u00E9e Ol\u00E9",
+                                "Luca \u0141ukasz", "Paolo Di Stefano"]))
+        pezzi.append(prima + segno + r.choice(["", segno]) + dopo + r.choice([" ", " ", "", "\n"]) + introdotto)
+    return r.choice([" ", "\n", ". "]).join(pezzi)
+
+
+TUTTI.append(introduttori_tra_pezzi)
+
+
 # What the folded run and the stitched view could turn into "IT" + eleven digits.
 PIEGA = {ord(c): None for c in "\u00AD\u034F\u180E\u200B\u200C\u200D\u200E\u200F\u202A\u202B\u202C\u202D"
          "\u202E\u2060\u2061\u2062\u2063\u2064\uFEFF"}

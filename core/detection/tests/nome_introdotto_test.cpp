@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <random>
 #include <set>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +11,7 @@
 #include "detection/rules/contesto.h"
 #include "rules/nome_introdotto.h"
 #include "shared_types/pattern.h"
+#include "shared_types/unicode.h"
 
 namespace mirvessa::detection::rules::nome_introdotto {
 namespace {
@@ -230,6 +233,61 @@ TEST(NomeIntrodotto, ParoleDiArrestoTitoliEFirme) {
     const auto nome = sembra_un_nome_in_firma(caso.riga);
     ASSERT_TRUE(nome.has_value());
     EXPECT_EQ(*nome, caso.nome) << caso.riga;
+  }
+}
+
+// The stop-word and title tests against a plain reading of their tables: the word lower-cased by
+// the library, looked for entry by entry. The words are table entries in other cases, cut,
+// lengthened, with trailing punctuation and with letters that lower-case to other lengths.
+TEST(NomeIntrodotto, ParoleDiArrestoETitoliComeNelleTabelle) {
+  const auto senza_in_coda = [](std::string_view parola, std::string_view caratteri) {
+    while (!parola.empty() && caratteri.find(parola.back()) != std::string_view::npos)
+      parola.remove_suffix(1);
+    return parola;
+  };
+  const auto in_tabella = [](std::span<const std::string_view> tabella, std::string_view parola) {
+    const std::string minuscolo = unicode::minuscolo(parola);
+    return std::find(tabella.begin(), tabella.end(), minuscolo) != tabella.end();
+  };
+  const Tabelle& t = tabelle();
+  const auto arresto_atteso = [&](std::string_view parola) {
+    const std::string_view resto = senza_in_coda(parola, ",.):;");
+    return !resto.empty() && in_tabella(t.parole_di_arresto, resto);
+  };
+  const auto titolo_atteso = [&](std::string_view parola) {
+    return in_tabella(t.titoli, senza_in_coda(parola, ",.\"):;")) ||
+           in_tabella(t.titoli, senza_in_coda(parola, ",\"):;"));
+  };
+
+  const std::string_view aggiunte[] = {
+      "",  ".", ",", "):", "\"",       "s",        "\xC3\x80",     "\xC3\x9F",
+      "x", "a", ";", ":",  "\xC2\xB5", "\xC4\xB0", "\xE2\x84\xA6", "\xCE\xA3"};
+  std::mt19937 caso{20261216};
+  std::vector<std::string_view> voci(t.parole_di_arresto.begin(), t.parole_di_arresto.end());
+  voci.insert(voci.end(), t.titoli.begin(), t.titoli.end());
+  for (const std::string_view voce : voci) {
+    for (int giro = 0; giro < 8; ++giro) {
+      std::string parola{voce};
+      switch (caso() % 4) {
+        case 0:
+          parola = unicode::maiuscolo(parola);
+          break;
+        case 1:
+          // Whole characters only: the text stays valid UTF-8.
+          if (!parola.empty() && static_cast<unsigned char>(parola[0]) < 0x80)
+            parola = unicode::maiuscolo(parola.substr(0, 1)) + parola.substr(1);
+          break;
+        case 2:
+          if (parola.size() > 1 && static_cast<unsigned char>(parola.back()) < 0x80) parola.pop_back();
+          break;
+        default:
+          break;
+      }
+      parola.insert(caso() % 2 == 0 ? 0 : parola.size(), aggiunte[caso() % std::size(aggiunte)]);
+      parola += aggiunte[caso() % std::size(aggiunte)];
+      EXPECT_EQ(e_arresto(parola), arresto_atteso(parola)) << parola;
+      EXPECT_EQ(e_titolo(parola), titolo_atteso(parola)) << parola;
+    }
   }
 }
 

@@ -20,6 +20,10 @@
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mirvessa::detection::rules::nome_introdotto {
 
 namespace {
@@ -51,18 +55,28 @@ const Pattern& compilato() {
   return P;
 }
 
-// A word table for membership tests.
+// A word table for membership tests. Most words looked up are in no table: the length and the
+// first and last bytes of every entry, hashed, turn most of them away before the search.
 class Insieme {
  public:
   explicit Insieme(std::span<const std::string_view> voci) : voci_(voci.begin(), voci.end()) {
     std::sort(voci_.begin(), voci_.end());
+    for (const std::string_view voce : voci_) impronte_.set(impronta(voce));
   }
   bool contiene(std::string_view parola) const {
-    return std::binary_search(voci_.begin(), voci_.end(), parola);
+    return impronte_.test(impronta(parola)) && std::binary_search(voci_.begin(), voci_.end(), parola);
   }
 
  private:
+  static std::size_t impronta(std::string_view parola) {
+    if (parola.empty()) return 0;
+    const auto primo = static_cast<unsigned char>(parola.front());
+    const auto ultimo = static_cast<unsigned char>(parola.back());
+    return (parola.size() * 4099U + primo * 67U + ultimo) & 0xFFFFU;
+  }
+
   std::vector<std::string_view> voci_;
+  std::bitset<65536> impronte_;
 };
 
 template <const auto& TABELLA>
@@ -310,6 +324,15 @@ class TestoMinuscolo {
         return pezzo.minuscolo[i - pezzo.inizio];
       }
     }
+    return fuori_dai_pezzi(i);
+  }
+
+  // The pieces kept aside, in the order of the text, as [inizio, fine) of the text.
+  std::size_t pezzi() const { return pezzi_.size(); }
+  Intervallo pezzo(std::size_t indice) const { return {pezzi_[indice].inizio, pezzi_[indice].fine}; }
+
+  // `(*this)[i]` for a byte that lies in no piece.
+  char fuori_dai_pezzi(std::size_t i) const {
     const auto byte = static_cast<unsigned char>(testo_[i]);
     if (byte < 0x80) return byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : testo_[i];
     // Out of the pieces, a byte after 0xC3 is the second of a Latin-1 letter.
@@ -338,13 +361,73 @@ class TestoMinuscolo {
   mutable std::size_t vicino_ = 0;
 };
 
+// A `TestoMinuscolo` read only where no piece lies, without looking for one.
+class FuoriDaiPezzi {
+ public:
+  explicit FuoriDaiPezzi(const TestoMinuscolo& minuscolo) : minuscolo_(minuscolo) {}
+
+  std::size_t size() const { return minuscolo_.size(); }
+  char operator[](std::size_t i) const { return minuscolo_.fuori_dai_pezzi(i); }
+  bool confine(std::size_t pos) const {
+    if (pos == 0 || pos == size()) return true;
+    if (pos > size()) return false;
+    return !utf8::continuazione(static_cast<unsigned char>((*this)[pos]));
+  }
+
+ private:
+  const TestoMinuscolo& minuscolo_;
+};
+
 std::string_view senza_in_coda(std::string_view parola, std::string_view caratteri) {
   while (!parola.empty() && caratteri.find(parola.back()) != std::string_view::npos) parola.remove_suffix(1);
   return parola;
 }
 
+// The lower case of a word, as `unicode::minuscolo` gives it, for a look-up in a word table: a
+// short word of ASCII and Latin-1 letters is lower-cased by the table into a buffer of its own,
+// any other by the library.
+class Minuscola {
+ public:
+  explicit Minuscola(std::string_view parola) {
+    if (parola.size() <= buffer_.size()) {
+      std::size_t i = 0;
+      while (i < parola.size()) {
+        const auto byte = static_cast<unsigned char>(parola[i]);
+        if (byte < 0x80) {
+          buffer_[i] = byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : parola[i];
+          ++i;
+          continue;
+        }
+        if ((byte != 0xC2 && byte != 0xC3) || i + 1 == parola.size() ||
+            !utf8::continuazione(static_cast<unsigned char>(parola[i + 1]))) {
+          break;
+        }
+        buffer_[i] = parola[i];
+        buffer_[i + 1] = latino_minuscolo(byte, static_cast<unsigned char>(parola[i + 1]));
+        i += 2;
+      }
+      if (i == parola.size()) {
+        vista_ = std::string_view{buffer_.data(), i};
+        return;
+      }
+    }
+    copia_ = unicode::minuscolo(parola);
+    vista_ = copia_;
+  }
+  // The view points into the object itself.
+  Minuscola(const Minuscola&) = delete;
+  Minuscola& operator=(const Minuscola&) = delete;
+
+  std::string_view vista() const { return vista_; }
+
+ private:
+  std::array<char, 32> buffer_;
+  std::string copia_;
+  std::string_view vista_;
+};
+
 bool particella(std::string_view forma) {
-  return insieme<PARTICELLE>().contiene(unicode::minuscolo(forma));
+  return insieme<PARTICELLE>().contiene(Minuscola{forma}.vista());
 }
 
 // The letters of `testo`, counted up to `bastano`.
@@ -532,7 +615,9 @@ Esito<std::optional<Intervallo>> nome_da(std::string_view testo, std::size_t ini
 }
 
 // The name introduced by an introducer ending at `pos`, a trigger character.
-Esito<std::optional<Intervallo>> introdotto_a(std::string_view testo, const TestoMinuscolo& minuscolo,
+// `Minuscolo` is a `TestoMinuscolo` or a `FuoriDaiPezzi`.
+template <class Minuscolo>
+Esito<std::optional<Intervallo>> introdotto_a(std::string_view testo, const Minuscolo& minuscolo,
                                               std::size_t pos) {
   if (!minuscolo.confine(pos)) return std::nullopt;
   const std::optional<std::string_view> introduzione = albero_delle_introduzioni().finisce_a(minuscolo, pos);
@@ -564,16 +649,72 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
     return innesco;
   }();
   const std::bitset<65536>& code = code_delle_introduzioni();
-  for (std::size_t pos = 0; pos < testo.size();) {
-    std::size_t lunghezza = 1;
+  // The bytes the tree of the introducers and the boundary test read, [pos - FINESTRA, pos]: the
+  // longest introducer and the byte before it.
+  static const std::size_t FINESTRA = [] {
+    std::size_t lunghezza = 0;
+    for (const std::string_view voce : introduzioni()) lunghezza = std::max(lunghezza, voce.size());
+    return lunghezza + 1;
+  }();
+  // The lower-case bytes before a trigger are read straight from the text when they lie in no
+  // piece kept aside, which is almost everywhere; `pezzo` is the first piece that ends after the
+  // three bytes of the tail.
+  const FuoriDaiPezzi fuori{minuscolo};
+  std::size_t pezzo = 0;
+  const auto prova = [&](std::size_t pos) -> Esito<void> {
+    if (pos < CODA_DI_INTRODUZIONE) return {};
+    const std::size_t da = pos - CODA_DI_INTRODUZIONE;
+    while (pezzo < minuscolo.pezzi() && minuscolo.pezzo(pezzo).fine <= da) ++pezzo;
+    const bool coda_libera = pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio >= pos;
+    if (!code.test(coda_libera ? chiave_di_coda(fuori, pos) : chiave_di_coda(minuscolo, pos))) return {};
+    // The pieces before `pezzo` end by `da`.
+    const bool libera = (pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio > pos) &&
+                        (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + FINESTRA <= pos);
+    const Esito<std::optional<Intervallo>> nome =
+        libera ? introdotto_a(testo, fuori, pos) : introdotto_a(testo, minuscolo, pos);
+    if (!nome) return std::unexpected(nome.error());
+    if (*nome) risultato.aggiungi_se_libero(testo, **nome, "nome_intro", ConfidenceLevel::High);
+    return {};
+  };
+  // Every character is looked at from its first byte: a text is valid UTF-8, so these are the
+  // ASCII bytes and the bytes from 0xC0 up.
+  const auto guarda = [&](std::size_t pos, std::size_t* lunghezza) -> Esito<void> {
     const auto byte = static_cast<unsigned char>(testo[pos]);
     const bool innesco =
-        byte < 0x80 ? INNESCO_ASCII[byte] : carattere_di_innesco(utf8::decodifica(testo, pos, &lunghezza));
-    if (innesco && pos >= CODA_DI_INTRODUZIONE && code.test(chiave_di_coda(minuscolo, pos))) {
-      const Esito<std::optional<Intervallo>> nome = introdotto_a(testo, minuscolo, pos);
-      if (!nome) return std::unexpected(nome.error());
-      if (*nome) risultato.aggiungi_se_libero(testo, **nome, "nome_intro", ConfidenceLevel::High);
+        byte < 0x80 ? INNESCO_ASCII[byte] : carattere_di_innesco(utf8::decodifica(testo, pos, lunghezza));
+    if (!innesco) return {};
+    return prova(pos);
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the ASCII triggers (blanks from 0x09 to 0x0D, ' ', '-', ':') and the
+  // first bytes of characters that are not ASCII.
+  constexpr std::size_t BLOCCO = 16;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+    // (byte - 0x09) as unsigned is at most 4 exactly for the bytes from 0x09 to 0x0D.
+    const __m128i controllo = _mm_cmpeq_epi8(
+        _mm_subs_epu8(_mm_sub_epi8(blocco, _mm_set1_epi8(0x09)), _mm_set1_epi8(4)), _mm_setzero_si128());
+    const __m128i segni = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('-'))),
+        _mm_cmpeq_epi8(blocco, _mm_set1_epi8(':')));
+    // 0xC0 and up: the signed byte is at least -0x40.
+    const __m128i primi = _mm_cmpgt_epi8(blocco, _mm_set1_epi8(static_cast<char>(0xBF)));
+    const __m128i non_ascii = _mm_cmplt_epi8(blocco, _mm_setzero_si128());
+    const __m128i candidati_v = _mm_or_si128(_mm_or_si128(controllo, segni), _mm_and_si128(primi, non_ascii));
+    auto candidati = static_cast<unsigned>(_mm_movemask_epi8(candidati_v));
+    while (candidati != 0) {
+      const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
+      if (Esito<void> esito = guarda(posto, nullptr); !esito) return esito;
+      candidati &= candidati - 1;
     }
+  }
+  // The scalar walk goes on from a character's first byte.
+  while (pos < testo.size() && utf8::continuazione(static_cast<unsigned char>(testo[pos]))) ++pos;
+#endif
+  while (pos < testo.size()) {
+    std::size_t lunghezza = 1;
+    if (Esito<void> esito = guarda(pos, &lunghezza); !esito) return esito;
     pos += lunghezza;
   }
   return {};
@@ -662,10 +803,9 @@ Esito<std::vector<pattern::Match>> nomi_nei_titoli(std::string_view testo) {
     return primi;
   }();
   std::vector<std::size_t> posti;
-  for (std::size_t pos = 0; pos < testo.size(); ++pos) {
-    if (!PRIMI[static_cast<unsigned char>(testo[pos])]) continue;
+  const auto guarda = [&](std::size_t pos) {
     const std::size_t fine = fine_di_titolo_prima_di(testo, pos);
-    if (fine == std::string_view::npos) continue;
+    if (fine == std::string_view::npos) return;
     const std::size_t limite = fine - std::min(fine, PIU_LUNGO);
     std::size_t inizio = fine;
     while (inizio > limite && di_parola(testo[inizio - 1])) --inizio;
@@ -676,6 +816,26 @@ Esito<std::vector<pattern::Match>> nomi_nei_titoli(std::string_view testo) {
         posti.push_back(posto);
       }
     }
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // The bytes of PRIMI, sixteen at a time.
+  constexpr std::size_t BLOCCO = 16;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+    const auto uguale = [blocco](char c) { return _mm_cmpeq_epi8(blocco, _mm_set1_epi8(c)); };
+    const __m128i primi = _mm_or_si128(
+        _mm_or_si128(_mm_or_si128(uguale('-'), uguale('\n')), _mm_or_si128(uguale('\r'), uguale('v'))),
+        _mm_or_si128(uguale('V'), uguale('\xE2')));
+    auto candidati = static_cast<unsigned>(_mm_movemask_epi8(primi));
+    while (candidati != 0) {
+      guarda(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
+      candidati &= candidati - 1;
+    }
+  }
+#endif
+  for (; pos < testo.size(); ++pos) {
+    if (PRIMI[static_cast<unsigned char>(testo[pos])]) guarda(pos);
   }
   std::sort(posti.begin(), posti.end());
   posti.erase(std::unique(posti.begin(), posti.end()), posti.end());
@@ -918,13 +1078,13 @@ std::optional<std::string_view> introduzione_che_finisce_a(std::string_view minu
 
 bool e_arresto(std::string_view parola) {
   const std::string_view resto = senza_in_coda(parola, CODA_DELL_ARRESTO);
-  return !resto.empty() && insieme<PAROLE_DI_ARRESTO>().contiene(unicode::minuscolo(resto));
+  return !resto.empty() && insieme<PAROLE_DI_ARRESTO>().contiene(Minuscola{resto}.vista());
 }
 
 bool e_titolo(std::string_view parola) {
   const Insieme& titoli = insieme<TITOLI>();
-  return titoli.contiene(unicode::minuscolo(senza_in_coda(parola, CODA_DELLA_FORMA))) ||
-         titoli.contiene(unicode::minuscolo(senza_in_coda(parola, CODA_DEL_TITOLO)));
+  return titoli.contiene(Minuscola{senza_in_coda(parola, CODA_DELLA_FORMA)}.vista()) ||
+         titoli.contiene(Minuscola{senza_in_coda(parola, CODA_DEL_TITOLO)}.vista());
 }
 
 std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga) {
@@ -934,7 +1094,7 @@ std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga)
   for (std::size_t pos = dopo_gli_spazi(resto, 0); pos < resto.size();) {
     const std::size_t fine = fine_della_parola(resto, pos);
     const std::string_view parola = senza_in_coda(resto.substr(pos, fine - pos), CODA_DELLA_FIRMA);
-    if (insieme<PAROLE_DI_UFFICIO>().contiene(unicode::minuscolo(parola)) || e_arresto(parola)) return false;
+    if (insieme<PAROLE_DI_UFFICIO>().contiene(Minuscola{parola}.vista()) || e_arresto(parola)) return false;
     pos = dopo_gli_spazi(resto, fine);
   }
   return true;
