@@ -5,11 +5,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <map>
 #include <numeric>
 #include <optional>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "rules/prefiltro.h"
 #include "rules/segreti_controlli.h"
@@ -126,6 +129,8 @@ constexpr std::size_t FINESTRA_TWILIO = 120;
 // A private-key body line without a closing marker.
 constexpr std::size_t MINIMO_RIGA_CORPO = 16;
 constexpr double ENTROPIA_MINIMA = 3.5;
+// The shortest high-entropy candidate, in characters of `carattere_di_token`.
+constexpr std::size_t MINIMO_TOKEN = 24;
 constexpr std::size_t MASSIMO_TRATTINI = 2;
 constexpr std::size_t MINIMO_BARRE = 2;
 
@@ -148,6 +153,9 @@ const pattern::Pattern& twilio_account() {
   static const pattern::Pattern TWILIO_ACCOUNT = compila_segreto(R"(\bAC[0-9a-fA-F]{32}\b)");
   return TWILIO_ACCOUNT;
 }
+
+// Every opening marker of a private-key block starts with it.
+constexpr std::string_view INIZIO_PEM_BEGIN = "-----BEGIN ";
 
 const pattern::Pattern& pem_begin() {
   static const pattern::Pattern PEM_BEGIN = compila_segreto(
@@ -189,7 +197,8 @@ const pattern::Pattern& parola_hash() {
 }
 
 const pattern::Pattern& candidato_entropia() {
-  static const pattern::Pattern CANDIDATO_ENTROPIA = compila_segreto(R"([A-Za-z0-9+/_=\-]{24,})");
+  static const pattern::Pattern CANDIDATO_ENTROPIA =
+      compila_segreto(fmt::format(R"([A-Za-z0-9+/_=\-]{{{},}})", MINIMO_TOKEN));
   return CANDIDATO_ENTROPIA;
 }
 
@@ -199,6 +208,27 @@ std::string_view parte(std::string_view testo, std::size_t inizio, std::size_t f
 
 bool lettera_ascii(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A character of the class of `candidato_entropia`.
+bool carattere_di_token(char c) {
+  return lettera_ascii(c) || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '_' || c == '=' ||
+         c == '-';
+}
+
+// Whether `riga` holds MINIMO_TOKEN characters of `carattere_di_token` in a row, that is a match
+// of `candidato_entropia`: most lines that name a secret hold none, and are not searched.
+bool ha_corsa_di_token(std::string_view riga) {
+  std::size_t corsa = 0;
+  for (const char c : riga) {
+    corsa = carattere_di_token(c) ? corsa + 1 : 0;
+    if (corsa == MINIMO_TOKEN) return true;
+  }
+  return false;
+}
+
+bool puo_combaciare(const pattern::Pattern& modello, std::string_view testo) {
+  return prefiltro::prefiltro_di(modello).puo_combaciare(*prefiltro::indice_di(testo));
 }
 
 // The spans kept so far by start. Being non-empty and pairwise disjoint, they are ordered by end
@@ -339,6 +369,9 @@ std::expected<std::size_t, pattern::PatternError> fine_senza_end(std::string_vie
 }
 
 Esito blocchi_chiave_privata(std::string_view testo, std::vector<Trovato>& candidati) {
+  // A text without the start of an opening marker cannot match it, and is not searched.
+  const std::boyer_moore_horspool_searcher cerca_inizio(INIZIO_PEM_BEGIN.begin(), INIZIO_PEM_BEGIN.end());
+  if (std::search(testo.begin(), testo.end(), cerca_inizio) == testo.end()) return {};
   auto aperture = prefiltro::tutte_filtrate(pem_begin(), testo);
   if (!aperture) return std::unexpected(std::move(aperture.error()));
   std::size_t cursore = 0;
@@ -420,6 +453,8 @@ Verifica token_casuale(std::string_view token, std::string_view dopo, bool riga_
 
 // The uncertain candidates: long random-looking tokens on the lines that name a secret.
 Esito ad_alta_entropia(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& incerti) {
+  // Where the keyword search cannot match, no line names a secret.
+  if (!puo_combaciare(parola_segreta().intero(), testo)) return {};
   const bool piega = posti == nullptr;
   const std::vector<std::size_t> posti_delle_parole =
       piega ? std::vector<std::size_t>{} : posti->di(parola_segreta().inizi());
@@ -441,6 +476,7 @@ Esito ad_alta_entropia(std::string_view testo, const PostiDiInizio* posti, std::
 
     const auto riga_di_hash = parola_hash().trova(riga);
     if (!riga_di_hash) return std::unexpected(std::move(riga_di_hash.error()));
+    if (!ha_corsa_di_token(riga)) continue;
     auto token = candidato_entropia().tutte(riga);
     if (!token) return std::unexpected(std::move(token.error()));
     for (const pattern::Match& m : *token) {
@@ -474,7 +510,10 @@ RisultatoRegola find_segreti(std::string_view testo) {
   std::optional<PostiDiInizio> posti;
   if (!piega_su_ascii(testo)) {
     std::vector<std::string_view> cercate = parole_delle_etichette(testo);
-    cercate.insert(cercate.end(), parola_segreta().inizi().begin(), parola_segreta().inizi().end());
+    // The high-entropy pass needs its keywords only where its search may match; with no keyword
+    // at all the text is not walked.
+    if (puo_combaciare(parola_segreta().intero(), testo))
+      cercate.insert(cercate.end(), parola_segreta().inizi().begin(), parola_segreta().inizi().end());
     posti.emplace(testo, cercate);
   }
   const PostiDiInizio* inizi = posti ? &*posti : nullptr;
@@ -544,7 +583,8 @@ Esito aggiungi_segreti(std::string_view testo, std::vector<DetectedEntity>& trov
   trovate.erase(trovate.begin() + static_cast<std::ptrdiff_t>(tenute), trovate.end());
   // Grown to the size it needs, not doubled: on a text dense with findings the slack would be
   // the largest block of the scan.
-  if (trovate.capacity() - trovate.size() < aggiunte.size()) trovate.reserve(trovate.size() + aggiunte.size());
+  if (trovate.capacity() - trovate.size() < aggiunte.size())
+    trovate.reserve(trovate.size() + aggiunte.size());
   trovate.insert(trovate.end(), std::make_move_iterator(aggiunte.begin()),
                  std::make_move_iterator(aggiunte.end()));
   return {};
