@@ -818,6 +818,37 @@ def introduttori_tra_pezzi(r):
 TUTTI.append(introduttori_tra_pezzi)
 
 
+# Random tokens about as long as the shortest high-entropy candidate on lines that name a secret
+# (or a hash), their runs broken by characters outside the token class, and opening markers of
+# private-key blocks whole, cut, misspelt or in the wrong case.
+PAROLE_DI_RIGA = ["chiave", "token", "Secret", "PRIVATE", "bearer", "credentials", "api-key", "apikey", "key",
+                  "sha256", "hash", "md5", "uuid", "nota", "\u017Fecret", "passphrase", ""]
+CARATTERI_DI_TOKEN = LETTERE + LETTERE.lower() + "0123456789" + "+/_=-"
+ROTTURE_DI_TOKEN = [".", " ", ":", "\u00E9", "\u00A0", "\n", "#", "\u017F"]
+MARCATORI_PEM = ["-----BEGIN PRIVATE KEY-----", "-----BEGIN RSA PRIVATE KEY-----", "-----BEGIN ",
+                 "----BEGIN PRIVATE KEY-----", "-----BEGIN\u00A0PRIVATE KEY-----", "-----begin private key-----",
+                 "-----END PRIVATE KEY-----"]
+
+
+def token_casuali(r):
+    righe = []
+    for _ in range(r.randrange(1, 5)):
+        if r.random() < 0.15:
+            corpo = "".join(r.choice(CARATTERI_DI_TOKEN) for _ in range(r.randrange(10, 70)))
+            righe.append(r.choice(MARCATORI_PEM) + "\n" + corpo)
+            continue
+        riga = r.choice(PAROLE_DI_RIGA) + r.choice([": ", "=", " ", "\t", ""])
+        for _ in range(r.randrange(1, 4)):
+            riga += "".join(r.choice(CARATTERI_DI_TOKEN) for _ in range(r.randrange(18, 31)))
+            if r.random() < 0.5:
+                riga += r.choice(ROTTURE_DI_TOKEN)
+        righe.append(riga)
+    return "\n".join(righe)
+
+
+TUTTI.append(token_casuali)
+
+
 # What the folded run and the stitched view could turn into "IT" + eleven digits.
 PIEGA = {ord(c): None for c in "\u00AD\u034F\u180E\u200B\u200C\u200D\u200E\u200F\u202A\u202B\u202C\u202D"
          "\u202E\u2060\u2061\u2062\u2063\u2064\uFEFF"}

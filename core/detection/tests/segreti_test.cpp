@@ -235,6 +235,8 @@ TEST(Segreti, AltaEntropia) {
       {"chiave: aaaabbbbccccddddeeee112233445566", {}},         // 3.375
       {"nota\nla chiave:\n" + casuale, {}},                     // the keyword is on another line
       {"prima riga\n\u00e8 la chiave " + std::string(DIGEST) + "\n", {{std::string(DIGEST), Secret, false}}},
+      // The shortest candidate, with every symbol that may stand in one.
+      {"chiave: Ab3+Cd4=Ef5-Gh6_Ij7/Kl8m", {{"Ab3+Cd4=Ef5-Gh6_Ij7/Kl8m", Secret, false}}},
   });
 }
 

@@ -5,11 +5,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <functional>
 #include <iterator>
 #include <map>
-#include <numeric>
 #include <optional>
 #include <utility>
+
+#include <fmt/format.h>
 
 #include "rules/prefiltro.h"
 #include "rules/segreti_controlli.h"
@@ -126,6 +128,8 @@ constexpr std::size_t FINESTRA_TWILIO = 120;
 // A private-key body line without a closing marker.
 constexpr std::size_t MINIMO_RIGA_CORPO = 16;
 constexpr double ENTROPIA_MINIMA = 3.5;
+// The shortest high-entropy candidate, in characters of `carattere_di_token`.
+constexpr std::size_t MINIMO_TOKEN = 24;
 constexpr std::size_t MASSIMO_TRATTINI = 2;
 constexpr std::size_t MINIMO_BARRE = 2;
 
@@ -148,6 +152,9 @@ const pattern::Pattern& twilio_account() {
   static const pattern::Pattern TWILIO_ACCOUNT = compila_segreto(R"(\bAC[0-9a-fA-F]{32}\b)");
   return TWILIO_ACCOUNT;
 }
+
+// Every opening marker of a private-key block starts with it.
+constexpr std::string_view INIZIO_PEM_BEGIN = "-----BEGIN ";
 
 const pattern::Pattern& pem_begin() {
   static const pattern::Pattern PEM_BEGIN = compila_segreto(
@@ -189,7 +196,8 @@ const pattern::Pattern& parola_hash() {
 }
 
 const pattern::Pattern& candidato_entropia() {
-  static const pattern::Pattern CANDIDATO_ENTROPIA = compila_segreto(R"([A-Za-z0-9+/_=\-]{24,})");
+  static const pattern::Pattern CANDIDATO_ENTROPIA =
+      compila_segreto(fmt::format(R"([A-Za-z0-9+/_=\-]{{{},}})", MINIMO_TOKEN));
   return CANDIDATO_ENTROPIA;
 }
 
@@ -199,6 +207,27 @@ std::string_view parte(std::string_view testo, std::size_t inizio, std::size_t f
 
 bool lettera_ascii(char c) {
   return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// A character of the class of `candidato_entropia`.
+bool carattere_di_token(char c) {
+  return lettera_ascii(c) || (c >= '0' && c <= '9') || c == '+' || c == '/' || c == '_' || c == '=' ||
+         c == '-';
+}
+
+// Whether `riga` holds MINIMO_TOKEN characters of `carattere_di_token` in a row, that is a match
+// of `candidato_entropia`: most lines that name a secret hold none, and are not searched.
+bool ha_corsa_di_token(std::string_view riga) {
+  std::size_t corsa = 0;
+  for (const char c : riga) {
+    corsa = carattere_di_token(c) ? corsa + 1 : 0;
+    if (corsa == MINIMO_TOKEN) return true;
+  }
+  return false;
+}
+
+bool puo_combaciare(const pattern::Pattern& modello, std::string_view testo) {
+  return prefiltro::prefiltro_di(modello).puo_combaciare(*prefiltro::indice_di(testo));
 }
 
 // The spans kept so far by start. Being non-empty and pairwise disjoint, they are ordered by end
@@ -215,62 +244,63 @@ class Tenuti {
   std::map<std::uint64_t, std::uint64_t> per_inizio_;
 };
 
-// The engine's findings still in its list, ranked by start, under a tree of the greatest end of
-// every range of ranks: the findings that overlap a span are found without walking the list, so
-// a text dense with secrets merges in n log n.
-class FinditureVive {
+// Which of the engine's findings the secrets remove, and which uncertain secrets those still in
+// the list block, found one finding at a time. The secrets are non-empty, pairwise disjoint and
+// sorted by start, so sorted by end as well: those that a finding overlaps are a run of them,
+// found by two binary searches, and the merge takes n log s for n findings and s secrets.
+class Unione {
  public:
-  explicit FinditureVive(const std::vector<DetectedEntity>& trovate) : per_rango_(trovate.size()) {
-    std::iota(per_rango_.begin(), per_rango_.end(), std::size_t{0});
-    std::sort(per_rango_.begin(), per_rango_.end(),
-              [&](std::size_t a, std::size_t b) { return trovate[a].start < trovate[b].start; });
-    inizi_.reserve(trovate.size());
-    for (const std::size_t indice : per_rango_) inizi_.push_back(trovate[indice].start);
-    while (foglie_ < trovate.size()) foglie_ *= 2;
-    // An end of 0 overlaps nothing, so it also marks a removed finding.
-    massimi_.assign(2 * foglie_, 0);
-    for (std::size_t rango = 0; rango < per_rango_.size(); ++rango) {
-      massimi_[foglie_ + rango] = trovate[per_rango_[rango]].end;
+  explicit Unione(const std::vector<DetectedEntity>& segreti) : bloccati_(segreti.size() + 1, 0) {
+    inizi_.reserve(segreti.size());
+    fini_.reserve(segreti.size());
+    for (const DetectedEntity& segreto : segreti) {
+      inizi_.push_back(segreto.start);
+      fini_.push_back(segreto.end);
     }
-    for (std::size_t nodo = foglie_ - 1; nodo >= 1; --nodo) {
-      massimi_[nodo] = std::max(massimi_[2 * nodo], massimi_[2 * nodo + 1]);
+    // From each place on, the first certain secret (or the count of secrets).
+    primo_certo_.assign(segreti.size() + 1, segreti.size());
+    for (std::size_t j = segreti.size(); j-- > 0;) {
+      primo_certo_[j] = segreti[j].deterministically_validated ? j : primo_certo_[j + 1];
     }
   }
 
-  // The rank of a finding still in the list that overlaps [inizio, fine): one that starts
-  // before `fine` and ends after `inizio`.
-  std::optional<std::size_t> sovrapposta(std::size_t inizio, std::size_t fine) const {
-    const auto limite =
+  // Whether a certain secret removes the finding [inizio, fine). Taking the secrets in order, the
+  // finding stays in the list until the first certain one that overlaps it, and until then
+  // blocks every uncertain one that it overlaps.
+  bool tolta(std::size_t inizio, std::size_t fine) {
+    // The secrets that start before `fine` and end after `inizio`.
+    const auto primo =
+        static_cast<std::size_t>(std::upper_bound(fini_.begin(), fini_.end(), inizio) - fini_.begin());
+    const auto oltre =
         static_cast<std::size_t>(std::lower_bound(inizi_.begin(), inizi_.end(), fine) - inizi_.begin());
-    return cerca(1, 0, foglie_, limite, inizio);
+    if (primo >= oltre) return false;
+    const std::size_t certo = primo_certo_[primo];
+    const std::size_t fine_blocco = std::min(oltre, certo);
+    if (primo < fine_blocco) {
+      ++bloccati_[primo];
+      --bloccati_[fine_blocco];
+    }
+    return certo < oltre;
   }
 
-  std::size_t indice(std::size_t rango) const { return per_rango_[rango]; }
-
-  void togli(std::size_t rango) {
-    std::size_t nodo = foglie_ + rango;
-    massimi_[nodo] = 0;
-    for (nodo /= 2; nodo >= 1; nodo /= 2)
-      massimi_[nodo] = std::max(massimi_[2 * nodo], massimi_[2 * nodo + 1]);
+  // After every finding: the secrets to append, in order (certain ones, and uncertain ones that
+  // no finding left in the list overlaps).
+  std::vector<bool> da_aggiungere(const std::vector<DetectedEntity>& segreti) const {
+    std::vector<bool> aggiunti(segreti.size());
+    std::ptrdiff_t bloccanti = 0;
+    for (std::size_t j = 0; j < segreti.size(); ++j) {
+      bloccanti += bloccati_[j];
+      aggiunti[j] = segreti[j].deterministically_validated || bloccanti == 0;
+    }
+    return aggiunti;
   }
 
  private:
-  // The leftmost rank below `nodo` (covering `ampiezza` ranks from `da`) that is under `limite`
-  // and ends after `inizio`. Only the path along `limite` can be entered in vain, so a search
-  // visits O(log n) nodes; the depth is that of the tree.
-  std::optional<std::size_t> cerca(std::size_t nodo, std::size_t da, std::size_t ampiezza, std::size_t limite,
-                                   std::size_t inizio) const {
-    if (da >= limite || massimi_[nodo] <= inizio) return std::nullopt;
-    if (ampiezza == 1) return da;
-    const std::size_t meta = ampiezza / 2;
-    if (std::optional<std::size_t> sinistra = cerca(2 * nodo, da, meta, limite, inizio)) return sinistra;
-    return cerca(2 * nodo + 1, da + meta, meta, limite, inizio);
-  }
-
-  std::vector<std::size_t> per_rango_;  // rank -> position in the engine's list
-  std::vector<std::size_t> inizi_;      // rank -> start
-  std::size_t foglie_ = 1;
-  std::vector<std::size_t> massimi_;  // node -> greatest end below it; leaves from `foglie_`
+  std::vector<std::size_t> inizi_;
+  std::vector<std::size_t> fini_;
+  std::vector<std::size_t> primo_certo_;
+  // Differences of the count of findings in the list that overlap each secret when its turn comes.
+  std::vector<std::ptrdiff_t> bloccati_;
 };
 
 Esito formati_token(std::string_view testo, std::vector<Trovato>& candidati) {
@@ -339,6 +369,9 @@ std::expected<std::size_t, pattern::PatternError> fine_senza_end(std::string_vie
 }
 
 Esito blocchi_chiave_privata(std::string_view testo, std::vector<Trovato>& candidati) {
+  // A text without the start of an opening marker cannot match it, and is not searched.
+  const std::boyer_moore_horspool_searcher cerca_inizio(INIZIO_PEM_BEGIN.begin(), INIZIO_PEM_BEGIN.end());
+  if (std::search(testo.begin(), testo.end(), cerca_inizio) == testo.end()) return {};
   auto aperture = prefiltro::tutte_filtrate(pem_begin(), testo);
   if (!aperture) return std::unexpected(std::move(aperture.error()));
   std::size_t cursore = 0;
@@ -420,7 +453,13 @@ Verifica token_casuale(std::string_view token, std::string_view dopo, bool riga_
 
 // The uncertain candidates: long random-looking tokens on the lines that name a secret.
 Esito ad_alta_entropia(std::string_view testo, const PostiDiInizio* posti, std::vector<Trovato>& incerti) {
+  // Where the keyword search cannot match, no line names a secret.
+  if (!puo_combaciare(parola_segreta().intero(), testo)) return {};
   const bool piega = posti == nullptr;
+  // A line is searched for the hash words only where the whole text may hold one: the line
+  // feed before and after a line is what \b sees at its ends either way, so a match in a line
+  // is one in the text.
+  const bool hash_possibile = puo_combaciare(parola_hash(), testo);
   const std::vector<std::size_t> posti_delle_parole =
       piega ? std::vector<std::size_t>{} : posti->di(parola_segreta().inizi());
   std::size_t da = 0;
@@ -439,8 +478,9 @@ Esito ad_alta_entropia(std::string_view testo, const PostiDiInizio* posti, std::
     da = fine_riga;
     const std::string_view riga = parte(testo, inizio_riga, fine_riga);
 
-    const auto riga_di_hash = parola_hash().trova(riga);
+    const Verifica riga_di_hash = hash_possibile ? parola_hash().trova(riga) : Verifica(false);
     if (!riga_di_hash) return std::unexpected(std::move(riga_di_hash.error()));
+    if (!ha_corsa_di_token(riga)) continue;
     auto token = candidato_entropia().tutte(riga);
     if (!token) return std::unexpected(std::move(token.error()));
     for (const pattern::Match& m : *token) {
@@ -474,7 +514,10 @@ RisultatoRegola find_segreti(std::string_view testo) {
   std::optional<PostiDiInizio> posti;
   if (!piega_su_ascii(testo)) {
     std::vector<std::string_view> cercate = parole_delle_etichette(testo);
-    cercate.insert(cercate.end(), parola_segreta().inizi().begin(), parola_segreta().inizi().end());
+    // The high-entropy pass needs its keywords only where its search may match; with no keyword
+    // at all the text is not walked.
+    if (puo_combaciare(parola_segreta().intero(), testo))
+      cercate.insert(cercate.end(), parola_segreta().inizi().begin(), parola_segreta().inizi().end());
     posti.emplace(testo, cercate);
   }
   const PostiDiInizio* inizi = posti ? &*posti : nullptr;
@@ -521,19 +564,13 @@ Esito aggiungi_segreti(std::string_view testo, std::vector<DetectedEntity>& trov
   // uncertain one is appended when it overlaps nothing left. The secrets never overlap one
   // another, so no secret removes or blocks another, and the list ends as the findings never
   // removed, in their order, followed by the appended secrets.
-  FinditureVive vive(trovate);
+  Unione unione(*segreti);
   std::vector<bool> tolte(trovate.size(), false);
+  for (std::size_t i = 0; i < trovate.size(); ++i) tolte[i] = unione.tolta(trovate[i].start, trovate[i].end);
+  const std::vector<bool> aggiunti = unione.da_aggiungere(*segreti);
   std::vector<DetectedEntity> aggiunte;
-  for (DetectedEntity& segreto : *segreti) {
-    if (segreto.deterministically_validated) {
-      while (const std::optional<std::size_t> rango = vive.sovrapposta(segreto.start, segreto.end)) {
-        tolte[vive.indice(*rango)] = true;
-        vive.togli(*rango);
-      }
-    } else if (vive.sovrapposta(segreto.start, segreto.end)) {
-      continue;
-    }
-    aggiunte.push_back(std::move(segreto));
+  for (std::size_t j = 0; j < segreti->size(); ++j) {
+    if (aggiunti[j]) aggiunte.push_back(std::move((*segreti)[j]));
   }
   std::size_t tenute = 0;
   for (std::size_t i = 0; i < trovate.size(); ++i) {
@@ -544,7 +581,8 @@ Esito aggiungi_segreti(std::string_view testo, std::vector<DetectedEntity>& trov
   trovate.erase(trovate.begin() + static_cast<std::ptrdiff_t>(tenute), trovate.end());
   // Grown to the size it needs, not doubled: on a text dense with findings the slack would be
   // the largest block of the scan.
-  if (trovate.capacity() - trovate.size() < aggiunte.size()) trovate.reserve(trovate.size() + aggiunte.size());
+  if (trovate.capacity() - trovate.size() < aggiunte.size())
+    trovate.reserve(trovate.size() + aggiunte.size());
   trovate.insert(trovate.end(), std::make_move_iterator(aggiunte.begin()),
                  std::make_move_iterator(aggiunte.end()));
   return {};
