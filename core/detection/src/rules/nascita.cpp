@@ -9,6 +9,10 @@
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mirvessa::detection::rules::nascita {
 
 namespace {
@@ -110,10 +114,110 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> domande_di(std
                               });
 }
 
+// Cheap refusals before `ParoleIniziali::fine_della_parola` compares the keywords at a place, as
+// that class reads them: the bytes a keyword (lower case) may begin with (its first byte, the
+// capital of an ASCII letter, the lead byte of U+017F or U+212A for "s" and "k"), and, where the
+// first two bytes of the text are ASCII, the pairs that open one (both bytes in lower case).
+class PrimiDellaParola {
+ public:
+  template <std::size_t N>
+  explicit PrimiDellaParola(const std::array<std::string_view, N>& parole) {
+    constexpr unsigned char S_LUNGA = 0xC5;  // lead byte of U+017F
+    constexpr unsigned char KELVIN = 0xE2;   // lead byte of U+212A
+    for (const std::string_view parola : parole) {
+      const auto primo = static_cast<unsigned char>(parola.front());
+      primi_[primo] = true;
+      if (primo >= 'a' && primo <= 'z') primi_[primo - DISTANZA_MAIUSCOLA] = true;
+      if (primo == 's') primi_[S_LUNGA] = true;
+      if (primo == 'k') primi_[KELVIN] = true;
+      for (const unsigned char byte :
+           {primo, static_cast<unsigned char>(primo - DISTANZA_MAIUSCOLA), S_LUNGA, KELVIN}) {
+        if (!primi_[byte]) continue;
+        const auto piegato = static_cast<unsigned char>(byte | DISTANZA_MAIUSCOLA);
+        if (std::find(piegati_.begin(), piegati_.begin() + quanti_piegati_, piegato) ==
+            piegati_.begin() + quanti_piegati_) {
+          if (quanti_piegati_ < piegati_.size()) piegati_[quanti_piegati_] = piegato;
+          ++quanti_piegati_;
+        }
+      }
+      if (parola.size() < 2) {
+        coppie_.fill(true);
+      } else if (primo < ASCII && static_cast<unsigned char>(parola[1]) < ASCII) {
+        coppie_[ASCII * primo + static_cast<unsigned char>(parola[1])] = true;
+      }
+    }
+  }
+
+  // The first place at or after `da` that `puo_cominciare` lets through, or npos.
+  std::size_t prossimo(std::string_view testo, std::size_t da) const {
+    std::size_t pos = da;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte that begins a keyword is, with bit 0x20 set, one of the
+    // `piegati_` (and so are a few others, which `puo_cominciare` then refuses).
+    constexpr std::size_t BLOCCO = 16;
+    if (quanti_piegati_ <= piegati_.size()) {
+      while (pos + BLOCCO <= testo.size()) {
+        const __m128i blocco =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos)),
+                         _mm_set1_epi8(static_cast<char>(DISTANZA_MAIUSCOLA)));
+        __m128i uguali = _mm_setzero_si128();
+        for (std::size_t i = 0; i < quanti_piegati_; ++i) {
+          uguali =
+              _mm_or_si128(uguali, _mm_cmpeq_epi8(blocco, _mm_set1_epi8(static_cast<char>(piegati_[i]))));
+        }
+        for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(uguali)); candidati != 0;
+             candidati &= candidati - 1) {
+          const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
+          if (puo_cominciare(testo, posto)) return posto;
+        }
+        pos += BLOCCO;
+      }
+    }
+#endif
+    for (; pos < testo.size(); ++pos) {
+      if (puo_cominciare(testo, pos)) return pos;
+    }
+    return std::string_view::npos;
+  }
+
+  // False when no keyword can begin at `pos` (< testo.size()).
+  bool puo_cominciare(std::string_view testo, std::size_t pos) const {
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    if (!primi_[primo]) return false;
+    if (primo >= ASCII || pos + 1 >= testo.size()) return true;
+    const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+    return secondo >= ASCII || coppie_[ASCII * minuscola(primo) + minuscola(secondo)];
+  }
+
+ private:
+  static constexpr unsigned char ASCII = 0x80;
+  static constexpr unsigned char DISTANZA_MAIUSCOLA = 0x20;
+  static unsigned char minuscola(unsigned char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + DISTANZA_MAIUSCOLA) : byte;
+  }
+
+  std::array<bool, 256> primi_{};
+  std::array<bool, ASCII * ASCII> coppie_{};
+  // The bytes of `primi_` with bit 0x20 set, without repeats; when there are more than the array
+  // holds, the walk goes byte by byte.
+  std::array<unsigned char, 8> piegati_{};
+  std::size_t quanti_piegati_ = 0;
+};
+
 std::expected<std::vector<pattern::Match>, pattern::PatternError> date_di_nascita(std::string_view testo) {
   static const ancorata::ParoleIniziali APERTURE(APERTURE_DATA_NASCITA, false);
+  static const PrimiDellaParola PRIMI(APERTURE_DATA_NASCITA);
+  // The keywords may begin inside a word, so every byte is a place: the walk refuses most bytes
+  // on their first two, and compares the keywords only at the others.
   return ancorata::tutte_dove(data_nascita(), data_nascita_ancorata(), testo,
-                              [](std::string_view t, std::size_t da) { return APERTURE.prossima(t, da); });
+                              [](std::string_view t, std::size_t da) {
+                                for (std::size_t pos = PRIMI.prossimo(t, da); pos != std::string_view::npos;
+                                     pos = PRIMI.prossimo(t, pos + 1)) {
+                                  if (APERTURE.fine_della_parola(t, pos) != std::string_view::npos)
+                                    return pos;
+                                }
+                                return std::string_view::npos;
+                              });
 }
 
 std::expected<std::vector<pattern::Match>, pattern::PatternError> date_inglesi(std::string_view testo) {
