@@ -49,6 +49,8 @@ TEST(PostiABlocchi, LeTrovateNonDipendonoDalPosto) {
       {nascita::find_dati_nascita, "xnato il 3/4/1970 e N. il 4.5.1966"},
       {nascita::find_dati_nascita, "Na\u017Fcita 12 marzo 1970"},
       {nascita::find_dati_nascita, "DOB: 3rd May 1980, quando sei nato? 1/2/1970"},
+      {nascita::find_dati_nascita, "Luogo di nascita: Torino, nato a Roma"},
+      {nascita::find_dati_nascita, "n. a Milano il 3 e xnata in Francia"},
   };
   for (const Caso& caso : casi) {
     // A line break first, so that a line-start pattern still finds its line.

@@ -217,6 +217,8 @@ std::vector<std::size_t> posti_dei_codici(std::string_view testo) {
     return (b >= 'a' && b <= 'z') || maiuscola_ascii(b) || b == S_LUNGA || b == KELVIN;
   };
   std::vector<std::size_t> posti;
+  // Every code holds a decimal digit.
+  if (!prefiltro::indice_di(testo)->ha_cifre()) return posti;
   const auto prova = [&](std::size_t inizio) {
     if (!lettera(byte_a(inizio)) || !ancorata::puo_iniziare_parola(testo, inizio)) return;
     bool cifra_vicina = false;
@@ -330,6 +332,10 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> candidati_di(
   const auto dove = [&](const pattern::Pattern& ancorato, const std::vector<std::size_t>& posti) {
     return ancorata::tutte_dove(p, ancorato, testo, ancorata::dai_posti(posti));
   };
+  // The places are not looked for when the words of the text rule every match out.
+  if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) {
+    return std::vector<pattern::Match>{};
+  }
   if (&p == &ni_britannico()) return dove(ni_britannico_ancorato(), posti_ni_britannico(testo, sigle));
   if (&p == &ssn_americano()) return dove(ssn_americano_ancorato(), posti_ssn(testo));
   if (&p == &patente_britannica())
