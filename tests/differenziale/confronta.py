@@ -849,6 +849,56 @@ def token_casuali(r):
 TUTTI.append(token_casuali)
 
 
+# Document numbers of every shape near the labels that announce them: codes with letters that
+# (?i) reads as ASCII ones, digits of other scripts and every separator, American numbers with
+# hyphens, British licences and insurance numbers, machine-readable lines, glued to the words
+# around them; birth keywords inside words and in capitals.
+ETICHETTE_DI_DOCUMENTO = ["passaporto", "Passport", "PASSEPORT", "carta d'identità", "C.I.", "ci n", "cie",
+                          "patente", "documento", "doc.", "permesso di soggiorno", "visto", "residence permit",
+                          "SSN", "soc. sec", "ss#", "NI number", "nino", "n.i.", "national insurance", ""]
+CIFRA_DI_FORMA = list("0123456789") * 20 + CIFRE_ALTRE
+
+
+def numeri_di_forma(r):
+    def cifre(n):
+        return "".join(r.choice(CIFRA_DI_FORMA) for _ in range(n))
+
+    def lettere(n, alfabeto=LETTERE + "ſKa9"):
+        return "".join(r.choice(alfabeto) for _ in range(n))
+
+    forma = r.randrange(8)
+    if forma == 0:
+        numero = lettere(r.randrange(1, 3)) + r.choice(["", "", " ", "-", "\u00A0"]) + cifre(r.randrange(4, 10)) + \
+            lettere(r.randrange(0, 3))
+    elif forma == 1:
+        numero = lettere(1) + cifre(1) + lettere(1) + cifre(6) + lettere(1)
+    elif forma == 2:
+        numero = cifre(3) + r.choice(["-", "-", " ", "--"]) + cifre(2) + "-" + cifre(r.randrange(3, 6))
+    elif forma == 3:
+        numero = lettere(5, LETTERE + "9") + cifre(6) + lettere(2, LETTERE + "9") + cifre(1) + lettere(2)
+    elif forma == 4:
+        sep = r.choice(["", " ", "\u00A0"])
+        numero = lettere(2) + "".join(sep + cifre(2) for _ in range(3)) + sep + lettere(1, "ABCDE")
+    elif forma == 5:
+        numero = lettere(1) + cifre(r.randrange(6, 10))
+    elif forma == 6:
+        numero = "".join(r.choice(LETTERE + "0123456789<<<<") for _ in range(r.randrange(3, 46)))
+        return r.choice(["", "\n", "x\n", "\r\n"]) + numero + r.choice(["", "\n", "\r\n", " ", "a"])
+    else:
+        parola_chiave = r.choice(["nato il", "NATO IL", "naſcita", "Data di nascita", "n. il", "xnata il", "nata/o a"])
+        return r.choice(["", "x", "9", "_"]) + parola_chiave + r.choice([" ", ": ", "  ", "\n"]) + \
+            r.choice(["12/03/1970", "1970-03-12", "3 marzo 1970", "12031970", "1/2/70"])
+    prima = r.choice(["", "", " ", "x", "9", "é", "(", "\n", "_"])
+    dopo = r.choice(["", " ", ".", "x", "9", "\n", "é"])
+    etichetta = r.choice(ETICHETTE_DI_DOCUMENTO)
+    if etichetta and r.random() < 0.2:
+        etichetta = etichetta.upper()
+    return etichetta + r.choice([" ", ": ", " n. ", "", "\u00A0", " " * r.randrange(1, 40)]) + prima + numero + dopo
+
+
+TUTTI.append(numeri_di_forma)
+
+
 # What the folded run and the stitched view could turn into "IT" + eleven digits.
 PIEGA = {ord(c): None for c in "\u00AD\u034F\u180E\u200B\u200C\u200D\u200E\u200F\u202A\u202B\u202C\u202D"
          "\u202E\u2060\u2061\u2062\u2063\u2064\uFEFF"}

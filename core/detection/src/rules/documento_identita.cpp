@@ -11,6 +11,11 @@
 #include "rules/intervalli.h"
 #include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
+#include "shared_types/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mirvessa::detection::rules::documento_identita {
 
@@ -113,12 +118,230 @@ const pattern::Pattern& ni_britannico_ancorato() {
   return NI_BRITANNICO_ANCORATO;
 }
 
-// The matches of a pattern: the letter-and-digit codes are tried only where such a code begins.
+bool maiuscola_ascii(unsigned char byte) {
+  return byte >= 'A' && byte <= 'Z';
+}
+
+// Where a \d may stand: an ASCII digit, or the lead byte of another character (which may be a
+// decimal digit of another script).
+bool forse_cifra(unsigned char byte) {
+  return ancorata::cifra_ascii(byte) || byte >= 0x80;
+}
+
+// The places where `ssn_americano` may match: its three digits (the first an ASCII one, at a word
+// start) stand exactly three characters before a "-".
+std::vector<std::size_t> posti_ssn(std::string_view testo) {
+  constexpr std::size_t CIFRE_PRIMA = 3;
+  std::vector<std::size_t> posti;
+  for (std::size_t trattino = testo.find('-'); trattino != std::string_view::npos;
+       trattino = testo.find('-', trattino + 1)) {
+    std::size_t inizio = trattino;
+    for (std::size_t contati = 0; contati < CIFRE_PRIMA && inizio > 0; ++contati) {
+      inizio = utf8::arretra(testo, inizio);
+    }
+    if (trattino - inizio < CIFRE_PRIMA) continue;  // fewer than three characters before it
+    if (ancorata::cifra_ascii(static_cast<unsigned char>(testo[inizio])) &&
+        ancorata::puo_iniziare_parola(testo, inizio)) {
+      posti.push_back(inizio);
+    }
+  }
+  return posti;
+}
+
+// The places where `patente_britannica` may match: five bytes of [A-Z9] at a word start, then a
+// byte that may begin a \d.
+std::vector<std::size_t> posti_patente_britannica(std::string_view testo) {
+  constexpr std::size_t LETTERE = 5;
+  const auto di_classe = [](unsigned char byte) { return maiuscola_ascii(byte) || byte == '9'; };
+  const auto byte_a = [&](std::size_t pos) { return static_cast<unsigned char>(testo[pos]); };
+  std::vector<std::size_t> posti;
+  const auto prova = [&](std::size_t inizio) {
+    if (inizio + LETTERE >= testo.size() || !ancorata::puo_iniziare_parola(testo, inizio)) return;
+    for (std::size_t pos = inizio + 1; pos < inizio + LETTERE; ++pos) {
+      if (!di_classe(byte_a(pos))) return;
+    }
+    if (forse_cifra(byte_a(inizio + LETTERE))) posti.push_back(inizio);
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: capitals are few, and only they (and "9") may begin a match.
+  constexpr std::size_t BLOCCO = 16;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+    // (byte - 'A') as unsigned is at most 'Z' - 'A' exactly for the capitals.
+    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8('A'));
+    const __m128i maiuscole =
+        _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8('Z' - 'A')), _mm_setzero_si128());
+    const __m128i nove = _mm_cmpeq_epi8(blocco, _mm_set1_epi8('9'));
+    for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(maiuscole, nove)));
+         candidati != 0; candidati &= candidati - 1) {
+      prova(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
+    }
+  }
+#endif
+  for (; pos < testo.size(); ++pos) {
+    if (di_classe(byte_a(pos))) prova(pos);
+  }
+  return posti;
+}
+
+// Whether a code of letters then digits may begin at `inizio` by its next three bytes: a digit
+// one, two or three characters on, a blank or hyphen before a third-place one; kept where a byte
+// that is not ASCII makes the shape unsure.
+bool forma_di_codice(std::string_view testo, std::size_t inizio) {
+  const auto byte = [&](std::size_t pos) -> unsigned char {
+    return pos < testo.size() ? static_cast<unsigned char>(testo[pos]) : 0;
+  };
+  const auto lettera = [](unsigned char b) { return (b >= 'a' && b <= 'z') || maiuscola_ascii(b); };
+  if (byte(inizio) >= 0x80) return true;
+  const unsigned char primo = byte(inizio + 1);
+  if (forse_cifra(primo)) return true;
+  if (!lettera(primo)) return false;
+  const unsigned char secondo = byte(inizio + 2);
+  if (forse_cifra(secondo)) return true;
+  if (secondo != ' ' && secondo != '-') return false;
+  return forse_cifra(byte(inizio + 3));
+}
+
+// The places, in order, where a short code of letters and digits may begin ("CA12345",
+// "A1B", "AB 123"): a letter as (?i)[A-Z] reads it (an ASCII one, or the lead byte of U+017F or
+// U+212A) after no ASCII word character, with a digit or a byte that is not ASCII one to three
+// bytes on, in the shape `forma_di_codice` allows. Every match of `numero` and of `ni_britannico`
+// begins at one of them.
+std::vector<std::size_t> posti_dei_codici(std::string_view testo) {
+  constexpr std::size_t DISTANZA_MASSIMA = 3;
+  constexpr unsigned char S_LUNGA = 0xC5;  // lead byte of U+017F
+  constexpr unsigned char KELVIN = 0xE2;   // lead byte of U+212A
+  const auto byte_a = [&](std::size_t pos) { return static_cast<unsigned char>(testo[pos]); };
+  const auto lettera = [](unsigned char b) {
+    return (b >= 'a' && b <= 'z') || maiuscola_ascii(b) || b == S_LUNGA || b == KELVIN;
+  };
+  std::vector<std::size_t> posti;
+  // Every code holds a decimal digit.
+  if (!prefiltro::indice_di(testo)->ha_cifre()) return posti;
+  const auto prova = [&](std::size_t inizio) {
+    if (!lettera(byte_a(inizio)) || !ancorata::puo_iniziare_parola(testo, inizio)) return;
+    bool cifra_vicina = false;
+    for (std::size_t pos = inizio + 1; pos <= inizio + DISTANZA_MASSIMA && pos < testo.size(); ++pos) {
+      cifra_vicina = cifra_vicina || forse_cifra(byte_a(pos));
+    }
+    if (cifra_vicina && forma_di_codice(testo, inizio)) posti.push_back(inizio);
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // Sixteen places at a time, from the bytes one before to three after each of them.
+  constexpr std::size_t BLOCCO = 16;
+  if (!testo.empty()) prova(pos++);
+  const auto carica = [&](std::size_t da) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + da));
+  };
+  // The bytes from `da` to `a` among sixteen: (byte - da) as unsigned is at most (a - da).
+  const auto tra = [](__m128i blocco, char da, char a) {
+    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8(da));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8(static_cast<char>(a - da))),
+                          _mm_setzero_si128());
+  };
+  const auto cifre_o_alte = [&](__m128i blocco) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tra(blocco, '0', '9'), blocco)));
+  };
+  for (; pos + DISTANZA_MASSIMA + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const __m128i qui = carica(pos);
+    const __m128i piegato = _mm_or_si128(qui, _mm_set1_epi8(0x20));
+    const auto lettere = static_cast<unsigned>(_mm_movemask_epi8(
+        _mm_or_si128(tra(piegato, 'a', 'z'),
+                     _mm_or_si128(_mm_cmpeq_epi8(qui, _mm_set1_epi8(static_cast<char>(S_LUNGA))),
+                                  _mm_cmpeq_epi8(qui, _mm_set1_epi8(static_cast<char>(KELVIN)))))));
+    if (lettere == 0) continue;
+    const unsigned vicine =
+        cifre_o_alte(carica(pos + 1)) | cifre_o_alte(carica(pos + 2)) | cifre_o_alte(carica(pos + 3));
+    const __m128i prima = carica(pos - 1);
+    const auto di_parola_prima = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
+        _mm_or_si128(tra(prima, '0', '9'), tra(_mm_or_si128(prima, _mm_set1_epi8(0x20)), 'a', 'z')),
+        _mm_cmpeq_epi8(prima, _mm_set1_epi8('_')))));
+    for (unsigned candidati = lettere & vicine & ~di_parola_prima; candidati != 0;
+         candidati &= candidati - 1) {
+      const std::size_t inizio = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
+      if (forma_di_codice(testo, inizio)) posti.push_back(inizio);
+    }
+  }
+#endif
+  for (; pos < testo.size(); ++pos) prova(pos);
+  return posti;
+}
+
+// The places where `ni_britannico` may match, among the code places `sigle`: two letters first,
+// so the second byte is an ASCII letter or one that is not ASCII (U+017F, U+212A).
+std::vector<std::size_t> posti_ni_britannico(std::string_view testo, const std::vector<std::size_t>& sigle) {
+  std::vector<std::size_t> posti;
+  for (const std::size_t inizio : sigle) {
+    if (inizio + 1 >= testo.size()) continue;
+    const auto secondo = static_cast<unsigned char>(testo[inizio + 1]);
+    if ((secondo >= 'a' && secondo <= 'z') || maiuscola_ascii(secondo) || secondo >= 0x80)
+      posti.push_back(inizio);
+  }
+  return posti;
+}
+
+// The places where `lettera_e_cifre` may match, among the code places `sigle` (a letter at a word
+// start with a digit close after it): a capital ASCII letter, then a byte that may begin a \d.
+std::vector<std::size_t> posti_lettera_e_cifre(std::string_view testo,
+                                               const std::vector<std::size_t>& sigle) {
+  std::vector<std::size_t> posti;
+  for (const std::size_t inizio : sigle) {
+    if (inizio + 1 < testo.size() && maiuscola_ascii(static_cast<unsigned char>(testo[inizio])) &&
+        forse_cifra(static_cast<unsigned char>(testo[inizio + 1]))) {
+      posti.push_back(inizio);
+    }
+  }
+  return posti;
+}
+
+// The places where `riga_mrz` may match: the start of every line that holds "<<".
+std::vector<std::size_t> posti_riga_mrz(std::string_view testo) {
+  std::vector<std::size_t> posti;
+  for (std::size_t doppio = testo.find("<<"); doppio != std::string_view::npos;) {
+    const std::size_t a_capo = testo.rfind('\n', doppio);
+    posti.push_back(a_capo == std::string_view::npos ? 0 : a_capo + 1);
+    const std::size_t fine_riga = testo.find('\n', doppio);
+    if (fine_riga == std::string_view::npos) break;
+    doppio = testo.find("<<", fine_riga);
+  }
+  return posti;
+}
+
+const pattern::Pattern& ssn_americano_ancorato() {
+  static const pattern::Pattern P = ancorata::ancora(ssn_americano().sorgente());
+  return P;
+}
+const pattern::Pattern& patente_britannica_ancorata() {
+  static const pattern::Pattern P = ancorata::ancora(patente_britannica().sorgente());
+  return P;
+}
+const pattern::Pattern& lettera_e_cifre_ancorata() {
+  static const pattern::Pattern P = ancorata::ancora(lettera_e_cifre().sorgente());
+  return P;
+}
+const pattern::Pattern& riga_mrz_ancorata() {
+  static const pattern::Pattern P = ancorata::ancora(riga_mrz().sorgente());
+  return P;
+}
+
+// The matches of a shaped-number pattern, each tried only at the places where one may begin.
 std::expected<std::vector<pattern::Match>, pattern::PatternError> candidati_di(
     const pattern::Pattern& p, std::string_view testo, const std::vector<std::size_t>& sigle) {
-  if (&p == &ni_britannico()) {
-    return ancorata::tutte_dove(p, ni_britannico_ancorato(), testo, ancorata::dai_posti(sigle));
+  const auto dove = [&](const pattern::Pattern& ancorato, const std::vector<std::size_t>& posti) {
+    return ancorata::tutte_dove(p, ancorato, testo, ancorata::dai_posti(posti));
+  };
+  // The places are not looked for when the words of the text rule every match out.
+  if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) {
+    return std::vector<pattern::Match>{};
   }
+  if (&p == &ni_britannico()) return dove(ni_britannico_ancorato(), posti_ni_britannico(testo, sigle));
+  if (&p == &ssn_americano()) return dove(ssn_americano_ancorato(), posti_ssn(testo));
+  if (&p == &patente_britannica())
+    return dove(patente_britannica_ancorata(), posti_patente_britannica(testo));
+  if (&p == &lettera_e_cifre()) return dove(lettera_e_cifre_ancorata(), posti_lettera_e_cifre(testo, sigle));
+  if (&p == &riga_mrz()) return dove(riga_mrz_ancorata(), posti_riga_mrz(testo));
   return prefiltro::tutte_filtrate(p, testo);
 }
 
@@ -150,7 +373,15 @@ void aggiungi(std::vector<DetectedEntity>& trovate, Occupati& occupati, std::str
 
 // The category of the first document label close before the number, if any.
 std::optional<EntityCategory> categoria_annunciata(std::string_view testo, std::size_t inizio) {
-  const std::string confronto = contesto::per_confronto(contesto::prima_di(testo, inizio, PRIMA_DEL_NUMERO));
+  // Only the tail of the comparison form counts. That of the last CODA_DEL_CONTESTO characters
+  // ends as that of the whole window (each character maps on its own, a run of blanks becomes one
+  // " "), so the window is read in full only when a run of blanks leaves that one short.
+  std::string confronto = contesto::per_confronto(contesto::prima_di(testo, inizio, CODA_DEL_CONTESTO));
+  const auto caratteri = std::count_if(confronto.begin(), confronto.end(),
+                                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) != 0x80; });
+  if (static_cast<std::size_t>(caratteri) < CODA_DEL_CONTESTO) {
+    confronto = contesto::per_confronto(contesto::prima_di(testo, inizio, PRIMA_DEL_NUMERO));
+  }
   const std::string_view coda = contesto::prima_di(confronto, confronto.size(), CODA_DEL_CONTESTO);
   for (const EtichettaDocumento& riga : ETICHETTE_DOCUMENTO) {
     if (coda.find(riga.etichetta) != std::string_view::npos) return riga.categoria;
@@ -168,7 +399,7 @@ RisultatoRegola find_documento_identita(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   Occupati occupati;
 
-  const std::vector<std::size_t> sigle = ancorata::posti_di_sigla(testo);
+  const std::vector<std::size_t> sigle = posti_dei_codici(testo);
   auto numeri = ancorata::tutte_dove(numero(), numero_ancorato(), testo, ancorata::dai_posti(sigle));
   if (!numeri) return std::unexpected(std::move(numeri.error()));
   for (const pattern::Match& m : *numeri) {
@@ -177,10 +408,17 @@ RisultatoRegola find_documento_identita(std::string_view testo) {
     }
   }
 
+  // Two rows share a pattern: its matches are searched once.
+  const pattern::Pattern* cercato = nullptr;
+  std::vector<pattern::Match> candidati;
   for (const RegolaDiForma& regola : REGOLE_DI_FORMA) {
-    auto candidati = candidati_di(regola.pattern(), testo, sigle);
-    if (!candidati) return std::unexpected(std::move(candidati.error()));
-    for (const pattern::Match& m : *candidati) {
+    if (&regola.pattern() != cercato) {
+      auto trovati = candidati_di(regola.pattern(), testo, sigle);
+      if (!trovati) return std::unexpected(std::move(trovati.error()));
+      candidati = std::move(*trovati);
+      cercato = &regola.pattern();
+    }
+    for (const pattern::Match& m : candidati) {
       if (occupati.sovrappone(m.start(), m.end())) continue;
       if (!regola.etichette.empty() &&
           !contesto::annunciato_come(testo, m.start(), FINESTRA_ETICHETTA, regola.etichette)) {

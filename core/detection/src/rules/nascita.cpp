@@ -9,6 +9,10 @@
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mirvessa::detection::rules::nascita {
 
 namespace {
@@ -110,21 +114,154 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> domande_di(std
                               });
 }
 
-std::expected<std::vector<pattern::Match>, pattern::PatternError> date_di_nascita(std::string_view testo) {
-  static const ancorata::ParoleIniziali APERTURE(APERTURE_DATA_NASCITA, false);
-  return ancorata::tutte_dove(data_nascita(), data_nascita_ancorata(), testo,
-                              [](std::string_view t, std::size_t da) { return APERTURE.prossima(t, da); });
+// Cheap refusals before `ParoleIniziali::fine_della_parola` compares the keywords at a place, as
+// that class reads them: the bytes a keyword (lower case) may begin with (its first byte, the
+// capital of an ASCII letter, the lead byte of U+017F or U+212A for "s" and "k"), and, where the
+// first two bytes of the text are ASCII, the pairs that open one (both bytes in lower case).
+class PrimiDellaParola {
+ public:
+  template <std::size_t N>
+  explicit PrimiDellaParola(const std::array<std::string_view, N>& parole) {
+    constexpr unsigned char S_LUNGA = 0xC5;  // lead byte of U+017F
+    constexpr unsigned char KELVIN = 0xE2;   // lead byte of U+212A
+    for (const std::string_view parola : parole) {
+      const auto primo = static_cast<unsigned char>(parola.front());
+      primi_[primo] = true;
+      if (primo >= 'a' && primo <= 'z') primi_[primo - DISTANZA_MAIUSCOLA] = true;
+      if (primo == 's') primi_[S_LUNGA] = true;
+      if (primo == 'k') primi_[KELVIN] = true;
+      for (const unsigned char byte :
+           {primo, static_cast<unsigned char>(primo - DISTANZA_MAIUSCOLA), S_LUNGA, KELVIN}) {
+        if (!primi_[byte]) continue;
+        const auto piegato = static_cast<unsigned char>(byte | DISTANZA_MAIUSCOLA);
+        if (std::find(piegati_.begin(), piegati_.begin() + quanti_piegati_, piegato) ==
+            piegati_.begin() + quanti_piegati_) {
+          if (quanti_piegati_ < piegati_.size()) piegati_[quanti_piegati_] = piegato;
+          ++quanti_piegati_;
+        }
+      }
+      if (parola.size() < 2) {
+        coppie_.fill(true);
+      } else if (primo < ASCII && static_cast<unsigned char>(parola[1]) < ASCII) {
+        coppie_[ASCII * primo + static_cast<unsigned char>(parola[1])] = true;
+      }
+    }
+  }
+
+  // The first place at or after `da` that `puo_cominciare` lets through, or npos.
+  std::size_t prossimo(std::string_view testo, std::size_t da) const {
+    std::size_t pos = da;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time: a byte that begins a keyword is, with bit 0x20 set, one of the
+    // `piegati_` (and so are a few others, which `puo_cominciare` then refuses).
+    constexpr std::size_t BLOCCO = 16;
+    if (quanti_piegati_ <= piegati_.size()) {
+      while (pos + BLOCCO <= testo.size()) {
+        const __m128i blocco =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos)),
+                         _mm_set1_epi8(static_cast<char>(DISTANZA_MAIUSCOLA)));
+        __m128i uguali = _mm_setzero_si128();
+        for (std::size_t i = 0; i < quanti_piegati_; ++i) {
+          uguali =
+              _mm_or_si128(uguali, _mm_cmpeq_epi8(blocco, _mm_set1_epi8(static_cast<char>(piegati_[i]))));
+        }
+        for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(uguali)); candidati != 0;
+             candidati &= candidati - 1) {
+          const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
+          if (puo_cominciare(testo, posto)) return posto;
+        }
+        pos += BLOCCO;
+      }
+    }
+#endif
+    for (; pos < testo.size(); ++pos) {
+      if (puo_cominciare(testo, pos)) return pos;
+    }
+    return std::string_view::npos;
+  }
+
+  // False when no keyword can begin at `pos` (< testo.size()).
+  bool puo_cominciare(std::string_view testo, std::size_t pos) const {
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    if (!primi_[primo]) return false;
+    if (primo >= ASCII || pos + 1 >= testo.size()) return true;
+    const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+    return secondo >= ASCII || coppie_[ASCII * minuscola(primo) + minuscola(secondo)];
+  }
+
+ private:
+  static constexpr unsigned char ASCII = 0x80;
+  static constexpr unsigned char DISTANZA_MAIUSCOLA = 0x20;
+  static unsigned char minuscola(unsigned char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + DISTANZA_MAIUSCOLA) : byte;
+  }
+
+  std::array<bool, 256> primi_{};
+  std::array<bool, ASCII * ASCII> coppie_{};
+  // The bytes of `primi_` with bit 0x20 set, without repeats; when there are more than the array
+  // holds, the walk goes byte by byte.
+  std::array<unsigned char, 8> piegati_{};
+  std::size_t quanti_piegati_ = 0;
+};
+
+const pattern::Pattern& luogo_nascita_abbreviato_ancorato() {
+  static const pattern::Pattern P = ancorata::ancora(luogo_nascita_abbreviato().sorgente());
+  return P;
+}
+const pattern::Pattern& luogo_dopo_la_data_ancorato() {
+  static const pattern::Pattern P = ancorata::ancora(luogo_dopo_la_data().sorgente());
+  return P;
+}
+
+// The keywords the Italian birth patterns open with; the walk over the text looks for all of them.
+constexpr std::array<std::string_view, 5> APERTURE_ITALIANE = {"nat", "n.", "data", "nascita", "luogo"};
+constexpr std::array<std::string_view, 1> APERTURA_ABBREVIATA = {"n."};
+constexpr std::array<std::string_view, 1> APERTURA_NAT = {"nat"};
+
+// Where each Italian birth pattern may match, in order.
+struct PostiItaliani {
+  std::vector<std::size_t> date;          // `data_nascita`, its keywords anywhere
+  std::vector<std::size_t> luoghi;        // `luogo_nascita`, the rest after \b
+  std::vector<std::size_t> abbreviati;    // `luogo_nascita_abbreviato`
+  std::vector<std::size_t> dopo_la_data;  // `luogo_dopo_la_data`
+};
+
+// One walk for the four patterns, over the places where one of their keywords may begin; a
+// pattern the words of the text rule out gets no places.
+PostiItaliani posti_italiani(std::string_view testo) {
+  static const PrimiDellaParola PRIMI(APERTURE_ITALIANE);
+  static const ancorata::ParoleIniziali DATE(APERTURE_DATA_NASCITA, false);
+  static const ancorata::ParoleIniziali LUOGHI(APERTURE_LUOGO, true);
+  static const ancorata::ParoleIniziali ABBREVIATI(APERTURA_ABBREVIATA, true);
+  static const ancorata::ParoleIniziali DOPO_LA_DATA(APERTURA_NAT, true);
+  const auto indice = prefiltro::indice_di(testo);
+  const auto possibile = [&](const pattern::Pattern& p) {
+    return prefiltro::prefiltro_di(p).puo_combaciare(*indice);
+  };
+  const bool date = possibile(data_nascita());
+  const bool luoghi = possibile(luogo_nascita());
+  const bool abbreviati = possibile(luogo_nascita_abbreviato());
+  const bool dopo_la_data = possibile(luogo_dopo_la_data());
+  PostiItaliani posti;
+  if (!date && !luoghi && !abbreviati && !dopo_la_data) return posti;
+  const auto inizia = [&](const ancorata::ParoleIniziali& parole, std::size_t pos) {
+    return parole.fine_della_parola(testo, pos) != std::string_view::npos;
+  };
+  for (std::size_t pos = PRIMI.prossimo(testo, 0); pos != std::string_view::npos;
+       pos = PRIMI.prossimo(testo, pos + 1)) {
+    if (date && inizia(DATE, pos)) posti.date.push_back(pos);
+    // The other patterns open with \b before an ASCII letter.
+    if (!ancorata::puo_iniziare_parola(testo, pos)) continue;
+    if (luoghi && inizia(LUOGHI, pos)) posti.luoghi.push_back(pos);
+    if (abbreviati && inizia(ABBREVIATI, pos)) posti.abbreviati.push_back(pos);
+    if (dopo_la_data && inizia(DOPO_LA_DATA, pos)) posti.dopo_la_data.push_back(pos);
+  }
+  return posti;
 }
 
 std::expected<std::vector<pattern::Match>, pattern::PatternError> date_inglesi(std::string_view testo) {
   static const ancorata::ParoleIniziali APERTURE(APERTURE_DATA_INGLESE, true);
   return ancorata::tutte_dove(data_inglese(), data_inglese_ancorata(), testo,
-                              [](std::string_view t, std::size_t da) { return APERTURE.prossima(t, da); });
-}
-
-std::expected<std::vector<pattern::Match>, pattern::PatternError> luoghi_di_nascita(std::string_view testo) {
-  static const ancorata::ParoleIniziali APERTURE(APERTURE_LUOGO, true);
-  return ancorata::tutte_dove(luogo_nascita(), luogo_nascita_ancorato(), testo,
                               [](std::string_view t, std::size_t da) { return APERTURE.prossima(t, da); });
 }
 
@@ -152,6 +289,7 @@ std::string_view finestra_della_risposta(std::string_view testo, std::size_t fin
 }
 
 std::expected<void, pattern::PatternError> risposte_e_date_italiane(std::string_view testo,
+                                                                    const PostiItaliani& posti,
                                                                     std::vector<DetectedEntity>& gruppo) {
   auto domande = domande_di(testo);
   if (!domande) return std::unexpected(std::move(domande.error()));
@@ -169,7 +307,12 @@ std::expected<void, pattern::PatternError> risposte_e_date_italiane(std::string_
         nuova(testo, risposta, "data_nascita_risposta", gruppo.size(), EntityCategory::DataNascita, false));
   }
 
-  auto date = date_di_nascita(testo);
+  // No place, no match: the anchored pattern is then not even compiled.
+  std::expected<std::vector<pattern::Match>, pattern::PatternError> date;
+  if (!posti.date.empty()) {
+    date =
+        ancorata::tutte_dove(data_nascita(), data_nascita_ancorata(), testo, ancorata::dai_posti(posti.date));
+  }
   if (!date) return std::unexpected(std::move(date.error()));
   for (const pattern::Match& m : *date) {
     gruppo.push_back(
@@ -178,12 +321,21 @@ std::expected<void, pattern::PatternError> risposte_e_date_italiane(std::string_
   return {};
 }
 
-std::expected<void, pattern::PatternError> luoghi(std::string_view testo,
+std::expected<void, pattern::PatternError> luoghi(std::string_view testo, const PostiItaliani& posti,
                                                   std::vector<DetectedEntity>& gruppo) {
-  for (const pattern::Pattern* modello :
-       {&luogo_nascita(), &luogo_nascita_abbreviato(), &luogo_dopo_la_data()}) {
+  struct Ricerca {
+    const pattern::Pattern& libero;
+    const pattern::Pattern& (*ancorato)();
+    const std::vector<std::size_t>& posti;
+  };
+  for (const Ricerca& ricerca :
+       {Ricerca{luogo_nascita(), luogo_nascita_ancorato, posti.luoghi},
+        Ricerca{luogo_nascita_abbreviato(), luogo_nascita_abbreviato_ancorato, posti.abbreviati},
+        Ricerca{luogo_dopo_la_data(), luogo_dopo_la_data_ancorato, posti.dopo_la_data}}) {
+    // No place, no match: the anchored pattern is then not even compiled.
+    if (ricerca.posti.empty()) continue;
     auto trovati =
-        modello == &luogo_nascita() ? luoghi_di_nascita(testo) : prefiltro::tutte_filtrate(*modello, testo);
+        ancorata::tutte_dove(ricerca.libero, ricerca.ancorato(), testo, ancorata::dai_posti(ricerca.posti));
     if (!trovati) return std::unexpected(std::move(trovati.error()));
     for (const pattern::Match& m : *trovati) {
       const pattern::Intervallo luogo = *m.gruppo(1);
@@ -272,7 +424,8 @@ RisultatoRegola find_data_nascita_inglese(std::string_view testo) {
 
 RisultatoRegola find_dati_nascita(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
-  if (auto esito = risposte_e_date_italiane(testo, trovate); !esito)
+  const PostiItaliani posti_italiani_del_testo = posti_italiani(testo);
+  if (auto esito = risposte_e_date_italiane(testo, posti_italiani_del_testo, trovate); !esito)
     return std::unexpected(std::move(esito.error()));
 
   RisultatoRegola inglesi = find_data_nascita_inglese(testo);
@@ -281,7 +434,8 @@ RisultatoRegola find_dati_nascita(std::string_view testo) {
                  std::make_move_iterator(inglesi->end()));
 
   std::vector<DetectedEntity> posti;
-  if (auto esito = luoghi(testo, posti); !esito) return std::unexpected(std::move(esito.error()));
+  if (auto esito = luoghi(testo, posti_italiani_del_testo, posti); !esito)
+    return std::unexpected(std::move(esito.error()));
   trovate.insert(trovate.end(), std::make_move_iterator(posti.begin()), std::make_move_iterator(posti.end()));
   return trovate;
 }
