@@ -1,8 +1,6 @@
 #include "rules/cap.h"
 
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <vector>
 
@@ -10,6 +8,7 @@
 
 #include "detection/rules/contesto.h"
 #include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/utf8.h"
 
 namespace mirvessa::detection::rules::cap {
@@ -47,27 +46,7 @@ bool forse_cifra(unsigned char b) {
   return (b >= '0' && b <= '9') || b >= 0xD9;
 }
 
-using Blocco = unsigned char __attribute__((vector_size(16)));
-
-// The offset of the first of the sixteen bytes at `byte` that `forse_cifra` accepts, or 16.
-std::size_t primo_nel_blocco(const unsigned char* byte) {
-  Blocco blocco;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  const auto maschera = (blocco - '0' < 10) | (blocco >= 0xD9);
-  std::uint64_t meta[2];
-  std::memcpy(meta, &maschera, sizeof(meta));
-  if constexpr (std::endian::native == std::endian::little) {
-    // Each accepted byte is 0xFF in the mask: the lowest set bit tells which byte comes first.
-    if (meta[0] != 0) return static_cast<std::size_t>(std::countr_zero(meta[0])) / 8;
-    if (meta[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(meta[1])) / 8;
-    return sizeof(Blocco);
-  } else {
-    if ((meta[0] | meta[1]) == 0) return sizeof(Blocco);
-    std::size_t i = 0;
-    while (!forse_cifra(byte[i])) ++i;
-    return i;
-  }
-}
+constexpr std::size_t BLOCCO = 16;
 
 // Five ASCII digits between two non-word characters: the only ASCII run the pattern matches.
 bool cinque_cifre(std::string_view, const SerieDiCifre& serie) {
@@ -82,10 +61,10 @@ std::optional<SerieDiCifre> prossima_serie_di_cifre(std::string_view testo, std:
   while (pos < n) {
     // Sixteen bytes at a time over text with no byte that can start a digit, then straight to
     // the first that can.
-    if (pos + sizeof(Blocco) <= n) {
-      const std::size_t primo = primo_nel_blocco(byte + pos);
+    if (pos + BLOCCO <= n) {
+      const std::size_t primo = ancorata::prima_cifra_o_da(byte + pos, 0xD9);
       pos += primo;
-      if (primo == sizeof(Blocco)) continue;
+      if (primo == BLOCCO) continue;
     } else if (!forse_cifra(byte[pos])) {
       ++pos;
       continue;

@@ -1,9 +1,6 @@
 #include "rules/ricerca_ancorata.h"
 
-#include <bit>
 #include <cctype>
-#include <cstdint>
-#include <cstring>
 #include <optional>
 
 #include "shared_types/unicode.h"
@@ -198,27 +195,7 @@ std::size_t ParoleIniziali::prossima_a_inizio(std::string_view testo, std::size_
 
 namespace {
 
-using Blocco = unsigned char __attribute__((vector_size(16)));
-
-// The offset of the first of the sixteen bytes at `byte` that is an ASCII digit or at least
-// `soglia`, or 16.
-std::size_t prima_cifra_o_da(const unsigned char* byte, unsigned char soglia) {
-  Blocco blocco;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  const auto maschera = (blocco - '0' < 10) | (blocco >= soglia);
-  std::uint64_t meta[2];
-  std::memcpy(meta, &maschera, sizeof(meta));
-  if constexpr (std::endian::native == std::endian::little) {
-    // Each such byte is 0xFF in the mask: the lowest set bit tells which comes first.
-    if (meta[0] != 0) return static_cast<std::size_t>(std::countr_zero(meta[0])) / 8;
-    if (meta[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(meta[1])) / 8;
-    return sizeof(Blocco);
-  } else {
-    std::size_t i = 0;
-    while (i < sizeof(Blocco) && !cifra_ascii(byte[i]) && byte[i] < soglia) ++i;
-    return i;
-  }
-}
+constexpr std::size_t BLOCCO = 16;
 
 }  // namespace
 
@@ -227,10 +204,10 @@ std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da) {
   const auto* byte_del_testo = reinterpret_cast<const unsigned char*>(testo.data());
   for (std::size_t pos = da; pos < testo.size(); ++pos) {
     // Sixteen bytes at a time up to the next ASCII digit or first byte of a longer character.
-    if (pos + sizeof(Blocco) <= testo.size()) {
+    if (pos + BLOCCO <= testo.size()) {
       const std::size_t primo = prima_cifra_o_da(byte_del_testo + pos, PRIMO_DI_PIU_BYTE);
-      if (primo == sizeof(Blocco)) {
-        pos += sizeof(Blocco) - 1;
+      if (primo == BLOCCO) {
+        pos += BLOCCO - 1;
         continue;
       }
       pos += primo;
@@ -284,10 +261,10 @@ std::vector<std::size_t> posti_di_sigla(std::string_view testo) {
   const auto* byte_del_testo = reinterpret_cast<const unsigned char*>(testo.data());
   for (std::size_t pos = 1; pos < testo.size(); ++pos) {
     // Sixteen bytes at a time up to the next digit or byte that is not ASCII.
-    if (pos + sizeof(Blocco) <= testo.size()) {
+    if (pos + BLOCCO <= testo.size()) {
       const std::size_t primo = prima_cifra_o_da(byte_del_testo + pos, ASCII);
-      if (primo == sizeof(Blocco)) {
-        pos += sizeof(Blocco) - 1;
+      if (primo == BLOCCO) {
+        pos += BLOCCO - 1;
         continue;
       }
       pos += primo;

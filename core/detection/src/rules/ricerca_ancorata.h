@@ -13,8 +13,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <memory>
 #include <mutex>
@@ -48,6 +50,27 @@ inline bool puo_iniziare_parola(std::string_view testo, std::size_t pos) {
 
 inline bool cifra_ascii(unsigned char byte) {
   return byte >= '0' && byte <= '9';
+}
+
+// The offset of the first of the sixteen bytes at `byte` that is an ASCII digit or at least
+// `soglia`, or 16: the walks that look for digits skip the rest of a text this way.
+inline std::size_t prima_cifra_o_da(const unsigned char* byte, unsigned char soglia) {
+  using Blocco = unsigned char __attribute__((vector_size(16)));
+  Blocco blocco;
+  std::memcpy(&blocco, byte, sizeof(blocco));
+  const auto maschera = (blocco - '0' < 10) | (blocco >= soglia);
+  std::uint64_t meta[2];
+  std::memcpy(meta, &maschera, sizeof(meta));
+  if constexpr (std::endian::native == std::endian::little) {
+    // Each such byte is 0xFF in the mask: the lowest set bit tells which comes first.
+    if (meta[0] != 0) return static_cast<std::size_t>(std::countr_zero(meta[0])) / 8;
+    if (meta[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(meta[1])) / 8;
+    return sizeof(Blocco);
+  } else {
+    std::size_t i = 0;
+    while (i < sizeof(Blocco) && !cifra_ascii(byte[i]) && byte[i] < soglia) ++i;
+    return i;
+  }
 }
 
 // Case-insensitive keywords as a pattern under (?i) sees them: ASCII letters in either case, "s"
