@@ -122,6 +122,41 @@ TEST(DatiParticolari, UnAllargamentoNonConsumaNumeri) {
   EXPECT_EQ((*trovate)[1].category, EntityCategory::Trattamento);
 }
 
+// The text is read in blocks of eight bytes where it allows, from the start and from the end:
+// blanks before or after it, ASCII or not, only move the findings.
+TEST(DatiParticolari, UgualeAOgniAllineamento) {
+  const std::string_view testi[] = {
+      "Diagnosi: INTOLLERANZA al lattosio; terapia: paracetamolo 500 mg x 2",
+      "invalidità civile al 75%\ttachipirina 1000 mg\nİİ asma\u00a0lieve, FISIOTERAPIA quotidiana",
+      "soffre di emicrania\r\nallergico alle graminacee 12 mg; disturbo d'ansia (F41.1)\v\fcure",
+      "xdolore dolorex 5dolore dolore5 ſertralina 50 mg sertralina ٥٠ mg Àlprazolam 1 mg",
+  };
+  const std::string_view spazi[] = {" ", "\u00a0", "\t\u2003"};
+  for (const std::string_view testo : testi) {
+    const RisultatoRegola attese = find_dati_particolari(testo);
+    ASSERT_TRUE(attese.has_value()) << testo;
+    ASSERT_FALSE(attese->empty()) << testo;
+    for (const std::string_view spazio : spazi) {
+      for (std::size_t prima = 0; prima < 9; ++prima) {
+        for (std::size_t dopo = 0; dopo < 9; dopo += 4) {
+          std::string prefisso;
+          for (std::size_t i = 0; i < prima; ++i) prefisso += spazio;
+          const std::string spostato = prefisso + std::string(testo) + std::string(dopo, ' ');
+          const RisultatoRegola trovate = find_dati_particolari(spostato);
+          ASSERT_TRUE(trovate.has_value()) << spostato;
+          ASSERT_EQ(trovate->size(), attese->size()) << spostato;
+          for (std::size_t i = 0; i < attese->size(); ++i) {
+            const DetectedEntity& e = (*trovate)[i];
+            EXPECT_EQ(e.category, (*attese)[i].category) << spostato;
+            EXPECT_EQ(e.start, (*attese)[i].start + prefisso.size()) << spostato;
+            EXPECT_EQ(e.original_value, (*attese)[i].original_value) << spostato;
+          }
+        }
+      }
+    }
+  }
+}
+
 TEST(DatiParticolari, Aggiungi) {
   const std::string_view testo = "aaaa bbbb cccc dddd, : ";
   std::vector<DetectedEntity> lista;

@@ -1,7 +1,12 @@
 #include "rules/dati_particolari.h"
 
 #include <algorithm>
+#include <array>
+#include <bit>
 #include <cstdint>
+#include <cstring>
+#include <deque>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 #include <utility>
@@ -40,17 +45,44 @@ pattern::Pattern compila_fisso(std::string_view sorgente, std::string_view messa
   return std::move(*compilato);
 }
 
-// One of the single patterns, compiled on first use.
-template <const std::string_view& SORGENTE>
-const pattern::Pattern& compilato() {
-  static const pattern::Pattern P = pattern::Pattern::fisso(SORGENTE);
-  return P;
-}
+// A pattern compiled the first time a text may hold one of its matches: the words of most texts
+// rule most patterns out, and compiling them all would cost more than a scan of a short text.
+class Ricerca {
+ public:
+  // `messaggio` names the fault when a fixed pattern does not compile; empty for a pattern that is
+  // left out when it does not.
+  Ricerca(std::string sorgente, std::string_view messaggio)
+      : sorgente_(std::move(sorgente)), messaggio_(messaggio), filtro_(prefiltro::Prefiltro::di(sorgente_)) {}
+  Ricerca(const Ricerca&) = delete;  // owns the flag of its compilation
+  Ricerca& operator=(const Ricerca&) = delete;
 
+  bool puo_combaciare(const prefiltro::IndiceParole& parole) const { return filtro_.puo_combaciare(parole); }
+
+  // The compiled pattern; nullptr for one that is left out.
+  const pattern::Pattern* modello() const {
+    std::call_once(compilata_, [this] {
+      if (!messaggio_.empty()) {
+        modello_ = compila_fisso(sorgente_, messaggio_);
+      } else if (auto compilato = pattern::Pattern::compila(sorgente_)) {
+        modello_ = std::move(*compilato);
+      }
+    });
+    return modello_ ? &*modello_ : nullptr;
+  }
+
+ private:
+  std::string sorgente_;
+  std::string_view messaggio_;
+  prefiltro::Prefiltro filtro_;
+  mutable std::once_flag compilata_;
+  mutable std::optional<pattern::Pattern> modello_;
+};
+
+// One of the single patterns.
 template <const std::string_view& SORGENTE>
-const prefiltro::Prefiltro& filtro() {
-  static const prefiltro::Prefiltro F = prefiltro::Prefiltro::di(SORGENTE);
-  return F;
+const Ricerca& ricerca() {
+  static const Ricerca R{std::string(SORGENTE), "espressione fissa valida"};
+  return R;
 }
 
 bool parola_di_salute(std::string_view etichetta) {
@@ -100,6 +132,33 @@ struct TabellaAscii {
   bool alfanumerico[0x80];
 };
 
+constexpr std::uint64_t OGNI_BYTE = 0x0101010101010101ULL;
+constexpr std::uint64_t BIT_ALTI = 0x80 * OGNI_BYTE;
+
+// The high bit of each byte of `otto` that is `soglia` or more; requires bytes below 0x80, so
+// that no sum carries into the next byte.
+constexpr std::uint64_t almeno(std::uint64_t otto, unsigned soglia) {
+  return (otto + (0x80 - soglia) * OGNI_BYTE) & BIT_ALTI;
+}
+
+// Eight ASCII bytes as the copy writes them: capitals in lower case, the white space from tab to
+// carriage return as a blank. Requires bytes below 0x80.
+constexpr std::uint64_t immagine_di_otto(std::uint64_t otto) {
+  const std::uint64_t maiuscole = almeno(otto, 'A') & ~almeno(otto, 'Z' + 1);
+  const std::uint64_t spazi = almeno(otto, '\t') & ~almeno(otto, '\r' + 1);
+  const std::uint64_t interi_spazi = (spazi >> 7) * 0xFF;
+  return ((otto | (maiuscole >> 2)) & ~interi_spazi) | (spazi >> 2);
+}
+
+// The high bit of each byte of `otto` that is an ASCII letter or digit.
+constexpr std::uint64_t alfanumerici_di_otto(std::uint64_t otto) {
+  const std::uint64_t bassi = otto & ~BIT_ALTI;
+  const std::uint64_t cifre = almeno(bassi, '0') & ~almeno(bassi, '9' + 1);
+  const std::uint64_t maiuscole = almeno(bassi, 'A') & ~almeno(bassi, 'Z' + 1);
+  const std::uint64_t minuscole = almeno(bassi, 'a') & ~almeno(bassi, 'z' + 1);
+  return (cifre | maiuscole | minuscole) & ~otto & BIT_ALTI;
+}
+
 const TabellaAscii& tabella_ascii() {
   static const TabellaAscii TABELLA = [] {
     TabellaAscii t{};
@@ -112,6 +171,15 @@ const TabellaAscii& tabella_ascii() {
       }
       t.immagine[c] = immagine;
       t.alfanumerico[c] = unicode::lettera_o_cifra(c);
+      if (immagine_di_otto(c * OGNI_BYTE) != static_cast<unsigned char>(immagine) * OGNI_BYTE) {
+        invariante_violata("immagine di otto byte ASCII diversa da quella di ciascuno");
+      }
+    }
+    for (unsigned byte = 0; byte < 0x100; ++byte) {
+      const bool alfanumerico = byte < 0x80 && t.alfanumerico[byte];
+      if (alfanumerici_di_otto(byte * OGNI_BYTE) != (alfanumerico ? BIT_ALTI : 0)) {
+        invariante_violata("lettere e cifre di otto byte diverse da quelle di ciascuno");
+      }
     }
     return t;
   }();
@@ -126,8 +194,29 @@ CopiaMinuscola copia_minuscola(std::string_view testo) {
   std::size_t scritti = 0;
   // A text repeats few distinct characters outside ASCII: each is lower-cased once per copy,
   // keyed by its bytes (an ill-formed sequence keeps bytes of its own).
-  std::unordered_map<std::uint64_t, std::string> immagini;
+  struct Immagine {
+    std::string testo;
+    bool con_ascii = false;
+  };
+  std::unordered_map<std::uint64_t, Immagine> immagini;
+  // The images of the well-formed two-byte characters (accented letters, the no-break space) by
+  // their code point, found again without hashing.
+  constexpr std::size_t BREVI = 0x800;
+  constexpr std::size_t SENZA_BREVE = BREVI;
+  std::vector<const Immagine*> brevi;
   for (std::size_t pos = 0; pos < testo.size();) {
+    // The room left in the copy is never less than the rest of the text.
+    if (testo.size() - pos >= sizeof(std::uint64_t)) {
+      std::uint64_t otto = 0;
+      std::memcpy(&otto, testo.data() + pos, sizeof otto);
+      if ((otto & BIT_ALTI) == 0) {
+        otto = immagine_di_otto(otto);
+        std::memcpy(uscita.data() + scritti, &otto, sizeof otto);
+        pos += sizeof otto;
+        scritti += sizeof otto;
+        continue;
+      }
+    }
     const auto byte = static_cast<unsigned char>(testo[pos]);
     if (byte < 0x80) {
       uscita[scritti++] = ascii.immagine[byte];
@@ -136,26 +225,62 @@ CopiaMinuscola copia_minuscola(std::string_view testo) {
     }
     std::size_t lunghezza = 0;
     const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
-    const std::string_view carattere = testo.substr(pos, lunghezza);
-    std::uint64_t chiave = lunghezza;
-    for (const char b : carattere) chiave = (chiave << 8) | static_cast<unsigned char>(b);
-    auto [voce, nuova] = immagini.try_emplace(chiave);
-    if (nuova) voce->second = unicode::spazio(c) ? std::string(" ") : unicode::minuscolo(carattere);
-    const std::string& immagine = voce->second;
-    const bool con_ascii = std::any_of(immagine.begin(), immagine.end(),
-                                       [](char b) { return static_cast<unsigned char>(b) < 0x80; });
-    if (immagine.size() != lunghezza || con_ascii) {
-      copia.salti.push_back({scritti, immagine.size(), pos, lunghezza});
+    const Immagine* immagine = nullptr;
+    std::size_t breve = SENZA_BREVE;
+    if (lunghezza == 2 && byte >= 0xC2 && byte < 0xE0) {
+      const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+      if (secondo >= 0x80 && secondo < 0xC0) {
+        breve = ((byte & 0x1FU) << 6) | (secondo & 0x3FU);
+        if (brevi.empty()) brevi.assign(BREVI, nullptr);
+        immagine = brevi[breve];
+      }
+    }
+    if (immagine == nullptr) {
+      const std::string_view carattere = testo.substr(pos, lunghezza);
+      std::uint64_t chiave = lunghezza;
+      for (const char b : carattere) chiave = (chiave << 8) | static_cast<unsigned char>(b);
+      auto [voce, nuova] = immagini.try_emplace(chiave);
+      if (nuova) {
+        voce->second.testo = unicode::spazio(c) ? std::string(" ") : unicode::minuscolo(carattere);
+        voce->second.con_ascii = std::any_of(voce->second.testo.begin(), voce->second.testo.end(),
+                                             [](char b) { return static_cast<unsigned char>(b) < 0x80; });
+      }
+      immagine = &voce->second;
+      if (breve != SENZA_BREVE) brevi[breve] = immagine;
+    }
+    const std::string& testo_immagine = immagine->testo;
+    if (testo_immagine.size() != lunghezza || immagine->con_ascii) {
+      copia.salti.push_back({scritti, testo_immagine.size(), pos, lunghezza});
     }
     pos += lunghezza;
     // An image longer than its character leaves less room than the rest of the text needs.
-    const std::size_t serve = scritti + immagine.size() + (testo.size() - pos);
+    const std::size_t serve = scritti + testo_immagine.size() + (testo.size() - pos);
     if (serve > uscita.size()) uscita.resize(std::max(serve, uscita.size() + uscita.size() / 2));
-    uscita.replace(scritti, immagine.size(), immagine);
-    scritti += immagine.size();
+    std::memcpy(uscita.data() + scritti, testo_immagine.data(), testo_immagine.size());
+    scritti += testo_immagine.size();
   }
   uscita.resize(scritti);
   return copia;
+}
+
+// The end of the run of ASCII letters and digits that goes on at `da`.
+std::size_t fine_alfanumerica(std::string_view testo, std::size_t da) {
+  if constexpr (std::endian::native == std::endian::little) {
+    while (testo.size() - da >= sizeof(std::uint64_t)) {
+      std::uint64_t otto = 0;
+      std::memcpy(&otto, testo.data() + da, sizeof otto);
+      const std::uint64_t fuori = ~alfanumerici_di_otto(otto) & BIT_ALTI;
+      if (fuori != 0) return da + static_cast<std::size_t>(std::countr_zero(fuori)) / 8;
+      da += sizeof otto;
+    }
+  }
+  const TabellaAscii& ascii = tabella_ascii();
+  while (da < testo.size()) {
+    const auto byte = static_cast<unsigned char>(testo[da]);
+    if (byte >= 0x80 || !ascii.alfanumerico[byte]) break;
+    ++da;
+  }
+  return da;
 }
 
 bool confine_di_parola(std::string_view testo, std::size_t inizio, std::size_t fine) {
@@ -170,6 +295,22 @@ void aggiungi_frase(std::vector<DetectedEntity>& lista, std::string_view testo, 
   if (const std::optional<pattern::Intervallo> frase = frase_dopo(testo, pos)) {
     aggiungi(lista, *frase, testo, categoria);
   }
+}
+
+// The end of the last ASCII digit or byte outside ASCII before `fine`, or 0 when there is none.
+std::size_t prima_cifra_o_non_ascii(std::string_view testo, std::size_t fine) {
+  while (fine >= sizeof(std::uint64_t)) {
+    std::uint64_t otto = 0;
+    std::memcpy(&otto, testo.data() + fine - sizeof otto, sizeof otto);
+    if ((otto & BIT_ALTI) != 0 || (almeno(otto, '0') & ~almeno(otto, '9' + 1)) != 0) break;
+    fine -= sizeof otto;
+  }
+  while (fine > 0) {
+    const auto byte = static_cast<unsigned char>(testo[fine - 1]);
+    if (byte >= 0x80 || (byte >= '0' && byte <= '9')) break;
+    --fine;
+  }
+  return fine;
 }
 
 // The places where a drug with its dose may begin: a letter after no ASCII word character in
@@ -188,21 +329,34 @@ std::vector<std::size_t> posti_di_farmaco(std::string_view testo) {
     PrimaParola,  // in the letters before that white space
   };
   enum class Classe : std::uint8_t { Cifra, Spazio, Lettera, Trattino, Altro };
+  const auto classe_di = [](char32_t c) {
+    if (unicode::numerico(c)) return Classe::Cifra;
+    if (unicode::spazio(c)) return Classe::Spazio;
+    if (unicode::lettera(c)) return Classe::Lettera;
+    return Classe::Altro;
+  };
+  // The characters of one or two bytes outside ASCII (accented letters, the no-break space) are
+  // classed once.
+  constexpr char32_t PRIMI_DUE_BYTE = 0x800;
+  static const std::array<Classe, PRIMI_DUE_BYTE> CLASSI_BREVI = [&] {
+    std::array<Classe, PRIMI_DUE_BYTE> classi{};
+    for (char32_t c = 0; c < PRIMI_DUE_BYTE; ++c) classi[c] = classe_di(c);
+    return classi;
+  }();
   std::vector<std::size_t> posti;
   Stato stato = Stato::Nulla;
-  for (std::size_t pos = testo.size(); pos-- > 0;) {
+  for (std::size_t pos = testo.size(); pos > 0;) {
+    // Away from a digit only a digit changes the state, and no place is kept: the ASCII bytes
+    // that are no digit are passed over eight at a time where they fill a word.
+    if (stato == Stato::Nulla) pos = prima_cifra_o_non_ascii(testo, pos);
+    if (pos == 0) break;
+    --pos;
     const auto byte = static_cast<unsigned char>(testo[pos]);
     if (byte >= ASCII && byte < CONTINUAZIONE) continue;
     Classe classe = Classe::Altro;
     if (byte >= ASCII) {
       const char32_t c = utf8::decodifica(testo, pos);
-      if (unicode::numerico(c)) {
-        classe = Classe::Cifra;
-      } else if (unicode::spazio(c)) {
-        classe = Classe::Spazio;
-      } else if (unicode::lettera(c)) {
-        classe = Classe::Lettera;
-      }
+      classe = c < PRIMI_DUE_BYTE ? CLASSI_BREVI[c] : classe_di(c);
     } else if (byte >= '0' && byte <= '9') {
       classe = Classe::Cifra;
     } else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
@@ -252,26 +406,97 @@ std::vector<std::size_t> posti_di_farmaco(std::string_view testo) {
 // Where the matches of a pattern may begin, and the pattern anchored there.
 struct Posti {
   std::vector<std::size_t> (*dove)(std::string_view testo);
-  const pattern::Pattern& ancorato;
+  const pattern::Pattern& (*ancorato)();
 };
 
-// Every match of `p`, or the span of its group `gruppo`, given to `aggiungi` with `categoria`;
-// nothing to search when the text lacks the words `filtro` asks for. With `posti`, `p` is tried
-// only at the places they give, which hold the start of every match.
+// Every match of the pattern of `ricerca`, or the span of its group `gruppo`, given to `aggiungi`
+// with `categoria`; nothing to search when the text lacks the words its pattern asks for. With
+// `posti`, the pattern is tried only at the places they give, which hold the start of every match.
 Esito aggiungi_corrispondenze(std::vector<DetectedEntity>& lista, std::string_view testo,
-                              const pattern::Pattern& p, const prefiltro::Prefiltro& filtro,
-                              const prefiltro::IndiceParole& parole, EntityCategory categoria,
-                              std::size_t gruppo = 0, const std::optional<Posti>& posti = std::nullopt) {
-  if (!filtro.puo_combaciare(parole)) return {};
+                              const Ricerca& ricerca, const prefiltro::IndiceParole& parole,
+                              EntityCategory categoria, std::size_t gruppo = 0,
+                              const std::optional<Posti>& posti = std::nullopt) {
+  if (!ricerca.puo_combaciare(parole)) return {};
+  const pattern::Pattern* p = ricerca.modello();
+  if (p == nullptr) return {};
   const std::vector<std::size_t> dove = posti ? posti->dove(testo) : std::vector<std::size_t>{};
   auto corrispondenze =
-      posti ? ancorata::tutte_dove(p, posti->ancorato, testo, ancorata::dai_posti(dove)) : p.tutte(testo);
+      posti ? ancorata::tutte_dove(*p, posti->ancorato(), testo, ancorata::dai_posti(dove)) : p->tutte(testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
     if (const std::optional<pattern::Intervallo> span = m.gruppo(gruppo))
       aggiungi(lista, *span, testo, categoria);
   }
   return {};
+}
+
+// The pattern opens with \b and any letter, which PCRE2 would try at every byte.
+const pattern::Pattern& farmaco_ancorato() {
+  static const pattern::Pattern P = ancorata::ancora(FARMACO_CON_DOSE);
+  return P;
+}
+
+// A label row before compilation: a fixed row must compile, a trigger label that does not is left
+// out.
+struct SorgenteEtichetta {
+  std::string sorgente;
+  EntityCategory categoria;
+  bool fissa;
+};
+
+// The fixed labels, then the health and amount labels of the trigger table that are no health word.
+const std::vector<SorgenteEtichetta>& sorgenti_etichette() {
+  static const std::vector<SorgenteEtichetta> SORGENTI = [] {
+    std::vector<SorgenteEtichetta> righe;
+    for (const RigaFissa& riga : RIGHE_FISSE) {
+      righe.push_back({fmt::format(R"((?i)\b{}\s*[:=]?\s+)", riga.frammento), riga.categoria, true});
+    }
+    const std::pair<contesto::ClasseTrigger, EntityCategory> classi[] = {
+        {contesto::ClasseTrigger::Salute, EntityCategory::Patologia},
+        {contesto::ClasseTrigger::Importo, EntityCategory::Importo},
+    };
+    for (const auto& [classe, categoria] : classi) {
+      for (const std::string_view etichetta : contesto::etichette(classe)) {
+        if (parola_di_salute(etichetta)) continue;
+        righe.push_back(
+            {fmt::format(R"((?i){}\s*[:=]?\s+)", contesto::per_espressione(etichetta)), categoria, false});
+      }
+    }
+    return righe;
+  }();
+  return SORGENTI;
+}
+
+constexpr std::string_view ETICHETTA_VALIDA = "etichetta valida";
+constexpr std::string_view FORMA_VALIDA = "forma clinica valida";
+
+struct RigaCercata {
+  RigaCercata(const SorgenteEtichetta& riga, std::string_view messaggio)
+      : ricerca(riga.sorgente, messaggio), categoria(riga.categoria) {}
+  Ricerca ricerca;
+  EntityCategory categoria;
+};
+
+// The label rows and the clinical forms as the search uses them, compiled when first needed.
+const std::deque<RigaCercata>& etichette_cercate() {
+  static const std::deque<RigaCercata> RIGHE = [] {
+    std::deque<RigaCercata> righe;
+    for (const SorgenteEtichetta& riga : sorgenti_etichette()) {
+      righe.emplace_back(riga, riga.fissa ? ETICHETTA_VALIDA : std::string_view{});
+    }
+    return righe;
+  }();
+  return RIGHE;
+}
+
+const std::deque<Ricerca>& forme_cercate() {
+  static const std::deque<Ricerca> FORME = [] {
+    std::deque<Ricerca> forme;
+    for (const std::string_view sorgente : FORME_CLINICHE)
+      forme.emplace_back(std::string(sorgente), FORMA_VALIDA);
+    return forme;
+  }();
+  return FORME;
 }
 
 // The health words grouped by their first byte, and those that must be searched one by one: a
@@ -284,6 +509,12 @@ struct IndiceSalute {
   std::vector<std::uint16_t> primi = std::vector<std::uint16_t>(CHIAVI + 1, 0);
   std::vector<std::size_t> per_inizio;
   std::vector<std::size_t> da_soli;
+  // For each word, the length of its first run of ASCII letters and digits: a whole word of the
+  // text holds it only at the start of a run just as long.
+  std::vector<std::size_t> prima_parte;
+  // For the words from per_inizio[primi[k]] on that share a key k, bit n set when one of them
+  // has a first run of n bytes.
+  std::vector<std::uint64_t> lunghezze;
 };
 
 bool puo_ripetersi_da_sola(std::string_view parola) {
@@ -298,12 +529,19 @@ bool puo_ripetersi_da_sola(std::string_view parola) {
 const IndiceSalute& indice_salute() {
   static const IndiceSalute INDICE = [] {
     IndiceSalute indice;
+    const TabellaAscii& ascii = tabella_ascii();
     std::vector<std::pair<std::size_t, std::size_t>> chiavi;  // key, word number
     for (std::size_t numero = 0; numero < std::size(PAROLE_SALUTE); ++numero) {
       const std::string_view parola = PAROLE_SALUTE[numero];
-      if (parola.size() < 2 || static_cast<unsigned char>(parola[0]) >= 0x80) {
+      const auto primo = static_cast<unsigned char>(parola.empty() ? 0 : parola[0]);
+      if (parola.size() < 2 || primo >= 0x80 || !ascii.alfanumerico[primo]) {
         invariante_violata("parola di salute che non inizia con due byte e una lettera ASCII");
       }
+      const auto fuori_dalla_parte = std::find_if(parola.begin(), parola.end(), [&](char b) {
+        const auto byte = static_cast<unsigned char>(b);
+        return byte >= 0x80 || !ascii.alfanumerico[byte];
+      });
+      indice.prima_parte.push_back(static_cast<std::size_t>(fuori_dalla_parte - parola.begin()));
       if (puo_ripetersi_da_sola(parola)) {
         indice.da_soli.push_back(numero);
         continue;
@@ -319,6 +557,14 @@ const IndiceSalute& indice_salute() {
       ++indice.primi[chiave + 1];
     }
     for (std::size_t k = 0; k < IndiceSalute::CHIAVI; ++k) indice.primi[k + 1] += indice.primi[k];
+    indice.lunghezze.assign(indice.per_inizio.size(), 0);
+    for (std::size_t k = 0; k < IndiceSalute::CHIAVI; ++k) {
+      for (std::size_t voce = indice.primi[k]; voce < indice.primi[k + 1]; ++voce) {
+        const std::size_t lunghezza = indice.prima_parte[indice.per_inizio[voce]];
+        if (lunghezza >= 64) invariante_violata("parola di salute con una prima parte troppo lunga");
+        indice.lunghezze[indice.primi[k]] |= std::uint64_t{1} << lunghezza;
+      }
+    }
     return indice;
   }();
   return INDICE;
@@ -342,21 +588,35 @@ std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
   const CopiaMinuscola copia = copia_minuscola(testo);
   const std::string_view minuscolo = copia.testo;
   std::vector<std::pair<std::size_t, std::size_t>> trovate;  // word number, offset in the copy
-  for (std::size_t pos = 0; pos + 1 < minuscolo.size(); ++pos) {
-    // A word that follows an ASCII letter or digit does not stand alone.
-    if (pos > 0) {
-      const auto prima = static_cast<unsigned char>(minuscolo[pos - 1]);
-      if (prima < 0x80 && ascii.alfanumerico[prima]) continue;
-    }
+  const auto alfanumerico = [&](std::size_t pos) {
     const auto byte = static_cast<unsigned char>(minuscolo[pos]);
-    if (byte >= 0x80) continue;
-    const std::size_t chiave = byte * 0x100U + static_cast<unsigned char>(minuscolo[pos + 1]);
-    for (std::size_t k = indice.primi[chiave]; k < indice.primi[chiave + 1]; ++k) {
+    return byte < 0x80 && ascii.alfanumerico[byte];
+  };
+  // Every word begins with an ASCII letter or digit, and one that follows an ASCII letter or
+  // digit does not stand alone: the words are looked for only where a run of them begins.
+  for (std::size_t pos = 0; pos + 1 < minuscolo.size();) {
+    if (!alfanumerico(pos)) {
+      ++pos;
+      continue;
+    }
+    const std::size_t fine_parte = fine_alfanumerica(minuscolo, pos + 1);
+    const std::size_t parte = fine_parte - pos;
+    const std::size_t chiave =
+        static_cast<unsigned char>(minuscolo[pos]) * 0x100U + static_cast<unsigned char>(minuscolo[pos + 1]);
+    const std::size_t primo = indice.primi[chiave];
+    const bool lunghezza_di_una =
+        parte < 64 && primo < indice.primi[chiave + 1] && (indice.lunghezze[primo] >> parte & 1) != 0;
+    for (std::size_t k = primo; lunghezza_di_una && k < indice.primi[chiave + 1]; ++k) {
       const std::size_t numero = indice.per_inizio[k];
       const std::string_view parola = PAROLE_SALUTE[numero];
-      if (!attiva[numero] || minuscolo.substr(pos, parola.size()) != parola) continue;
+      if (!attiva[numero] || indice.prima_parte[numero] != parte ||
+          minuscolo.substr(pos, parola.size()) != parola) {
+        continue;
+      }
       if (confine_di_parola(minuscolo, pos, pos + parola.size())) trovate.emplace_back(numero, pos);
     }
+    // The byte after the run follows a letter or digit.
+    pos = fine_parte + 1;
   }
   for (const std::size_t numero : indice.da_soli) {
     if (!attiva[numero]) continue;
@@ -379,21 +639,11 @@ std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
 const std::vector<Etichettato>& etichettati() {
   static const std::vector<Etichettato> ETICHETTATI = [] {
     std::vector<Etichettato> righe;
-    for (const RigaFissa& riga : RIGHE_FISSE) {
-      righe.push_back(
-          {compila_fisso(fmt::format(R"((?i)\b{}\s*[:=]?\s+)", riga.frammento), "etichetta valida"),
-           riga.categoria});
-    }
-    const std::pair<contesto::ClasseTrigger, EntityCategory> classi[] = {
-        {contesto::ClasseTrigger::Salute, EntityCategory::Patologia},
-        {contesto::ClasseTrigger::Importo, EntityCategory::Importo},
-    };
-    for (const auto& [classe, categoria] : classi) {
-      for (const std::string_view etichetta : contesto::etichette(classe)) {
-        if (parola_di_salute(etichetta)) continue;
-        auto compilato = pattern::Pattern::compila(
-            fmt::format(R"((?i){}\s*[:=]?\s+)", contesto::per_espressione(etichetta)));
-        if (compilato) righe.push_back({std::move(*compilato), categoria});
+    for (const SorgenteEtichetta& riga : sorgenti_etichette()) {
+      if (riga.fissa) {
+        righe.push_back({compila_fisso(riga.sorgente, ETICHETTA_VALIDA), riga.categoria});
+      } else if (auto compilato = pattern::Pattern::compila(riga.sorgente)) {
+        righe.push_back({std::move(*compilato), riga.categoria});
       }
     }
     return righe;
@@ -409,7 +659,7 @@ const std::vector<pattern::Pattern>& forme_cliniche() {
   static const std::vector<pattern::Pattern> FORME = [] {
     std::vector<pattern::Pattern> forme;
     for (const std::string_view sorgente : FORME_CLINICHE) {
-      forme.push_back(compila_fisso(sorgente, "forma clinica valida"));
+      forme.push_back(compila_fisso(sorgente, FORMA_VALIDA));
     }
     return forme;
   }();
@@ -473,17 +723,11 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
   const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
   const prefiltro::IndiceParole& parole = *indice;
 
-  static const std::vector<prefiltro::Prefiltro> FILTRI_ETICHETTE = [] {
-    std::vector<prefiltro::Prefiltro> filtri;
-    for (const Etichettato& riga : etichettati()) {
-      filtri.push_back(prefiltro::Prefiltro::di(riga.espressione.sorgente()));
-    }
-    return filtri;
-  }();
-  for (std::size_t indice = 0; indice < etichettati().size(); ++indice) {
-    if (!FILTRI_ETICHETTE[indice].puo_combaciare(parole)) continue;
-    const Etichettato& riga = etichettati()[indice];
-    auto corrispondenze = riga.espressione.tutte(testo);
+  for (const RigaCercata& riga : etichette_cercate()) {
+    if (!riga.ricerca.puo_combaciare(parole)) continue;
+    const pattern::Pattern* espressione = riga.ricerca.modello();
+    if (espressione == nullptr) continue;
+    auto corrispondenze = espressione->tutte(testo);
     if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
     for (const pattern::Match& m : *corrispondenze) aggiungi_frase(lista, testo, m.end(), riga.categoria);
   }
@@ -492,40 +736,29 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
     aggiungi_frase(lista, testo, pos, EntityCategory::Patologia);
   }
 
-  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IN_CURA_DA>(), filtro<IN_CURA_DA>(), parole,
+  if (Esito e =
+          aggiungi_corrispondenze(lista, testo, ricerca<IN_CURA_DA>(), parole, EntityCategory::Patologia);
+      !e) {
+    return std::unexpected(std::move(e.error()));
+  }
+  for (const Ricerca& forma : forme_cercate()) {
+    if (Esito e = aggiungi_corrispondenze(lista, testo, forma, parole, EntityCategory::Patologia); !e) {
+      return std::unexpected(std::move(e.error()));
+    }
+  }
+  if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca<MESE_DI_GRAVIDANZA>(), parole,
                                         EntityCategory::Patologia);
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  static const std::vector<prefiltro::Prefiltro> FILTRI_FORME = [] {
-    std::vector<prefiltro::Prefiltro> filtri;
-    for (const pattern::Pattern& forma : forme_cliniche())
-      filtri.push_back(prefiltro::Prefiltro::di(forma.sorgente()));
-    return filtri;
-  }();
-  for (std::size_t indice = 0; indice < forme_cliniche().size(); ++indice) {
-    const pattern::Pattern& forma = forme_cliniche()[indice];
-    if (Esito e = aggiungi_corrispondenze(lista, testo, forma, FILTRI_FORME[indice], parole,
-                                          EntityCategory::Patologia);
-        !e) {
-      return std::unexpected(std::move(e.error()));
-    }
-  }
-  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<MESE_DI_GRAVIDANZA>(),
-                                        filtro<MESE_DI_GRAVIDANZA>(), parole, EntityCategory::Patologia);
+  if (Esito e =
+          aggiungi_corrispondenze(lista, testo, ricerca<FARMACO_CON_DOSE>(), parole,
+                                  EntityCategory::Trattamento, 0, Posti{posti_di_farmaco, farmaco_ancorato});
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  // The pattern opens with \b and any letter, which PCRE2 would try at every byte.
-  static const pattern::Pattern FARMACO_ANCORATO = ancorata::ancora(FARMACO_CON_DOSE);
-  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<FARMACO_CON_DOSE>(),
-                                        filtro<FARMACO_CON_DOSE>(), parole, EntityCategory::Trattamento, 0,
-                                        Posti{posti_di_farmaco, FARMACO_ANCORATO});
-      !e) {
-    return std::unexpected(std::move(e.error()));
-  }
-  if (Esito e = aggiungi_corrispondenze(lista, testo, compilato<IMPORTO_PERSONALE>(),
-                                        filtro<IMPORTO_PERSONALE>(), parole, EntityCategory::Importo, 1);
+  if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca<IMPORTO_PERSONALE>(), parole,
+                                        EntityCategory::Importo, 1);
       !e) {
     return std::unexpected(std::move(e.error()));
   }
