@@ -1,8 +1,10 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "detection/detection.h"
@@ -159,25 +161,92 @@ TEST(DatiParticolari, UgualeAOgniAllineamento) {
 
 TEST(DatiParticolari, Aggiungi) {
   const std::string_view testo = "aaaa bbbb cccc dddd, : ";
-  std::vector<DetectedEntity> lista;
-  aggiungi(lista, {5, 9}, testo, EntityCategory::Patologia);
+  Raccolta lista;
+  lista.aggiungi({5, 9}, testo, EntityCategory::Patologia);
   // the same category widens, another is cut at what is there
-  aggiungi(lista, {0, 7}, testo, EntityCategory::Patologia);
-  aggiungi(lista, {0, 19}, testo, EntityCategory::Importo);
+  lista.aggiungi({0, 7}, testo, EntityCategory::Patologia);
+  lista.aggiungi({0, 19}, testo, EntityCategory::Importo);
   // only separators and two letters left: nothing
-  aggiungi(lista, {14, 23}, testo, EntityCategory::Reddito);
-  aggiungi(lista, {18, 23}, testo, EntityCategory::Reddito);
-  ASSERT_EQ(lista.size(), 2u);
-  EXPECT_EQ(lista[0].original_value, "aaaa bbbb");
-  EXPECT_EQ(lista[1].id, "particolare_1");
-  EXPECT_EQ(lista[1].original_value, "cccc dddd");
+  lista.aggiungi({14, 23}, testo, EntityCategory::Reddito);
+  lista.aggiungi({18, 23}, testo, EntityCategory::Reddito);
+  ASSERT_EQ(lista.trovate().size(), 2u);
+  EXPECT_EQ(lista.trovate()[0].original_value, "aaaa bbbb");
+  EXPECT_EQ(lista.trovate()[1].id, "particolare_1");
+  EXPECT_EQ(lista.trovate()[1].original_value, "cccc dddd");
 
   // A finding inside the span moves its end back to the finding: only the stretch before it stays.
-  std::vector<DetectedEntity> dentro;
-  aggiungi(dentro, {5, 9}, testo, EntityCategory::Patologia);
-  aggiungi(dentro, {0, 19}, testo, EntityCategory::Importo);
-  ASSERT_EQ(dentro.size(), 2u);
-  EXPECT_EQ(dentro[1].original_value, "aaaa");
+  Raccolta dentro;
+  dentro.aggiungi({5, 9}, testo, EntityCategory::Patologia);
+  dentro.aggiungi({0, 19}, testo, EntityCategory::Importo);
+  ASSERT_EQ(dentro.trovate().size(), 2u);
+  EXPECT_EQ(dentro.trovate()[1].original_value, "aaaa");
+}
+
+// The index by start meets the findings a walk over the whole list meets, in the same order: on
+// random spans of three categories over a short text (findings widened, cut on both sides,
+// blocked, spans inside and around others), the list ends the same as with the plain walk.
+TEST(DatiParticolari, AggiungiComeLaListaIntera) {
+  const std::string testo = "alfa beta gamma delta epsilon zeta eta theta iota kappa lambda mu nu xi";
+  const auto sovrappone = [](const DetectedEntity& f, std::size_t inizio, std::size_t fine) {
+    return f.start < fine && inizio < f.end;
+  };
+  // The rule as a walk over the whole list, cut short: the spans here fall on ASCII letters and
+  // blanks, and only the end of the span is trimmed of blanks in the texts drawn.
+  const auto semplice = [&](std::vector<std::pair<std::size_t, std::size_t>>& lista,
+                            std::vector<EntityCategory>& categorie, std::size_t inizio, std::size_t fine,
+                            EntityCategory categoria) {
+    for (std::size_t i = 0; i < lista.size(); ++i) {
+      DetectedEntity f;
+      f.start = lista[i].first;
+      f.end = lista[i].second;
+      if (categorie[i] != categoria || !sovrappone(f, inizio, fine)) continue;
+      lista[i] = {std::min(f.start, inizio), std::max(f.end, fine)};
+      return;
+    }
+    for (int passata = 0; passata < 16 && inizio < fine; ++passata) {
+      bool cambiato = false;
+      for (const auto& [da, a] : lista) {
+        if (inizio >= fine) break;
+        if (!(da < fine && inizio < a)) continue;
+        if (da <= inizio) {
+          inizio = a;
+        } else {
+          fine = da;
+        }
+        cambiato = true;
+      }
+      if (!cambiato) break;
+    }
+    if (inizio >= fine) return;
+    for (const auto& [da, a] : lista) {
+      if (da < fine && inizio < a) return;
+    }
+    while (inizio < fine && testo[inizio] == ' ') ++inizio;
+    while (fine > inizio && testo[fine - 1] == ' ') --fine;
+    std::size_t alfanumerici = 0;
+    for (std::size_t i = inizio; i < fine; ++i) alfanumerici += testo[i] != ' ' ? 1 : 0;
+    if (alfanumerici < 3) return;
+    lista.emplace_back(inizio, fine);
+    categorie.push_back(categoria);
+  };
+  const EntityCategory categorie_possibili[] = {EntityCategory::Patologia, EntityCategory::Importo,
+                                                EntityCategory::Trattamento};
+  std::mt19937 caso(5150);
+  for (int giro = 0; giro < 400; ++giro) {
+    Raccolta raccolta;
+    std::vector<std::pair<std::size_t, std::size_t>> attese;
+    std::vector<EntityCategory> categorie;
+    for (int volta = 0; volta < 25; ++volta) {
+      const std::size_t inizio = caso() % testo.size();
+      const std::size_t fine = std::min(testo.size(), inizio + 1 + caso() % 20);
+      const EntityCategory categoria = categorie_possibili[caso() % std::size(categorie_possibili)];
+      raccolta.aggiungi({inizio, fine}, testo, categoria);
+      semplice(attese, categorie, inizio, fine, categoria);
+    }
+    std::vector<std::pair<std::size_t, std::size_t>> trovate;
+    for (const DetectedEntity& f : raccolta.trovate()) trovate.emplace_back(f.start, f.end);
+    ASSERT_EQ(trovate, attese) << "giro " << giro;
+  }
 }
 
 TEST(DatiParticolari, FraseDopo) {

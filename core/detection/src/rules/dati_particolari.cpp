@@ -290,10 +290,9 @@ bool confine_di_parola(std::string_view testo, std::size_t inizio, std::size_t f
   return fine >= testo.size() || !unicode::lettera_o_cifra(utf8::decodifica(testo, fine));
 }
 
-void aggiungi_frase(std::vector<DetectedEntity>& lista, std::string_view testo, std::size_t pos,
-                    EntityCategory categoria) {
+void aggiungi_frase(Raccolta& lista, std::string_view testo, std::size_t pos, EntityCategory categoria) {
   if (const std::optional<pattern::Intervallo> frase = frase_dopo(testo, pos)) {
-    aggiungi(lista, *frase, testo, categoria);
+    lista.aggiungi(*frase, testo, categoria);
   }
 }
 
@@ -412,10 +411,9 @@ struct Posti {
 // Every match of the pattern of `ricerca`, or the span of its group `gruppo`, given to `aggiungi`
 // with `categoria`; nothing to search when the text lacks the words its pattern asks for. With
 // `posti`, the pattern is tried only at the places they give, which hold the start of every match.
-Esito aggiungi_corrispondenze(std::vector<DetectedEntity>& lista, std::string_view testo,
-                              const Ricerca& ricerca, const prefiltro::IndiceParole& parole,
-                              EntityCategory categoria, std::size_t gruppo = 0,
-                              const std::optional<Posti>& posti = std::nullopt) {
+Esito aggiungi_corrispondenze(Raccolta& lista, std::string_view testo, const Ricerca& ricerca,
+                              const prefiltro::IndiceParole& parole, EntityCategory categoria,
+                              std::size_t gruppo = 0, const std::optional<Posti>& posti = std::nullopt) {
   if (!ricerca.puo_combaciare(parole)) return {};
   const pattern::Pattern* p = ricerca.modello();
   if (p == nullptr) return {};
@@ -425,7 +423,7 @@ Esito aggiungi_corrispondenze(std::vector<DetectedEntity>& lista, std::string_vi
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
     if (const std::optional<pattern::Intervallo> span = m.gruppo(gruppo))
-      aggiungi(lista, *span, testo, categoria);
+      lista.aggiungi(*span, testo, categoria);
   }
   return {};
 }
@@ -670,13 +668,30 @@ std::optional<pattern::Intervallo> frase_dopo(std::string_view testo, std::size_
   return categorie_art9::frase_con_parole(testo, pos, {PAROLE_DI_ARRESTO, PAROLE_DI_UNIONE, false});
 }
 
-void aggiungi(std::vector<DetectedEntity>& lista, pattern::Intervallo span, std::string_view testo,
-              EntityCategory categoria) {
-  for (DetectedEntity& f : lista) {
-    if (f.category != categoria || !sovrappone(f, span.inizio, span.fine)) continue;
+std::vector<std::size_t> Raccolta::sovrapposte(std::size_t inizio, std::size_t fine) const {
+  // A finding that overlaps starts before `fine` and at most its length before `inizio`.
+  std::vector<std::size_t> posti;
+  const std::size_t da = inizio > piu_lunga_ ? inizio - piu_lunga_ : 0;
+  for (auto i = per_inizio_.lower_bound({da, 0}); i != per_inizio_.end() && i->first < fine; ++i) {
+    if (sovrappone(lista_[i->second], inizio, fine)) posti.push_back(i->second);
+  }
+  std::sort(posti.begin(), posti.end());
+  return posti;
+}
+
+void Raccolta::aggiungi(pattern::Intervallo span, std::string_view testo, EntityCategory categoria) {
+  // Only the findings that overlap the span can widen, cut or block it (the cuts only narrow it),
+  // and they are met in the order of the list, as a walk over the whole list would meet them.
+  const std::vector<std::size_t> vicine = sovrapposte(span.inizio, span.fine);
+  for (const std::size_t posto : vicine) {
+    DetectedEntity& f = lista_[posto];
+    if (f.category != categoria) continue;
+    per_inizio_.erase({f.start, posto});
     f.start = std::min(f.start, span.inizio);
     f.end = std::max(f.end, span.fine);
     f.original_value = std::string(testo.substr(f.start, f.end - f.start));
+    per_inizio_.emplace(f.start, posto);
+    piu_lunga_ = std::max(piu_lunga_, f.end - f.start);
     return;
   }
 
@@ -684,7 +699,8 @@ void aggiungi(std::vector<DetectedEntity>& lista, pattern::Intervallo span, std:
   std::size_t fine = span.fine;
   for (int passata = 0; passata < PASSATE_MASSIME && inizio < fine; ++passata) {
     bool cambiato = false;
-    for (const DetectedEntity& f : lista) {
+    for (const std::size_t posto : vicine) {
+      const DetectedEntity& f = lista_[posto];
       if (inizio >= fine) break;
       if (!sovrappone(f, inizio, fine)) continue;
       if (f.start <= inizio) {
@@ -700,8 +716,8 @@ void aggiungi(std::vector<DetectedEntity>& lista, pattern::Intervallo span, std:
   inizio = utf8::confine_successivo(testo, inizio);
   fine = utf8::confine_precedente(testo, fine);
   if (inizio >= fine) return;
-  if (std::any_of(lista.begin(), lista.end(),
-                  [&](const DetectedEntity& f) { return sovrappone(f, inizio, fine); })) {
+  if (std::any_of(vicine.begin(), vicine.end(),
+                  [&](std::size_t posto) { return sovrappone(lista_[posto], inizio, fine); })) {
     return;
   }
 
@@ -712,14 +728,16 @@ void aggiungi(std::vector<DetectedEntity>& lista, pattern::Intervallo span, std:
   }
   if (categorie_art9::conta_alfanumerici(testo.substr(inizio, fine - inizio)) < ALFANUMERICI_MINIMI) return;
 
-  DetectedEntity trovata = nuova_regola(testo, inizio, fine, "particolare", lista.size(), categoria,
+  DetectedEntity trovata = nuova_regola(testo, inizio, fine, "particolare", lista_.size(), categoria,
                                         ConfidenceLevel::Medium, false);
   trovata.placeholder = std::nullopt;
-  lista.push_back(std::move(trovata));
+  per_inizio_.emplace(inizio, lista_.size());
+  piu_lunga_ = std::max(piu_lunga_, fine - inizio);
+  lista_.push_back(std::move(trovata));
 }
 
 RisultatoRegola find_dati_particolari(std::string_view testo) {
-  std::vector<DetectedEntity> lista;
+  Raccolta lista;
   const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
   const prefiltro::IndiceParole& parole = *indice;
 
@@ -762,7 +780,7 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  return lista;
+  return std::move(lista).prendi();
 }
 
 }  // namespace mirvessa::detection::rules::dati_particolari

@@ -8,8 +8,10 @@
 
 #include <cstddef>
 #include <optional>
+#include <set>
 #include <span>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "detection/rules/regola.h"
@@ -40,10 +42,25 @@ RisultatoRegola find_dati_particolari(std::string_view testo);
 // end two bytes or less after `pos`.
 std::optional<pattern::Intervallo> frase_dopo(std::string_view testo, std::size_t pos);
 
-// Adds [span) with `categoria` to `lista`: widens the first overlapping finding of the same
-// category, otherwise cuts the span at the other findings, trims white space, "," and ":" and
-// appends it when it keeps at least three letters or digits.
-void aggiungi(std::vector<DetectedEntity>& lista, pattern::Intervallo span, std::string_view testo,
-              EntityCategory categoria);
+// The findings as they are added, in that order, with an index by start so that a span meets only
+// the findings near it (a text dense with health phrases has tens of thousands).
+class Raccolta {
+ public:
+  // Adds [span) with `categoria`: widens the first overlapping finding of the same category,
+  // otherwise cuts the span at the other findings, trims white space, "," and ":" and appends it
+  // when it keeps at least three letters or digits.
+  void aggiungi(pattern::Intervallo span, std::string_view testo, EntityCategory categoria);
+
+  const std::vector<DetectedEntity>& trovate() const { return lista_; }
+  std::vector<DetectedEntity> prendi() && { return std::move(lista_); }
+
+ private:
+  // The findings that overlap [inizio, fine), by their place in the list.
+  std::vector<std::size_t> sovrapposte(std::size_t inizio, std::size_t fine) const;
+
+  std::vector<DetectedEntity> lista_;
+  std::set<std::pair<std::size_t, std::size_t>> per_inizio_;  // (start, place in the list)
+  std::size_t piu_lunga_ = 0;                                 // the longest finding's length
+};
 
 }  // namespace mirvessa::detection::rules::dati_particolari
