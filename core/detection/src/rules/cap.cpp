@@ -46,8 +46,6 @@ bool forse_cifra(unsigned char b) {
   return (b >= '0' && b <= '9') || b >= 0xD9;
 }
 
-constexpr std::size_t BLOCCO = 16;
-
 // Five ASCII digits between two non-word characters: the only ASCII run the pattern matches.
 bool cinque_cifre(std::string_view, const SerieDiCifre& serie) {
   return serie.fine - serie.inizio == LUNGHEZZA_CAP && !serie.parola_dopo;
@@ -58,17 +56,9 @@ bool cinque_cifre(std::string_view, const SerieDiCifre& serie) {
 std::optional<SerieDiCifre> prossima_serie_di_cifre(std::string_view testo, std::size_t& pos) {
   const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
   const std::size_t n = testo.size();
-  while (pos < n) {
-    // Sixteen bytes at a time over text with no byte that can start a digit, then straight to
-    // the first that can.
-    if (pos + BLOCCO <= n) {
-      const std::size_t primo = ancorata::prima_cifra_o_da(byte + pos, 0xD9);
-      pos += primo;
-      if (primo == BLOCCO) continue;
-    } else if (!forse_cifra(byte[pos])) {
-      ++pos;
-      continue;
-    }
+  // Straight to the first byte that can start a digit.
+  pos = ancorata::prossima_cifra_o_da(testo, pos, 0xD9);
+  if (pos < n) {
     SerieDiCifre serie;
     serie.inizio = pos;
     bool solo_ascii = true;

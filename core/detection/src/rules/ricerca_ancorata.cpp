@@ -193,25 +193,11 @@ std::size_t ParoleIniziali::prossima_a_inizio(std::string_view testo, std::size_
   return std::string_view::npos;
 }
 
-namespace {
-
-constexpr std::size_t BLOCCO = 16;
-
-}  // namespace
-
 std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da) {
   constexpr unsigned char PRIMO_DI_PIU_BYTE = 0xC0;
-  const auto* byte_del_testo = reinterpret_cast<const unsigned char*>(testo.data());
-  for (std::size_t pos = da; pos < testo.size(); ++pos) {
-    // Sixteen bytes at a time up to the next ASCII digit or first byte of a longer character.
-    if (pos + BLOCCO <= testo.size()) {
-      const std::size_t primo = prima_cifra_o_da(byte_del_testo + pos, PRIMO_DI_PIU_BYTE);
-      if (primo == BLOCCO) {
-        pos += BLOCCO - 1;
-        continue;
-      }
-      pos += primo;
-    }
+  // Only ASCII digits and first bytes of longer characters are looked at.
+  for (std::size_t pos = prossima_cifra_o_da(testo, da, PRIMO_DI_PIU_BYTE); pos < testo.size();
+       pos = prossima_cifra_o_da(testo, pos + 1, PRIMO_DI_PIU_BYTE)) {
     const auto byte = static_cast<unsigned char>(testo[pos]);
     const bool cifra =
         cifra_ascii(byte) || (byte >= PRIMO_DI_PIU_BYTE && unicode::numerico(utf8::decodifica(testo, pos)));
@@ -258,19 +244,8 @@ std::vector<std::size_t> posti_di_sigla(std::string_view testo) {
   if (!prefiltro::indice_di(testo)->ha_cifre()) return posti;
   std::size_t controllato = 0;  // places before this one are decided
   // A code has a digit, or a byte that is not ASCII, one to three bytes after its start.
-  const auto* byte_del_testo = reinterpret_cast<const unsigned char*>(testo.data());
-  for (std::size_t pos = 1; pos < testo.size(); ++pos) {
-    // Sixteen bytes at a time up to the next digit or byte that is not ASCII.
-    if (pos + BLOCCO <= testo.size()) {
-      const std::size_t primo = prima_cifra_o_da(byte_del_testo + pos, ASCII);
-      if (primo == BLOCCO) {
-        pos += BLOCCO - 1;
-        continue;
-      }
-      pos += primo;
-    }
-    const auto byte = static_cast<unsigned char>(testo[pos]);
-    if (!cifra_ascii(byte) && byte < ASCII) continue;
+  for (std::size_t pos = prossima_cifra_o_da(testo, 1, ASCII); pos < testo.size();
+       pos = prossima_cifra_o_da(testo, pos + 1, ASCII)) {
     for (std::size_t inizio = std::max(controllato, pos >= DISTANZA_MASSIMA ? pos - DISTANZA_MASSIMA : 0);
          inizio < pos; ++inizio) {
       const auto primo = static_cast<unsigned char>(testo[inizio]);

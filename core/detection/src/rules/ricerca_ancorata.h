@@ -73,6 +73,19 @@ inline std::size_t prima_cifra_o_da(const unsigned char* byte, unsigned char sog
   }
 }
 
+// The first place at or after `pos` that holds an ASCII digit or a byte at least `soglia`, or the
+// text's length; sixteen bytes at a time, then byte by byte near the end.
+inline std::size_t prossima_cifra_o_da(std::string_view testo, std::size_t pos, unsigned char soglia) {
+  constexpr std::size_t BLOCCO = 16;
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const std::size_t primo = prima_cifra_o_da(byte + pos, soglia);
+    if (primo < BLOCCO) return pos + primo;
+  }
+  while (pos < testo.size() && !cifra_ascii(byte[pos]) && byte[pos] < soglia) ++pos;
+  return std::min(pos, testo.size());
+}
+
 // Case-insensitive keywords as a pattern under (?i) sees them: ASCII letters in either case, "s"
 // also as U+017F, "k" also as U+212A, and a lower-case Latin-1 letter also as its capital.
 class ParoleIniziali {
