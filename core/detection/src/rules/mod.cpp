@@ -46,10 +46,11 @@ using Esito = std::expected<void, pattern::PatternError>;
 using Passo = Esito (*)(std::string_view testo, std::vector<DetectedEntity>& trovate);
 
 void in_coda(std::vector<DetectedEntity>& trovate, std::vector<DetectedEntity>&& nuove) {
-  // The first findings become the list itself. Later ones grow it to the size it needs, not to
-  // double it: on a text dense with findings the slack of doubling is tens of MB at the peak,
-  // when the old block, the new one and the findings being added all live at once.
-  if (trovate.empty()) {
+  // The first findings become the list itself, unless room was made for them beforehand. Later
+  // ones grow it to the size it needs, not to double it: on a text dense with findings the slack
+  // of doubling is tens of MB at the peak, when the old block, the new one and the findings being
+  // added all live at once.
+  if (trovate.empty() && trovate.capacity() < nuove.size()) {
     trovate = std::move(nuove);
     return;
   }
@@ -359,10 +360,16 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
   return entita;
 }
 
-RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
+namespace {
+
+// The sequence on one text, with room made beforehand for `attese` findings (when a run on a
+// text much like this one tells how many to expect, the list then never moves to a larger block
+// while it grows, which would need the old block and the new at once).
+RisultatoRegola sequenza_su_testo(std::string_view testo, std::size_t attese) {
   // The recognisers share one index of the words of the text.
   const rules::prefiltro::AmbitoIndice ambito(testo);
   std::vector<DetectedEntity> trovate;
+  trovate.reserve(attese);
   for (const Passo passo : PASSI) {
     if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));
   }
@@ -371,17 +378,25 @@ RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
   return risolvi_sovrapposizioni(std::move(trovate));
 }
 
+}  // namespace
+
+RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
+  return sequenza_su_testo(testo, 0);
+}
+
 RisultatoRegola scan_deterministic_regole(std::string_view testo) {
   // Most texts hold nothing to fold; finding that out needs no maps.
   if (!da_piegare(testo)) return scan_deterministic_su_testo(testo);
-  const TestoNormalizzato piegato = normalizza_per_controllo(testo);
-
   RisultatoRegola sul_testo = scan_deterministic_su_testo(testo);
   if (!sul_testo) return sul_testo;
   // The overlaps were removed in place, so the block still has room for every finding made; the
-  // folded run needs as much again while this result waits, so it keeps only what it holds.
+  // folded run needs as much again while this result waits, so it keeps only what it holds, and
+  // the folded run starts with room for as many findings as this one made.
+  const std::size_t fatte = sul_testo->capacity();
   sul_testo->shrink_to_fit();
-  RisultatoRegola sul_piegato = scan_deterministic_su_testo(piegato.testo);
+  // The folded copy is made once the run on the text is over: the two never need memory at once.
+  const TestoNormalizzato piegato = normalizza_per_controllo(testo);
+  RisultatoRegola sul_piegato = sequenza_su_testo(piegato.testo, fatte);
   if (!sul_piegato) return sul_piegato;
 
   std::vector<DetectedEntity>& tutte = *sul_testo;
