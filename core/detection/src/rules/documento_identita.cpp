@@ -185,90 +185,6 @@ std::vector<std::size_t> posti_patente_britannica(std::string_view testo) {
   return posti;
 }
 
-// Whether a code of letters then digits may begin at `inizio` by its next three bytes: a digit
-// one, two or three characters on, a blank or hyphen before a third-place one; kept where a byte
-// that is not ASCII makes the shape unsure.
-bool forma_di_codice(std::string_view testo, std::size_t inizio) {
-  const auto byte = [&](std::size_t pos) -> unsigned char {
-    return pos < testo.size() ? static_cast<unsigned char>(testo[pos]) : 0;
-  };
-  const auto lettera = [](unsigned char b) { return (b >= 'a' && b <= 'z') || maiuscola_ascii(b); };
-  if (byte(inizio) >= 0x80) return true;
-  const unsigned char primo = byte(inizio + 1);
-  if (forse_cifra(primo)) return true;
-  if (!lettera(primo)) return false;
-  const unsigned char secondo = byte(inizio + 2);
-  if (forse_cifra(secondo)) return true;
-  if (secondo != ' ' && secondo != '-') return false;
-  return forse_cifra(byte(inizio + 3));
-}
-
-// The places, in order, where a short code of letters and digits may begin ("CA12345",
-// "A1B", "AB 123"): a letter as (?i)[A-Z] reads it (an ASCII one, or the lead byte of U+017F or
-// U+212A) after no ASCII word character, with a digit or a byte that is not ASCII one to three
-// bytes on, in the shape `forma_di_codice` allows. Every match of `numero` and of `ni_britannico`
-// begins at one of them.
-std::vector<std::size_t> posti_dei_codici(std::string_view testo) {
-  constexpr std::size_t DISTANZA_MASSIMA = 3;
-  constexpr unsigned char S_LUNGA = 0xC5;  // lead byte of U+017F
-  constexpr unsigned char KELVIN = 0xE2;   // lead byte of U+212A
-  const auto byte_a = [&](std::size_t pos) { return static_cast<unsigned char>(testo[pos]); };
-  const auto lettera = [](unsigned char b) {
-    return (b >= 'a' && b <= 'z') || maiuscola_ascii(b) || b == S_LUNGA || b == KELVIN;
-  };
-  std::vector<std::size_t> posti;
-  // Every code holds a decimal digit.
-  if (!prefiltro::indice_di(testo)->ha_cifre()) return posti;
-  const auto prova = [&](std::size_t inizio) {
-    if (!lettera(byte_a(inizio)) || !ancorata::puo_iniziare_parola(testo, inizio)) return;
-    bool cifra_vicina = false;
-    for (std::size_t pos = inizio + 1; pos <= inizio + DISTANZA_MASSIMA && pos < testo.size(); ++pos) {
-      cifra_vicina = cifra_vicina || forse_cifra(byte_a(pos));
-    }
-    if (cifra_vicina && forma_di_codice(testo, inizio)) posti.push_back(inizio);
-  };
-  std::size_t pos = 0;
-#if defined(__SSE2__)
-  // Sixteen places at a time, from the bytes one before to three after each of them.
-  constexpr std::size_t BLOCCO = 16;
-  if (!testo.empty()) prova(pos++);
-  const auto carica = [&](std::size_t da) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + da));
-  };
-  // The bytes from `da` to `a` among sixteen: (byte - da) as unsigned is at most (a - da).
-  const auto tra = [](__m128i blocco, char da, char a) {
-    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8(da));
-    return _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8(static_cast<char>(a - da))),
-                          _mm_setzero_si128());
-  };
-  const auto cifre_o_alte = [&](__m128i blocco) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tra(blocco, '0', '9'), blocco)));
-  };
-  for (; pos + DISTANZA_MASSIMA + BLOCCO <= testo.size(); pos += BLOCCO) {
-    const __m128i qui = carica(pos);
-    const __m128i piegato = _mm_or_si128(qui, _mm_set1_epi8(0x20));
-    const auto lettere = static_cast<unsigned>(_mm_movemask_epi8(
-        _mm_or_si128(tra(piegato, 'a', 'z'),
-                     _mm_or_si128(_mm_cmpeq_epi8(qui, _mm_set1_epi8(static_cast<char>(S_LUNGA))),
-                                  _mm_cmpeq_epi8(qui, _mm_set1_epi8(static_cast<char>(KELVIN)))))));
-    if (lettere == 0) continue;
-    const unsigned vicine =
-        cifre_o_alte(carica(pos + 1)) | cifre_o_alte(carica(pos + 2)) | cifre_o_alte(carica(pos + 3));
-    const __m128i prima = carica(pos - 1);
-    const auto di_parola_prima = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(
-        _mm_or_si128(tra(prima, '0', '9'), tra(_mm_or_si128(prima, _mm_set1_epi8(0x20)), 'a', 'z')),
-        _mm_cmpeq_epi8(prima, _mm_set1_epi8('_')))));
-    for (unsigned candidati = lettere & vicine & ~di_parola_prima; candidati != 0;
-         candidati &= candidati - 1) {
-      const std::size_t inizio = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
-      if (forma_di_codice(testo, inizio)) posti.push_back(inizio);
-    }
-  }
-#endif
-  for (; pos < testo.size(); ++pos) prova(pos);
-  return posti;
-}
-
 // The places where `ni_britannico` may match, among the code places `sigle`: two letters first,
 // so the second byte is an ASCII letter or one that is not ASCII (U+017F, U+212A).
 std::vector<std::size_t> posti_ni_britannico(std::string_view testo, const std::vector<std::size_t>& sigle) {
@@ -399,7 +315,7 @@ RisultatoRegola find_documento_identita(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   Occupati occupati;
 
-  const std::vector<std::size_t> sigle = posti_dei_codici(testo);
+  const std::vector<std::size_t> sigle = ancorata::posti_di_sigla(testo);
   auto numeri = ancorata::tutte_dove(numero(), numero_ancorato(), testo, ancorata::dai_posti(sigle));
   if (!numeri) return std::unexpected(std::move(numeri.error()));
   for (const pattern::Match& m : *numeri) {
