@@ -222,6 +222,33 @@ TEST(RicercaAncorata, PostiDelleParoleComeUnaParolaAllaVolta) {
   }
 }
 
+// The walk that reads three bytes at once against the one-keyword walk, on random texts made of
+// keyword pieces, case changes, long s, Kelvin sign, accented and no-break characters, near the
+// end of the text too; long texts narrow the tables to the keywords searched.
+TEST(RicercaAncorata, PostiDelleParoleComeUnaParolaAllaVoltaSuTestiACaso) {
+  constexpr std::array<std::string_view, 9> PAROLE = {"pass", "pw",    "pwd", "codice", "codic",
+                                                      "key",  "token", "_id", "bearer"};
+  constexpr std::array<std::string_view, 20> PEZZI = {
+      "pa",          "ss",     "PW", "d", "co",   "DIC", "e", "k",      "EY",     "\u212Aey",
+      "to\u017Fken", "\u017F", "_i", "D", "bear", "er",  " ", "\u00E0", "\u00A0", "x"};
+  const PostiDelleParole tutte(PAROLE, false);
+  std::mt19937 caso(4242);
+  for (int giro = 0; giro < 300; ++giro) {
+    std::string testo;
+    const std::size_t quanti = giro % 50 == 0 ? 40000 : caso() % 30;
+    for (std::size_t i = 0; i < quanti; ++i) testo += PEZZI[caso() % PEZZI.size()];
+    std::vector<bool> cercate(PAROLE.size());
+    for (std::size_t i = 0; i < cercate.size(); ++i) cercate[i] = caso() % 3 != 0;
+    const std::vector<std::vector<std::size_t>> posti = tutte.in(testo, cercate);
+    for (std::size_t i = 0; i < PAROLE.size(); ++i) {
+      const std::array<std::string_view, 1> sola = {PAROLE[i]};
+      const std::vector<std::size_t> attesi =
+          cercate[i] ? posti_delle_parole(ParoleIniziali(sola, false), testo) : std::vector<std::size_t>{};
+      ASSERT_EQ(posti[i], attesi) << PAROLE[i] << " giro " << giro;
+    }
+  }
+}
+
 // The union of place lists is in order and without repeats.
 TEST(RicercaAncorata, UnioneDeiPosti) {
   const std::vector<std::size_t> a = {0, 4, 9};

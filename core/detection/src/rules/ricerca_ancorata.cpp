@@ -1,6 +1,8 @@
 #include "rules/ricerca_ancorata.h"
 
+#include <algorithm>
 #include <cctype>
+#include <cstring>
 #include <optional>
 
 #include "shared_types/unicode.h"
@@ -18,6 +20,7 @@ constexpr std::string_view KELVIN = "\xE2\x84\xAA";  // U+212A, folds to "k"
 constexpr unsigned char LATINO_1 = 0xC3;             // lead byte of U+00C0..U+00FF
 constexpr unsigned char DISTANZA_MAIUSCOLA = 0x20;   // "à" C3 A0, "À" C3 80
 constexpr unsigned char ASCII = 0x80;
+constexpr std::uint32_t ALTI = 0x80808080U;  // the high bit of each of four bytes
 
 bool lettera_minuscola(unsigned char byte) {
   return byte >= 'a' && byte <= 'z';
@@ -275,7 +278,44 @@ std::optional<std::size_t> coppia_di(std::string_view parola) {
   return ASCII * primo + secondo;
 }
 
+// Where three ASCII bytes, in lower case, fall in a table of `TERNE` places (several may share
+// one: the table only rules places out).
+constexpr std::size_t BIT_DI_TERNA = 13;
+constexpr std::size_t TERNE = std::size_t{1} << BIT_DI_TERNA;
+
+std::size_t posto_di_terna(unsigned primo, unsigned secondo, unsigned terzo) {
+  constexpr std::uint32_t MOLTIPLICATORE = 0x9E3779B1U;
+  constexpr unsigned BIT_DI_TRE_BYTE = 24;
+  const std::uint32_t terna = primo | (secondo << 8U) | (terzo << 16U);
+  return (terna * MOLTIPLICATORE) >> (BIT_DI_TRE_BYTE + 8 - BIT_DI_TERNA);
+}
+
 }  // namespace
+
+// The places of `posto_di_terna` at which a keyword marked in `da_cercare` may begin: its first
+// three bytes; for a keyword whose first three bytes are not all ASCII, or that is shorter,
+// every three bytes that open with its ASCII ones.
+std::vector<char> PostiDelleParole::terne_che_aprono(const std::vector<char>& da_cercare) const {
+  std::vector<char> aperte(TERNE, 0);
+  for (std::size_t indice = 0; indice < parole_.size(); ++indice) {
+    if (da_cercare[indice] == 0) continue;
+    const std::string_view parola = parole_[indice];
+    std::size_t ascii = 0;
+    while (ascii < parola.size() && ascii < 3 && static_cast<unsigned char>(parola[ascii]) < ASCII) ++ascii;
+    if (ascii == 0) continue;  // a text that opens with an ASCII byte cannot match it
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(parola[i]); };
+    if (ascii == 3) {
+      aperte[posto_di_terna(byte(0), byte(1), byte(2))] = 1;
+    } else if (ascii == 2) {
+      for (unsigned terzo = 0; terzo < ASCII; ++terzo) aperte[posto_di_terna(byte(0), byte(1), terzo)] = 1;
+    } else {
+      for (unsigned secondo = 0; secondo < ASCII; ++secondo) {
+        for (unsigned terzo = 0; terzo < ASCII; ++terzo) aperte[posto_di_terna(byte(0), secondo, terzo)] = 1;
+      }
+    }
+  }
+  return aperte;
+}
 
 PostiDelleParole::PostiDelleParole(std::span<const std::string_view> parole, bool a_inizio_di_parola)
     : parole_(parole.begin(), parole.end()),
@@ -301,6 +341,28 @@ PostiDelleParole::PostiDelleParole(std::span<const std::string_view> parole, boo
   coppie_.assign(ASCII * ASCII, 0);
   for (std::size_t coppia = 0; coppia < coppie_.size(); ++coppia) {
     coppie_[coppia] = inizio_coppia_[coppia] != inizio_coppia_[coppia + 1] ? 1 : 0;
+  }
+  quattro_.resize(parole_.size());
+  for (std::size_t indice = 0; indice < parole_.size(); ++indice) {
+    // Only keywords whose first bytes are ASCII are compared this way: a text byte matches such a
+    // byte exactly, or a lower-case letter in either case.
+    const std::string_view parola = std::string_view(parole_[indice]).substr(0, sizeof(std::uint32_t));
+    if (parola.empty() || std::any_of(parola.begin(), parola.end(),
+                                      [](char c) { return static_cast<unsigned char>(c) >= ASCII; })) {
+      continue;
+    }
+    std::array<unsigned char, sizeof(std::uint32_t)> valore{};
+    std::array<unsigned char, sizeof(std::uint32_t)> minuscole{};
+    std::array<unsigned char, sizeof(std::uint32_t)> maschera{};
+    for (std::size_t i = 0; i < parola.size(); ++i) {
+      valore[i] = static_cast<unsigned char>(parola[i]);
+      minuscole[i] = lettera_minuscola(valore[i]) ? DISTANZA_MAIUSCOLA : 0;
+      maschera[i] = 0xFF;
+    }
+    Quattro& q = quattro_[indice];
+    std::memcpy(&q.valore, valore.data(), sizeof(q.valore));
+    std::memcpy(&q.minuscole, minuscole.data(), sizeof(q.minuscole));
+    std::memcpy(&q.maschera, maschera.data(), sizeof(q.maschera));
   }
   std::vector<std::uint32_t> riempite(inizio_coppia_.begin(), inizio_coppia_.end() - 1);
   for (std::size_t indice = 0; indice < parole_.size(); ++indice) {
@@ -339,9 +401,16 @@ std::vector<std::vector<std::size_t>> PostiDelleParole::in(std::string_view test
     coppie = &ridotte;
   }
   const auto prova = [&](std::size_t pos, std::size_t indice) {
-    if (da_cercare[indice] != 0 && corrisponde(testo, pos, parole_[indice]) != std::string_view::npos) {
-      posti[indice].push_back(pos);
+    if (da_cercare[indice] == 0) return;
+    const Quattro& q = quattro_[indice];
+    if (q.maschera != 0 && pos + sizeof(std::uint32_t) <= testo.size()) {
+      std::uint32_t letti = 0;
+      std::memcpy(&letti, testo.data() + pos, sizeof(letti));
+      // Bytes that are all ASCII and differ from the keyword's first ones rule it out; any other
+      // byte there may still be a long s or a Kelvin sign.
+      if ((letti & q.maschera & ALTI) == 0 && ((letti | q.minuscole) & q.maschera) != q.valore) return;
     }
+    if (corrisponde(testo, pos, parole_[indice]) != std::string_view::npos) posti[indice].push_back(pos);
   };
   // Whether a keyword may begin at `pos`, by its first byte and, for two ASCII bytes, by the pair.
   const auto puo_cominciare = [&](std::size_t pos) {
@@ -366,7 +435,23 @@ std::vector<std::vector<std::size_t>> PostiDelleParole::in(std::string_view test
     for (const std::size_t indice : per_primo_byte_[primo]) prova(pos, indice);
   };
   if (!a_inizio_di_parola_) {
-    for (std::size_t pos = 0; pos < testo.size(); ++pos) {
+    // Three ASCII bytes are read as one index into a table of the keywords' first three bytes;
+    // the rare places where one is not ASCII, and the last two, take the general way.
+    const std::vector<char> aperte = terne_che_aprono(da_cercare);
+    const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+    std::size_t pos = 0;
+    for (; pos + 2 < testo.size(); ++pos) {
+      const unsigned primo = byte[pos];
+      const unsigned secondo = byte[pos + 1];
+      const unsigned terzo = byte[pos + 2];
+      if (((primo | secondo | terzo) & ASCII) != 0) {
+        if (puo_cominciare(pos)) prova_a(pos);
+      } else if (aperte[posto_di_terna(in_minuscolo(primo), in_minuscolo(secondo), in_minuscolo(terzo))] !=
+                 0) {
+        prova_a(pos);
+      }
+    }
+    for (; pos < testo.size(); ++pos) {
       if (puo_cominciare(pos)) prova_a(pos);
     }
     return posti;

@@ -196,7 +196,17 @@ class PostiDelleParole {
   // Cheap refusals before the tables above: bytes that begin no keyword, pairs that open none.
   std::array<bool, 256> primi_{};
   std::vector<char> coppie_;
+  // Each keyword's first four bytes (fewer when shorter) with the case bits of its letters and a
+  // mask of the bytes it has; a zero mask where they are not all ASCII.
+  struct Quattro {
+    std::uint32_t valore = 0;
+    std::uint32_t minuscole = 0;
+    std::uint32_t maschera = 0;
+  };
+  std::vector<Quattro> quattro_;
   bool a_inizio_di_parola_;
+
+  std::vector<char> terne_che_aprono(const std::vector<char>& da_cercare) const;
 };
 
 // The places of `posti` (each list in order) merged into one list in order, without repeats.
