@@ -92,6 +92,47 @@ TEST(RicercaAncorata, ParoleAInizioComeIlPassoSingolo) {
   }
 }
 
+// The end of the keyword at a place is where the first keyword, in list order, that (?i) reads
+// there ends: on random texts of keyword pieces, capitals, long s, Kelvin sign and accents, with
+// keywords of one byte, with a second byte that is not ASCII or not a letter.
+TEST(RicercaAncorata, FineDellaParolaComeIlPattern) {
+  const std::vector<std::vector<std::string_view>> insiemi = {
+      {"strada", "str", "st", "s"}, {"s\u00E0l", "sa", "kg", "v.", "-p"}, {"via", "viale", "vi"}};
+  constexpr std::string_view PEZZI[] = {"s",      "S", "\u017F", "tr",     "TR", "ada", "\u00E0",
+                                        "\u00C0", "l", "k",      "\u212A", "G",  "v",   ".",
+                                        "-",      "P", "ia",     "le",     " "};
+  std::mt19937 caso(31337);
+  for (const auto& parole : insiemi) {
+    const ParoleIniziali iniziali(parole, false);
+    std::vector<pattern::Pattern> ancorati;
+    for (const std::string_view parola : parole) {
+      std::string sorgente = "(?i)";
+      for (const char c : parola) {
+        if (c == '.' || c == '-') sorgente += '\\';
+        sorgente += c;
+      }
+      ancorati.push_back(ancora(sorgente));
+    }
+    for (int giro = 0; giro < 300; ++giro) {
+      std::string testo;
+      const std::size_t pezzi = caso() % 30;
+      for (std::size_t i = 0; i < pezzi; ++i) testo += PEZZI[caso() % std::size(PEZZI)];
+      for (std::size_t pos = 0; pos < testo.size(); pos = utf8::avanza(testo, pos)) {
+        std::size_t attesa = std::string_view::npos;
+        for (const pattern::Pattern& ancorato : ancorati) {
+          auto trovato = ancorato.cerca(testo, pos);
+          ASSERT_TRUE(trovato);
+          if (trovato->has_value()) {
+            attesa = (*trovato)->end();
+            break;
+          }
+        }
+        ASSERT_EQ(iniziali.fine_della_parola(testo, pos), attesa) << testo << " a " << pos;
+      }
+    }
+  }
+}
+
 // The anchored search over the places a code may begin finds what the free search finds, also
 // where letters, separators or digits are not ASCII.
 TEST(RicercaAncorata, SigleComeLaRicercaLibera) {

@@ -20,7 +20,6 @@ constexpr std::string_view KELVIN = "\xE2\x84\xAA";  // U+212A, folds to "k"
 constexpr unsigned char LATINO_1 = 0xC3;             // lead byte of U+00C0..U+00FF
 constexpr unsigned char DISTANZA_MAIUSCOLA = 0x20;   // "à" C3 A0, "À" C3 80
 constexpr unsigned char ASCII = 0x80;
-constexpr std::uint32_t ALTI = 0x80808080U;  // the high bit of each of four bytes
 
 bool lettera_minuscola(unsigned char byte) {
   return byte >= 'a' && byte <= 'z';
@@ -67,6 +66,27 @@ std::size_t corrisponde(std::string_view testo, std::size_t pos, std::string_vie
 
 }  // namespace
 
+PrimiQuattro::PrimiQuattro(std::string_view parola) {
+  // Only keywords whose first bytes are ASCII are compared this way: a text byte matches such a
+  // byte exactly, or a lower-case letter in either case.
+  const std::string_view primi = parola.substr(0, sizeof(std::uint32_t));
+  if (primi.empty() || std::any_of(primi.begin(), primi.end(),
+                                   [](char c) { return static_cast<unsigned char>(c) >= ASCII; })) {
+    return;
+  }
+  std::array<unsigned char, sizeof(std::uint32_t)> byte_valore{};
+  std::array<unsigned char, sizeof(std::uint32_t)> byte_minuscole{};
+  std::array<unsigned char, sizeof(std::uint32_t)> byte_maschera{};
+  for (std::size_t i = 0; i < primi.size(); ++i) {
+    byte_valore[i] = static_cast<unsigned char>(primi[i]);
+    byte_minuscole[i] = lettera_minuscola(byte_valore[i]) ? DISTANZA_MAIUSCOLA : 0;
+    byte_maschera[i] = 0xFF;
+  }
+  std::memcpy(&valore, byte_valore.data(), sizeof(valore));
+  std::memcpy(&minuscole, byte_minuscole.data(), sizeof(minuscole));
+  std::memcpy(&maschera, byte_maschera.data(), sizeof(maschera));
+}
+
 pattern::Pattern ancora(std::string_view sorgente) {
   return pattern::Pattern::fisso("\\G(?:" + std::string(sorgente) + ")");
 }
@@ -96,11 +116,14 @@ ParoleIniziali::ParoleIniziali(std::span<const std::string_view> parole, bool a_
       primi_di_parola_ = false;
     }
   }
+  quattro_.reserve(parole_.size());
+  for (const std::string& parola : parole_) quattro_.emplace_back(parola);
 }
 
 std::size_t ParoleIniziali::fine_della_parola(std::string_view testo, std::size_t pos) const {
   if (pos >= testo.size()) return std::string_view::npos;
   for (const std::size_t indice : per_primo_byte_[static_cast<unsigned char>(testo[pos])]) {
+    if (quattro_[indice].esclusa(testo, pos)) continue;
     const std::size_t fine = corrisponde(testo, pos, parole_[indice]);
     if (fine != std::string_view::npos) return fine;
   }
@@ -342,28 +365,8 @@ PostiDelleParole::PostiDelleParole(std::span<const std::string_view> parole, boo
   for (std::size_t coppia = 0; coppia < coppie_.size(); ++coppia) {
     coppie_[coppia] = inizio_coppia_[coppia] != inizio_coppia_[coppia + 1] ? 1 : 0;
   }
-  quattro_.resize(parole_.size());
-  for (std::size_t indice = 0; indice < parole_.size(); ++indice) {
-    // Only keywords whose first bytes are ASCII are compared this way: a text byte matches such a
-    // byte exactly, or a lower-case letter in either case.
-    const std::string_view parola = std::string_view(parole_[indice]).substr(0, sizeof(std::uint32_t));
-    if (parola.empty() || std::any_of(parola.begin(), parola.end(),
-                                      [](char c) { return static_cast<unsigned char>(c) >= ASCII; })) {
-      continue;
-    }
-    std::array<unsigned char, sizeof(std::uint32_t)> valore{};
-    std::array<unsigned char, sizeof(std::uint32_t)> minuscole{};
-    std::array<unsigned char, sizeof(std::uint32_t)> maschera{};
-    for (std::size_t i = 0; i < parola.size(); ++i) {
-      valore[i] = static_cast<unsigned char>(parola[i]);
-      minuscole[i] = lettera_minuscola(valore[i]) ? DISTANZA_MAIUSCOLA : 0;
-      maschera[i] = 0xFF;
-    }
-    Quattro& q = quattro_[indice];
-    std::memcpy(&q.valore, valore.data(), sizeof(q.valore));
-    std::memcpy(&q.minuscole, minuscole.data(), sizeof(q.minuscole));
-    std::memcpy(&q.maschera, maschera.data(), sizeof(q.maschera));
-  }
+  quattro_.reserve(parole_.size());
+  for (const std::string& parola : parole_) quattro_.emplace_back(parola);
   std::vector<std::uint32_t> riempite(inizio_coppia_.begin(), inizio_coppia_.end() - 1);
   for (std::size_t indice = 0; indice < parole_.size(); ++indice) {
     if (const std::optional<std::size_t> coppia = coppia_di(parole_[indice])) {
@@ -401,15 +404,7 @@ std::vector<std::vector<std::size_t>> PostiDelleParole::in(std::string_view test
     coppie = &ridotte;
   }
   const auto prova = [&](std::size_t pos, std::size_t indice) {
-    if (da_cercare[indice] == 0) return;
-    const Quattro& q = quattro_[indice];
-    if (q.maschera != 0 && pos + sizeof(std::uint32_t) <= testo.size()) {
-      std::uint32_t letti = 0;
-      std::memcpy(&letti, testo.data() + pos, sizeof(letti));
-      // Bytes that are all ASCII and differ from the keyword's first ones rule it out; any other
-      // byte there may still be a long s or a Kelvin sign.
-      if ((letti & q.maschera & ALTI) == 0 && ((letti | q.minuscole) & q.maschera) != q.valore) return;
-    }
+    if (da_cercare[indice] == 0 || quattro_[indice].esclusa(testo, pos)) return;
     if (corrisponde(testo, pos, parole_[indice]) != std::string_view::npos) posti[indice].push_back(pos);
   };
   // Whether a keyword may begin at `pos`, by its first byte and, for two ASCII bytes, by the pair.

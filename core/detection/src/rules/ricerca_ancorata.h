@@ -88,6 +88,26 @@ inline std::size_t prossima_cifra_o_da(std::string_view testo, std::size_t pos, 
 
 // Case-insensitive keywords as a pattern under (?i) sees them: ASCII letters in either case, "s"
 // also as U+017F, "k" also as U+212A, and a lower-case Latin-1 letter also as its capital.
+// A keyword's first four bytes (fewer when shorter) with the case bits of its letters and a mask
+// of the bytes it has; a zero mask where they are not all ASCII. `esclusa` tells from them alone,
+// where it can, that the keyword does not begin at a place.
+struct PrimiQuattro {
+  std::uint32_t valore = 0;
+  std::uint32_t minuscole = 0;
+  std::uint32_t maschera = 0;
+
+  explicit PrimiQuattro(std::string_view parola = {});
+  bool esclusa(std::string_view testo, std::size_t pos) const {
+    constexpr std::uint32_t ALTI = 0x80808080U;  // the high bit of each of four bytes
+    if (maschera == 0 || pos + sizeof(std::uint32_t) > testo.size()) return false;
+    std::uint32_t letti = 0;
+    std::memcpy(&letti, testo.data() + pos, sizeof(letti));
+    // Bytes that are all ASCII and differ from the keyword's first ones rule it out; any other
+    // byte there may still be a long s or a Kelvin sign.
+    return (letti & maschera & ALTI) == 0 && ((letti | minuscole) & maschera) != valore;
+  }
+};
+
 class ParoleIniziali {
  public:
   // Requires keywords in lower case.
@@ -110,6 +130,7 @@ class ParoleIniziali {
   // The first two bytes of the keywords in lower case, when both are ASCII (index 128 * a + b):
   // a cheap refusal before the keywords are compared.
   std::array<bool, 128 * 128> coppie_{};
+  std::vector<PrimiQuattro> quattro_;
   bool a_inizio_di_parola_;
   // What the walk over word starts may skip: no keyword begins with an ASCII byte that is not a
   // word character, and, when `primi_non_ascii_` is false, none with a byte from 0x80 up.
@@ -196,14 +217,7 @@ class PostiDelleParole {
   // Cheap refusals before the tables above: bytes that begin no keyword, pairs that open none.
   std::array<bool, 256> primi_{};
   std::vector<char> coppie_;
-  // Each keyword's first four bytes (fewer when shorter) with the case bits of its letters and a
-  // mask of the bytes it has; a zero mask where they are not all ASCII.
-  struct Quattro {
-    std::uint32_t valore = 0;
-    std::uint32_t minuscole = 0;
-    std::uint32_t maschera = 0;
-  };
-  std::vector<Quattro> quattro_;
+  std::vector<PrimiQuattro> quattro_;
   bool a_inizio_di_parola_;
 
   std::vector<char> terne_che_aprono(const std::vector<char>& da_cercare) const;
