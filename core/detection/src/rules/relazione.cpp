@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -60,37 +63,6 @@ std::size_t prossima_etichetta(std::string_view testo, std::size_t da) {
   return PAROLE.prossima(testo, da);
 }
 
-// No label holds "k" or "s" (which (?i) also reads in U+212A and U+017F) or a character outside
-// ASCII: a label begins only where its ASCII letters stand, in either case.
-constexpr bool solo_ascii_senza_k_ne_s(std::string_view parola) {
-  for (const char c : parola) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c == 'k' || c == 's') return false;
-  }
-  return true;
-}
-static_assert(std::all_of(ETICHETTE.begin(), ETICHETTE.end(), solo_ascii_senza_k_ne_s));
-
-bool comincia_un_etichetta(std::string_view testo, std::size_t pos) {
-  static constexpr auto PRIME = [] {
-    std::array<bool, 256> prime{};
-    for (const std::string_view etichetta : ETICHETTE) {
-      const auto prima = static_cast<unsigned char>(etichetta.front());
-      prime[prima] = true;
-      prime[prima - 'a' + 'A'] = true;
-    }
-    return prime;
-  }();
-  if (!PRIME[static_cast<unsigned char>(testo[pos])]) return false;
-  return std::any_of(ETICHETTE.begin(), ETICHETTE.end(), [&](std::string_view etichetta) {
-    if (testo.size() - pos < etichetta.size()) return false;
-    for (std::size_t i = 0; i < etichetta.size(); ++i) {
-      const char c = testo[pos + i];
-      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != etichetta[i]) return false;
-    }
-    return true;
-  });
-}
-
 struct Candidato {
   std::size_t inizio;
   std::size_t fine;
@@ -112,14 +84,35 @@ bool inizio_di_ruolo(unsigned char prima, std::size_t lunghezza) {
   return prima < INIZI.size() && lunghezza <= RUOLO_PIU_LUNGO && INIZI[prima][lunghezza];
 }
 
+// The role words by first letter and length, as indices into PAROLE_DI_RUOLO: a word meets only
+// the few that share both with it, mostly none.
+constexpr std::size_t RUOLI_PER_INIZIO = 4;
+struct RuoliDaUnInizio {
+  std::uint8_t quanti = 0;
+  std::array<std::uint8_t, RUOLI_PER_INIZIO> ruoli{};
+};
+constexpr auto RUOLI_PER_LETTERA_E_LUNGHEZZA = [] {
+  std::array<std::array<RuoliDaUnInizio, RUOLO_PIU_LUNGO + 1>, 26> tabella{};
+  for (std::size_t i = 0; i < PAROLE_DI_RUOLO.size(); ++i) {
+    RuoliDaUnInizio& stessi = tabella[PAROLE_DI_RUOLO[i][0] - 'a'][PAROLE_DI_RUOLO[i].size()];
+    stessi.ruoli.at(stessi.quanti++) = static_cast<std::uint8_t>(i);
+  }
+  return tabella;
+}();
+
 // `e_parola_di_ruolo` for a word of ASCII letters only.
 bool ruolo_ascii(std::string_view parola) {
-  if (!inizio_di_ruolo(static_cast<unsigned char>(parola[0]) | 0x20, parola.size())) return false;
-  return std::any_of(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), [&](std::string_view ruolo) {
-    return ruolo.size() == parola.size() &&
-           std::equal(parola.begin(), parola.end(), ruolo.begin(),
-                      [](char c, char r) { return static_cast<char>(c | 0x20) == r; });
-  });
+  if (parola.size() > RUOLO_PIU_LUNGO) return false;
+  const RuoliDaUnInizio& stessi =
+      RUOLI_PER_LETTERA_E_LUNGHEZZA[static_cast<unsigned char>(parola[0] | 0x20) - 'a'][parola.size()];
+  for (std::uint8_t k = 0; k < stessi.quanti; ++k) {
+    const std::string_view ruolo = PAROLE_DI_RUOLO[stessi.ruoli[k]];
+    if (std::equal(parola.begin(), parola.end(), ruolo.begin(),
+                   [](char c, char r) { return static_cast<char>(c | 0x20) == r; })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool e_parola_di_ruolo(std::string_view parola) {
@@ -140,6 +133,65 @@ bool e_parola_di_ruolo(std::string_view parola) {
 
 bool lettera_ascii(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
+}
+
+using Blocco = unsigned char __attribute__((vector_size(16)));
+
+// The offset of the first of the sixteen bytes at `byte` for which the mask is set, or 16.
+std::size_t primo_segnato(Blocco maschera, const unsigned char* byte, bool (*segnato)(unsigned char)) {
+  std::uint64_t meta[2];
+  std::memcpy(meta, &maschera, sizeof(meta));
+  if constexpr (std::endian::native == std::endian::little) {
+    // Each such byte is 0xFF in the mask: the lowest set bit tells which comes first.
+    if (meta[0] != 0) return static_cast<std::size_t>(std::countr_zero(meta[0])) / 8;
+    if (meta[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(meta[1])) / 8;
+    return sizeof(Blocco);
+  } else {
+    std::size_t i = 0;
+    while (i < sizeof(Blocco) && !segnato(byte[i])) ++i;
+    return i;
+  }
+}
+
+// The ASCII letters among sixteen bytes: with 0x20 set, exactly they fall in "a".."z".
+Blocco lettere_in(Blocco blocco) {
+  return (blocco | 0x20) - 'a' < 26;
+}
+
+bool lettera_o_non_ascii(unsigned char byte) {
+  return lettera_ascii(byte) || byte >= 0x80;
+}
+
+bool non_lettera_ascii(unsigned char byte) {
+  return !lettera_ascii(byte);
+}
+
+// The first place at or after `pos` that holds an ASCII letter or a byte from 0x80 up, or the
+// text's length; sixteen bytes at a time, then byte by byte near the end.
+std::size_t prossima_lettera_o_non_ascii(std::string_view testo, std::size_t pos) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  for (; pos + sizeof(Blocco) <= testo.size(); pos += sizeof(Blocco)) {
+    Blocco blocco;
+    std::memcpy(&blocco, byte + pos, sizeof(blocco));
+    const std::size_t primo =
+        primo_segnato(lettere_in(blocco) | (blocco >= 0x80), byte + pos, lettera_o_non_ascii);
+    if (primo < sizeof(Blocco)) return pos + primo;
+  }
+  while (pos < testo.size() && !lettera_o_non_ascii(byte[pos])) ++pos;
+  return pos;
+}
+
+// The end of the run of ASCII letters from `pos` on.
+std::size_t fine_delle_lettere(std::string_view testo, std::size_t pos) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  for (; pos + sizeof(Blocco) <= testo.size(); pos += sizeof(Blocco)) {
+    Blocco blocco;
+    std::memcpy(&blocco, byte + pos, sizeof(blocco));
+    const std::size_t primo = primo_segnato(~lettere_in(blocco), byte + pos, non_lettera_ascii);
+    if (primo < sizeof(Blocco)) return pos + primo;
+  }
+  while (pos < testo.size() && lettera_ascii(byte[pos])) ++pos;
+  return pos;
 }
 
 bool in_contesto(std::string_view testo, std::size_t inizio, std::size_t fine) {
@@ -184,6 +236,56 @@ std::string intorno(std::string_view testo, std::size_t inizio, std::size_t fine
   return unicode::minuscolo(spaziato);
 }
 
+std::vector<pattern::Intervallo> parole_di_ruolo_in(std::string_view testo) {
+  std::vector<pattern::Intervallo> parole;
+  const std::size_t n = testo.size();
+  // Most words outside ASCII hold a letter that lower-cases to one outside ASCII too: they are
+  // no role word, and knowing it spares lower-casing them.
+  bool ascii = true;
+  bool forse_di_ruolo = true;
+  // The letter outside ASCII at `pos`, its length then, or 0 when the character is no letter.
+  const auto lettera_non_ascii = [&](std::size_t pos) -> std::size_t {
+    std::size_t lunghezza = 0;
+    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
+    if (!unicode::lettera(c)) return 0;
+    ascii = false;
+    forse_di_ruolo = forse_di_ruolo && minuscola_forse_ascii(c);
+    return lunghezza;
+  };
+  for (std::size_t pos = prossima_lettera_o_non_ascii(testo, 0); pos < n;
+       pos = prossima_lettera_o_non_ascii(testo, pos)) {
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    const std::size_t inizio = pos;
+    ascii = true;
+    forse_di_ruolo = true;
+    if (primo < 0x80) {
+      if (!lettera_ascii(primo)) {
+        ++pos;
+        continue;
+      }
+      ++pos;
+    } else {
+      const std::size_t lunghezza = lettera_non_ascii(pos);
+      if (lunghezza == 0) {
+        pos = utf8::avanza(testo, pos);
+        continue;
+      }
+      pos += lunghezza;
+    }
+    for (;;) {
+      pos = fine_delle_lettere(testo, pos);
+      if (pos >= n || static_cast<unsigned char>(testo[pos]) < 0x80) break;
+      const std::size_t lunghezza = lettera_non_ascii(pos);
+      if (lunghezza == 0) break;
+      pos += lunghezza;
+    }
+    const std::string_view parola = testo.substr(inizio, pos - inizio);
+    if (ascii ? ruolo_ascii(parola) : forse_di_ruolo && e_parola_di_ruolo(parola))
+      parole.push_back({inizio, pos});
+  }
+  return parole;
+}
+
 RisultatoRegola find_relazione(std::string_view testo) {
   // A role word, found by the walk or announced by a label, is a run of ASCII letters (the only
   // other letter that lower-cases to ASCII, U+212A, makes the index rule nothing out) after no
@@ -204,65 +306,10 @@ RisultatoRegola find_relazione(std::string_view testo) {
     return std::vector<DetectedEntity>{};
   }
 
-  // One walk over the words finds the role words and the places where a label may begin.
-  std::vector<Candidato> parole;
-  std::vector<std::size_t> posti_di_etichetta;
-  const std::size_t n = testo.size();
-  // A label starts after no ASCII word character: at the start of a word or after a letter
-  // outside ASCII.
-  const auto etichetta_da = [&](std::size_t da) {
-    if (comincia_un_etichetta(testo, da)) posti_di_etichetta.push_back(da);
-  };
-  // Most words outside ASCII hold a letter that lower-cases to one outside ASCII too: they are
-  // no role word, and knowing it spares lower-casing them.
-  bool ascii = true;
-  bool forse_di_ruolo = true;
-  // The letter outside ASCII at `pos`, its length then, or 0 when the character is no letter.
-  const auto lettera_non_ascii = [&](std::size_t pos) -> std::size_t {
-    std::size_t lunghezza = 0;
-    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
-    if (!unicode::lettera(c)) return 0;
-    ascii = false;
-    forse_di_ruolo = forse_di_ruolo && minuscola_forse_ascii(c);
-    return lunghezza;
-  };
-  for (std::size_t pos = 0; pos < n;) {
-    const auto primo = static_cast<unsigned char>(testo[pos]);
-    const std::size_t inizio = pos;
-    ascii = true;
-    forse_di_ruolo = true;
-    if (primo < 0x80) {
-      if (!lettera_ascii(primo)) {
-        ++pos;
-        continue;
-      }
-      if (ancorata::puo_iniziare_parola(testo, pos)) etichetta_da(pos);
-      ++pos;
-    } else {
-      const std::size_t lunghezza = lettera_non_ascii(pos);
-      if (lunghezza == 0) {
-        pos = utf8::avanza(testo, pos);
-        continue;
-      }
-      pos += lunghezza;
-      if (pos < n && lettera_ascii(static_cast<unsigned char>(testo[pos]))) etichetta_da(pos);
-    }
-    for (;;) {
-      while (pos < n && lettera_ascii(static_cast<unsigned char>(testo[pos]))) ++pos;
-      if (pos >= n || static_cast<unsigned char>(testo[pos]) < 0x80) break;
-      const std::size_t lunghezza = lettera_non_ascii(pos);
-      if (lunghezza == 0) break;
-      pos += lunghezza;
-      if (pos < n && lettera_ascii(static_cast<unsigned char>(testo[pos]))) etichetta_da(pos);
-    }
-    const std::string_view parola = testo.substr(inizio, pos - inizio);
-    if (ascii ? ruolo_ascii(parola) : forse_di_ruolo && e_parola_di_ruolo(parola))
-      parole.push_back({inizio, pos});
-  }
+  const std::vector<pattern::Intervallo> parole = parole_di_ruolo_in(testo);
 
   std::vector<Candidato> candidati;
-  auto annunci = ancorata::tutte_dove(etichettato(), etichettato_ancorato(), testo,
-                                      ancorata::dai_posti(posti_di_etichetta));
+  auto annunci = ancorata::tutte_dove(etichettato(), etichettato_ancorato(), testo, prossima_etichetta);
   if (!annunci) return std::unexpected(std::move(annunci.error()));
   for (const pattern::Match& m : *annunci) {
     const pattern::Intervallo parola = *m.gruppo(1);
@@ -275,13 +322,14 @@ RisultatoRegola find_relazione(std::string_view testo) {
   // finds the only announced word a word could overlap. Words in context never overlap each other.
   const std::size_t annunciati = candidati.size();
   std::size_t prossimo_annunciato = 0;
-  for (const Candidato& parola : parole) {
+  for (const pattern::Intervallo& parola : parole) {
     while (prossimo_annunciato < annunciati && candidati[prossimo_annunciato].fine <= parola.inizio) {
       ++prossimo_annunciato;
     }
     const bool annunciato =
         prossimo_annunciato < annunciati && candidati[prossimo_annunciato].inizio < parola.fine;
-    if (!annunciato && in_contesto(testo, parola.inizio, parola.fine)) candidati.push_back(parola);
+    if (!annunciato && in_contesto(testo, parola.inizio, parola.fine))
+      candidati.push_back({parola.inizio, parola.fine});
   }
 
   std::vector<DetectedEntity> trovate;
