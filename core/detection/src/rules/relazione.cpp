@@ -16,6 +16,10 @@
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mirvessa::detection::rules::relazione {
 
 namespace {
@@ -102,9 +106,16 @@ constexpr auto RUOLI_PER_LETTERA_E_LUNGHEZZA = [] {
 
 // `e_parola_di_ruolo` for a word of ASCII letters only.
 bool ruolo_ascii(std::string_view parola) {
-  if (parola.size() > RUOLO_PIU_LUNGO) return false;
-  const RuoliDaUnInizio& stessi =
-      RUOLI_PER_LETTERA_E_LUNGHEZZA[static_cast<unsigned char>(parola[0] | 0x20) - 'a'][parola.size()];
+  // For each first letter, a bit for each length some role word with it has.
+  static constexpr auto LUNGHEZZE = [] {
+    std::array<std::uint16_t, 26> lunghezze{};
+    for (const std::string_view ruolo : PAROLE_DI_RUOLO)
+      lunghezze[ruolo[0] - 'a'] = static_cast<std::uint16_t>(lunghezze[ruolo[0] - 'a'] | 1U << ruolo.size());
+    return lunghezze;
+  }();
+  const std::size_t prima = static_cast<unsigned char>(parola[0] | 0x20) - 'a';
+  if (parola.size() > RUOLO_PIU_LUNGO || ((LUNGHEZZE[prima] >> parola.size()) & 1U) == 0) return false;
+  const RuoliDaUnInizio& stessi = RUOLI_PER_LETTERA_E_LUNGHEZZA[prima][parola.size()];
   for (std::uint8_t k = 0; k < stessi.quanti; ++k) {
     const std::string_view ruolo = PAROLE_DI_RUOLO[stessi.ruoli[k]];
     if (std::equal(parola.begin(), parola.end(), ruolo.begin(),
@@ -194,7 +205,86 @@ std::size_t fine_delle_lettere(std::string_view testo, std::size_t pos) {
   return pos;
 }
 
+// The bytes of the text that `intorno` reads.
+pattern::Intervallo estremi_dell_intorno(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  const std::string_view prima = contesto::prima_di(testo, inizio, CONTESTO_PRIMA);
+  std::size_t a = fine;
+  for (std::size_t contati = 0; a < testo.size() && contati < CONTESTO_DOPO; ++contati)
+    a = utf8::avanza(testo, a);
+  return {inizio - prima.size(), a};
+}
+
+// A run of ASCII letters other than "i" and "k" from each expression of context. Lower-casing
+// gives such a letter only from the same letter in either case (the only other characters that
+// lower-case to ASCII letters give "i" and "k"), one character for one: a context whose lower
+// case holds an expression holds its run as ASCII letters in either case.
+constexpr std::array<std::string_view, ESPRESSIONI_DI_CONTESTO.size()> PEZZI_DELLE_ESPRESSIONI{
+    "emergenza", "emergenza", "emergenza", "reper", "reper",  "fam",
+    "sare",      "sare",      "benef",     "car",   "nucleo", "conv",
+};
+static_assert([] {
+  for (std::size_t i = 0; i < ESPRESSIONI_DI_CONTESTO.size(); ++i) {
+    const std::string_view pezzo = PEZZI_DELLE_ESPRESSIONI[i];
+    if (pezzo.empty() || ESPRESSIONI_DI_CONTESTO[i].find(pezzo) == std::string_view::npos) return false;
+    for (const char c : pezzo) {
+      if (c < 'a' || c > 'z' || c == 'i' || c == 'k') return false;
+    }
+  }
+  return true;
+}());
+
+// False when no expression can stand in the context of [inizio, fine): it lacks every run above.
+bool forse_in_contesto(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  const auto [da, a] = estremi_dell_intorno(testo, inizio, fine);
+  std::string minuscola(testo.substr(da, a - da));
+  for (char& c : minuscola) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return std::any_of(PEZZI_DELLE_ESPRESSIONI.begin(), PEZZI_DELLE_ESPRESSIONI.end(),
+                     [&](std::string_view pezzo) { return minuscola.find(pezzo) != std::string::npos; });
+}
+
+// Sixty-four bytes at a time, the words of ASCII letters between ASCII bytes that are no letters.
+constexpr std::size_t FINESTRA = 64;
+
+// The role words among the words that lie wholly in the sixty-four bytes from `pos` and before
+// the first byte from 0x80 up among them, appended to `parole`; returns where the walk goes on:
+// the start of the first word it leaves (one that reaches that byte or the end of the window), or
+// the byte, or the end of the window. Requires `pos + FINESTRA <= testo.size()` and `pos` at no
+// letter's end: at the start, after a byte that is no ASCII letter, or at a byte from 0x80 up.
+std::size_t ruoli_nella_finestra(std::string_view testo, std::size_t pos,
+                                 std::vector<pattern::Intervallo>& parole) {
+#if defined(__SSE2__)
+  std::uint64_t lettere = 0;
+  std::uint64_t alti = 0;
+  for (std::size_t blocco = 0; blocco < FINESTRA / 16; ++blocco) {
+    const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + 16 * blocco));
+    // With 0x20 set, exactly the ASCII letters fall in "a".."z": (byte - 'a') is then at most 25.
+    const __m128i da_a = _mm_sub_epi8(_mm_or_si128(byte, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i lettera = _mm_cmpeq_epi8(_mm_subs_epu8(da_a, _mm_set1_epi8(25)), _mm_setzero_si128());
+    lettere |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lettera))) << (16 * blocco);
+    alti |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(byte))) << (16 * blocco);
+  }
+  const std::size_t limite = alti == 0 ? FINESTRA : static_cast<std::size_t>(std::countr_zero(alti));
+  if (limite < FINESTRA) lettere &= (std::uint64_t{1} << limite) - 1;
+  while (lettere != 0) {
+    const auto inizio = static_cast<std::size_t>(std::countr_zero(lettere));
+    const std::size_t fine = inizio + static_cast<std::size_t>(std::countr_one(lettere >> inizio));
+    // A word that reaches the limit may go on past it.
+    if (fine >= limite) return pos + inizio;
+    if (ruolo_ascii(testo.substr(pos + inizio, fine - inizio))) parole.push_back({pos + inizio, pos + fine});
+    lettere &= ~((std::uint64_t{1} << fine) - 1);
+  }
+  return pos + limite;
+#else
+  (void)testo;
+  (void)parole;
+  return pos;
+#endif
+}
+
 bool in_contesto(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  if (!forse_in_contesto(testo, inizio, fine)) return false;
   const std::string finestra = intorno(testo, inizio, fine);
   return std::any_of(
       ESPRESSIONI_DI_CONTESTO.begin(), ESPRESSIONI_DI_CONTESTO.end(),
@@ -217,11 +307,7 @@ std::span<const std::string_view> espressioni_di_contesto() {
 }
 
 std::string intorno(std::string_view testo, std::size_t inizio, std::size_t fine) {
-  const std::string_view prima = contesto::prima_di(testo, inizio, CONTESTO_PRIMA);
-  const std::size_t da = inizio - prima.size();
-  std::size_t a = fine;
-  for (std::size_t contati = 0; a < testo.size() && contati < CONTESTO_DOPO; ++contati)
-    a = utf8::avanza(testo, a);
+  const auto [da, a] = estremi_dell_intorno(testo, inizio, fine);
   std::string spaziato;
   spaziato.reserve(a - da);
   for (std::size_t pos = da; pos < a;) {
@@ -245,6 +331,14 @@ std::vector<pattern::Intervallo> parole_di_ruolo_in(std::string_view testo) {
   bool forse_di_ruolo = true;
   // The letter outside ASCII at `pos`, its length then, or 0 when the character is no letter.
   const auto lettera_non_ascii = [&](std::size_t pos) -> std::size_t {
+    // U+00C0 to U+00FF ("à", "é"): letters but "×" and "÷", and none lower-cases to ASCII.
+    if (static_cast<unsigned char>(testo[pos]) == 0xC3) {
+      const auto seconda = static_cast<unsigned char>(testo[pos + 1]);
+      if (seconda == 0x97 || seconda == 0xB7) return 0;
+      ascii = false;
+      forse_di_ruolo = false;
+      return 2;
+    }
     std::size_t lunghezza = 0;
     const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
     if (!unicode::lettera(c)) return 0;
@@ -252,8 +346,15 @@ std::vector<pattern::Intervallo> parole_di_ruolo_in(std::string_view testo) {
     forse_di_ruolo = forse_di_ruolo && minuscola_forse_ascii(c);
     return lunghezza;
   };
-  for (std::size_t pos = prossima_lettera_o_non_ascii(testo, 0); pos < n;
-       pos = prossima_lettera_o_non_ascii(testo, pos)) {
+  for (std::size_t pos = 0; pos < n;) {
+    // Most words are ASCII letters between ASCII bytes: a window of them at once, then the one
+    // it leaves (beside a byte from 0x80 up, or cut by the window's end) as it comes.
+    if (pos + FINESTRA <= n) {
+      pos = ruoli_nella_finestra(testo, pos, parole);
+      if (pos >= n) break;
+    }
+    pos = prossima_lettera_o_non_ascii(testo, pos);
+    if (pos >= n) break;
     const auto primo = static_cast<unsigned char>(testo[pos]);
     const std::size_t inizio = pos;
     ascii = true;
