@@ -104,17 +104,25 @@ constexpr auto RUOLI_PER_LETTERA_E_LUNGHEZZA = [] {
   return tabella;
 }();
 
+// For each first letter, a bit for each length some role word with it has.
+constexpr auto LUNGHEZZE_PER_LETTERA = [] {
+  std::array<std::uint16_t, 26> lunghezze{};
+  for (const std::string_view ruolo : PAROLE_DI_RUOLO)
+    lunghezze[ruolo[0] - 'a'] = static_cast<std::uint16_t>(lunghezze[ruolo[0] - 'a'] | 1U << ruolo.size());
+  return lunghezze;
+}();
+
+// Whether a role word opens with this ASCII letter (in either case) and has this length: for
+// most words of a text none does.
+inline bool forse_ruolo_ascii(char prima, std::size_t lunghezza) {
+  return lunghezza <= RUOLO_PIU_LUNGO &&
+         ((LUNGHEZZE_PER_LETTERA[static_cast<unsigned char>(prima | 0x20) - 'a'] >> lunghezza) & 1U) != 0;
+}
+
 // `e_parola_di_ruolo` for a word of ASCII letters only.
 bool ruolo_ascii(std::string_view parola) {
-  // For each first letter, a bit for each length some role word with it has.
-  static constexpr auto LUNGHEZZE = [] {
-    std::array<std::uint16_t, 26> lunghezze{};
-    for (const std::string_view ruolo : PAROLE_DI_RUOLO)
-      lunghezze[ruolo[0] - 'a'] = static_cast<std::uint16_t>(lunghezze[ruolo[0] - 'a'] | 1U << ruolo.size());
-    return lunghezze;
-  }();
+  if (!forse_ruolo_ascii(parola[0], parola.size())) return false;
   const std::size_t prima = static_cast<unsigned char>(parola[0] | 0x20) - 'a';
-  if (parola.size() > RUOLO_PIU_LUNGO || ((LUNGHEZZE[prima] >> parola.size()) & 1U) == 0) return false;
   const RuoliDaUnInizio& stessi = RUOLI_PER_LETTERA_E_LUNGHEZZA[prima][parola.size()];
   for (std::uint8_t k = 0; k < stessi.quanti; ++k) {
     const std::string_view ruolo = PAROLE_DI_RUOLO[stessi.ruoli[k]];
@@ -272,7 +280,9 @@ std::size_t ruoli_nella_finestra(std::string_view testo, std::size_t pos,
     const std::size_t fine = inizio + static_cast<std::size_t>(std::countr_one(lettere >> inizio));
     // A word that reaches the limit may go on past it.
     if (fine >= limite) return pos + inizio;
-    if (ruolo_ascii(testo.substr(pos + inizio, fine - inizio))) parole.push_back({pos + inizio, pos + fine});
+    if (forse_ruolo_ascii(testo[pos + inizio], fine - inizio) &&
+        ruolo_ascii(testo.substr(pos + inizio, fine - inizio)))
+      parole.push_back({pos + inizio, pos + fine});
     lettere &= ~((std::uint64_t{1} << fine) - 1);
   }
   return pos + limite;
