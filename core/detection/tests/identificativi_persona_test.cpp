@@ -1,9 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <iterator>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
 #include "rules/identificativi_persona.h"
+#include "rules/prefiltro.h"
 #include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::identificativi_persona {
@@ -91,6 +95,81 @@ TEST(IdentificativiPersona, RicercaNelTesto) {
   for (const Caso& caso : casi) {
     prova::verifica_senza_segnaposto(caso.testo, find_identificativi_persona(caso.testo), caso.attese,
                                      "idpers", ConfidenceLevel::High);
+  }
+}
+
+// The labels as a text spells them: case changed, "s" and "k" as U+017F and U+212A, blanks of
+// other kinds, word characters glued before and after.
+std::string etichetta_scritta(std::mt19937& caso, std::string_view frammento) {
+  std::string semplice;
+  for (std::size_t i = 0; i < frammento.size(); ++i) {
+    const std::string_view resto = frammento.substr(i);
+    if (resto.starts_with(R"(\s+)") || resto.starts_with(R"(\s*)")) {
+      if (resto[2] == '+' || caso() % 2 == 0) semplice += ' ';
+      i += 2;
+    } else if (resto.starts_with(R"(\.?)")) {
+      if (caso() % 2 == 0) semplice += '.';
+      i += 2;
+    } else if (resto.starts_with("[aÃ ]")) {
+      semplice += caso() % 2 == 0 ? "a" : "Ã ";
+      i += 4;
+    } else {
+      semplice += frammento[i];
+    }
+  }
+  const char* const spazi[] = {" ", "  ", "\t", "\n", "\xC2\xA0", "\xE2\x80\x83", ""};
+  const char* const attaccati[] = {"", "", "", "x", "9", "_", "\xC3\xA9", "(", ".", "-"};
+  std::string scritta = attaccati[caso() % std::size(attaccati)];
+  for (const char c : semplice) {
+    const unsigned scelta = caso() % 16;
+    if (c == ' ') {
+      scritta += spazi[scelta % std::size(spazi)];
+    } else if (c == 's' && scelta == 0) {
+      scritta += "\xC5\xBF";
+    } else if (c == 'k' && scelta == 0) {
+      scritta += "\xE2\x84\xAA";
+    } else if (c >= 'a' && c <= 'z' && scelta < 5) {
+      scritta += static_cast<char>(c - 'a' + 'A');
+    } else {
+      scritta += c;
+    }
+  }
+  return scritta + attaccati[caso() % std::size(attaccati)];
+}
+
+// The labels found at the places where they may begin are those of a search over the whole text.
+TEST(IdentificativiPersona, EtichetteAiPostiComeNelTestoIntero) {
+  std::mt19937 caso(7201);
+  const char* const riempitivi[] = {" ",        ": ",  "\n",  " 12345 ", "codice ",        "carta ",
+                                    "n. ",      "cod", "id ", "numero ", "perch\xC3\xA9 ", "citt\xC3\xA0",
+                                    "\xC3\x89", "x"};
+  for (int giro = 0; giro < 300; ++giro) {
+    std::string testo;
+    const int pezzi = 1 + static_cast<int>(caso() % 12);
+    for (int i = 0; i < pezzi; ++i) {
+      if (caso() % 2 == 0) {
+        testo += etichetta_scritta(caso, regole()[caso() % regole().size()].frammento);
+      } else {
+        testo += riempitivi[caso() % std::size(riempitivi)];
+      }
+    }
+    // Once with an index that rules nothing out, once with the words of the text.
+    for (const bool con_indice : {false, true}) {
+      std::optional<prefiltro::AmbitoIndice> ambito;
+      if (con_indice) ambito.emplace(testo);
+      const auto trovate = etichette_nel_testo(testo);
+      ASSERT_TRUE(trovate.has_value()) << testo;
+      ASSERT_EQ(trovate->size(), regole().size());
+      for (std::size_t i = 0; i < regole().size(); ++i) {
+        const auto attese = compilate()[i].tutte(testo);
+        ASSERT_TRUE(attese.has_value());
+        ASSERT_EQ((*trovate)[i].size(), attese->size()) << regole()[i].frammento << " in «" << testo << "»";
+        for (std::size_t m = 0; m < attese->size(); ++m) {
+          EXPECT_EQ((*trovate)[i][m].start(), (*attese)[m].start()) << testo;
+          EXPECT_EQ((*trovate)[i][m].end(), (*attese)[m].end()) << testo;
+        }
+      }
+    }
   }
 }
 

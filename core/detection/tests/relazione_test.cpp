@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -107,6 +109,49 @@ TEST(Relazione, ConLIndiceDelTestoComeSenza) {
       EXPECT_EQ((*con)[i].start, (*senza)[i].start) << testo;
       EXPECT_EQ((*con)[i].end, (*senza)[i].end) << testo;
     }
+  }
+}
+
+// The role words as plain rules read them: each run of letters, lower-cased in full, against the list.
+std::vector<pattern::Intervallo> parole_di_ruolo_una_a_una(std::string_view testo) {
+  std::vector<pattern::Intervallo> parole;
+  const auto lettera_a = [&](std::size_t pos, std::size_t* lunghezza) {
+    const char32_t c = utf8::decodifica(testo, pos, lunghezza);
+    return c < 0x80 ? (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') : unicode::lettera(c);
+  };
+  for (std::size_t pos = 0; pos < testo.size();) {
+    std::size_t lunghezza = 0;
+    if (!lettera_a(pos, &lunghezza)) {
+      pos += lunghezza;
+      continue;
+    }
+    const std::size_t inizio = pos;
+    while (pos < testo.size() && lettera_a(pos, &lunghezza)) pos += lunghezza;
+    const std::string minuscola = unicode::minuscolo(testo.substr(inizio, pos - inizio));
+    const auto ruoli = parole_di_ruolo();
+    if (std::find(ruoli.begin(), ruoli.end(), minuscola) != ruoli.end()) parole.push_back({inizio, pos});
+  }
+  return parole;
+}
+
+// The walk that looks at sixteen bytes at a time finds the words a character-by-character reading
+// finds, wherever a block boundary or the end of the text falls.
+TEST(Relazione, ParoleDiRuoloComeUnaAUna) {
+  std::mt19937 caso(7202);
+  const char* const pezzi[] = {"zio",        "Zia",       "MOGLIE",    "figlio",    "figli",
+                               "nonnaa",     "Tutore",    "curatore",  "familiare", "famigliare",
+                               "convivente", "\u212Azio", "\u0130zia", "zio\u00E8", "\u00E8zio",
+                               "\u00DF",     "\u00E9",    "\u20AC",    "\u00A0",    "\u2013",
+                               "_",          "9",         " ",         " ",         ", ",
+                               "\n",         "relazione", "Parentela", "ab",        "xyzxyzxyzxyzxyzxyz",
+                               "\u4E2D",     "\u00D7",    "\u00F7",    "\u00C0",    "\u00FF",
+                               "\u00BF",     "zio\u00D7"};
+  for (int giro = 0; giro < 2000; ++giro) {
+    std::string testo;
+    const int quanti = static_cast<int>(caso() % 24);
+    for (int i = 0; i < quanti; ++i) testo += pezzi[caso() % std::size(pezzi)];
+    const std::vector<pattern::Intervallo> attese = parole_di_ruolo_una_a_una(testo);
+    EXPECT_EQ(parole_di_ruolo_in(testo), attese) << testo;
   }
 }
 

@@ -4,6 +4,8 @@
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +15,7 @@
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
 #include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -247,13 +250,137 @@ void valore_dopo_etichetta(Elenco& elenco, std::string_view testo, std::size_t f
   }
 }
 
-}  // namespace
-
-pattern::Pattern compila_regola(std::string_view frammento) {
+// The label pattern of a fragment, as `compila_regola` compiles it.
+std::string sorgente_regola(std::string_view frammento) {
   const std::string corpo = frammento.find('\\') != std::string_view::npos
                                 ? fmt::format(R"(\b{}\b)", frammento)
                                 : contesto::per_espressione(frammento);
-  auto compilato = pattern::Pattern::compila("(?i)" + corpo);
+  return "(?i)" + corpo;
+}
+
+// How the label of a rule may begin, for the walk over the starts of words: the strings that
+// begin every match, when each of them is tried after no ASCII word character and opens with a
+// visible ASCII character.
+struct Inizi {
+  bool a_inizio_di_parola = false;
+  std::vector<std::string> stringhe;
+  // The opening visible ASCII characters of each string, the keywords of the walk.
+  std::vector<std::string> parole;
+};
+
+bool ascii_visibile(unsigned char byte) {
+  return byte > ' ' && byte < 0x7F;
+}
+
+Inizi inizi_di(std::string_view sorgente) {
+  Inizi inizi;
+  const std::optional<std::vector<ancorata::InizioLetterale>> letti = ancorata::inizi_letterali(sorgente);
+  if (!letti) return inizi;
+  for (const ancorata::InizioLetterale& inizio : *letti) {
+    if (!inizio.a_inizio_di_parola) return Inizi{};
+    const auto fine = std::find_if(inizio.testo.begin(), inizio.testo.end(),
+                                   [](char c) { return !ascii_visibile(static_cast<unsigned char>(c)); });
+    if (fine == inizio.testo.begin()) return Inizi{};
+    inizi.stringhe.push_back(inizio.testo);
+    inizi.parole.emplace_back(inizio.testo.begin(), fine);
+  }
+  inizi.a_inizio_di_parola = true;
+  return inizi;
+}
+
+constexpr std::string_view S_LUNGA = "\xC5\xBF";     // U+017F, read as "s"
+constexpr std::string_view KELVIN = "\xE2\x84\xAA";  // U+212A, read as "k"
+
+// False when the string surely does not begin at `pos` as `ancorata::come_in_un_inizio` reads
+// the text: its opening visible ASCII characters are read exactly, the rest is not looked at.
+bool puo_cominciare_con(std::string_view testo, std::size_t pos, std::string_view stringa) {
+  for (const char atteso : stringa) {
+    if (!ascii_visibile(static_cast<unsigned char>(atteso))) return true;
+    if (pos >= testo.size()) return false;
+    const auto letto = static_cast<unsigned char>(testo[pos]);
+    if (letto < 0x80) {
+      if ((letto >= 'A' && letto <= 'Z' ? static_cast<char>(letto - 'A' + 'a') : static_cast<char>(letto)) !=
+          atteso) {
+        return false;
+      }
+      ++pos;
+    } else if (atteso == 's' && testo.substr(pos, S_LUNGA.size()) == S_LUNGA) {
+      pos += S_LUNGA.size();
+    } else if (atteso == 'k' && testo.substr(pos, KELVIN.size()) == KELVIN) {
+      pos += KELVIN.size();
+    } else {
+      // Any other character outside ASCII reads as one outside ASCII, as white space or as
+      // nothing a string holds.
+      return false;
+    }
+  }
+  return true;
+}
+
+// A pattern compiled the first time a text needs it: most texts leave few labels possible.
+struct Compilato {
+  std::once_flag fatto;
+  std::optional<pattern::Pattern> espressione;
+};
+
+struct IniziLetti {
+  std::once_flag fatto;
+  Inizi inizi;
+};
+
+// The label patterns of all the rules, searched only at the places where one of their
+// beginnings stands. One walk over the starts of words finds those places for every label the
+// words of the text leave possible; a label that may begin otherwise has its places from
+// `PostiDiInizio`, or is searched over the whole text.
+struct Ricerche {
+  std::vector<std::string> sorgenti;
+  std::vector<prefiltro::Prefiltro> filtri;  // the word beginnings each label needs
+  ancorata::PostiDiInizio posti;
+  std::unique_ptr<Compilato[]> libere;
+  std::unique_ptr<Compilato[]> ancorate;
+  std::unique_ptr<IniziLetti[]> inizi;
+
+  const pattern::Pattern& libera(std::size_t regola) const {
+    Compilato& c = libere[regola];
+    std::call_once(c.fatto, [&] { c.espressione = compila_regola(regole()[regola].frammento); });
+    return *c.espressione;
+  }
+  const pattern::Pattern& ancorata(std::size_t regola) const {
+    Compilato& c = ancorate[regola];
+    std::call_once(c.fatto, [&] { c.espressione = ancorata::ancora(libera(regola).sorgente()); });
+    return *c.espressione;
+  }
+  const Inizi& inizi_della(std::size_t regola) const {
+    IniziLetti& letti = inizi[regola];
+    std::call_once(letti.fatto, [&] { letti.inizi = inizi_di(sorgenti[regola]); });
+    return letti.inizi;
+  }
+};
+
+std::vector<std::string> sorgenti_delle_regole() {
+  std::vector<std::string> sorgenti;
+  for (const Regola& regola : regole()) sorgenti.push_back(sorgente_regola(regola.frammento));
+  return sorgenti;
+}
+
+const Ricerche& ricerche() {
+  static const Ricerche RICERCHE = [] {
+    std::vector<std::string> sorgenti = sorgenti_delle_regole();
+    ancorata::PostiDiInizio posti(sorgenti);
+    Ricerche r{std::move(sorgenti), {}, std::move(posti), nullptr, nullptr, nullptr};
+    for (const std::string& sorgente : r.sorgenti) r.filtri.push_back(prefiltro::Prefiltro::di(sorgente));
+    r.libere = std::make_unique<Compilato[]>(r.sorgenti.size());
+    r.ancorate = std::make_unique<Compilato[]>(r.sorgenti.size());
+    r.inizi = std::make_unique<IniziLetti[]>(r.sorgenti.size());
+    return r;
+  }();
+  return RICERCHE;
+}
+
+}  // namespace
+
+pattern::Pattern compila_regola(std::string_view frammento) {
+  auto compilato = pattern::Pattern::compila(sorgente_regola(frammento));
   if (!compilato) invariante_violata(fmt::format("regola «{}» non valida: {}", frammento, compilato.error()));
   return std::move(*compilato);
 }
@@ -303,6 +430,69 @@ std::optional<pattern::Intervallo> valuta(std::string_view finestra, std::size_t
   return estendi_ai_gruppi_vicini(finestra, {inizio, fine});
 }
 
+std::expected<std::vector<std::vector<pattern::Match>>, pattern::PatternError> etichette_nel_testo(
+    std::string_view testo) {
+  const Ricerche& r = ricerche();
+  const std::size_t quante = r.sorgenti.size();
+  const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
+  std::vector<bool> cercate(quante, false);
+  std::vector<bool> altrove(quante, false);  // placed by `PostiDiInizio`
+  std::vector<std::size_t> veloci;           // placed by the walk over word starts
+  std::vector<std::string_view> parole;
+  for (std::size_t i = 0; i < quante; ++i) {
+    if (!r.filtri[i].puo_combaciare(*indice)) continue;
+    cercate[i] = true;
+    const Inizi& inizi = r.inizi_della(i);
+    if (inizi.a_inizio_di_parola) {
+      veloci.push_back(i);
+      parole.insert(parole.end(), inizi.parole.begin(), inizi.parole.end());
+    } else {
+      altrove[i] = r.posti.ancorabile(i);
+    }
+  }
+
+  std::vector<std::vector<std::size_t>> posti(quante);
+  if (std::find(altrove.begin(), altrove.end(), true) != altrove.end()) posti = r.posti.posti(testo, altrove);
+  if (!veloci.empty()) {
+    // Each string begins with its keyword, so every place where one begins is one the keywords
+    // give; the strings then sort those places out among the rules. A keyword that another one
+    // begins adds no place: only the shortest are walked for.
+    std::sort(parole.begin(), parole.end());
+    std::vector<std::string_view> piu_corte;
+    for (const std::string_view parola : parole) {
+      if (piu_corte.empty() || !parola.starts_with(piu_corte.back())) piu_corte.push_back(parola);
+    }
+    std::vector<const Inizi*> inizi_veloci;
+    for (const std::size_t i : veloci) inizi_veloci.push_back(&r.inizi_della(i));
+    const ancorata::ParoleIniziali iniziali(piu_corte, true);
+    for (std::size_t pos = iniziali.prossima(testo, 0); pos != std::string_view::npos;
+         pos = iniziali.prossima(testo, pos + 1)) {
+      if (!ancorata::puo_iniziare_parola(testo, pos)) continue;
+      for (std::size_t k = 0; k < veloci.size(); ++k) {
+        const std::size_t i = veloci[k];
+        const std::vector<std::string>& stringhe = inizi_veloci[k]->stringhe;
+        if (std::any_of(stringhe.begin(), stringhe.end(), [&](const std::string& stringa) {
+              return puo_cominciare_con(testo, pos, stringa);
+            })) {
+          posti[i].push_back(pos);
+        }
+      }
+    }
+  }
+
+  std::vector<std::vector<pattern::Match>> annunci(quante);
+  for (std::size_t i = 0; i < quante; ++i) {
+    if (!cercate[i]) continue;
+    const bool ai_posti = r.inizi_della(i).a_inizio_di_parola || altrove[i];
+    auto trovati =
+        ai_posti ? ancorata::tutte_dove(r.libera(i), r.ancorata(i), testo, ancorata::dai_posti(posti[i]))
+                 : prefiltro::tutte_filtrate(r.libera(i), testo);
+    if (!trovati) return std::unexpected(std::move(trovati.error()));
+    annunci[i] = std::move(*trovati);
+  }
+  return annunci;
+}
+
 RisultatoRegola find_identificativi_persona(std::string_view testo) {
   Elenco elenco;
 
@@ -318,11 +508,10 @@ RisultatoRegola find_identificativi_persona(std::string_view testo) {
   }
 
   const std::span<const Regola> tutte_le_regole = regole();
-  const std::span<const pattern::Pattern> etichette = compilate();
+  auto annunci = etichette_nel_testo(testo);
+  if (!annunci) return std::unexpected(std::move(annunci.error()));
   for (std::size_t i = 0; i < tutte_le_regole.size(); ++i) {
-    auto annunci = prefiltro::tutte_filtrate(etichette[i], testo);
-    if (!annunci) return std::unexpected(std::move(annunci.error()));
-    for (const pattern::Match& m : *annunci)
+    for (const pattern::Match& m : (*annunci)[i])
       valore_dopo_etichetta(elenco, testo, m.end(), tutte_le_regole[i]);
   }
   return std::move(elenco.trovate);

@@ -7,9 +7,11 @@
 #pragma once
 
 #include <cstddef>
+#include <expected>
 #include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "detection/rules/regola.h"
 
@@ -40,6 +42,11 @@ bool e_pezzo_di_codice(std::string_view gruppo);
 // the neighbouring code groups; nullopt when the run is refused.
 std::optional<pattern::Intervallo> valuta(std::string_view finestra, std::size_t inizio, std::size_t fine,
                                           bool valori_puntati);
+
+// For each rule, in order, the matches of its label pattern in `testo` as a search of the whole
+// text finds them (none for a label the words of the text rule out).
+std::expected<std::vector<std::vector<pattern::Match>>, pattern::PatternError> etichette_nel_testo(
+    std::string_view testo);
 
 // Profile links, then masked numbers, then labelled identifiers rule by rule, each in text order;
 // ids "idpers_<n>", High, never validated, no proposed placeholder. A value overlapping one

@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <utility>
@@ -12,6 +15,10 @@
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mirvessa::detection::rules::relazione {
 
@@ -60,37 +67,6 @@ std::size_t prossima_etichetta(std::string_view testo, std::size_t da) {
   return PAROLE.prossima(testo, da);
 }
 
-// No label holds "k" or "s" (which (?i) also reads in U+212A and U+017F) or a character outside
-// ASCII: a label begins only where its ASCII letters stand, in either case.
-constexpr bool solo_ascii_senza_k_ne_s(std::string_view parola) {
-  for (const char c : parola) {
-    if (static_cast<unsigned char>(c) >= 0x80 || c == 'k' || c == 's') return false;
-  }
-  return true;
-}
-static_assert(std::all_of(ETICHETTE.begin(), ETICHETTE.end(), solo_ascii_senza_k_ne_s));
-
-bool comincia_un_etichetta(std::string_view testo, std::size_t pos) {
-  static constexpr auto PRIME = [] {
-    std::array<bool, 256> prime{};
-    for (const std::string_view etichetta : ETICHETTE) {
-      const auto prima = static_cast<unsigned char>(etichetta.front());
-      prime[prima] = true;
-      prime[prima - 'a' + 'A'] = true;
-    }
-    return prime;
-  }();
-  if (!PRIME[static_cast<unsigned char>(testo[pos])]) return false;
-  return std::any_of(ETICHETTE.begin(), ETICHETTE.end(), [&](std::string_view etichetta) {
-    if (testo.size() - pos < etichetta.size()) return false;
-    for (std::size_t i = 0; i < etichetta.size(); ++i) {
-      const char c = testo[pos + i];
-      if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != etichetta[i]) return false;
-    }
-    return true;
-  });
-}
-
 struct Candidato {
   std::size_t inizio;
   std::size_t fine;
@@ -112,14 +88,50 @@ bool inizio_di_ruolo(unsigned char prima, std::size_t lunghezza) {
   return prima < INIZI.size() && lunghezza <= RUOLO_PIU_LUNGO && INIZI[prima][lunghezza];
 }
 
+// The role words by first letter and length, as indices into PAROLE_DI_RUOLO: a word meets only
+// the few that share both with it, mostly none.
+constexpr std::size_t RUOLI_PER_INIZIO = 4;
+struct RuoliDaUnInizio {
+  std::uint8_t quanti = 0;
+  std::array<std::uint8_t, RUOLI_PER_INIZIO> ruoli{};
+};
+constexpr auto RUOLI_PER_LETTERA_E_LUNGHEZZA = [] {
+  std::array<std::array<RuoliDaUnInizio, RUOLO_PIU_LUNGO + 1>, 26> tabella{};
+  for (std::size_t i = 0; i < PAROLE_DI_RUOLO.size(); ++i) {
+    RuoliDaUnInizio& stessi = tabella[PAROLE_DI_RUOLO[i][0] - 'a'][PAROLE_DI_RUOLO[i].size()];
+    stessi.ruoli.at(stessi.quanti++) = static_cast<std::uint8_t>(i);
+  }
+  return tabella;
+}();
+
+// For each first letter, a bit for each length some role word with it has.
+constexpr auto LUNGHEZZE_PER_LETTERA = [] {
+  std::array<std::uint16_t, 26> lunghezze{};
+  for (const std::string_view ruolo : PAROLE_DI_RUOLO)
+    lunghezze[ruolo[0] - 'a'] = static_cast<std::uint16_t>(lunghezze[ruolo[0] - 'a'] | 1U << ruolo.size());
+  return lunghezze;
+}();
+
+// Whether a role word opens with this ASCII letter (in either case) and has this length: for
+// most words of a text none does.
+inline bool forse_ruolo_ascii(char prima, std::size_t lunghezza) {
+  return lunghezza <= RUOLO_PIU_LUNGO &&
+         ((LUNGHEZZE_PER_LETTERA[static_cast<unsigned char>(prima | 0x20) - 'a'] >> lunghezza) & 1U) != 0;
+}
+
 // `e_parola_di_ruolo` for a word of ASCII letters only.
 bool ruolo_ascii(std::string_view parola) {
-  if (!inizio_di_ruolo(static_cast<unsigned char>(parola[0]) | 0x20, parola.size())) return false;
-  return std::any_of(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), [&](std::string_view ruolo) {
-    return ruolo.size() == parola.size() &&
-           std::equal(parola.begin(), parola.end(), ruolo.begin(),
-                      [](char c, char r) { return static_cast<char>(c | 0x20) == r; });
-  });
+  if (!forse_ruolo_ascii(parola[0], parola.size())) return false;
+  const std::size_t prima = static_cast<unsigned char>(parola[0] | 0x20) - 'a';
+  const RuoliDaUnInizio& stessi = RUOLI_PER_LETTERA_E_LUNGHEZZA[prima][parola.size()];
+  for (std::uint8_t k = 0; k < stessi.quanti; ++k) {
+    const std::string_view ruolo = PAROLE_DI_RUOLO[stessi.ruoli[k]];
+    if (std::equal(parola.begin(), parola.end(), ruolo.begin(),
+                   [](char c, char r) { return static_cast<char>(c | 0x20) == r; })) {
+      return true;
+    }
+  }
+  return false;
 }
 
 bool e_parola_di_ruolo(std::string_view parola) {
@@ -142,7 +154,147 @@ bool lettera_ascii(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
 
+using Blocco = unsigned char __attribute__((vector_size(16)));
+
+// The offset of the first of the sixteen bytes at `byte` for which the mask is set, or 16.
+std::size_t primo_segnato(Blocco maschera, const unsigned char* byte, bool (*segnato)(unsigned char)) {
+  std::uint64_t meta[2];
+  std::memcpy(meta, &maschera, sizeof(meta));
+  if constexpr (std::endian::native == std::endian::little) {
+    // Each such byte is 0xFF in the mask: the lowest set bit tells which comes first.
+    if (meta[0] != 0) return static_cast<std::size_t>(std::countr_zero(meta[0])) / 8;
+    if (meta[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(meta[1])) / 8;
+    return sizeof(Blocco);
+  } else {
+    std::size_t i = 0;
+    while (i < sizeof(Blocco) && !segnato(byte[i])) ++i;
+    return i;
+  }
+}
+
+// The ASCII letters among sixteen bytes: with 0x20 set, exactly they fall in "a".."z".
+Blocco lettere_in(Blocco blocco) {
+  return (blocco | 0x20) - 'a' < 26;
+}
+
+bool lettera_o_non_ascii(unsigned char byte) {
+  return lettera_ascii(byte) || byte >= 0x80;
+}
+
+bool non_lettera_ascii(unsigned char byte) {
+  return !lettera_ascii(byte);
+}
+
+// The first place at or after `pos` that holds an ASCII letter or a byte from 0x80 up, or the
+// text's length; sixteen bytes at a time, then byte by byte near the end.
+std::size_t prossima_lettera_o_non_ascii(std::string_view testo, std::size_t pos) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  for (; pos + sizeof(Blocco) <= testo.size(); pos += sizeof(Blocco)) {
+    Blocco blocco;
+    std::memcpy(&blocco, byte + pos, sizeof(blocco));
+    const std::size_t primo =
+        primo_segnato(lettere_in(blocco) | (blocco >= 0x80), byte + pos, lettera_o_non_ascii);
+    if (primo < sizeof(Blocco)) return pos + primo;
+  }
+  while (pos < testo.size() && !lettera_o_non_ascii(byte[pos])) ++pos;
+  return pos;
+}
+
+// The end of the run of ASCII letters from `pos` on.
+std::size_t fine_delle_lettere(std::string_view testo, std::size_t pos) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  for (; pos + sizeof(Blocco) <= testo.size(); pos += sizeof(Blocco)) {
+    Blocco blocco;
+    std::memcpy(&blocco, byte + pos, sizeof(blocco));
+    const std::size_t primo = primo_segnato(~lettere_in(blocco), byte + pos, non_lettera_ascii);
+    if (primo < sizeof(Blocco)) return pos + primo;
+  }
+  while (pos < testo.size() && lettera_ascii(byte[pos])) ++pos;
+  return pos;
+}
+
+// The bytes of the text that `intorno` reads.
+pattern::Intervallo estremi_dell_intorno(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  const std::string_view prima = contesto::prima_di(testo, inizio, CONTESTO_PRIMA);
+  std::size_t a = fine;
+  for (std::size_t contati = 0; a < testo.size() && contati < CONTESTO_DOPO; ++contati)
+    a = utf8::avanza(testo, a);
+  return {inizio - prima.size(), a};
+}
+
+// A run of ASCII letters other than "i" and "k" from each expression of context. Lower-casing
+// gives such a letter only from the same letter in either case (the only other characters that
+// lower-case to ASCII letters give "i" and "k"), one character for one: a context whose lower
+// case holds an expression holds its run as ASCII letters in either case.
+constexpr std::array<std::string_view, ESPRESSIONI_DI_CONTESTO.size()> PEZZI_DELLE_ESPRESSIONI{
+    "emergenza", "emergenza", "emergenza", "reper", "reper",  "fam",
+    "sare",      "sare",      "benef",     "car",   "nucleo", "conv",
+};
+static_assert([] {
+  for (std::size_t i = 0; i < ESPRESSIONI_DI_CONTESTO.size(); ++i) {
+    const std::string_view pezzo = PEZZI_DELLE_ESPRESSIONI[i];
+    if (pezzo.empty() || ESPRESSIONI_DI_CONTESTO[i].find(pezzo) == std::string_view::npos) return false;
+    for (const char c : pezzo) {
+      if (c < 'a' || c > 'z' || c == 'i' || c == 'k') return false;
+    }
+  }
+  return true;
+}());
+
+// False when no expression can stand in the context of [inizio, fine): it lacks every run above.
+bool forse_in_contesto(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  const auto [da, a] = estremi_dell_intorno(testo, inizio, fine);
+  std::string minuscola(testo.substr(da, a - da));
+  for (char& c : minuscola) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return std::any_of(PEZZI_DELLE_ESPRESSIONI.begin(), PEZZI_DELLE_ESPRESSIONI.end(),
+                     [&](std::string_view pezzo) { return minuscola.find(pezzo) != std::string::npos; });
+}
+
+// Sixty-four bytes at a time, the words of ASCII letters between ASCII bytes that are no letters.
+constexpr std::size_t FINESTRA = 64;
+
+// The role words among the words that lie wholly in the sixty-four bytes from `pos` and before
+// the first byte from 0x80 up among them, appended to `parole`; returns where the walk goes on:
+// the start of the first word it leaves (one that reaches that byte or the end of the window), or
+// the byte, or the end of the window. Requires `pos + FINESTRA <= testo.size()` and `pos` at no
+// letter's end: at the start, after a byte that is no ASCII letter, or at a byte from 0x80 up.
+std::size_t ruoli_nella_finestra(std::string_view testo, std::size_t pos,
+                                 std::vector<pattern::Intervallo>& parole) {
+#if defined(__SSE2__)
+  std::uint64_t lettere = 0;
+  std::uint64_t alti = 0;
+  for (std::size_t blocco = 0; blocco < FINESTRA / 16; ++blocco) {
+    const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + 16 * blocco));
+    // With 0x20 set, exactly the ASCII letters fall in "a".."z": (byte - 'a') is then at most 25.
+    const __m128i da_a = _mm_sub_epi8(_mm_or_si128(byte, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
+    const __m128i lettera = _mm_cmpeq_epi8(_mm_subs_epu8(da_a, _mm_set1_epi8(25)), _mm_setzero_si128());
+    lettere |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lettera))) << (16 * blocco);
+    alti |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(byte))) << (16 * blocco);
+  }
+  const std::size_t limite = alti == 0 ? FINESTRA : static_cast<std::size_t>(std::countr_zero(alti));
+  if (limite < FINESTRA) lettere &= (std::uint64_t{1} << limite) - 1;
+  while (lettere != 0) {
+    const auto inizio = static_cast<std::size_t>(std::countr_zero(lettere));
+    const std::size_t fine = inizio + static_cast<std::size_t>(std::countr_one(lettere >> inizio));
+    // A word that reaches the limit may go on past it.
+    if (fine >= limite) return pos + inizio;
+    if (forse_ruolo_ascii(testo[pos + inizio], fine - inizio) &&
+        ruolo_ascii(testo.substr(pos + inizio, fine - inizio)))
+      parole.push_back({pos + inizio, pos + fine});
+    lettere &= ~((std::uint64_t{1} << fine) - 1);
+  }
+  return pos + limite;
+#else
+  (void)testo;
+  (void)parole;
+  return pos;
+#endif
+}
+
 bool in_contesto(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  if (!forse_in_contesto(testo, inizio, fine)) return false;
   const std::string finestra = intorno(testo, inizio, fine);
   return std::any_of(
       ESPRESSIONI_DI_CONTESTO.begin(), ESPRESSIONI_DI_CONTESTO.end(),
@@ -165,11 +317,7 @@ std::span<const std::string_view> espressioni_di_contesto() {
 }
 
 std::string intorno(std::string_view testo, std::size_t inizio, std::size_t fine) {
-  const std::string_view prima = contesto::prima_di(testo, inizio, CONTESTO_PRIMA);
-  const std::size_t da = inizio - prima.size();
-  std::size_t a = fine;
-  for (std::size_t contati = 0; a < testo.size() && contati < CONTESTO_DOPO; ++contati)
-    a = utf8::avanza(testo, a);
+  const auto [da, a] = estremi_dell_intorno(testo, inizio, fine);
   std::string spaziato;
   spaziato.reserve(a - da);
   for (std::size_t pos = da; pos < a;) {
@@ -182,6 +330,71 @@ std::string intorno(std::string_view testo, std::size_t inizio, std::size_t fine
     pos += lunghezza;
   }
   return unicode::minuscolo(spaziato);
+}
+
+std::vector<pattern::Intervallo> parole_di_ruolo_in(std::string_view testo) {
+  std::vector<pattern::Intervallo> parole;
+  const std::size_t n = testo.size();
+  // Most words outside ASCII hold a letter that lower-cases to one outside ASCII too: they are
+  // no role word, and knowing it spares lower-casing them.
+  bool ascii = true;
+  bool forse_di_ruolo = true;
+  // The letter outside ASCII at `pos`, its length then, or 0 when the character is no letter.
+  const auto lettera_non_ascii = [&](std::size_t pos) -> std::size_t {
+    // U+00C0 to U+00FF ("à", "é"): letters but "×" and "÷", and none lower-cases to ASCII.
+    if (static_cast<unsigned char>(testo[pos]) == 0xC3) {
+      const auto seconda = static_cast<unsigned char>(testo[pos + 1]);
+      if (seconda == 0x97 || seconda == 0xB7) return 0;
+      ascii = false;
+      forse_di_ruolo = false;
+      return 2;
+    }
+    std::size_t lunghezza = 0;
+    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
+    if (!unicode::lettera(c)) return 0;
+    ascii = false;
+    forse_di_ruolo = forse_di_ruolo && minuscola_forse_ascii(c);
+    return lunghezza;
+  };
+  for (std::size_t pos = 0; pos < n;) {
+    // Most words are ASCII letters between ASCII bytes: a window of them at once, then the one
+    // it leaves (beside a byte from 0x80 up, or cut by the window's end) as it comes.
+    if (pos + FINESTRA <= n) {
+      pos = ruoli_nella_finestra(testo, pos, parole);
+      if (pos >= n) break;
+    }
+    pos = prossima_lettera_o_non_ascii(testo, pos);
+    if (pos >= n) break;
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    const std::size_t inizio = pos;
+    ascii = true;
+    forse_di_ruolo = true;
+    if (primo < 0x80) {
+      if (!lettera_ascii(primo)) {
+        ++pos;
+        continue;
+      }
+      ++pos;
+    } else {
+      const std::size_t lunghezza = lettera_non_ascii(pos);
+      if (lunghezza == 0) {
+        pos = utf8::avanza(testo, pos);
+        continue;
+      }
+      pos += lunghezza;
+    }
+    for (;;) {
+      pos = fine_delle_lettere(testo, pos);
+      if (pos >= n || static_cast<unsigned char>(testo[pos]) < 0x80) break;
+      const std::size_t lunghezza = lettera_non_ascii(pos);
+      if (lunghezza == 0) break;
+      pos += lunghezza;
+    }
+    const std::string_view parola = testo.substr(inizio, pos - inizio);
+    if (ascii ? ruolo_ascii(parola) : forse_di_ruolo && e_parola_di_ruolo(parola))
+      parole.push_back({inizio, pos});
+  }
+  return parole;
 }
 
 RisultatoRegola find_relazione(std::string_view testo) {
@@ -204,65 +417,10 @@ RisultatoRegola find_relazione(std::string_view testo) {
     return std::vector<DetectedEntity>{};
   }
 
-  // One walk over the words finds the role words and the places where a label may begin.
-  std::vector<Candidato> parole;
-  std::vector<std::size_t> posti_di_etichetta;
-  const std::size_t n = testo.size();
-  // A label starts after no ASCII word character: at the start of a word or after a letter
-  // outside ASCII.
-  const auto etichetta_da = [&](std::size_t da) {
-    if (comincia_un_etichetta(testo, da)) posti_di_etichetta.push_back(da);
-  };
-  // Most words outside ASCII hold a letter that lower-cases to one outside ASCII too: they are
-  // no role word, and knowing it spares lower-casing them.
-  bool ascii = true;
-  bool forse_di_ruolo = true;
-  // The letter outside ASCII at `pos`, its length then, or 0 when the character is no letter.
-  const auto lettera_non_ascii = [&](std::size_t pos) -> std::size_t {
-    std::size_t lunghezza = 0;
-    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
-    if (!unicode::lettera(c)) return 0;
-    ascii = false;
-    forse_di_ruolo = forse_di_ruolo && minuscola_forse_ascii(c);
-    return lunghezza;
-  };
-  for (std::size_t pos = 0; pos < n;) {
-    const auto primo = static_cast<unsigned char>(testo[pos]);
-    const std::size_t inizio = pos;
-    ascii = true;
-    forse_di_ruolo = true;
-    if (primo < 0x80) {
-      if (!lettera_ascii(primo)) {
-        ++pos;
-        continue;
-      }
-      if (ancorata::puo_iniziare_parola(testo, pos)) etichetta_da(pos);
-      ++pos;
-    } else {
-      const std::size_t lunghezza = lettera_non_ascii(pos);
-      if (lunghezza == 0) {
-        pos = utf8::avanza(testo, pos);
-        continue;
-      }
-      pos += lunghezza;
-      if (pos < n && lettera_ascii(static_cast<unsigned char>(testo[pos]))) etichetta_da(pos);
-    }
-    for (;;) {
-      while (pos < n && lettera_ascii(static_cast<unsigned char>(testo[pos]))) ++pos;
-      if (pos >= n || static_cast<unsigned char>(testo[pos]) < 0x80) break;
-      const std::size_t lunghezza = lettera_non_ascii(pos);
-      if (lunghezza == 0) break;
-      pos += lunghezza;
-      if (pos < n && lettera_ascii(static_cast<unsigned char>(testo[pos]))) etichetta_da(pos);
-    }
-    const std::string_view parola = testo.substr(inizio, pos - inizio);
-    if (ascii ? ruolo_ascii(parola) : forse_di_ruolo && e_parola_di_ruolo(parola))
-      parole.push_back({inizio, pos});
-  }
+  const std::vector<pattern::Intervallo> parole = parole_di_ruolo_in(testo);
 
   std::vector<Candidato> candidati;
-  auto annunci = ancorata::tutte_dove(etichettato(), etichettato_ancorato(), testo,
-                                      ancorata::dai_posti(posti_di_etichetta));
+  auto annunci = ancorata::tutte_dove(etichettato(), etichettato_ancorato(), testo, prossima_etichetta);
   if (!annunci) return std::unexpected(std::move(annunci.error()));
   for (const pattern::Match& m : *annunci) {
     const pattern::Intervallo parola = *m.gruppo(1);
@@ -275,13 +433,14 @@ RisultatoRegola find_relazione(std::string_view testo) {
   // finds the only announced word a word could overlap. Words in context never overlap each other.
   const std::size_t annunciati = candidati.size();
   std::size_t prossimo_annunciato = 0;
-  for (const Candidato& parola : parole) {
+  for (const pattern::Intervallo& parola : parole) {
     while (prossimo_annunciato < annunciati && candidati[prossimo_annunciato].fine <= parola.inizio) {
       ++prossimo_annunciato;
     }
     const bool annunciato =
         prossimo_annunciato < annunciati && candidati[prossimo_annunciato].inizio < parola.fine;
-    if (!annunciato && in_contesto(testo, parola.inizio, parola.fine)) candidati.push_back(parola);
+    if (!annunciato && in_contesto(testo, parola.inizio, parola.fine))
+      candidati.push_back({parola.inizio, parola.fine});
   }
 
   std::vector<DetectedEntity> trovate;

@@ -9,6 +9,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "detection/rules/regola.h"
 
@@ -27,6 +28,10 @@ bool minuscola_forse_ascii(char32_t c);
 // The context of the word [inizio, fine): 90 characters before to 20 after (clipped), every white
 // space character as one space (runs kept), lower-cased. Requires valid UTF-8.
 std::string intorno(std::string_view testo, std::size_t inizio, std::size_t fine);
+
+// The words of the text (runs of letters) that are relationship words, in text order, wherever
+// they stand.
+std::vector<pattern::Intervallo> parole_di_ruolo_in(std::string_view testo);
 
 // Announced words in text order, then words found through their context in text order: category
 // Ruolo, ids "relazione_<i>" by position in the result, Medium, never validated, no proposed
