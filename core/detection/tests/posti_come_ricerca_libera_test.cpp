@@ -12,6 +12,7 @@
 
 #include "rules/iban.h"
 #include "rules/ricerca_ancorata.h"
+#include "rules/via.h"
 #include "shared_types/pattern.h"
 #include "shared_types/utf8.h"
 
@@ -51,6 +52,15 @@ TEST(PostiComeRicercaLibera, AncorataSuiPostiComeLibera) {
         "DE\u0663\u06699 3704 0044", "GB\u06692WEST1234569876", "FR14 2004 1010 0505 0001 3M02 606"},
        {"DE", "D", "E", "de", "8", "9", "\u0663", "\u0669", " ", "\u00A0", "_", "-", "W", "\u00C9", "\u4E2D",
         "x", "\n"}},
+      {"tipo di strada",
+       via::sorgente_strada(),
+       via::posti_dei_tipi,
+       {"Via Roma 12", "p.zza Duomo", "LOCALIT\u00C0 Pian", "\u017Ftrada \u017Ftatale",
+        "circonvallazione\u00A0Nord", "xvia Roma", "\u00E8via\tRoma", "V.LE Po", "fraz. Case",
+        "C.SO\u00A0Italia"},
+       {"via",    "Via",    "VIA",    "v.",    "V",    "le",     "p.zza", "localit",
+        "\u00E0", "\u00C0", "\u017F", "trada", "str.", "c.so",   " ",     "\t",
+        "\u00A0", "\n",     "x",      "_",     ".",    "\u00E9", "1",     "\u212A"}},
   };
   std::mt19937 caso(17401);
   for (const Caso& c : casi) {
