@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "rules/iban.h"
+#include "rules/partita_iva.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/via.h"
 #include "shared_types/pattern.h"
@@ -61,6 +62,16 @@ TEST(PostiComeRicercaLibera, AncorataSuiPostiComeLibera) {
        {"via",    "Via",    "VIA",    "v.",    "V",    "le",     "p.zza", "localit",
         "\u00E0", "\u00C0", "\u017F", "trada", "str.", "c.so",   " ",     "\t",
         "\u00A0", "\n",     "x",      "_",     ".",    "\u00E9", "1",     "\u212A"}},
+      {"partita iva",
+       partita_iva::sorgente_pi(),
+       [](std::string_view testo) { return partita_iva::posti_delle_serie(testo).semplici; },
+       {"00743110157", "0O7431IO157", "12345678901234", "IT00743110157", "1234567890"},
+       {"0", "7", "O", "I", "T", "B", "IT", "a", "_", " ", "\u00E9", "\u0663", "-", "\n", "x"}},
+      {"partita iva con prefisso",
+       partita_iva::sorgente_pi_con_prefisso(),
+       [](std::string_view testo) { return partita_iva::posti_delle_serie(testo).con_prefisso; },
+       {"IT00743110157", "IT0074311015", "IT007431101577", "ITO0743110157", "it00743110157"},
+       {"0", "7", "O", "I", "T", "IT", "a", "_", " ", "\u00E9", "\u0663", "-", "\n", "x"}},
   };
   std::mt19937 caso(17401);
   for (const Caso& c : casi) {
