@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <expected>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "detection/rules/codice_fiscale.h"
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
+#include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 
@@ -118,6 +120,19 @@ std::optional<int> resto_mod97(std::string_view compatto) {
 DetectedEntity nuova_iban(std::string_view testo, std::size_t inizio, std::size_t fine, bool validato,
                           std::size_t n) {
   return nuova_regola(testo, inizio, fine, "iban", n, EntityCategory::Iban, ConfidenceLevel::High, validato);
+}
+
+// `ancorata::tutte_dove` over the places `posti_di(testo)` gives. The places are walked for, and
+// the anchored pattern compiled, only once the words of the text leave a match possible (most
+// texts rule the pattern out at once).
+template <class Ancorato, class PostiDi>
+std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_sui_posti(
+    const pattern::Pattern& libero, Ancorato ancorato, std::string_view testo, PostiDi posti_di) {
+  if (!prefiltro::prefiltro_di(libero).puo_combaciare(*prefiltro::indice_di(testo))) {
+    return std::vector<pattern::Match>{};
+  }
+  const std::vector<std::size_t> posti = posti_di(testo);
+  return ancorata::tutte_dove(libero, ancorato(), testo, ancorata::dai_posti(posti));
 }
 
 // A full stop closing a sentence inside the candidate means it runs on into the next sentence.
@@ -263,8 +278,7 @@ RisultatoRegola find_iban(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   Occupati occupati;
 
-  const std::vector<std::size_t> posti_ita = posti_italiani(testo);
-  auto italiani = ancorata::tutte_dove(iban_regex(), iban_ancorata(), testo, ancorata::dai_posti(posti_ita));
+  auto italiani = tutte_sui_posti(iban_regex(), iban_ancorata, testo, posti_italiani);
   if (!italiani) return std::unexpected(std::move(italiani.error()));
   for (const pattern::Match& m : *italiani) {
     const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
@@ -276,9 +290,7 @@ RisultatoRegola find_iban(std::string_view testo) {
     trovate.push_back(nuova_iban(testo, m.start(), m.end(), validato, trovate.size()));
   }
 
-  const std::vector<std::size_t> posti_est = posti_esteri(testo);
-  auto esteri =
-      ancorata::tutte_dove(iban_estero(), iban_estero_ancorata(), testo, ancorata::dai_posti(posti_est));
+  auto esteri = tutte_sui_posti(iban_estero(), iban_estero_ancorata, testo, posti_esteri);
   if (!esteri) return std::unexpected(std::move(esteri.error()));
   for (const pattern::Match& m : *esteri) {
     if (occupati.sovrappone(m.start(), m.end())) continue;

@@ -4,6 +4,7 @@
 #include <array>
 #include <bitset>
 #include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
@@ -13,6 +14,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
 #include "shared_types/unicode.h"
@@ -251,6 +253,18 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
 }
 
 namespace {
+
+// `ancorata::tutte_dove` over the places `posti_di(testo)` gives. The places are walked for, and
+// the anchored pattern compiled, only once the words of the text leave a match possible.
+template <class Ancorato, class PostiDi>
+std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_sui_posti(
+    const pattern::Pattern& libero, Ancorato ancorato, std::string_view testo, PostiDi posti_di) {
+  if (!prefiltro::prefiltro_di(libero).puo_combaciare(*prefiltro::indice_di(testo))) {
+    return std::vector<pattern::Match>{};
+  }
+  const std::vector<std::size_t> posti = posti_di(testo);
+  return ancorata::tutte_dove(libero, ancorato(), testo, ancorata::dai_posti(posti));
+}
 
 // A house number as one whole word.
 const pattern::Pattern& civico() {
@@ -504,8 +518,7 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
 
   // The search goes on after the street-type word, not after the address, so a street-type word
   // inside an address starts an address of its own; the engine keeps one of the two.
-  const std::vector<std::size_t> posti_tipi = posti_dei_tipi(testo);
-  auto tipi = ancorata::tutte_dove(strada(), strada_ancorata(), testo, ancorata::dai_posti(posti_tipi));
+  auto tipi = tutte_sui_posti(strada(), strada_ancorata, testo, posti_dei_tipi);
   if (!tipi) return std::unexpected(std::move(tipi.error()));
   for (const pattern::Match& tipo : *tipi) {
     if (attaccato_prima(testo, tipo.start())) continue;
