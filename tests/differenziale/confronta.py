@@ -899,6 +899,66 @@ def numeri_di_forma(r):
 TUTTI.append(numeri_di_forma)
 
 
+# Street-type words, IBANs and eleven-character runs in the shapes their place walks read: every
+# street type in any case, with U+017F for "s" and "À" for "à", glued to what stands before and
+# after it; IBANs with every separator, digits of other scripts and cut short; runs of digits and
+# of the letters OCR reads as digits, eleven or thirteen long, with "IT" or not.
+TIPI_DI_STRADA = ["viale", "v.le", "vicolo", "piazzale", "piazza", "p.zza", "p.za", "p.le", "lungomare",
+                  "circonvallazione", "contrada", "c.da", "frazione", "fraz.", "localita", "località", "loc.",
+                  "traversa", "galleria", "riviera", "salita", "strada", "str.", "borgo", "largo", "corso", "c.so",
+                  "calle", "via", "v.", "vi", "stradale", "viaa"]
+SEPARATORI_IBAN = ["", "", " ", "\u00A0", "\t", ".", "-", "/", "\r\n", "  ", " . ", "\u2003", "_"]
+
+
+def forme_di_posto(r):
+    def varia(parola):
+        lettere = []
+        for c in parola:
+            scelta = r.random()
+            if c == "s" and scelta < 0.15:
+                lettere.append("\u017F")
+            elif c == "\u00E0" and scelta < 0.4:
+                lettere.append("\u00C0")
+            elif scelta < 0.3:
+                lettere.append(c.upper())
+            else:
+                lettere.append(c)
+        return "".join(lettere)
+
+    prima = r.choice(["", "", " ", "x", "9", "\u00E9", "(", "\n", "_", ".", "'", "\u00A0"])
+    dopo = r.choice(["", " ", ".", "x", "9", "\n", "\u00E9", ",", "\u0663"])
+    forma = r.randrange(3)
+    if forma == 0:
+        tipo = varia(r.choice(TIPI_DI_STRADA))
+        nome = r.choice(["Roma", "roma", "dei Mille", "Garibaldi", "San Marco", "\u00C8rba", "x", "12"])
+        numero = r.choice(["", " 12", " 5/b", " n. 7", ", 3", " snc", " 12 bis"])
+        return prima + tipo + r.choice([" ", "\u00A0", "\t", "", "  ", "\n", "-"]) + nome + numero + dopo
+    if forma == 1:
+        corpo = r.choice(["IT60X0542811101000000123456", "it60x0542811101000000123456", "DE89370400440532013000",
+                          "GB82WEST12345698765432", "NO9386011117947", "FR1420041010050500013M02606",
+                          "IT6OXO542811101000000123456", "SM86U0322509800000000270100"])
+        pezzi = []
+        for i, c in enumerate(corpo):
+            if i > 0 and r.random() < 0.25:
+                pezzi.append(r.choice(SEPARATORI_IBAN))
+            if c.isdigit() and r.random() < 0.03:
+                c = chr(0x0660 + int(c))
+            pezzi.append(c)
+        testo = "".join(pezzi)
+        if r.random() < 0.2:
+            testo = testo[:r.randrange(len(testo) + 1)]
+        return prima + testo + dopo
+    classe = "0123456789" * 4 + "OIDQLZSGTB" + "abx"
+    lunghezza = r.choice([10, 11, 11, 11, 12, 13, 13, 14])
+    serie = "".join(r.choice(classe) for _ in range(lunghezza))
+    if r.random() < 0.3:
+        serie = "IT" + serie[2:]
+    return prima + serie + dopo
+
+
+TUTTI.append(forme_di_posto)
+
+
 # What the folded run and the stitched view could turn into "IT" + eleven digits.
 PIEGA = {ord(c): None for c in "\u00AD\u034F\u180E\u200B\u200C\u200D\u200E\u200F\u202A\u202B\u202C\u202D"
          "\u202E\u2060\u2061\u2062\u2063\u2064\uFEFF"}

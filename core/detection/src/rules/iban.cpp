@@ -2,7 +2,13 @@
 
 #include <algorithm>
 #include <array>
+#include <expected>
 #include <utility>
+#include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -10,6 +16,7 @@
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
 #include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 
 namespace mirvessa::detection::rules::iban {
@@ -35,10 +42,19 @@ const pattern::Pattern& iban_regex() {
   return IBAN_REGEX;
 }
 
+const pattern::Pattern& iban_ancorata() {
+  static const pattern::Pattern IBAN_ANCORATA = ancorata::ancora(sorgente_iban_regex());
+  return IBAN_ANCORATA;
+}
+
 const pattern::Pattern& iban_estero() {
-  static const pattern::Pattern IBAN_ESTERO =
-      pattern::Pattern::fisso(R"(\b[A-Z]{2}\d{2}(?:[ \x{a0}]?[A-Z0-9]{1,4}){3,9}\b)");
+  static const pattern::Pattern IBAN_ESTERO = pattern::Pattern::fisso(sorgente_iban_estero());
   return IBAN_ESTERO;
+}
+
+const pattern::Pattern& iban_estero_ancorata() {
+  static const pattern::Pattern IBAN_ESTERO_ANCORATA = ancorata::ancora(sorgente_iban_estero());
+  return IBAN_ESTERO_ANCORATA;
 }
 
 bool cifra_ascii(char c) {
@@ -46,6 +62,30 @@ bool cifra_ascii(char c) {
 }
 bool maiuscola_ascii(char c) {
   return c >= 'A' && c <= 'Z';
+}
+
+// The separators of the Italian form other than U+00A0: none is a cased letter, so (?i) adds none.
+bool separatore_ascii(char c) {
+  return c == ' ' || c == '\t' || c == '.' || c == '-' || c == '/' || c == '\r' || c == '\n';
+}
+
+// Whether an ASCII digit stands at `pos` after at most three separators of the Italian form. No
+// separator is a digit, so the separators before the digit are the run that starts at `pos`.
+bool cifra_dopo_separatori(std::string_view testo, std::size_t pos) {
+  constexpr std::string_view SPAZIO_UNIFICATORE = "\u00A0";
+  constexpr int MASSIMO_SEPARATORI = 3;
+  for (int separatori = 0; pos < testo.size(); ++separatori) {
+    if (cifra_ascii(testo[pos])) return true;
+    if (separatori == MASSIMO_SEPARATORI) return false;
+    if (separatore_ascii(testo[pos])) {
+      ++pos;
+    } else if (testo.substr(pos, SPAZIO_UNIFICATORE.size()) == SPAZIO_UNIFICATORE) {
+      pos += SPAZIO_UNIFICATORE.size();
+    } else {
+      return false;
+    }
+  }
+  return false;
 }
 bool alfanumerico_ascii(char c) {
   return cifra_ascii(c) || maiuscola_ascii(c) || (c >= 'a' && c <= 'z');
@@ -82,6 +122,19 @@ DetectedEntity nuova_iban(std::string_view testo, std::size_t inizio, std::size_
   return nuova_regola(testo, inizio, fine, "iban", n, EntityCategory::Iban, ConfidenceLevel::High, validato);
 }
 
+// `ancorata::tutte_dove` over the places `posti_di(testo)` gives. The places are walked for, and
+// the anchored pattern compiled, only once the words of the text leave a match possible (most
+// texts rule the pattern out at once).
+template <class Ancorato, class PostiDi>
+std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_sui_posti(
+    const pattern::Pattern& libero, Ancorato ancorato, std::string_view testo, PostiDi posti_di) {
+  if (!prefiltro::prefiltro_di(libero).puo_combaciare(*prefiltro::indice_di(testo))) {
+    return std::vector<pattern::Match>{};
+  }
+  const std::vector<std::size_t> posti = posti_di(testo);
+  return ancorata::tutte_dove(libero, ancorato(), testo, ancorata::dai_posti(posti));
+}
+
 // A full stop closing a sentence inside the candidate means it runs on into the next sentence.
 bool contiene_fine_frase(std::string_view candidato) {
   for (std::size_t i = 0; i + 1 < candidato.size(); ++i) {
@@ -108,6 +161,95 @@ bool valida_dopo_riparazione(std::string compatto) {
 }
 
 }  // namespace
+
+std::vector<std::size_t> posti_italiani(std::string_view testo) {
+  constexpr std::size_t PREFISSO = 2;
+  const auto in_minuscolo = [&](std::size_t pos) { return static_cast<unsigned char>(testo[pos] | 0x20); };
+  std::vector<std::size_t> posti;
+  // (?i) reads "I" and "T" as ASCII letters only: no other character folds to them.
+  const auto prova = [&](std::size_t inizio) {
+    if (ancorata::puo_iniziare_parola(testo, inizio) && cifra_dopo_separatori(testo, inizio + PREFISSO))
+      posti.push_back(inizio);
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // Sixteen places at a time, each with the byte after it: an "i" before a "t" is rare.
+  constexpr std::size_t BLOCCO = 16;
+  const __m128i minuscola = _mm_set1_epi8(0x20);
+  for (; pos + BLOCCO + 1 <= testo.size(); pos += BLOCCO) {
+    const __m128i primi =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos)), minuscola);
+    const __m128i secondi =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + 1)), minuscola);
+    const __m128i coppie =
+        _mm_and_si128(_mm_cmpeq_epi8(primi, _mm_set1_epi8('i')), _mm_cmpeq_epi8(secondi, _mm_set1_epi8('t')));
+    for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(coppie)); candidati != 0;
+         candidati &= candidati - 1) {
+      prova(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
+    }
+  }
+#endif
+  for (; pos + 1 < testo.size(); ++pos) {
+    if (in_minuscolo(pos) == 'i' && in_minuscolo(pos + 1) == 't') prova(pos);
+  }
+  return posti;
+}
+
+std::vector<std::size_t> posti_esteri(std::string_view testo) {
+  constexpr std::size_t LETTERE_PAESE = 2;
+  // A \d is an ASCII digit or a character that is not ASCII, whose first byte is from 0xC0 up.
+  constexpr unsigned char PRIMO_DI_PIU_BYTE = 0xC0;
+  const auto byte_a = [&](std::size_t pos) { return static_cast<unsigned char>(testo[pos]); };
+  const auto forse_cifra = [&](std::size_t pos) {
+    return pos < testo.size() && (cifra_ascii(testo[pos]) || byte_a(pos) >= PRIMO_DI_PIU_BYTE);
+  };
+  std::vector<std::size_t> posti;
+  const auto prova = [&](std::size_t inizio) {
+    if (!ancorata::puo_iniziare_parola(testo, inizio)) return;
+    // Past a digit that is not ASCII the shape is left to the pattern.
+    const std::size_t cifra = inizio + LETTERE_PAESE;
+    if (!cifra_ascii(testo[cifra]) || forse_cifra(cifra + 1)) posti.push_back(inizio);
+  };
+  const auto candidato = [&](std::size_t pos) {
+    return maiuscola_ascii(testo[pos]) && maiuscola_ascii(testo[pos + 1]) && forse_cifra(pos + LETTERE_PAESE);
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // Sixteen places at a time, each with the two bytes after it: two capitals before a digit.
+  constexpr std::size_t BLOCCO = 16;
+  const auto carica = [&](std::size_t da) {
+    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + da));
+  };
+  // (byte - 'A') as unsigned is at most 'Z' - 'A' exactly for the capitals.
+  const auto maiuscole = [](__m128i blocco) {
+    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8('A'));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8('Z' - 'A')), _mm_setzero_si128());
+  };
+  const auto forse_cifre = [](__m128i blocco) {
+    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8('0'));
+    const __m128i cifre = _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8(9)), _mm_setzero_si128());
+    const __m128i alti =
+        _mm_cmpeq_epi8(_mm_max_epu8(blocco, _mm_set1_epi8(static_cast<char>(PRIMO_DI_PIU_BYTE))), blocco);
+    return _mm_or_si128(cifre, alti);
+  };
+  for (; pos + BLOCCO + LETTERE_PAESE <= testo.size(); pos += BLOCCO) {
+    const __m128i forme = _mm_and_si128(_mm_and_si128(maiuscole(carica(pos)), maiuscole(carica(pos + 1))),
+                                        forse_cifre(carica(pos + LETTERE_PAESE)));
+    for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(forme)); candidati != 0;
+         candidati &= candidati - 1) {
+      prova(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
+    }
+  }
+#endif
+  for (; pos + LETTERE_PAESE < testo.size(); ++pos) {
+    if (candidato(pos)) prova(pos);
+  }
+  return posti;
+}
+
+std::string sorgente_iban_estero() {
+  return R"(\b[A-Z]{2}\d{2}(?:[ \x{a0}]?[A-Z0-9]{1,4}){3,9}\b)";
+}
 
 std::string sorgente_iban_regex() {
   constexpr std::string_view S = R"([ \x{a0}\t.\-/\r\n]{0,3})";
@@ -136,7 +278,7 @@ RisultatoRegola find_iban(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   Occupati occupati;
 
-  auto italiani = prefiltro::tutte_filtrate(iban_regex(), testo);
+  auto italiani = tutte_sui_posti(iban_regex(), iban_ancorata, testo, posti_italiani);
   if (!italiani) return std::unexpected(std::move(italiani.error()));
   for (const pattern::Match& m : *italiani) {
     const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
@@ -148,7 +290,7 @@ RisultatoRegola find_iban(std::string_view testo) {
     trovate.push_back(nuova_iban(testo, m.start(), m.end(), validato, trovate.size()));
   }
 
-  auto esteri = prefiltro::tutte_filtrate(iban_estero(), testo);
+  auto esteri = tutte_sui_posti(iban_estero(), iban_estero_ancorata, testo, posti_esteri);
   if (!esteri) return std::unexpected(std::move(esteri.error()));
   for (const pattern::Match& m : *esteri) {
     if (occupati.sovrappone(m.start(), m.end())) continue;

@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "detection/rules/regola.h"
 
@@ -27,5 +28,14 @@ std::optional<std::size_t> lunghezza_iban_estero(std::string_view paese);
 
 // The pattern source of the Italian IBAN, assembled from its template.
 std::string sorgente_iban_regex();
+// The pattern source of the foreign IBANs.
+std::string sorgente_iban_estero();
+
+// The places, in order, where a match of the Italian pattern may begin: "IT" in either case at the
+// start of a word, then at most three separators and an ASCII digit.
+std::vector<std::size_t> posti_italiani(std::string_view testo);
+// The same for the foreign pattern: two ASCII capitals at the start of a word, then what may be
+// two digits.
+std::vector<std::size_t> posti_esteri(std::string_view testo);
 
 }  // namespace mirvessa::detection::rules::iban

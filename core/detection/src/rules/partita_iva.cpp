@@ -2,8 +2,6 @@
 
 #include <algorithm>
 #include <array>
-#include <cstdint>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -54,48 +52,38 @@ constexpr std::array<bool, 256> DELLA_SERIE = [] {
   return della_serie;
 }();
 
-using Blocco = unsigned char __attribute__((vector_size(16)));
-
-// Whether one of the sixteen bytes at `byte` is a digit or an upper-case letter from "B" to "Z"
-// (the class lies within those two ranges).
-bool forse_della_serie(const char* byte) {
-  Blocco blocco;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  const auto dentro = (static_cast<Blocco>(blocco - '0') < 10) | (static_cast<Blocco>(blocco - 'B') < 25);
-  std::uint64_t meta[2];
-  std::memcpy(meta, &dentro, sizeof(meta));
-  return (meta[0] | meta[1]) != 0;
-}
-
-struct Posti {
-  std::vector<std::size_t> semplici;      // where a match of the plain run may begin
-  std::vector<std::size_t> con_prefisso;  // where an "IT" form may begin
-};
+}  // namespace
 
 // Every character either pattern takes is a byte of the class, and a word boundary around a match
 // means no word character, so no byte of the class, on either side: a match is a whole run of the
 // class's bytes, eleven long for the plain form, thirteen and opening with "IT" for the other. A
 // run glued to an ASCII word character cannot match; one next to a character that is not ASCII
 // is left to the pattern, which knows whether that character is a word character.
-Posti posti_delle_serie(std::string_view testo) {
-  Posti posti;
+//
+// A run of eleven bytes or more holds a place whose offset is a multiple of eleven: the walk looks
+// at those places only, and reads the whole run around one that holds a byte of the class.
+PostiDelleSerie posti_delle_serie(std::string_view testo) {
+  PostiDelleSerie posti;
   const std::size_t n = testo.size();
+  const auto della_serie = [&](std::size_t pos) {
+    return DELLA_SERIE[static_cast<unsigned char>(testo[pos])];
+  };
   std::size_t pos = 0;
   while (pos < n) {
-    if (pos + sizeof(Blocco) <= n && !forse_della_serie(testo.data() + pos)) {
-      pos += sizeof(Blocco);
+    if (!della_serie(pos)) {
+      pos += LUNGHEZZA;
       continue;
     }
-    if (!DELLA_SERIE[static_cast<unsigned char>(testo[pos])]) {
-      ++pos;
-      continue;
-    }
-    const std::size_t inizio = pos;
-    while (pos < n && DELLA_SERIE[static_cast<unsigned char>(testo[pos])]) ++pos;
-    const std::size_t lunghezza = pos - inizio;
+    // The run read before ended at a byte outside the class, before this place.
+    std::size_t inizio = pos;
+    while (inizio > 0 && della_serie(inizio - 1)) --inizio;
+    std::size_t fine = pos + 1;
+    while (fine < n && della_serie(fine)) ++fine;
+    pos = (fine / LUNGHEZZA + 1) * LUNGHEZZA;
+    const std::size_t lunghezza = fine - inizio;
     if (lunghezza != LUNGHEZZA && lunghezza != PREFISSO.size() + LUNGHEZZA) continue;
     if (!ancorata::puo_iniziare_parola(testo, inizio)) continue;
-    if (pos < n && ancorata::byte_di_parola(static_cast<unsigned char>(testo[pos]))) continue;
+    if (fine < n && ancorata::byte_di_parola(static_cast<unsigned char>(testo[fine]))) continue;
     if (lunghezza == LUNGHEZZA) {
       posti.semplici.push_back(inizio);
     } else if (testo.substr(inizio, PREFISSO.size()) == PREFISSO) {
@@ -105,7 +93,13 @@ Posti posti_delle_serie(std::string_view testo) {
   return posti;
 }
 
-}  // namespace
+std::string sorgente_pi() {
+  return pi_regex().sorgente();
+}
+
+std::string sorgente_pi_con_prefisso() {
+  return pi_con_prefisso_regex().sorgente();
+}
 
 bool validate_pi_checksum(std::string_view candidato) {
   if (candidato.size() != 11) return false;
@@ -137,7 +131,7 @@ bool piva_valida_anche_se_letta_male(std::string_view candidato) {
 }
 
 RisultatoRegola find_partita_iva(std::string_view testo) {
-  const Posti posti = posti_delle_serie(testo);
+  const PostiDelleSerie posti = posti_delle_serie(testo);
   auto corrispondenze =
       ancorata::tutte_dove(pi_regex(), pi_ancorata(), testo, ancorata::dai_posti(posti.semplici));
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));

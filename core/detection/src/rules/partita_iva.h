@@ -4,7 +4,10 @@
 // Pure; safe from any thread (the pattern is compiled once, on first use).
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "detection/rules/regola.h"
 
@@ -16,6 +19,18 @@ namespace mirvessa::detection::rules::partita_iva {
 // ASCII digits glued to an "IT" that starts a word ("IT00743110157") are a candidate as well, on
 // the digits alone.
 RisultatoRegola find_partita_iva(std::string_view testo);
+
+// Where the two patterns may match, each list in order: whole words of eleven digits or confusion
+// letters, and of "IT" then eleven more.
+struct PostiDelleSerie {
+  std::vector<std::size_t> semplici;
+  std::vector<std::size_t> con_prefisso;
+};
+PostiDelleSerie posti_delle_serie(std::string_view testo);
+
+// The pattern sources of the plain run and of the "IT" form.
+std::string sorgente_pi();
+std::string sorgente_pi_con_prefisso();
 
 // The check-digit test; false unless exactly 11 ASCII digits.
 bool validate_pi_checksum(std::string_view candidato);

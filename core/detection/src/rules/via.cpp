@@ -2,11 +2,19 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
+#include <cstdint>
+#include <expected>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
+#include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
 #include "shared_types/unicode.h"
@@ -49,6 +57,8 @@ constexpr std::array<std::string_view, 30> TIPI_DI_STRADA = {
     "corso",    "c.so",   "calle",    "via",       "v.",
 };
 
+}  // namespace
+
 std::string sorgente_strada() {
   std::string alternative;
   for (const std::string_view tipo : TIPI_DI_STRADA) {
@@ -57,6 +67,8 @@ std::string sorgente_strada() {
   }
   return R"((?i)\b(?:)" + alternative + R"()[ \x{a0}\t])";
 }
+
+namespace {
 
 // A street-type word and the one blank after it.
 const pattern::Pattern& strada() {
@@ -69,10 +81,189 @@ const pattern::Pattern& strada_ancorata() {
   return STRADA_ANCORATA;
 }
 
-// Where a street-type word may begin: one of the words, not inside a word.
-std::size_t prossimo_tipo(std::string_view testo, std::size_t da) {
-  static const ancorata::ParoleIniziali TIPI(TIPI_DI_STRADA, true);
-  return TIPI.prossima(testo, da);
+// A street-type word and the characters (?i) reads as its letters: an ASCII letter in either case,
+// "s" also as U+017F (which the walk reads as "s"), "à" also as "À" (read as LETTERA_A_GRAVE), and
+// "." as it stands. No other character reads as one of them.
+constexpr unsigned char LETTERA_A_GRAVE = 0xE0;
+constexpr std::size_t LUNGHEZZA_MASSIMA_TIPO = 16;  // "circonvallazione"
+
+// The street-type words as the walk reads them, and for each first letter and length whether a
+// word has them.
+struct FormeDeiTipi {
+  std::vector<std::string> forme;
+  std::array<std::array<bool, LUNGHEZZA_MASSIMA_TIPO + 1>, 256> per_primo_e_lunghezza{};
+  std::bitset<256 * 256> coppie;  // the first two characters, 256 * first + second
+
+  bool coppia(unsigned char primo, unsigned char secondo) const { return coppie[256 * primo + secondo]; }
+};
+
+const FormeDeiTipi& forme_dei_tipi() {
+  static const FormeDeiTipi FORME = [] {
+    FormeDeiTipi forme;
+    for (const std::string_view tipo : TIPI_DI_STRADA) {
+      std::string forma;
+      for (std::size_t pos = 0; pos < tipo.size(); ++pos) {
+        if (tipo.substr(pos, 2) == "\u00E0") {
+          forma.push_back(static_cast<char>(LETTERA_A_GRAVE));
+          ++pos;
+        } else {
+          forma.push_back(tipo[pos]);
+        }
+      }
+      forme.per_primo_e_lunghezza[static_cast<unsigned char>(forma[0])][forma.size()] = true;
+      forme.coppie[256 * static_cast<unsigned char>(forma[0]) + static_cast<unsigned char>(forma[1])] = true;
+      forme.forme.push_back(std::move(forma));
+    }
+    return forme;
+  }();
+  return FORME;
+}
+
+// Whether a street-type word followed by a blank, as the pattern reads both, begins at `pos`. The
+// characters of the words are never blanks, so the word is the whole run of its characters from
+// `pos`.
+bool tipo_e_spazio(std::string_view testo, std::size_t pos) {
+  const auto byte_a = [&](std::size_t p) {
+    return p < testo.size() ? static_cast<unsigned char>(testo[p]) : 0;
+  };
+  const FormeDeiTipi& forme = forme_dei_tipi();
+  std::array<char, LUNGHEZZA_MASSIMA_TIPO> letta;
+  std::size_t lunghezza = 0;
+  while (true) {
+    const unsigned char byte = byte_a(pos);
+    char carattere = 0;
+    std::size_t passo = 1;
+    if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
+      carattere = static_cast<char>(byte | 0x20);
+    } else if (byte == '.') {
+      carattere = '.';
+    } else if (byte == 0xC5 && byte_a(pos + 1) == 0xBF) {
+      carattere = 's';
+      passo = 2;
+    } else if (byte == 0xC3 && (byte_a(pos + 1) == 0xA0 || byte_a(pos + 1) == 0x80)) {
+      carattere = static_cast<char>(LETTERA_A_GRAVE);
+      passo = 2;
+    } else {
+      break;
+    }
+    if (lunghezza == LUNGHEZZA_MASSIMA_TIPO) return false;
+    letta[lunghezza++] = carattere;
+    pos += passo;
+    if (lunghezza == 2 &&
+        !forme.coppia(static_cast<unsigned char>(letta[0]), static_cast<unsigned char>(letta[1]))) {
+      return false;
+    }
+  }
+  const unsigned char dopo = byte_a(pos);
+  if (!(dopo == ' ' || dopo == '\t' || (dopo == 0xC2 && byte_a(pos + 1) == 0xA0))) return false;
+  if (lunghezza == 0 || !forme.per_primo_e_lunghezza[static_cast<unsigned char>(letta[0])][lunghezza])
+    return false;
+  const std::string_view parola(letta.data(), lunghezza);
+  return std::find(forme.forme.begin(), forme.forme.end(), parola) != forme.forme.end();
+}
+
+}  // namespace
+
+std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
+  std::vector<std::size_t> posti;
+  // Only the first letters of the words (and the first byte of U+017F) may begin one.
+  static const std::array<bool, 256> PRIMI = [] {
+    std::array<bool, 256> primi{};
+    for (const std::string_view tipo : TIPI_DI_STRADA) {
+      const auto primo = static_cast<unsigned char>(tipo[0]);
+      primi[primo] = true;
+      primi[primo & ~0x20] = true;
+    }
+    primi[0xC5] = true;
+    return primi;
+  }();
+  const auto prova = [&](std::size_t pos) {
+    if (tipo_e_spazio(testo, pos)) posti.push_back(pos);
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // Sixty-four places at a time: a first letter after no ASCII word character. Most such places
+  // begin a word of other letters or of another length, which the run of the words' bytes from
+  // there tells at once: a word of ASCII bytes only is as long in characters as in bytes, and a
+  // word with other bytes is read in full.
+  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t PASSO = 64;
+  const auto maschera = [](__m128i scelti) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
+  };
+  // (byte - da) as unsigned is at most (a - da) exactly for the bytes from `da` to `a`.
+  const auto tra = [](__m128i blocco, char da, char a) {
+    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8(da));
+    return _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8(static_cast<char>(a - da))),
+                          _mm_setzero_si128());
+  };
+  const __m128i minuscola = _mm_set1_epi8(0x20);
+  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0x80));
+  const FormeDeiTipi& forme = forme_dei_tipi();
+  std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII word character
+  for (; pos + PASSO <= testo.size(); pos += PASSO) {
+    std::uint64_t di_parola = 0;     // ASCII word characters
+    std::uint64_t della_parola = 0;  // bytes a street-type word may hold (any from 0x80 up)
+    std::uint64_t lettere_o_alti = 0;
+    std::uint64_t alti = 0;  // bytes from 0x80 up
+    for (std::size_t blocco_n = 0; blocco_n < PASSO / BLOCCO; ++blocco_n) {
+      const __m128i blocco =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + blocco_n * BLOCCO));
+      const __m128i lettere = tra(_mm_or_si128(blocco, minuscola), 'a', 'z');
+      const __m128i alti_qui = _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco);
+      const __m128i parola = _mm_or_si128(_mm_or_si128(lettere, tra(blocco, '0', '9')),
+                                          _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_')));
+      const __m128i lettere_alti = _mm_or_si128(lettere, alti_qui);
+      const unsigned spostamento = static_cast<unsigned>(blocco_n * BLOCCO);
+      di_parola |= maschera(parola) << spostamento;
+      lettere_o_alti |= maschera(lettere_alti) << spostamento;
+      della_parola |= maschera(_mm_or_si128(lettere_alti, _mm_cmpeq_epi8(blocco, _mm_set1_epi8('.'))))
+                      << spostamento;
+      alti |= maschera(alti_qui) << spostamento;
+    }
+    std::uint64_t candidati = lettere_o_alti & ~((di_parola << 1) | riporto);
+    riporto = di_parola >> (PASSO - 1);
+    for (; candidati != 0; candidati &= candidati - 1) {
+      const auto scostamento = static_cast<unsigned>(__builtin_ctzll(candidati));
+      const std::size_t inizio = pos + scostamento;
+      if (!PRIMI[static_cast<unsigned char>(testo[inizio])]) continue;
+      const std::uint64_t fuori = ~della_parola >> scostamento;
+      const std::uint64_t prima_del_fuori = (fuori & -fuori) - 1;
+      if (fuori == 0 || ((alti >> scostamento) & prima_del_fuori) != 0) {
+        // The word runs on past these bytes or holds other bytes: read it in full.
+        prova(inizio);
+        continue;
+      }
+      const auto lunghezza = static_cast<std::size_t>(__builtin_ctzll(fuori));
+      // Here the word is ASCII letters and full stops, which "| 0x20" reads as the words are written.
+      const auto primo = static_cast<unsigned char>(testo[inizio] | 0x20);
+      if (lunghezza >= 2 && lunghezza <= LUNGHEZZA_MASSIMA_TIPO &&
+          forme.per_primo_e_lunghezza[primo][lunghezza] &&
+          forme.coppia(primo, static_cast<unsigned char>(testo[inizio + 1] | 0x20))) {
+        prova(inizio);
+      }
+    }
+  }
+#endif
+  for (; pos < testo.size(); ++pos) {
+    if (PRIMI[static_cast<unsigned char>(testo[pos])] && ancorata::puo_iniziare_parola(testo, pos))
+      prova(pos);
+  }
+  return posti;
+}
+
+namespace {
+
+// `ancorata::tutte_dove` over the places `posti_di(testo)` gives. The places are walked for, and
+// the anchored pattern compiled, only once the words of the text leave a match possible.
+template <class Ancorato, class PostiDi>
+std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_sui_posti(
+    const pattern::Pattern& libero, Ancorato ancorato, std::string_view testo, PostiDi posti_di) {
+  if (!prefiltro::prefiltro_di(libero).puo_combaciare(*prefiltro::indice_di(testo))) {
+    return std::vector<pattern::Match>{};
+  }
+  const std::vector<std::size_t> posti = posti_di(testo);
+  return ancorata::tutte_dove(libero, ancorato(), testo, ancorata::dai_posti(posti));
 }
 
 // A house number as one whole word.
@@ -327,7 +518,7 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
 
   // The search goes on after the street-type word, not after the address, so a street-type word
   // inside an address starts an address of its own; the engine keeps one of the two.
-  auto tipi = ancorata::tutte_dove(strada(), strada_ancorata(), testo, prossimo_tipo);
+  auto tipi = tutte_sui_posti(strada(), strada_ancorata, testo, posti_dei_tipi);
   if (!tipi) return std::unexpected(std::move(tipi.error()));
   for (const pattern::Match& tipo : *tipi) {
     if (attaccato_prima(testo, tipo.start())) continue;

@@ -6,7 +6,9 @@
 #pragma once
 
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "detection/rules/regola.h"
 
@@ -23,5 +25,11 @@ std::span<const std::string_view> estensioni();              // "scala", "intern
 // counter runs over the three passes. High, never validated, no proposed placeholder. Street
 // findings may overlap each other; towns and British addresses overlap nothing before them.
 RisultatoRegola find_indirizzo(std::string_view testo);
+
+// The pattern source of a street-type word and the one blank after it.
+std::string sorgente_strada();
+// The places, in order, where a match of that pattern may begin: a street-type word followed by a
+// blank, as (?i) reads them, after no ASCII word character.
+std::vector<std::size_t> posti_dei_tipi(std::string_view testo);
 
 }  // namespace mirvessa::detection::rules::via
