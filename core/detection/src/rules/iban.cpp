@@ -122,19 +122,6 @@ DetectedEntity nuova_iban(std::string_view testo, std::size_t inizio, std::size_
   return nuova_regola(testo, inizio, fine, "iban", n, EntityCategory::Iban, ConfidenceLevel::High, validato);
 }
 
-// `ancorata::tutte_dove` over the places `posti_di(testo)` gives. The places are walked for, and
-// the anchored pattern compiled, only once the words of the text leave a match possible (most
-// texts rule the pattern out at once).
-template <class Ancorato, class PostiDi>
-std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_sui_posti(
-    const pattern::Pattern& libero, Ancorato ancorato, std::string_view testo, PostiDi posti_di) {
-  if (!prefiltro::prefiltro_di(libero).puo_combaciare(*prefiltro::indice_di(testo))) {
-    return std::vector<pattern::Match>{};
-  }
-  const std::vector<std::size_t> posti = posti_di(testo);
-  return ancorata::tutte_dove(libero, ancorato(), testo, ancorata::dai_posti(posti));
-}
-
 // A full stop closing a sentence inside the candidate means it runs on into the next sentence.
 bool contiene_fine_frase(std::string_view candidato) {
   for (std::size_t i = 0; i + 1 < candidato.size(); ++i) {
@@ -278,7 +265,7 @@ RisultatoRegola find_iban(std::string_view testo) {
   std::vector<DetectedEntity> trovate;
   Occupati occupati;
 
-  auto italiani = tutte_sui_posti(iban_regex(), iban_ancorata, testo, posti_italiani);
+  auto italiani = ancorata::tutte_sui_posti(iban_regex(), iban_ancorata, testo, posti_italiani);
   if (!italiani) return std::unexpected(std::move(italiani.error()));
   for (const pattern::Match& m : *italiani) {
     const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
@@ -290,7 +277,7 @@ RisultatoRegola find_iban(std::string_view testo) {
     trovate.push_back(nuova_iban(testo, m.start(), m.end(), validato, trovate.size()));
   }
 
-  auto esteri = tutte_sui_posti(iban_estero(), iban_estero_ancorata, testo, posti_esteri);
+  auto esteri = ancorata::tutte_sui_posti(iban_estero(), iban_estero_ancorata, testo, posti_esteri);
   if (!esteri) return std::unexpected(std::move(esteri.error()));
   for (const pattern::Match& m : *esteri) {
     if (occupati.sovrappone(m.start(), m.end())) continue;

@@ -190,6 +190,19 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dove(con
   return trovate;
 }
 
+// `tutte_dove` over the places `posti_di(testo)` gives. The places are walked for, and the
+// anchored pattern (`ancorato()`) compiled, only once the words of the text leave a match possible
+// (most texts rule the pattern out at once).
+template <class Ancorato, class PostiDi>
+std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_sui_posti(
+    const pattern::Pattern& libero, Ancorato ancorato, std::string_view testo, PostiDi posti_di) {
+  if (!prefiltro::prefiltro_di(libero).puo_combaciare(*prefiltro::indice_di(testo))) {
+    return std::vector<pattern::Match>{};
+  }
+  const std::vector<std::size_t> posti = posti_di(testo);
+  return tutte_dove(libero, ancorato(), testo, dai_posti(posti));
+}
+
 // ---- Many keywords in one pass.
 
 // Keywords found together: for each of them (lower case), the places in order where it begins

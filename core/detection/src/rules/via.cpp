@@ -254,18 +254,6 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
 
 namespace {
 
-// `ancorata::tutte_dove` over the places `posti_di(testo)` gives. The places are walked for, and
-// the anchored pattern compiled, only once the words of the text leave a match possible.
-template <class Ancorato, class PostiDi>
-std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_sui_posti(
-    const pattern::Pattern& libero, Ancorato ancorato, std::string_view testo, PostiDi posti_di) {
-  if (!prefiltro::prefiltro_di(libero).puo_combaciare(*prefiltro::indice_di(testo))) {
-    return std::vector<pattern::Match>{};
-  }
-  const std::vector<std::size_t> posti = posti_di(testo);
-  return ancorata::tutte_dove(libero, ancorato(), testo, ancorata::dai_posti(posti));
-}
-
 // A house number as one whole word.
 const pattern::Pattern& civico() {
   static const pattern::Pattern CIVICO = pattern::Pattern::fisso(
@@ -518,7 +506,7 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
 
   // The search goes on after the street-type word, not after the address, so a street-type word
   // inside an address starts an address of its own; the engine keeps one of the two.
-  auto tipi = tutte_sui_posti(strada(), strada_ancorata, testo, posti_dei_tipi);
+  auto tipi = ancorata::tutte_sui_posti(strada(), strada_ancorata, testo, posti_dei_tipi);
   if (!tipi) return std::unexpected(std::move(tipi.error()));
   for (const pattern::Match& tipo : *tipi) {
     if (attaccato_prima(testo, tipo.start())) continue;
