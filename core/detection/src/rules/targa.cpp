@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <expected>
 #include <vector>
 
 #include "detection/rules/contesto.h"
+#include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
 
@@ -119,16 +121,26 @@ std::string sorgente_targa() {
 }
 
 RisultatoRegola find_targa(std::string_view testo) {
+  // The anchored patterns are compiled only for a text whose words leave the free ones a chance:
+  // `tutte_dove` would find nothing in the others, and most texts hold no plate.
+  using Ricerca = std::expected<std::vector<pattern::Match>, pattern::PatternError>;
+  const auto possibile = [&](const pattern::Pattern& libera) {
+    return prefiltro::prefiltro_di(libera).puo_combaciare(*prefiltro::indice_di(testo));
+  };
   const std::vector<std::size_t> sigle = ancorata::posti_di_sigla(testo);
-  auto italiane =
-      ancorata::tutte_dove(targa_italiana(), targa_italiana_ancorata(), testo, ancorata::dai_posti(sigle));
+  auto italiane = possibile(targa_italiana())
+                      ? ancorata::tutte_dove(targa_italiana(), targa_italiana_ancorata(), testo,
+                                             ancorata::dai_posti(sigle))
+                      : Ricerca{};
   if (!italiane) return std::unexpected(std::move(italiane.error()));
   SpaziOccupati occupati;
   for (const pattern::Match& m : *italiane) occupati.prendi(m.start(), m.end());
 
   // A British plate is a code as `posti_di_sigla` gives them: two capitals, then a digit.
-  auto forma_britannica = ancorata::tutte_dove(targa_britannica(), targa_britannica_ancorata(), testo,
-                                               ancorata::dai_posti(sigle));
+  auto forma_britannica = possibile(targa_britannica())
+                              ? ancorata::tutte_dove(targa_britannica(), targa_britannica_ancorata(), testo,
+                                                     ancorata::dai_posti(sigle))
+                              : Ricerca{};
   if (!forma_britannica) return std::unexpected(std::move(forma_britannica.error()));
   std::vector<pattern::Match> britanniche;
   for (pattern::Match& m : *forma_britannica) {
@@ -141,7 +153,9 @@ RisultatoRegola find_targa(std::string_view testo) {
   for (const pattern::Match& m : britanniche) occupati.prendi(m.start(), m.end());
 
   auto forma_estera =
-      ancorata::tutte_dove(targa_estera(), targa_estera_ancorata(), testo, prossima_targa_estera);
+      possibile(targa_estera())
+          ? ancorata::tutte_dove(targa_estera(), targa_estera_ancorata(), testo, prossima_targa_estera)
+          : Ricerca{};
   if (!forma_estera) return std::unexpected(std::move(forma_estera.error()));
   std::vector<pattern::Match> estere;
   for (pattern::Match& m : *forma_estera) {

@@ -60,9 +60,13 @@ constexpr bool contiene_un_altra(std::size_t indice) {
 
 // The words that hold no other, by first byte: those beginning with byte b are
 // PAROLE_TELEFONO[parole[inizio[b] .. inizio[b + 1])].
+// `corta[b]`: one of them is b alone; `seconde[b]`: bit c - 'a' for each lower-case ASCII letter c
+// that follows b in one of them (all the longer ones go on with such a letter).
 struct ParolePerPrimoByte {
   std::array<std::uint8_t, 257> inizio{};
   std::array<std::uint8_t, PAROLE_TELEFONO.size()> parole{};
+  std::array<bool, 256> corta{};
+  std::array<std::uint32_t, 256> seconde{};
 };
 
 constexpr ParolePerPrimoByte PAROLE_PER_PRIMO_BYTE = [] {
@@ -76,9 +80,92 @@ constexpr ParolePerPrimoByte PAROLE_PER_PRIMO_BYTE = [] {
     if (contiene_un_altra(i)) continue;
     const auto primo = static_cast<unsigned char>(PAROLE_TELEFONO[i][0]);
     indice.parole[indice.inizio[primo] + riempite[primo]++] = static_cast<std::uint8_t>(i);
+    const std::string_view parola = PAROLE_TELEFONO[i];
+    if (parola.size() == 1) {
+      indice.corta[primo] = true;
+    } else if (parola[1] >= 'a' && parola[1] <= 'z') {
+      indice.seconde[primo] |= std::uint32_t{1} << (parola[1] - 'a');
+    } else {
+      throw "a word goes on with no lower-case letter";  // stops the constant evaluation
+    }
   }
   return indice;
 }();
+
+// The bytes a word may begin with: the first letters (lower case) of the longer words, the
+// one-byte words, and the letters the longer words go on with.
+struct LettereDelleParole {
+  std::array<unsigned char, 26> prime{};
+  std::size_t quante_prime = 0;
+  std::array<unsigned char, 26> seconde{};
+  std::size_t quante_seconde = 0;
+  std::array<unsigned char, 26> corte{};
+  std::size_t quante_corte = 0;
+};
+
+constexpr LettereDelleParole LETTERE_DELLE_PAROLE = [] {
+  LettereDelleParole lettere;
+  std::uint32_t seconde = 0;
+  for (std::size_t b = 0; b < 256; ++b) {
+    const auto byte = static_cast<unsigned char>(b);
+    if (PAROLE_PER_PRIMO_BYTE.corta[b]) {
+      // Compared as it stands: a letter would need its capital too.
+      if ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z') throw "a one-byte word is a letter";
+      lettere.corte[lettere.quante_corte++] = byte;
+    }
+    if (PAROLE_PER_PRIMO_BYTE.seconde[b] != 0) {
+      if (byte < 'a' || byte > 'z') throw "a longer word begins with no lower-case letter";
+      lettere.prime[lettere.quante_prime++] = byte;
+    }
+    seconde |= PAROLE_PER_PRIMO_BYTE.seconde[b];
+  }
+  for (std::size_t c = 0; c < 26; ++c) {
+    if ((seconde >> c & 1) != 0)
+      lettere.seconde[lettere.quante_seconde++] = static_cast<unsigned char>('a' + c);
+  }
+  return lettere;
+}();
+
+using Blocco = unsigned char __attribute__((vector_size(16)));
+
+// The bytes of `blocco` equal to one of `lettere[0 .. sizeof...(I))`, compared one letter after
+// the other without a loop.
+template <std::size_t... I>
+auto una_di(const Blocco& blocco, const std::array<unsigned char, 26>& lettere, std::index_sequence<I...>) {
+  return ((blocco == lettere[I]) | ...);
+}
+
+// The sixteen bytes at `byte` where `parola_di_telefono_prima` has something to look at, bit i
+// for byte i: a byte beyond ASCII, a one-byte word, or the first letter of a longer word (in
+// either case) before a letter such a word goes on with. Reads seventeen bytes.
+std::uint32_t da_guardare(const unsigned char* byte) {
+  Blocco blocco;
+  Blocco dopo;
+  std::memcpy(&blocco, byte, sizeof(blocco));
+  std::memcpy(&dopo, byte + 1, sizeof(dopo));
+  // ASCII letters in lower case; other bytes are compared with letters only, so that what they
+  // turn into does not matter.
+  const Blocco letto = blocco | 0x20;
+  const Blocco letto_dopo = dopo | 0x20;
+  constexpr const LettereDelleParole& lettere = LETTERE_DELLE_PAROLE;
+  const auto prima = una_di(letto, lettere.prime, std::make_index_sequence<lettere.quante_prime>{});
+  const auto seconda =
+      una_di(letto_dopo, lettere.seconde, std::make_index_sequence<lettere.quante_seconde>{});
+  auto maschera = (prima & seconda) | (blocco >= 0x80);
+  for (std::size_t i = 0; i < lettere.quante_corte; ++i) maschera |= blocco == lettere.corte[i];
+  std::uint64_t meta[2];
+  std::memcpy(meta, &maschera, sizeof(meta));
+  if constexpr (std::endian::native == std::endian::little) {
+    // Each such byte is 0xFF in the mask; the multiplication gathers their top bits, byte i of
+    // the half to bit 56 + i.
+    constexpr std::uint64_t RACCOGLI = 0x0102040810204080ULL;
+    const auto bassi = static_cast<std::uint32_t>(((meta[0] & 0x8080808080808080ULL) >> 7) * RACCOGLI >> 56);
+    const auto alti = static_cast<std::uint32_t>(((meta[1] & 0x8080808080808080ULL) >> 7) * RACCOGLI >> 56);
+    return bassi | alti << 8;
+  } else {
+    return 0xFFFF;  // every byte is looked at
+  }
+}
 
 constexpr bool senza_spazi_ne_maiuscole(std::size_t indice) {
   for (const char c : PAROLE_TELEFONO[indice]) {
@@ -143,8 +230,10 @@ std::optional<bool> parola_di_telefono_prima(std::string_view testo, std::size_t
   while (da >= sizeof(std::uint64_t)) {
     std::uint64_t otto;
     std::memcpy(&otto, byte + da - sizeof(otto), sizeof(otto));
-    // A continuation byte is 10xxxxxx: its top bit set, the next one clear.
-    const auto continuazioni = static_cast<std::size_t>(std::popcount(otto & ~(otto << 1) & ALTI));
+    // A continuation byte is 10xxxxxx: its top bit set, the next one clear. The multiplication
+    // adds up the eight ones in the top byte.
+    constexpr std::uint64_t UNI = 0x0101010101010101ULL;
+    const auto continuazioni = static_cast<std::size_t>(((otto & ~(otto << 1) & ALTI) >> 7) * UNI >> 56);
     const std::size_t primi = sizeof(otto) - continuazioni;
     if (contati + primi >= FINESTRA_TELEFONO) break;
     contati += primi;
@@ -159,16 +248,23 @@ std::optional<bool> parola_di_telefono_prima(std::string_view testo, std::size_t
   const auto minuscola = [](unsigned char b) {
     return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b - 'A' + 'a') : b;
   };
-  for (std::size_t pos = da; pos < inizio;) {
+  // What the character at `pos` shows: a word beginning there (true), a character that leaves the
+  // form unsure (nullopt), or neither (false); `dopo` is set past the character.
+  const auto guarda = [&](std::size_t pos, std::size_t& dopo) -> std::optional<bool> {
     const unsigned char primo = byte[pos];
     if (primo >= 0x80) {
       std::size_t n = 0;
       const char32_t c = utf8::decodifica(testo, pos, &n);
+      dopo = pos + n;
       if (lettura_memorizzata(testo.substr(pos, n), c) == Lettura::Altra) return std::nullopt;
-      pos += n;
-      continue;
+      return false;
     }
+    dopo = pos + 1;
     const unsigned char letto = minuscola(primo);
+    if (indice.corta[letto]) return true;
+    // The byte after, read as a lower-case letter, must go on one of the words.
+    const unsigned secondo = pos + 1 < inizio ? minuscola(byte[pos + 1]) - unsigned{'a'} : 32;
+    if (secondo >= 26 || (indice.seconde[letto] >> secondo & 1) == 0) return false;
     for (std::size_t k = indice.inizio[letto]; k < indice.inizio[letto + 1]; ++k) {
       const std::string_view parola = PAROLE_TELEFONO[indice.parole[k]];
       if (parola.size() > inizio - pos) continue;
@@ -179,7 +275,27 @@ std::optional<bool> parola_di_telefono_prima(std::string_view testo, std::size_t
       }
       if (uguali == parola.size()) return true;
     }
-    ++pos;
+    return false;
+  };
+  constexpr std::size_t BLOCCO = 16;
+  for (std::size_t pos = da; pos < inizio;) {
+    if (pos + BLOCCO <= inizio && pos + BLOCCO < testo.size()) {
+      // Sixteen bytes at a time; the bytes not looked at are ASCII, so each byte looked at is the
+      // first of a character unless a character looked at before holds it.
+      std::size_t dopo = pos;
+      for (std::uint32_t maschera = da_guardare(byte + pos); maschera != 0; maschera &= maschera - 1) {
+        const std::size_t qui = pos + static_cast<std::size_t>(std::countr_zero(maschera));
+        if (qui < dopo) continue;
+        const std::optional<bool> esito = guarda(qui, dopo);
+        if (!esito || *esito) return esito;
+      }
+      pos = std::max(pos + BLOCCO, dopo);
+      continue;
+    }
+    std::size_t dopo = pos;
+    const std::optional<bool> esito = guarda(pos, dopo);
+    if (!esito || *esito) return esito;
+    pos = dopo;
   }
   return false;
 }

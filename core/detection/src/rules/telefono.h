@@ -3,7 +3,8 @@
 // Most candidates need a plausible shape or a phone word before them, since invoice, order and
 // account numbers look the same.
 //
-// Pure; safe from any thread (the patterns are compiled once, on first use).
+// Pure; safe from any thread (the patterns are compiled once, on first use; so is the reading of
+// a character in the comparison form, kept in a table of atomics).
 #pragma once
 
 #include <expected>
