@@ -959,6 +959,64 @@ def forme_di_posto(r):
 TUTTI.append(forme_di_posto)
 
 
+# Plates after the labels that announce them (in other cases, with long s and Kelvin sign, at
+# every distance), capitals and digits in every grouping with blanks, hyphens and no-break spaces,
+# digits of other scripts; phone numbers in every grouping after the words that make them count
+# or the labels that rule them out, runs of digits glued to letters, brackets and plus signs.
+ETICHETTE_DI_TARGA = ["Registration", "reg no", "Reg. No", "reg.", "VRM", "number plate", "licence plate",
+                      "license plate", "plate", "targa", "Kennzeichen", "KENNZEICHEN", "immatriculation",
+                      "matrícula", "matricula", "regiſtration", "\u212Aennzeichen", "Targa", ""]
+PAROLE_DI_TELEFONO = ["tel", "Tel.", "telefono", "cell", "cellulare", "mobile", "fax", "recapito", "numero verde",
+                      "contatto", "phone", "numero", "@", "chiamare", "whatsapp", "sms", "t.", "m.", "uff.", "info",
+                      "fattura", "cod.", "n.", "n\u00B0", "rif", "#", "\u20AC", "importo", "TEL", "telefonico",
+                      "Numero\u00A0verde", "numero\nverde", "r\u0130spond", "ſms", ""]
+
+
+def targhe_e_telefoni(r):
+    def cifre(n, altre=True):
+        alfabeto = "0123456789" * 6 + ("".join(CIFRE_ALTRE) if altre else "")
+        return "".join(r.choice(alfabeto) for _ in range(n))
+
+    def maiuscole(n):
+        return "".join(r.choice(LETTERE) for _ in range(n))
+
+    sep = lambda: r.choice(["", "", " ", "-", "\u00A0", "  ", ".", "/", "\u2003", "\t"])
+    forma = r.randrange(6)
+    if forma == 0:  # foreign or British plate shapes
+        pezzi = [maiuscole(r.randrange(1, 4)), sep(), maiuscole(r.randrange(0, 3)), sep(), cifre(r.randrange(1, 8)),
+                 sep(), maiuscole(r.randrange(0, 4))]
+        numero = "".join(pezzi)
+    elif forma == 1:
+        numero = maiuscole(2) + cifre(2) + r.choice(["", " ", "\u00A0", "-"]) + maiuscole(3)
+    elif forma == 2:  # Italian numbers and prefixes
+        numero = r.choice(["", "", "+39", "+39 ", "(+39) ", "0039 ", "+ 39.", "(+39)", "+", "00", "(0"]) + \
+            r.choice(["3", "0", "1", "7", "07"]) + cifre(r.randrange(1, 5), False)
+        for _ in range(r.randrange(0, 4)):
+            numero += sep() + cifre(r.randrange(1, 9), r.random() < 0.1)
+    elif forma == 3:  # dictated digit by digit, or North-American
+        if r.random() < 0.5:
+            numero = r.choice("0331") + "".join(r.choice([" ", ".", "-", "\t"]) + cifre(1, False)
+                                                 for _ in range(r.randrange(6, 13)))
+        else:
+            numero = "(" + cifre(3, False) + ")" + r.choice(["", " ", "\u00A0"]) + cifre(3) + \
+                r.choice(["-", ".", " "]) + cifre(4)
+    elif forma == 4:  # long digit runs and digit groups
+        numero = "".join(cifre(r.randrange(1, 12), r.random() < 0.1) + sep() for _ in range(r.randrange(1, 5)))
+    else:
+        numero = telefono(r)
+    etichetta = r.choice(ETICHETTE_DI_TARGA if forma < 2 else PAROLE_DI_TELEFONO)
+    if etichetta and r.random() < 0.2:
+        etichetta = etichetta.upper() if r.random() < 0.5 else etichetta.lower()
+    prima = r.choice(["", "", "", " ", "x", "9", "_", "\u00E9", "(", "\n", "a"])
+    dopo = r.choice(["", "", " ", ".", "x", "9", "\n", "\u00E9", ")", "a", "_"])
+    distanza = r.choice([": ", " ", "", "\u00A0", " n. ", "\n", " " * r.randrange(1, 130),
+                         " " + " ".join(parola(r) for _ in range(r.randrange(1, 12))) + " "])
+    return etichetta + distanza + prima + numero + dopo
+
+
+TUTTI.append(targhe_e_telefoni)
+
+
 # What the folded run and the stitched view could turn into "IT" + eleven digits.
 PIEGA = {ord(c): None for c in "\u00AD\u034F\u180E\u200B\u200C\u200D\u200E\u200F\u202A\u202B\u202C\u202D"
          "\u202E\u2060\u2061\u2062\u2063\u2064\uFEFF"}

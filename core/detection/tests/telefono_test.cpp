@@ -1,10 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
+#include "detection/rules/contesto.h"
 #include "rules/telefono.h"
+#include "shared_types/utf8.h"
 
 namespace mirvessa::detection::rules::telefono {
 namespace {
@@ -95,6 +99,68 @@ TEST(Telefono, NumerazioneAttraversoLePassate) {
   for (std::size_t i = 0; i < trovate->size(); ++i) {
     EXPECT_EQ((*trovate)[i].id, "tel_" + std::to_string(i));
     EXPECT_EQ((*trovate)[i].placeholder, "[TELEFONO_" + std::to_string(i + 1) + "]");
+  }
+}
+
+// The Italian numbers, tried only where one may begin, are what the free search finds: random
+// texts of digit runs of every length, brackets, plus signs, "39", the separators the pattern
+// takes and others, digits of other scripts, long enough for the walk to go sixteen bytes at a time.
+TEST(Telefono, NumeriItalianiComeLaRicercaLibera) {
+  const pattern::Pattern libero = pattern::Pattern::fisso(sorgente_italiana());
+  const std::string_view pezzi[] = {
+      "3",      "12",     "345",   "6789", "01234",  "567890", "1234567", "39", "(", ")",      "+",
+      " ",      ".",      "/",     "-",    "\u00A0", "\u2003", "\n",      "\r", "a", "\u0663", "\u0660\u0661",
+      "\u00E0", "\u4E2D", "tel. ", "x9"};
+  std::mt19937 caso(3917);
+  const auto estremi = [](const std::vector<pattern::Match>& trovati) {
+    std::vector<std::pair<std::size_t, std::size_t>> risultato;
+    for (const pattern::Match& m : trovati) risultato.emplace_back(m.start(), m.end());
+    return risultato;
+  };
+  for (int giro = 0; giro < 4000; ++giro) {
+    std::string testo;
+    const std::size_t quanti = caso() % 40;
+    for (std::size_t i = 0; i < quanti; ++i) testo += pezzi[caso() % std::size(pezzi)];
+    auto attesi = libero.tutte(testo);
+    auto trovati = numeri_italiani(testo);
+    ASSERT_TRUE(attesi && trovati);
+    ASSERT_EQ(estremi(*trovati), estremi(*attesi)) << testo;
+  }
+}
+
+// The phone words before a number are read as the comparison form reads them: random texts of
+// the words in every case, cut by the window's edge, joined by white space of every kind, with
+// characters whose lower case holds ASCII letters or other characters, at every place.
+TEST(Telefono, ParoleDiTelefonoComeNelContesto) {
+  const std::string_view parole[] = {
+      "tel",    "TEL",   "Telefono",     "telefonic", "cell",  "mobile",   "fax",    "recapito",
+      "numero", "verde", "Numero Verde", "contatt",   "phone", "@",        "chiama", "rispond",
+      "centr",  "alino", "segreteria",   "contact",   "call",  "whatsapp", "sms",    "SMS"};
+  const std::string_view riempitivi[] = {
+      " ",      "  ",     "\t",     "\n",     "\r\n",       "\u00A0", "\u2003", "\u3000", "\u0085", "\u017F",
+      "\u00E0", "\u00C0", "\u2013", "\u4E2D", "\U0001F600", "x",      "3",      ".",      "ab"};
+  // Characters whose lower case holds ASCII letters.
+  const std::string_view rari[] = {"\u0130", "\u212A", "t\u0130l", "\u212Aell"};
+  std::mt19937 caso(6151);
+  for (int giro = 0; giro < 1500; ++giro) {
+    // Now many words, now few: the answer then hangs on the one word at the window's edge.
+    const unsigned ogni = 1 + caso() % 60;
+    const bool con_rari = caso() % 4 == 0;
+    std::string testo;
+    const std::size_t quanti = caso() % 300;
+    for (std::size_t i = 0; i < quanti; ++i) {
+      if (con_rari && caso() % 50 == 0) {
+        testo += rari[caso() % std::size(rari)];
+      } else {
+        testo += caso() % ogni == 0 ? parole[caso() % std::size(parole)]
+                                    : riempitivi[caso() % std::size(riempitivi)];
+      }
+    }
+    for (std::size_t pos = 0; pos <= testo.size();
+         pos = pos < testo.size() ? utf8::avanza(testo, pos) : pos + 1) {
+      ASSERT_EQ(sembra_un_telefono(testo, pos, "1"), contesto::sembra_un_telefono(testo, pos, "1"))
+          << testo << " a " << pos;
+    }
   }
 }
 

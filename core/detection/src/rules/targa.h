@@ -22,5 +22,13 @@ RisultatoRegola find_targa(std::string_view testo);
 
 // The source of the Italian plate pattern, built from its letter class.
 std::string sorgente_targa();
+// The sources of the British and of the foreign plate patterns.
+std::string sorgente_targa_britannica();
+std::string sorgente_targa_estera();
+
+// The first place at or after `da` where a match of the foreign plate pattern may begin, or npos:
+// a capital after no ASCII word character, with a digit (or a character from U+0640 up) at most nine
+// bytes on and only capitals, blanks, hyphens and no-break spaces between.
+std::size_t prossima_targa_estera(std::string_view testo, std::size_t da);
 
 }  // namespace mirvessa::detection::rules::targa

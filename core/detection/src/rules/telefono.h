@@ -3,11 +3,15 @@
 // Most candidates need a plausible shape or a phone word before them, since invoice, order and
 // account numbers look the same.
 //
-// Pure; safe from any thread (the patterns are compiled once, on first use).
+// Pure; safe from any thread (the patterns are compiled once, on first use; so is the reading of
+// a character in the comparison form, kept in a table of atomics).
 #pragma once
 
+#include <expected>
 #include <span>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include "detection/rules/regola.h"
 
@@ -21,5 +25,14 @@ std::span<const std::string_view> abbreviazioni_telefono();
 // The findings of the four passes, each pass in text order: ids "tel_<n>" over all of them,
 // placeholders "[TELEFONO_<n+1>]", category Telefono, High, never validated.
 RisultatoRegola find_telefono_italiano(std::string_view testo);
+
+// Whether the context makes the digit run `candidato`, starting at `inizio`, a phone number: what
+// `contesto::sembra_un_telefono` tells, mostly without building the comparison form of the window.
+bool sembra_un_telefono(std::string_view testo, std::size_t inizio, std::string_view candidato);
+
+// The source of the pattern of Italian numbers.
+std::string sorgente_italiana();
+// Its matches over `testo` as `prefiltro::tutte_filtrate` finds them, tried only where one may begin.
+std::expected<std::vector<pattern::Match>, pattern::PatternError> numeri_italiani(std::string_view testo);
 
 }  // namespace mirvessa::detection::rules::telefono
