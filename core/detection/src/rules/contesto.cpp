@@ -19,13 +19,6 @@ constexpr std::array<std::string_view, 26> PAROLE_INDIRIZZO = {
 
 constexpr std::array<std::string_view, 2> PAROLE_CAP = {"cap", "c.a.p"};
 
-constexpr std::array<std::string_view, 25> PAROLE_TELEFONO = {
-    "tel",     "telefono", "telefonico",   "telefonica", "cell",       "cellulare",  "mobile",
-    "fax",     "recapito", "numero verde", "contatto",   "contattare", "phone",      "numero",
-    "@",       "chiamare", "chiamando",    "chiama",     "rispond",    "centralino", "segreteria",
-    "contact", "call",     "whatsapp",     "sms",
-};
-
 constexpr std::string_view TABELLA_TRIGGER =
 #include "tabella_trigger.inc"
     ;
@@ -34,7 +27,6 @@ constexpr std::array<std::string_view, 7> TESTI_CLASSE = {
     "PERSONA", "CODICE", "SALUTE", "IMPORTO", "DATA", "CONTATTO", "RIFERIMENTO",
 };
 
-constexpr std::size_t FINESTRA_TELEFONO = 120;
 constexpr std::size_t FINESTRA_CAP = 40;
 constexpr std::size_t CARATTERI_DOPO_CAP = 30;
 
@@ -281,8 +273,8 @@ bool sembra_un_cap(std::string_view testo, std::size_t inizio, std::size_t fine)
 
 bool uguali_senza_maiuscole_ascii(std::string_view a, std::string_view b) {
   const auto minuscola = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return minuscola(x) == minuscola(y); });
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
+                                            [&](char x, char y) { return minuscola(x) == minuscola(y); });
 }
 
 std::string senza_separatori(std::string_view testo) {

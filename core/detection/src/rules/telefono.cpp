@@ -36,15 +36,10 @@ constexpr std::array<std::string_view, 9> ABBREVIAZIONI_TELEFONO{
 
 constexpr std::size_t FINESTRA_ETICHETTA = 25;
 
-// The words of `contesto::sembra_un_telefono`, the same list: one of them in the comparison form
-// of the characters before a number makes it a phone number. All ASCII.
-constexpr std::array<std::string_view, 25> PAROLE_TELEFONO = {
-    "tel",     "telefono", "telefonico",   "telefonica", "cell",       "cellulare",  "mobile",
-    "fax",     "recapito", "numero verde", "contatto",   "contattare", "phone",      "numero",
-    "@",       "chiamare", "chiamando",    "chiama",     "rispond",    "centralino", "segreteria",
-    "contact", "call",     "whatsapp",     "sms",
-};
-constexpr std::size_t FINESTRA_TELEFONO = 120;
+// The words of `contesto::sembra_un_telefono`: one of them in the comparison form of the
+// characters before a number makes it a phone number.
+using contesto::FINESTRA_TELEFONO;
+using contesto::PAROLE_TELEFONO;
 
 // A word that holds another word of the list adds nothing to "one of them stands there"; the
 // words left hold no white space, so the runs of white space the comparison form joins never

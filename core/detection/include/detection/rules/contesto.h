@@ -6,6 +6,7 @@
 // label table is built once, on first use).
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -31,6 +32,16 @@ std::string_view riga_attorno(std::string_view testo, std::size_t pos);
 // checked on its right side.
 bool annunciato_come(std::string_view testo, std::size_t pos, std::size_t n,
                      std::span<const std::string_view> etichette);
+
+// The words that make a digit run a phone number when one of them stands in the comparison form
+// of the FINESTRA_TELEFONO characters before it (all ASCII).
+inline constexpr std::array<std::string_view, 25> PAROLE_TELEFONO = {
+    "tel",     "telefono", "telefonico",   "telefonica", "cell",       "cellulare",  "mobile",
+    "fax",     "recapito", "numero verde", "contatto",   "contattare", "phone",      "numero",
+    "@",       "chiamare", "chiamando",    "chiama",     "rispond",    "centralino", "segreteria",
+    "contact", "call",     "whatsapp",     "sms",
+};
+inline constexpr std::size_t FINESTRA_TELEFONO = 120;
 
 // Whether the context makes the digit run `candidato`, starting at `inizio`, a phone number.
 bool sembra_un_telefono(std::string_view testo, std::size_t inizio, std::string_view candidato);
