@@ -1034,17 +1034,29 @@ inline bool PostiDiInizio::puo_partire(const Albero& albero, std::string_view te
 // in a string it is followed by a character that is not white space, or by nothing.
 template <class Segna>
 void PostiDiInizio::cammina(const Albero& albero, std::string_view testo, std::size_t pos, Segna& segna) {
+  const auto passo = [&albero](std::uint32_t nodo, unsigned char letta) -> std::uint32_t {
+    const NodoLetto& letto = albero.letti[nodo];
+    if (letto.con_tabella) return albero.tabelle[letto.figlio_o_tabella][letta];
+    return letto.byte == letta ? letto.figlio_o_tabella : 0;
+  };
   std::uint32_t nodo = 0;
   std::size_t cursore = pos;
   bool negli_spazi = false;  // the last character read was white space
   while (cursore < testo.size()) {
     const auto byte = static_cast<unsigned char>(testo[cursore]);
-    Forma forma;
-    std::size_t lunghezza = 1;
     if (byte < ASCII) {
-      forma.byte[0] = static_cast<char>(LETTURA_ASCII[byte]);
-      forma.lunghezza = LETTURA_ASCII[byte] != 0 ? 1 : 0;
+      // Most characters: one byte, read through the table.
+      const unsigned char letta = LETTURA_ASCII[byte];
+      if (letta == 0) return;
+      const bool spazio = letta == static_cast<unsigned char>(SPAZI);
+      ++cursore;
+      if (spazio && negli_spazi) continue;  // the run goes on
+      negli_spazi = spazio;
+      nodo = passo(nodo, letta);
+      if (nodo == 0) return;
     } else {
+      Forma forma;
+      std::size_t lunghezza = 1;
       const char32_t c = utf8::decodifica(testo, cursore, &lunghezza);
       if (unicode::spazio(c)) {
         forma.byte[0] = SPAZI;
@@ -1052,25 +1064,16 @@ void PostiDiInizio::cammina(const Albero& albero, std::string_view testo, std::s
       } else {
         forma = forma_di(c);
       }
-    }
-    if (forma.lunghezza == 0) return;
-    const bool spazio = forma.byte[0] == SPAZI;
-    if (spazio && negli_spazi) {
-      cursore += lunghezza;  // the run goes on
-      continue;
-    }
-    negli_spazi = spazio;
-    for (std::uint8_t i = 0; i < forma.lunghezza; ++i) {
-      const NodoLetto& letto = albero.letti[nodo];
-      const auto letta = static_cast<unsigned char>(forma.byte[i]);
-      if (letto.con_tabella) {
-        nodo = albero.tabelle[letto.figlio_o_tabella][letta];
-      } else {
-        nodo = letto.byte == letta ? letto.figlio_o_tabella : 0;
+      if (forma.lunghezza == 0) return;
+      const bool spazio = forma.byte[0] == SPAZI;
+      cursore += lunghezza;
+      if (spazio && negli_spazi) continue;
+      negli_spazi = spazio;
+      for (std::uint8_t i = 0; i < forma.lunghezza; ++i) {
+        nodo = passo(nodo, static_cast<unsigned char>(forma.byte[i]));
+        if (nodo == 0) return;
       }
-      if (nodo == 0) return;
     }
-    cursore += lunghezza;
     const NodoLetto& arrivo = albero.letti[nodo];
     for (std::uint32_t i = arrivo.primo_modello; i < arrivo.fine_modelli; ++i) segna(albero.modelli[i], pos);
   }
