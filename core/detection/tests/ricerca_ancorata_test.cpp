@@ -362,7 +362,8 @@ bool sta_a(std::string_view testo, std::size_t pos, std::string_view stringa) {
 TEST(RicercaAncorata, PostiDiInizioComeCarattereACarattere) {
   const std::vector<std::vector<std::string>> tabelle = {
       {R"((?i)\bdi\s+fede)", R"((?i)\[\s*x\])", R"((?i)\b(?:è|era)\s+rom)", R"((?i)\bstrada)",
-       R"((?i)\+\s?europa)", R"((?i)\bsk)", R"((?i)\bà_x)", R"((?i)\w+ia)", R"((?i)ast)", R"((?i)(?:sc|àz))"},
+       R"((?i)\+\s?europa)", R"((?i)\bsk)", R"((?i)\bà_x)", R"((?i)\w+ia)", R"((?i)ast)", R"((?i)(?:sc|àz))",
+       R"((?i)\bx\s+rom)", R"((?i)\+)"},
       {R"((?i)\bdi\s+fede)", R"((?i)(?:ab|cd|ef|gh|ij)x)", R"((?i)\bstrada)"},
   };
   const std::string_view pezzi[] = {"di",     "DI",     " ",   "fede",   "[",      "x",     "]",

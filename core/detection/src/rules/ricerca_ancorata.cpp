@@ -975,12 +975,19 @@ void PostiDiInizio::prepara(Albero& albero) {
   for (std::size_t primo = 0; primo < ASCII; ++primo) {
     const std::uint32_t figlio = radice[primo];
     if (figlio == 0) continue;
-    const bool finisce = albero.letti[figlio].fine_modelli > albero.letti[figlio].primo_modello;
+    // A walk that marks a pattern at the first character, or reads white space there (the run
+    // may go on), is followed from the root.
+    const bool passo_per_passo = albero.letti[figlio].fine_modelli > albero.letti[figlio].primo_modello ||
+                                 primo == static_cast<unsigned char>(SPAZI);
     for (std::size_t secondo = 0; secondo < ASCII; ++secondo) {
       const NodoLetto& letto = albero.letti[figlio];
-      const bool passa = letto.con_tabella ? albero.tabelle[letto.figlio_o_tabella][secondo] != 0
-                                           : letto.figlio_o_tabella != 0 && letto.byte == secondo;
-      albero.coppie[ASCII * primo + secondo] = finisce || passa;
+      std::uint32_t nipote = 0;
+      if (letto.con_tabella) {
+        nipote = albero.tabelle[letto.figlio_o_tabella][secondo];
+      } else if (letto.byte == secondo) {
+        nipote = letto.figlio_o_tabella;
+      }
+      albero.dopo_coppia[ASCII * primo + secondo] = passo_per_passo ? PASSO_PER_PASSO : nipote;
     }
   }
   // A character of several bytes may read as "s", "k" or a byte from 0x80 on.
@@ -1026,7 +1033,7 @@ inline bool PostiDiInizio::puo_partire(const Albero& albero, std::string_view te
   if (pos + 1 >= testo.size()) return true;
   const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
   return primo >= ASCII || secondo >= ASCII ||
-         albero.coppie[ASCII * LETTURA_ASCII[primo] + LETTURA_ASCII[secondo]];
+         albero.dopo_coppia[ASCII * LETTURA_ASCII[primo] + LETTURA_ASCII[secondo]] != 0;
 }
 
 // Follows the strings of `albero` from `pos` as far as the text allows, calling `segna(modello,
@@ -1042,6 +1049,25 @@ void PostiDiInizio::cammina(const Albero& albero, std::string_view testo, std::s
   std::uint32_t nodo = 0;
   std::size_t cursore = pos;
   bool negli_spazi = false;  // the last character read was white space
+  const auto segna_al_nodo = [&] {
+    const NodoLetto& arrivo = albero.letti[nodo];
+    for (std::uint32_t i = arrivo.primo_modello; i < arrivo.fine_modelli; ++i) segna(albero.modelli[i], pos);
+  };
+  if (pos + 1 < testo.size()) {
+    // Two ASCII characters at once: the table gives the node after them.
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+    if (primo < ASCII && secondo < ASCII) {
+      const std::uint32_t dopo = albero.dopo_coppia[ASCII * LETTURA_ASCII[primo] + LETTURA_ASCII[secondo]];
+      if (dopo == 0) return;
+      if (dopo != PASSO_PER_PASSO) {
+        nodo = dopo;
+        cursore = pos + 2;
+        negli_spazi = LETTURA_ASCII[secondo] == static_cast<unsigned char>(SPAZI);
+        segna_al_nodo();
+      }
+    }
+  }
   while (cursore < testo.size()) {
     const auto byte = static_cast<unsigned char>(testo[cursore]);
     if (byte < ASCII) {
@@ -1074,16 +1100,15 @@ void PostiDiInizio::cammina(const Albero& albero, std::string_view testo, std::s
         if (nodo == 0) return;
       }
     }
-    const NodoLetto& arrivo = albero.letti[nodo];
-    for (std::uint32_t i = arrivo.primo_modello; i < arrivo.fine_modelli; ++i) segna(albero.modelli[i], pos);
+    segna_al_nodo();
   }
 }
 
-// Calls `guarda(pos)`, in order, at each place of the whole blocks of sixteen bytes from the start
-// of the text where a tree may begin (a byte that begins one of its strings, after no ASCII word
-// character for the strings that ask it) and at some others, which `guarda` looks at again.
-// Returns where the blocks end: 0 when the first bytes of the trees are not of the kinds the
-// blocks find, or when the platform has no such blocks.
+// Calls `guarda(pos, puo_iniziare_parola(testo, pos))`, in order, at each place of the whole
+// blocks of sixteen bytes from the start of the text where a tree may begin (a byte that begins
+// one of its strings, after no ASCII word character for the strings that ask it) and at some
+// others, which `guarda` looks at again. Returns where the blocks end: 0 when the first bytes of
+// the trees are not of the kinds the blocks find, or when the platform has no such blocks.
 template <class Guarda>
 std::size_t PostiDiInizio::guarda_a_blocchi(const Albero& a_inizio, const Albero& ovunque,
                                             std::string_view testo, Guarda& guarda) {
@@ -1114,8 +1139,8 @@ std::size_t PostiDiInizio::guarda_a_blocchi(const Albero& a_inizio, const Albero
       candidati |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(blocco, confronti[i])));
     }
     while (candidati != 0) {
-      const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
-      guarda(posto);
+      const auto bit = static_cast<unsigned>(__builtin_ctz(candidati));
+      guarda(pos + bit, ((dopo_parola >> bit) & 1) == 0);
       candidati &= candidati - 1;
     }
     riporto = parola >> (BLOCCO - 1);
@@ -1145,13 +1170,13 @@ std::vector<std::vector<std::size_t>> PostiDiInizio::posti(std::string_view test
     std::vector<std::size_t>& suoi = posti[modello];
     if (suoi.empty() || suoi.back() != pos) suoi.push_back(pos);
   };
-  const auto guarda = [&](std::size_t pos) {
+  // `a_inizio_di_parola`: no ASCII word character precedes `pos`.
+  const auto guarda = [&](std::size_t pos, bool a_inizio_di_parola) {
     if (puo_partire(ovunque, testo, pos)) cammina(ovunque, testo, pos, segna);
-    if (puo_iniziare_parola(testo, pos) && puo_partire(a_inizio, testo, pos))
-      cammina(a_inizio, testo, pos, segna);
+    if (a_inizio_di_parola && puo_partire(a_inizio, testo, pos)) cammina(a_inizio, testo, pos, segna);
   };
   for (std::size_t pos = guarda_a_blocchi(a_inizio, ovunque, testo, guarda); pos < testo.size(); ++pos) {
-    guarda(pos);
+    guarda(pos, puo_iniziare_parola(testo, pos));
   }
   return posti;
 }
