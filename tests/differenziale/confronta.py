@@ -1017,6 +1017,28 @@ def targhe_e_telefoni(r):
 TUTTI.append(targhe_e_telefoni)
 
 
+# Variants named after their genes, now and then in a text long enough for the places where the
+# cues may begin to be looked for first: names of one to ten capitals and digits, other white
+# space after them or none, glued to what precedes them.
+MAIUSCOLE_E_CIFRE = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789"
+
+
+def varianti_del_gene(r):
+    def variante():
+        nome = r.choice(MAIUSCOLE_E_CIFRE[:26]) + "".join(r.choice(MAIUSCOLE_E_CIFRE) for _ in range(r.randrange(10)))
+        spazio = r.choice([" ", " ", "  ", "\u00A0", "\n", "\t", "\u2003", "\u3000", "\u0085", ""])
+        dopo = r.choice(["c.68_69delAG", "p.Arg117His", "g.123A>G", "Phe508Del", "c.", "p.x", "Arg117his", "P.12"])
+        return r.choice(["", "", " ", "x", "_", "\u00E0", "-", "(", "9"]) + nome + spazio + dopo
+
+    if r.random() < 0.08:
+        return r.choice([" ", "\n", ". "]).join(
+            variante() if r.random() < 0.3 else parola(r) for _ in range(r.randrange(700, 1400)))
+    return variante()
+
+
+TUTTI.append(varianti_del_gene)
+
+
 # What the folded run and the stitched view could turn into "IT" + eleven digits.
 PIEGA = {ord(c): None for c in "\u00AD\u034F\u180E\u200B\u200C\u200D\u200E\u200F\u202A\u202B\u202C\u202D"
          "\u202E\u2060\u2061\u2062\u2063\u2064\uFEFF"}

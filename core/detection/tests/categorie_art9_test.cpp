@@ -4,6 +4,7 @@
 #include <cctype>
 #include <map>
 #include <optional>
+#include <random>
 #include <set>
 #include <string>
 #include <string_view>
@@ -12,6 +13,7 @@
 
 #include "detection/detection.h"
 #include "detection/rules/categorie_art9.h"
+#include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "verifica_trovate.h"
 
@@ -391,6 +393,42 @@ TEST(CategorieArt9, FraseDopo) {
     const auto frase = frase_dopo(caso.testo, caso.pos);
     EXPECT_EQ(frase.has_value(), caso.attesa.has_value()) << caso.testo;
     if (frase && caso.attesa) EXPECT_EQ(*frase, *caso.attesa) << caso.testo;
+  }
+}
+
+std::vector<std::tuple<std::size_t, std::size_t, EntityCategory>> spostate(
+    const std::vector<DetectedEntity>& trovate, std::size_t spostamento) {
+  std::vector<std::tuple<std::size_t, std::size_t, EntityCategory>> risultato;
+  for (const DetectedEntity& e : trovate)
+    risultato.emplace_back(e.start - spostamento, e.end - spostamento, e.category);
+  return risultato;
+}
+
+// As in a scan, where the patterns that the words of the text rule out are not searched.
+std::vector<DetectedEntity> trova_in_una_scansione(std::string_view testo) {
+  const prefiltro::AmbitoIndice ambito(testo);
+  return trova(testo);
+}
+
+// A long text is searched only at the places where each cue may begin, a short one in full.
+// Blank lines before or after a short text change none of its findings, and make it long: the
+// variants named after their genes, with names of every length, other white space, glued
+// characters and the end of the text close by, are found the same either way.
+TEST(CategorieArt9, VariantiDelGeneComeNellaRicercaLibera) {
+  const std::string_view pezzi[] = {
+      "BRCA1",     "CFTR",   "TP53",   "A",  "AB", "ABCDEFGH", "ABCDEFGHI", "X9",         " ",
+      "  ",        "\u00A0", "\u2003", "\n", "c.", "p.",       "g.",        "68_69delAG", "Phe508Del",
+      "Arg117His", "\u00E0", "_",      "x",  "-",  "12",       "nel gene ", "mutazione "};
+  std::mt19937 caso(170718);
+  for (int giro = 0; giro < 400; ++giro) {
+    std::string testo;
+    const std::size_t quanti = caso() % 40;
+    for (std::size_t i = 0; i < quanti; ++i) testo += pezzi[caso() % std::size(pezzi)];
+    // Enough lines for a long text, and the text at every place against the blocks of the walks.
+    const std::string righe(4096 + caso() % 32, '\n');
+    const auto attese = spostate(trova_in_una_scansione(testo), 0);
+    EXPECT_EQ(spostate(trova_in_una_scansione(testo + righe), 0), attese) << testo;
+    EXPECT_EQ(spostate(trova_in_una_scansione(righe + testo), righe.size()), attese) << testo;
   }
 }
 

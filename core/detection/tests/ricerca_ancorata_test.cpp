@@ -406,5 +406,64 @@ TEST(RicercaAncorata, PostiDiInizioDiPiuModelli) {
             (std::vector<std::vector<std::size_t>>{{0}, {}, {}, {}, {}}));
 }
 
+// Whether `stringa` (as `inizi_letterali` writes it) stands at `pos`, read one character at a time.
+bool sta_a(std::string_view testo, std::size_t pos, std::string_view stringa) {
+  const std::string spazi(1, SPAZI);
+  while (!stringa.empty()) {
+    if (pos >= testo.size()) return false;
+    const std::string lettura = come_in_un_inizio(testo, pos);
+    if (lettura.empty() || !stringa.starts_with(lettura)) return false;
+    stringa.remove_prefix(lettura.size());
+    pos = utf8::avanza(testo, pos);
+    if (lettura == spazi) {
+      while (pos < testo.size() && come_in_un_inizio(testo, pos) == spazi) pos = utf8::avanza(testo, pos);
+    }
+  }
+  return true;
+}
+
+// The walk for many patterns, sixteen bytes at a time where it can be, gives each pattern the
+// places where one of its strings stands, read character by character from every place: on
+// random texts of ASCII and other word starts, long s, Kelvin sign, accents and white space
+// across the blocks' edges, for patterns whose first bytes the blocks find and for patterns
+// whose first bytes they leave to the walk byte by byte.
+TEST(RicercaAncorata, PostiDiInizioComeCarattereACarattere) {
+  const std::vector<std::vector<std::string>> tabelle = {
+      {R"((?i)\bdi\s+fede)", R"((?i)\[\s*x\])", R"((?i)\b(?:è|era)\s+rom)", R"((?i)\bstrada)",
+       R"((?i)\+\s?europa)", R"((?i)\bsk)", R"((?i)\bà_x)", R"((?i)\w+ia)", R"((?i)ast)", R"((?i)(?:sc|àz))",
+       R"((?i)\bx\s+rom)", R"((?i)\+)"},
+      {R"((?i)\bdi\s+fede)", R"((?i)(?:ab|cd|ef|gh|ij)x)", R"((?i)\bstrada)"},
+  };
+  const std::string_view pezzi[] = {"di",     "DI",     " ",   "fede",   "[",      "x",     "]",
+                                    "\u00E8", "\u00C8", "era", "rom",    "strada", "+",     "europa",
+                                    "s",      "\u017F", "k",   "\u212A", "\u00E0", "_",     "a",
+                                    "ast",    "c",      "z",   "ab",     "cd",     "ij",    "\u00A0",
+                                    "\u2003", "\n",     "7",   "-",      "\u2019", "\u4E2D"};
+  std::mt19937 caso(170717);
+  for (const std::vector<std::string>& sorgenti : tabelle) {
+    const PostiDiInizio posti(sorgenti);
+    for (int giro = 0; giro < 1500; ++giro) {
+      std::string testo;
+      const std::size_t quanti = caso() % 60;
+      for (std::size_t i = 0; i < quanti; ++i) testo += pezzi[caso() % std::size(pezzi)];
+      std::vector<bool> cercati(sorgenti.size());
+      for (std::size_t modello = 0; modello < sorgenti.size(); ++modello) cercati[modello] = caso() % 4 != 0;
+      std::vector<std::vector<std::size_t>> attesi(sorgenti.size());
+      for (std::size_t pos = 0; pos < testo.size(); pos = utf8::avanza(testo, pos)) {
+        for (std::size_t modello = 0; modello < sorgenti.size(); ++modello) {
+          if (!cercati[modello] || !posti.ancorabile(modello)) continue;
+          const std::vector<InizioLetterale> inizi = *inizi_letterali(sorgenti[modello]);
+          const bool sta = std::any_of(inizi.begin(), inizi.end(), [&](const InizioLetterale& inizio) {
+            return (!inizio.a_inizio_di_parola || puo_iniziare_parola(testo, pos)) &&
+                   sta_a(testo, pos, inizio.testo);
+          });
+          if (sta) attesi[modello].push_back(pos);
+        }
+      }
+      ASSERT_EQ(posti.posti(testo, cercati), attesi) << testo;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mirvessa::detection::rules::ancorata

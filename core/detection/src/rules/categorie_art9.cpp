@@ -14,6 +14,10 @@
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mirvessa::detection::rules::categorie_art9 {
 
 namespace {
@@ -312,6 +316,7 @@ struct Ricerche {
   std::vector<const pattern::Pattern*> libere;
   ancorata::PostiDiInizio posti;
   std::unique_ptr<Ancorata[]> ancorate;
+  std::size_t del_gene = std::string_view::npos;  // the cue of `CUE_DEL_GENE`, when the lexicon has it
 
   const pattern::Pattern& ancorata(std::size_t ricerca) const {
     Ancorata& a = ancorate[ricerca];
@@ -319,6 +324,65 @@ struct Ricerche {
     return *a.espressione;
   }
 };
+
+// A variant written after the gene it is in ("BRCA1 c.68_69delAG", "CFTR Phe508Del"). Its matches
+// begin with no literal string, so its places are found on their own: an ASCII capital after no
+// ASCII word character, then one to seven ASCII capitals or digits and white space.
+constexpr std::string_view CUE_DEL_GENE =
+    R"_x_(\b(?-i:[A-Z][A-Z0-9]{1,7})\s+(?-i:[cpg])\.[A-Za-z0-9_>*+:-]{2,}|\b(?-i:[A-Z][A-Z0-9]{1,7})\s+(?-i:[A-Z][a-z]{2}\d+[A-Z][a-z]{2})\b)_x_";
+constexpr std::size_t MINIMO_NOME_DI_GENE = 2;
+constexpr std::size_t MASSIMO_NOME_DI_GENE = 8;
+
+bool maiuscola_ascii(unsigned char byte) {
+  return byte >= 'A' && byte <= 'Z';
+}
+
+// Whether a gene's name stands at `pos`, which holds an ASCII capital: its run of ASCII capitals
+// and digits is two to eight long and followed by a byte that may begin white space (one of
+// ASCII or the first byte of a longer character).
+bool nome_di_gene_a(std::string_view testo, std::size_t pos) {
+  std::size_t fine = pos + 1;
+  while (fine < testo.size() && fine - pos <= MASSIMO_NOME_DI_GENE) {
+    const auto byte = static_cast<unsigned char>(testo[fine]);
+    if (!maiuscola_ascii(byte) && !ancorata::cifra_ascii(byte)) break;
+    ++fine;
+  }
+  const std::size_t lunghezza = fine - pos;
+  if (lunghezza < MINIMO_NOME_DI_GENE || lunghezza > MASSIMO_NOME_DI_GENE || fine >= testo.size())
+    return false;
+  constexpr unsigned char ULTIMO_SPAZIO_ASCII = ' ';
+  constexpr unsigned char PRIMO_NON_ASCII = 0x80;
+  const auto dopo = static_cast<unsigned char>(testo[fine]);
+  return dopo <= ULTIMO_SPAZIO_ASCII || dopo >= PRIMO_NON_ASCII;
+}
+
+// The places, in order, where a match of `CUE_DEL_GENE` may begin; ASCII capitals are looked for
+// sixteen bytes at a time where the platform allows.
+std::vector<std::size_t> posti_del_gene(std::string_view testo) {
+  std::vector<std::size_t> posti;
+  const auto guarda = [&](std::size_t pos) {
+    if (ancorata::puo_iniziare_parola(testo, pos) && nome_di_gene_a(testo, pos)) posti.push_back(pos);
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  constexpr std::size_t BLOCCO = 16;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+    // (byte - 'A') as unsigned is at most 'Z' - 'A' exactly for the capitals.
+    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8('A'));
+    const __m128i maiuscole =
+        _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8('Z' - 'A')), _mm_setzero_si128());
+    for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(maiuscole)); candidati != 0;
+         candidati &= candidati - 1) {
+      guarda(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
+    }
+  }
+#endif
+  for (; pos < testo.size(); ++pos) {
+    if (maiuscola_ascii(static_cast<unsigned char>(testo[pos]))) guarda(pos);
+  }
+  return posti;
+}
 
 std::vector<std::string> sorgenti_delle_ricerche() {
   std::vector<std::string> sorgenti;
@@ -336,6 +400,8 @@ const Ricerche& ricerche() {
     for (const Etichettata& riga : etichettate()) r.libere.push_back(&riga.espressione);
     for (const Voce& v : lessico()) r.libere.push_back(&v.espressione);
     r.ancorate = std::make_unique<Ancorata[]>(r.sorgenti.size());
+    const auto del_gene = std::find(r.sorgenti.begin(), r.sorgenti.end(), "(?i)" + std::string(CUE_DEL_GENE));
+    if (del_gene != r.sorgenti.end()) r.del_gene = static_cast<std::size_t>(del_gene - r.sorgenti.begin());
     return r;
   }();
   return RICERCHE;
@@ -361,6 +427,11 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> corrispondenze
                                                                                  const Ambito& ambito) {
   const std::vector<std::vector<std::size_t>>& posti = ambito.posti;
   const Ricerche& r = ricerche();
+  if (ambito.ai_posti && ricerca == r.del_gene) {
+    const std::vector<std::size_t> del_gene = posti_del_gene(testo);
+    return ancorata::tutte_dove(*r.libere[ricerca], r.ancorata(ricerca), testo,
+                                ancorata::dai_posti(del_gene));
+  }
   if (!ambito.ai_posti || !r.posti.ancorabile(ricerca)) return r.libere[ricerca]->tutte(testo);
   return ancorata::tutte_dove(*r.libere[ricerca], r.ancorata(ricerca), testo,
                               ancorata::dai_posti(posti[ricerca]));

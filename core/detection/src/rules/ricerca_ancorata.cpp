@@ -1055,12 +1055,19 @@ void PostiDiInizio::prepara(Albero& albero) {
   for (std::size_t primo = 0; primo < ASCII; ++primo) {
     const std::uint32_t figlio = radice[primo];
     if (figlio == 0) continue;
-    const bool finisce = albero.letti[figlio].fine_modelli > albero.letti[figlio].primo_modello;
+    // A walk that marks a pattern at the first character, or reads white space there (the run
+    // may go on), is followed from the root.
+    const bool passo_per_passo = albero.letti[figlio].fine_modelli > albero.letti[figlio].primo_modello ||
+                                 primo == static_cast<unsigned char>(SPAZI);
     for (std::size_t secondo = 0; secondo < ASCII; ++secondo) {
       const NodoLetto& letto = albero.letti[figlio];
-      const bool passa = letto.con_tabella ? albero.tabelle[letto.figlio_o_tabella][secondo] != 0
-                                           : letto.figlio_o_tabella != 0 && letto.byte == secondo;
-      albero.coppie[ASCII * primo + secondo] = finisce || passa;
+      std::uint32_t nipote = 0;
+      if (letto.con_tabella) {
+        nipote = albero.tabelle[letto.figlio_o_tabella][secondo];
+      } else if (letto.byte == secondo) {
+        nipote = letto.figlio_o_tabella;
+      }
+      albero.dopo_coppia[ASCII * primo + secondo] = passo_per_passo ? PASSO_PER_PASSO : nipote;
     }
   }
   // A character of several bytes may read as "s", "k" or a byte from 0x80 on.
@@ -1071,6 +1078,12 @@ void PostiDiInizio::prepara(Albero& albero) {
     albero.primi[byte] = byte < ASCII ? LETTURA_ASCII[byte] != 0 && radice[LETTURA_ASCII[byte]] != 0
                                       : byte >= PRIMO_INIZIALE && piu_byte;
   }
+  for (std::size_t byte = 0; byte < ASCII; ++byte) {
+    if (!albero.primi[byte]) continue;
+    albero.primi_ascii.push_back(static_cast<unsigned char>(byte));
+    albero.primi_di_parola = albero.primi_di_parola && byte_di_parola(static_cast<unsigned char>(byte));
+  }
+  albero.primi_alti = piu_byte;
 }
 
 void PostiDiInizio::aggiungi(Albero& albero, std::string_view testo, std::uint32_t modello) {
@@ -1092,31 +1105,64 @@ void PostiDiInizio::aggiungi(Albero& albero, std::string_view testo, std::uint32
   if (std::find(modelli.begin(), modelli.end(), modello) == modelli.end()) modelli.push_back(modello);
 }
 
+// False when a walk of `albero` from `pos` surely marks nothing: most walks end at the first or
+// second character, and two ASCII ones are looked up at once.
+inline bool PostiDiInizio::puo_partire(const Albero& albero, std::string_view testo, std::size_t pos) {
+  const auto primo = static_cast<unsigned char>(testo[pos]);
+  if (!albero.primi[primo]) return false;
+  if (pos + 1 >= testo.size()) return true;
+  const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+  return primo >= ASCII || secondo >= ASCII ||
+         albero.dopo_coppia[ASCII * LETTURA_ASCII[primo] + LETTURA_ASCII[secondo]] != 0;
+}
+
 // Follows the strings of `albero` from `pos` as far as the text allows, calling `segna(modello,
 // pos)` for each pattern one of whose strings ends on the way. A run of white space is read whole:
 // in a string it is followed by a character that is not white space, or by nothing.
 template <class Segna>
 void PostiDiInizio::cammina(const Albero& albero, std::string_view testo, std::size_t pos, Segna& segna) {
-  // Most walks end at the first or second character: two ASCII ones are looked up at once.
-  if (pos + 1 < testo.size()) {
-    const auto primo = static_cast<unsigned char>(testo[pos]);
-    const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
-    if (primo < ASCII && secondo < ASCII &&
-        !albero.coppie[ASCII * LETTURA_ASCII[primo] + LETTURA_ASCII[secondo]]) {
-      return;
-    }
-  }
+  const auto passo = [&albero](std::uint32_t nodo, unsigned char letta) -> std::uint32_t {
+    const NodoLetto& letto = albero.letti[nodo];
+    if (letto.con_tabella) return albero.tabelle[letto.figlio_o_tabella][letta];
+    return letto.byte == letta ? letto.figlio_o_tabella : 0;
+  };
   std::uint32_t nodo = 0;
   std::size_t cursore = pos;
   bool negli_spazi = false;  // the last character read was white space
+  const auto segna_al_nodo = [&] {
+    const NodoLetto& arrivo = albero.letti[nodo];
+    for (std::uint32_t i = arrivo.primo_modello; i < arrivo.fine_modelli; ++i) segna(albero.modelli[i], pos);
+  };
+  if (pos + 1 < testo.size()) {
+    // Two ASCII characters at once: the table gives the node after them.
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+    if (primo < ASCII && secondo < ASCII) {
+      const std::uint32_t dopo = albero.dopo_coppia[ASCII * LETTURA_ASCII[primo] + LETTURA_ASCII[secondo]];
+      if (dopo == 0) return;
+      if (dopo != PASSO_PER_PASSO) {
+        nodo = dopo;
+        cursore = pos + 2;
+        negli_spazi = LETTURA_ASCII[secondo] == static_cast<unsigned char>(SPAZI);
+        segna_al_nodo();
+      }
+    }
+  }
   while (cursore < testo.size()) {
     const auto byte = static_cast<unsigned char>(testo[cursore]);
-    Forma forma;
-    std::size_t lunghezza = 1;
     if (byte < ASCII) {
-      forma.byte[0] = static_cast<char>(LETTURA_ASCII[byte]);
-      forma.lunghezza = LETTURA_ASCII[byte] != 0 ? 1 : 0;
+      // Most characters: one byte, read through the table.
+      const unsigned char letta = LETTURA_ASCII[byte];
+      if (letta == 0) return;
+      const bool spazio = letta == static_cast<unsigned char>(SPAZI);
+      ++cursore;
+      if (spazio && negli_spazi) continue;  // the run goes on
+      negli_spazi = spazio;
+      nodo = passo(nodo, letta);
+      if (nodo == 0) return;
     } else {
+      Forma forma;
+      std::size_t lunghezza = 1;
       const char32_t c = utf8::decodifica(testo, cursore, &lunghezza);
       if (unicode::spazio(c)) {
         forma.byte[0] = SPAZI;
@@ -1124,28 +1170,63 @@ void PostiDiInizio::cammina(const Albero& albero, std::string_view testo, std::s
       } else {
         forma = forma_di(c);
       }
-    }
-    if (forma.lunghezza == 0) return;
-    const bool spazio = forma.byte[0] == SPAZI;
-    if (spazio && negli_spazi) {
-      cursore += lunghezza;  // the run goes on
-      continue;
-    }
-    negli_spazi = spazio;
-    for (std::uint8_t i = 0; i < forma.lunghezza; ++i) {
-      const NodoLetto& letto = albero.letti[nodo];
-      const auto letta = static_cast<unsigned char>(forma.byte[i]);
-      if (letto.con_tabella) {
-        nodo = albero.tabelle[letto.figlio_o_tabella][letta];
-      } else {
-        nodo = letto.byte == letta ? letto.figlio_o_tabella : 0;
+      if (forma.lunghezza == 0) return;
+      const bool spazio = forma.byte[0] == SPAZI;
+      cursore += lunghezza;
+      if (spazio && negli_spazi) continue;
+      negli_spazi = spazio;
+      for (std::uint8_t i = 0; i < forma.lunghezza; ++i) {
+        nodo = passo(nodo, static_cast<unsigned char>(forma.byte[i]));
+        if (nodo == 0) return;
       }
-      if (nodo == 0) return;
     }
-    cursore += lunghezza;
-    const NodoLetto& arrivo = albero.letti[nodo];
-    for (std::uint32_t i = arrivo.primo_modello; i < arrivo.fine_modelli; ++i) segna(albero.modelli[i], pos);
+    segna_al_nodo();
   }
+}
+
+// Calls `guarda(pos, puo_iniziare_parola(testo, pos))`, in order, at each place of the whole
+// blocks of sixteen bytes from the start of the text where a tree may begin (a byte that begins
+// one of its strings, after no ASCII word character for the strings that ask it) and at some
+// others, which `guarda` looks at again. Returns where the blocks end: 0 when the first bytes of
+// the trees are not of the kinds the blocks find, or when the platform has no such blocks.
+template <class Guarda>
+std::size_t PostiDiInizio::guarda_a_blocchi(const Albero& a_inizio, const Albero& ovunque,
+                                            std::string_view testo, Guarda& guarda) {
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // The ASCII bytes that begin a string anywhere are compared one by one: they are few.
+  constexpr std::size_t MASSIMO_CONFRONTI = 8;
+  constexpr std::size_t BLOCCO = 16;
+  if (!a_inizio.primi_di_parola || ovunque.primi_ascii.size() > MASSIMO_CONFRONTI) return pos;
+  __m128i confronti[MASSIMO_CONFRONTI];
+  const std::size_t quanti = ovunque.primi_ascii.size();
+  for (std::size_t i = 0; i < quanti; ++i)
+    confronti[i] = _mm_set1_epi8(static_cast<char>(ovunque.primi_ascii[i]));
+  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0xC0));
+  const unsigned alti_a_inizio = a_inizio.primi_alti ? 0xFFFF : 0;
+  const unsigned alti_ovunque = ovunque.primi_alti ? 0xFFFF : 0;
+  unsigned riporto = 0;  // whether the byte before the block is an ASCII word character
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+    const unsigned parola = maschera_di_parola(blocco);
+    const unsigned dopo_parola = ((parola << 1) | riporto) & 0xFFFF;
+    // The bytes from 0xC0 up: those that begin a character of several bytes.
+    const auto alti =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco)));
+    unsigned candidati = (parola | (alti & alti_a_inizio)) & ~dopo_parola;
+    candidati |= alti & alti_ovunque;
+    for (std::size_t i = 0; i < quanti; ++i) {
+      candidati |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(blocco, confronti[i])));
+    }
+    while (candidati != 0) {
+      const auto bit = static_cast<unsigned>(__builtin_ctz(candidati));
+      guarda(pos + bit, ((dopo_parola >> bit) & 1) == 0);
+      candidati &= candidati - 1;
+    }
+    riporto = parola >> (BLOCCO - 1);
+  }
+#endif
+  return pos;
 }
 
 std::vector<std::vector<std::size_t>> PostiDiInizio::posti(std::string_view testo,
@@ -1169,21 +1250,13 @@ std::vector<std::vector<std::size_t>> PostiDiInizio::posti(std::string_view test
     std::vector<std::size_t>& suoi = posti[modello];
     if (suoi.empty() || suoi.back() != pos) suoi.push_back(pos);
   };
-  std::size_t pos = 0;
-  while (pos < testo.size()) {
-    const auto byte = static_cast<unsigned char>(testo[pos]);
-    if (ovunque.primi[byte]) cammina(ovunque, testo, pos, segna);
-    if (!byte_di_parola(byte)) {
-      if (a_inizio.primi[byte] && puo_iniziare_parola(testo, pos)) cammina(a_inizio, testo, pos, segna);
-      ++pos;
-      continue;
-    }
-    // A word of ASCII word characters: the strings tried after no word character only at its
-    // start, the others wherever they may begin.
-    if (a_inizio.primi[byte] && puo_iniziare_parola(testo, pos)) cammina(a_inizio, testo, pos, segna);
-    for (++pos; pos < testo.size() && byte_di_parola(static_cast<unsigned char>(testo[pos])); ++pos) {
-      if (ovunque.primi[static_cast<unsigned char>(testo[pos])]) cammina(ovunque, testo, pos, segna);
-    }
+  // `a_inizio_di_parola`: no ASCII word character precedes `pos`.
+  const auto guarda = [&](std::size_t pos, bool a_inizio_di_parola) {
+    if (puo_partire(ovunque, testo, pos)) cammina(ovunque, testo, pos, segna);
+    if (a_inizio_di_parola && puo_partire(a_inizio, testo, pos)) cammina(a_inizio, testo, pos, segna);
+  };
+  for (std::size_t pos = guarda_a_blocchi(a_inizio, ovunque, testo, guarda); pos < testo.size(); ++pos) {
+    guarda(pos, puo_iniziare_parola(testo, pos));
   }
   return posti;
 }

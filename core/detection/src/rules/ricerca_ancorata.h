@@ -290,6 +290,7 @@ class PostiDiInizio {
 
  private:
   using Tabella = std::array<std::uint32_t, 256>;  // the child for each byte, 0 for none
+  static constexpr std::uint32_t PASSO_PER_PASSO = UINT32_MAX;
   struct Nodo {
     std::vector<std::pair<unsigned char, std::uint32_t>> figli;
     std::vector<std::uint32_t> modelli;  // the patterns one of whose strings ends here
@@ -309,14 +310,25 @@ class PostiDiInizio {
     std::vector<Tabella> tabelle;
     std::vector<std::uint32_t> modelli;
     std::array<bool, 256> primi{};  // whether a walk can leave the root at a text byte
-    // Whether a walk can pass two ASCII characters read as the bytes a and b (index 128 * a + b).
-    std::vector<bool> coppie = std::vector<bool>(128 * 128);
+    // Where a walk is after two ASCII characters read as the bytes a and b (index 128 * a + b):
+    // 0 when none can pass them, PASSO_PER_PASSO when one can but is to be followed from the root
+    // (a string ends at the first of them), the node after both otherwise.
+    std::vector<std::uint32_t> dopo_coppia = std::vector<std::uint32_t>(128 * 128);
+    // The same bytes as `primi` for the walk sixteen bytes at a time: the ASCII ones, whether
+    // those from 0xC0 up, and whether every ASCII one is a word character.
+    std::vector<unsigned char> primi_ascii;
+    bool primi_alti = false;
+    bool primi_di_parola = true;
   };
 
   static void aggiungi(Albero& albero, std::string_view testo, std::uint32_t modello);
   static void prepara(Albero& albero);
+  static bool puo_partire(const Albero& albero, std::string_view testo, std::size_t pos);
   template <class Segna>
   static void cammina(const Albero& albero, std::string_view testo, std::size_t pos, Segna& segna);
+  template <class Guarda>
+  static std::size_t guarda_a_blocchi(const Albero& a_inizio, const Albero& ovunque, std::string_view testo,
+                                      Guarda& guarda);
 
   // The strings of a pattern, read the first time they are needed: a text leaves few patterns
   // possible, and reading them all would cost more than a walk over a short text.
