@@ -1,3 +1,4 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cctype>
@@ -96,6 +97,27 @@ TEST(Prefiltro, MaiEscludeUnModelloCheCombacia) {
     }
   }
   EXPECT_GT(combacianti, 3U);
+}
+
+// Thousands of distinct words, in both cases, each met twice: every one stays in the index as the
+// table of words grows, and the second meeting adds none.
+TEST(Prefiltro, IndiceConMolteParole) {
+  std::string testo;
+  std::vector<std::string> parole;
+  for (int numero = 0; numero < 5000; ++numero)
+    parole.push_back(fmt::format("Parola{}x", numero * 7919 % 100003));
+  for (const std::string& parola : parole) testo += parola + " ";
+  for (const std::string& parola : parole) testo += "<" + parola.substr(1) + "P>";
+  const IndiceParole indice(testo);
+  for (const std::string& parola : parole) {
+    std::string minuscola = parola;
+    minuscola[0] = 'p';
+    ASSERT_TRUE(indice.contiene(minuscola)) << minuscola;
+    ASSERT_TRUE(indice.ha_parola_che_inizia(minuscola)) << minuscola;
+    ASSERT_TRUE(indice.contiene(minuscola.substr(1) + "p")) << minuscola;
+  }
+  EXPECT_FALSE(indice.contiene("parola100003x"));
+  EXPECT_FALSE(indice.ha_parola_che_inizia("parolb"));
 }
 
 // The index reads the words and infixes straight from the text: it answers as a search in a copy

@@ -1,6 +1,7 @@
 #include "rules/prefiltro.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
@@ -28,11 +29,11 @@ constexpr char32_t S_LUNGA = 0x017F;
 constexpr char32_t KELVIN = 0x212A;
 constexpr char32_t I_CON_PUNTO = 0x0130;
 
-bool alfanumerico(char c) {
+constexpr bool alfanumerico(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
 }
 
-char minuscola(char c) {
+constexpr char minuscola(char c) {
   return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
 }
 
@@ -815,12 +816,6 @@ namespace {
 constexpr std::uint64_t FNV_BASE = 14695981039346656037ull;
 constexpr std::uint64_t FNV_PRIMO = 1099511628211ull;
 
-std::uint64_t impronta_di(std::string_view parola) {
-  std::uint64_t impronta = FNV_BASE;
-  for (const char c : parola) impronta = (impronta ^ static_cast<unsigned char>(c)) * FNV_PRIMO;
-  return impronta;
-}
-
 bool uguali_in_minuscolo(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(),
                                             [](char x, char y) { return minuscola(x) == minuscola(y); });
@@ -857,43 +852,84 @@ bool contiene_in_minuscolo(std::string_view testo, std::string_view infisso) {
 
 // The distinct words of a text. A long text repeats a few thousand words hundreds of thousands of
 // times: an open-addressing table of views, hashed while the word is read, costs one probe per word.
+// Bytes as the index reads them: the lower case of an ASCII letter, an ASCII digit as it is, and
+// zero for every other byte (no word holds it).
+constexpr std::array<char, 256> BYTE_DI_PAROLA = [] {
+  std::array<char, 256> tabella{};
+  for (unsigned byte = 0; byte < 0x80; ++byte) {
+    const auto c = static_cast<char>(byte);
+    if (alfanumerico(c)) tabella[byte] = minuscola(c);
+  }
+  return tabella;
+}();
+
+char byte_di_parola(char c) {
+  return BYTE_DI_PAROLA[static_cast<unsigned char>(c)];
+}
+
+// The distinct words of a text in lower case, each written once in a block of their own as it is
+// first met; a word of the text is looked up by the lower case of its bytes, without a copy.
 class InsiemeDiParole {
  public:
+  // `parola` as it stands in the text (ASCII letters and digits), `impronta` that of its lower case.
   void inserisci(std::string_view parola, std::uint64_t impronta) {
     if (2 * (usate_ + 1) > celle_.size()) cresci();
     const std::size_t maschera = celle_.size() - 1;
     for (std::size_t i = impronta & maschera;; i = (i + 1) & maschera) {
-      if (celle_[i].empty()) {
-        celle_[i] = parola;
+      Cella& cella = celle_[i];
+      if (cella.lunghezza == 0) {
+        cella = {impronta, static_cast<std::uint32_t>(scritte_.size()),
+                 static_cast<std::uint32_t>(parola.size())};
+        for (const char c : parola) scritte_.push_back(byte_di_parola(c));
         ++usate_;
         return;
       }
-      if (celle_[i] == parola) return;
+      if (cella.impronta == impronta && uguale(cella, parola)) return;
     }
   }
 
-  // The words, in no particular order.
+  // The words, in no particular order, as views into this set.
   std::vector<std::string_view> parole() const {
     std::vector<std::string_view> tutte;
     tutte.reserve(usate_);
-    for (const std::string_view cella : celle_) {
-      if (!cella.empty()) tutte.push_back(cella);
+    for (const Cella& cella : celle_) {
+      if (cella.lunghezza != 0)
+        tutte.push_back(std::string_view(scritte_).substr(cella.inizio, cella.lunghezza));
     }
     return tutte;
   }
 
  private:
+  struct Cella {
+    std::uint64_t impronta = 0;
+    std::uint32_t inizio = 0;
+    std::uint32_t lunghezza = 0;  // zero for a free cell: words are never empty
+  };
+
+  bool uguale(const Cella& cella, std::string_view parola) const {
+    if (cella.lunghezza != parola.size()) return false;
+    const char* scritta = scritte_.data() + cella.inizio;
+    for (std::size_t i = 0; i < parola.size(); ++i) {
+      if (byte_di_parola(parola[i]) != scritta[i]) return false;
+    }
+    return true;
+  }
+
   void cresci() {
-    std::vector<std::string_view> vecchie(std::max<std::size_t>(CELLE_INIZIALI, 2 * celle_.size()));
+    std::vector<Cella> vecchie(std::max<std::size_t>(CELLE_INIZIALI, 2 * celle_.size()));
     vecchie.swap(celle_);
-    usate_ = 0;
-    for (const std::string_view cella : vecchie) {
-      if (!cella.empty()) inserisci(cella, impronta_di(cella));
+    const std::size_t maschera = celle_.size() - 1;
+    for (const Cella& cella : vecchie) {
+      if (cella.lunghezza == 0) continue;
+      std::size_t i = cella.impronta & maschera;
+      while (celle_[i].lunghezza != 0) i = (i + 1) & maschera;
+      celle_[i] = cella;
     }
   }
 
   static constexpr std::size_t CELLE_INIZIALI = 1024;
-  std::vector<std::string_view> celle_;  // an empty view is a free cell: words are never empty
+  std::vector<Cella> celle_;
+  std::string scritte_;
   std::size_t usate_ = 0;
 };
 
@@ -926,36 +962,26 @@ IndiceParole::IndiceParole(std::string_view testo) {
     }
   }
   testo_ = testo;
-  // A copy as long as the text, written once and not cleared first; only the distinct words are
-  // kept from it. The room handed to the writer can be larger than asked (g++ 12's library passes
-  // the grown capacity): the length is the text's, never the room's.
-  std::string minuscolo;
-  minuscolo.resize_and_overwrite(testo.size(), [testo](char* copia, std::size_t) {
-    std::transform(testo.begin(), testo.end(), copia, minuscola);
-    return testo.size();
-  });
-  const std::string_view copia = minuscolo;
   InsiemeDiParole viste;
   std::size_t pos = 0;
-  while (pos < copia.size()) {
-    if (static_cast<unsigned char>(copia[pos]) >= 0x80) {
+  while (pos < testo.size()) {
+    if (static_cast<unsigned char>(testo[pos]) >= 0x80) {
       // Once a digit is known, the bytes of other characters are only stepped over.
       std::size_t lunghezza = 1;
-      if (!ha_cifre_ && forse_numerico(copia, pos, lunghezza)) ha_cifre_ = true;
+      if (!ha_cifre_ && forse_numerico(testo, pos, lunghezza)) ha_cifre_ = true;
       pos += lunghezza;
       continue;
     }
-    if (!alfanumerico(copia[pos])) {
+    if (byte_di_parola(testo[pos]) == 0) {
       ++pos;
       continue;
     }
     const std::size_t inizio = pos;
     std::uint64_t impronta = FNV_BASE;
-    while (pos < copia.size() && alfanumerico(copia[pos])) {
-      impronta = (impronta ^ static_cast<unsigned char>(copia[pos])) * FNV_PRIMO;
-      ++pos;
+    for (char c = 0; pos < testo.size() && (c = byte_di_parola(testo[pos])) != 0; ++pos) {
+      impronta = (impronta ^ static_cast<unsigned char>(c)) * FNV_PRIMO;
     }
-    viste.inserisci(copia.substr(inizio, pos - inizio), impronta);
+    viste.inserisci(testo.substr(inizio, pos - inizio), impronta);
   }
   parole_ = viste.parole();
   std::sort(parole_.begin(), parole_.end());
@@ -966,7 +992,7 @@ IndiceParole::IndiceParole(std::string_view testo) {
     parole_unite_.append(parola);
     parole_unite_.push_back(' ');
   }
-  // The views move from the copy, which goes, to the words kept.
+  // The views move from the set, which goes, to the words kept.
   std::size_t da = 0;
   for (std::string_view& parola : parole_) {
     parola = std::string_view(parole_unite_).substr(da, parola.size());
