@@ -154,23 +154,8 @@ bool lettera_ascii(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
 
-using Blocco = unsigned char __attribute__((vector_size(16)));
-
-// The offset of the first of the sixteen bytes at `byte` for which the mask is set, or 16.
-std::size_t primo_segnato(Blocco maschera, const unsigned char* byte, bool (*segnato)(unsigned char)) {
-  std::uint64_t meta[2];
-  std::memcpy(meta, &maschera, sizeof(meta));
-  if constexpr (std::endian::native == std::endian::little) {
-    // Each such byte is 0xFF in the mask: the lowest set bit tells which comes first.
-    if (meta[0] != 0) return static_cast<std::size_t>(std::countr_zero(meta[0])) / 8;
-    if (meta[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(meta[1])) / 8;
-    return sizeof(Blocco);
-  } else {
-    std::size_t i = 0;
-    while (i < sizeof(Blocco) && !segnato(byte[i])) ++i;
-    return i;
-  }
-}
+using ancorata::Blocco;
+using ancorata::primo_segnato;
 
 // The ASCII letters among sixteen bytes: with 0x20 set, exactly they fall in "a".."z".
 Blocco lettere_in(Blocco blocco) {

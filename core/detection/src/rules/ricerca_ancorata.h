@@ -52,13 +52,15 @@ inline bool cifra_ascii(unsigned char byte) {
   return byte >= '0' && byte <= '9';
 }
 
-// The offset of the first of the sixteen bytes at `byte` that is an ASCII digit or at least
-// `soglia`, or 16: the walks that look for digits skip the rest of a text this way.
-inline std::size_t prima_cifra_o_da(const unsigned char* byte, unsigned char soglia) {
-  using Blocco = unsigned char __attribute__((vector_size(16)));
-  Blocco blocco;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  const auto maschera = (blocco - '0' < 10) | (blocco >= soglia);
+// Sixteen bytes of a text, for the walks that read them at once.
+using Blocco = unsigned char __attribute__((vector_size(16)));
+
+// The offset of the first of the sixteen bytes at `byte` whose byte in `maschera` (the result of a
+// comparison of `Blocco`s: 0xFF or 0) is set, or 16. `segnato(b)` tells the same of one byte, for
+// platforms where the mask cannot be read in the bytes' order.
+template <class Maschera, class Segnato>
+std::size_t primo_segnato(const Maschera& maschera, const unsigned char* byte, Segnato segnato) {
+  static_assert(sizeof(Maschera) == sizeof(Blocco));
   std::uint64_t meta[2];
   std::memcpy(meta, &maschera, sizeof(meta));
   if constexpr (std::endian::native == std::endian::little) {
@@ -68,9 +70,18 @@ inline std::size_t prima_cifra_o_da(const unsigned char* byte, unsigned char sog
     return sizeof(Blocco);
   } else {
     std::size_t i = 0;
-    while (i < sizeof(Blocco) && !cifra_ascii(byte[i]) && byte[i] < soglia) ++i;
+    while (i < sizeof(Blocco) && !segnato(byte[i])) ++i;
     return i;
   }
+}
+
+// The offset of the first of the sixteen bytes at `byte` that is an ASCII digit or at least
+// `soglia`, or 16: the walks that look for digits skip the rest of a text this way.
+inline std::size_t prima_cifra_o_da(const unsigned char* byte, unsigned char soglia) {
+  Blocco blocco;
+  std::memcpy(&blocco, byte, sizeof(blocco));
+  return primo_segnato((blocco - '0' < 10) | (blocco >= soglia), byte,
+                       [soglia](unsigned char b) { return cifra_ascii(b) || b >= soglia; });
 }
 
 // The first place at or after `pos` that holds an ASCII digit or a byte at least `soglia`, or the

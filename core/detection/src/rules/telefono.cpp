@@ -121,7 +121,7 @@ constexpr LettereDelleParole LETTERE_DELLE_PAROLE = [] {
   return lettere;
 }();
 
-using Blocco = unsigned char __attribute__((vector_size(16)));
+using ancorata::Blocco;
 
 // The bytes of `blocco` equal to one of `lettere[0 .. sizeof...(I))`, compared one letter after
 // the other without a loop.
@@ -346,23 +346,11 @@ bool puo_cominciare_un_numero(std::string_view testo, std::size_t pos) {
 // The offset of the first of the sixteen bytes at `byte` that may begin an Italian number (see
 // `primo_di_un_numero`), or 16.
 std::size_t primo_di_un_numero_in_blocco(const unsigned char* byte) {
-  using Blocco = unsigned char __attribute__((vector_size(16)));
-  Blocco blocco;
+  ancorata::Blocco blocco;
   std::memcpy(&blocco, byte, sizeof(blocco));
-  const auto maschera =
-      (blocco - '0' < 10) | (blocco >= PRIMO_DI_ALTRA_CIFRA) | (blocco == '(') | (blocco == '+');
-  std::uint64_t meta[2];
-  std::memcpy(meta, &maschera, sizeof(meta));
-  if constexpr (std::endian::native == std::endian::little) {
-    // Each such byte is 0xFF in the mask: the lowest set bit tells which comes first.
-    if (meta[0] != 0) return static_cast<std::size_t>(std::countr_zero(meta[0])) / 8;
-    if (meta[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(meta[1])) / 8;
-    return sizeof(Blocco);
-  } else {
-    std::size_t i = 0;
-    while (i < sizeof(Blocco) && !primo_di_un_numero(byte[i])) ++i;
-    return i;
-  }
+  return ancorata::primo_segnato(
+      (blocco - '0' < 10) | (blocco >= PRIMO_DI_ALTRA_CIFRA) | (blocco == '(') | (blocco == '+'), byte,
+      primo_di_un_numero);
 }
 
 // The first place at or after `pos` whose byte may begin an Italian number, or the text's length.
