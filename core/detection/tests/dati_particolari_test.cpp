@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include <random>
 #include <set>
 #include <string>
@@ -156,6 +158,37 @@ TEST(DatiParticolari, UgualeAOgniAllineamento) {
         }
       }
     }
+  }
+}
+
+// A text of several MB is read a piece at a time: what is found in it is what is found in each of
+// its paragraphs alone, shifted, also where a piece ends or begins with a health word.
+TEST(DatiParticolari, TestoLungoComeISuoiParagrafi) {
+  const std::string paragrafo =
+      "diabete e asma\nemicrania cronica, diagnosi: ipertensione\nsertralina 50 mg\n"
+      "ſertralina 50 mg; INTOLLERANZA al lattosio\nasma\n\n";
+  // In order of place: the recogniser gives its findings kind by kind.
+  const auto in_ordine = [](std::vector<DetectedEntity> trovate) {
+    std::stable_sort(trovate.begin(), trovate.end(),
+                     [](const DetectedEntity& a, const DetectedEntity& b) { return a.start < b.start; });
+    return trovate;
+  };
+  const RisultatoRegola nel_paragrafo = find_dati_particolari(paragrafo);
+  ASSERT_TRUE(nel_paragrafo.has_value());
+  const std::vector<DetectedEntity> attese = in_ordine(*nel_paragrafo);
+  ASSERT_FALSE(attese.empty());
+  std::string testo;
+  while (testo.size() < (std::size_t{5} << 20)) testo += paragrafo;
+  const RisultatoRegola nel_testo = find_dati_particolari(testo);
+  ASSERT_TRUE(nel_testo.has_value());
+  const std::vector<DetectedEntity> trovate = in_ordine(*nel_testo);
+  ASSERT_EQ(trovate.size(), attese.size() * (testo.size() / paragrafo.size()));
+  for (std::size_t i = 0; i < trovate.size(); ++i) {
+    const DetectedEntity& e = trovate[i];
+    const DetectedEntity& attesa = attese[i % attese.size()];
+    ASSERT_EQ(e.category, attesa.category) << i;
+    ASSERT_EQ(e.start, attesa.start + i / attese.size() * paragrafo.size()) << i;
+    ASSERT_EQ(e.original_value, attesa.original_value) << i;
   }
 }
 

@@ -583,52 +583,71 @@ std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
   }
   if (std::none_of(attiva.begin(), attiva.end(), [](char a) { return a != 0; })) return {};
 
-  const CopiaMinuscola copia = copia_minuscola(testo);
-  const std::string_view minuscolo = copia.testo;
-  std::vector<std::pair<std::size_t, std::size_t>> trovate;  // word number, offset in the copy
-  const auto alfanumerico = [&](std::size_t pos) {
-    const auto byte = static_cast<unsigned char>(minuscolo[pos]);
-    return byte < 0x80 && ascii.alfanumerico[byte];
-  };
-  // Every word begins with an ASCII letter or digit, and one that follows an ASCII letter or
-  // digit does not stand alone: the words are looked for only where a run of them begins.
-  for (std::size_t pos = 0; pos + 1 < minuscolo.size();) {
-    if (!alfanumerico(pos)) {
-      ++pos;
-      continue;
-    }
-    const std::size_t fine_parte = fine_alfanumerica(minuscolo, pos + 1);
-    const std::size_t parte = fine_parte - pos;
-    const std::size_t chiave =
-        static_cast<unsigned char>(minuscolo[pos]) * 0x100U + static_cast<unsigned char>(minuscolo[pos + 1]);
-    const std::size_t primo = indice.primi[chiave];
-    const bool lunghezza_di_una =
-        parte < 64 && primo < indice.primi[chiave + 1] && (indice.lunghezze[primo] >> parte & 1) != 0;
-    for (std::size_t k = primo; lunghezza_di_una && k < indice.primi[chiave + 1]; ++k) {
-      const std::size_t numero = indice.per_inizio[k];
-      const std::string_view parola = PAROLE_SALUTE[numero];
-      if (!attiva[numero] || indice.prima_parte[numero] != parte ||
-          minuscolo.substr(pos, parola.size()) != parola) {
+  std::vector<std::pair<std::size_t, std::size_t>> trovate;  // word number, text offset
+  // The text is lower-cased a piece at a time, each piece ending after a line feed: no health
+  // word holds one, and a character is lower-cased alone, so each piece's copy is the same as
+  // that part of a copy of the whole text, and a word found in it stands alone there exactly when
+  // it does in the whole text. Only one piece's copy is held at a time.
+  const auto cerca_nel_pezzo = [&](std::string_view pezzo, std::size_t scarto) {
+    const CopiaMinuscola copia = copia_minuscola(pezzo);
+    const std::string_view minuscolo = copia.testo;
+    const std::size_t prime = trovate.size();
+    const auto alfanumerico = [&](std::size_t pos) {
+      const auto byte = static_cast<unsigned char>(minuscolo[pos]);
+      return byte < 0x80 && ascii.alfanumerico[byte];
+    };
+    // Every word begins with an ASCII letter or digit, and one that follows an ASCII letter or
+    // digit does not stand alone: the words are looked for only where a run of them begins.
+    for (std::size_t pos = 0; pos + 1 < minuscolo.size();) {
+      if (!alfanumerico(pos)) {
+        ++pos;
         continue;
       }
-      if (confine_di_parola(minuscolo, pos, pos + parola.size())) trovate.emplace_back(numero, pos);
+      const std::size_t fine_parte = fine_alfanumerica(minuscolo, pos + 1);
+      const std::size_t parte = fine_parte - pos;
+      const std::size_t chiave = static_cast<unsigned char>(minuscolo[pos]) * 0x100U +
+                                 static_cast<unsigned char>(minuscolo[pos + 1]);
+      const std::size_t primo = indice.primi[chiave];
+      const bool lunghezza_di_una =
+          parte < 64 && primo < indice.primi[chiave + 1] && (indice.lunghezze[primo] >> parte & 1) != 0;
+      for (std::size_t k = primo; lunghezza_di_una && k < indice.primi[chiave + 1]; ++k) {
+        const std::size_t numero = indice.per_inizio[k];
+        const std::string_view parola = PAROLE_SALUTE[numero];
+        if (!attiva[numero] || indice.prima_parte[numero] != parte ||
+            minuscolo.substr(pos, parola.size()) != parola) {
+          continue;
+        }
+        if (confine_di_parola(minuscolo, pos, pos + parola.size())) trovate.emplace_back(numero, pos);
+      }
+      // The byte after the run follows a letter or digit.
+      pos = fine_parte + 1;
     }
-    // The byte after the run follows a letter or digit.
-    pos = fine_parte + 1;
-  }
-  for (const std::size_t numero : indice.da_soli) {
-    if (!attiva[numero]) continue;
-    const std::string_view parola = PAROLE_SALUTE[numero];
-    for (std::size_t pos = minuscolo.find(parola); pos != std::string_view::npos;
-         pos = minuscolo.find(parola, pos + parola.size())) {
-      if (confine_di_parola(minuscolo, pos, pos + parola.size())) trovate.emplace_back(numero, pos);
+    for (const std::size_t numero : indice.da_soli) {
+      if (!attiva[numero]) continue;
+      const std::string_view parola = PAROLE_SALUTE[numero];
+      for (std::size_t pos = minuscolo.find(parola); pos != std::string_view::npos;
+           pos = minuscolo.find(parola, pos + parola.size())) {
+        if (confine_di_parola(minuscolo, pos, pos + parola.size())) trovate.emplace_back(numero, pos);
+      }
     }
+    for (std::size_t k = prime; k < trovate.size(); ++k)
+      trovate[k].second = scarto + copia.origine(trovate[k].second);
+  };
+  constexpr std::size_t PEZZO = std::size_t{1} << 20;
+  for (std::size_t inizio = 0; inizio < testo.size();) {
+    std::size_t fine = testo.size();
+    if (testo.size() - inizio > PEZZO) {
+      const std::size_t a_capo = testo.find('\n', inizio + PEZZO);
+      if (a_capo != std::string_view::npos) fine = a_capo + 1;
+    }
+    cerca_nel_pezzo(testo.substr(inizio, fine - inizio), inizio);
+    inizio = fine;
   }
   std::stable_sort(trovate.begin(), trovate.end(),
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<std::size_t> inizi;
   inizi.reserve(trovate.size());
-  for (const auto& [numero, pos] : trovate) inizi.push_back(copia.origine(pos));
+  for (const auto& [numero, pos] : trovate) inizi.push_back(pos);
   return inizi;
 }
 
