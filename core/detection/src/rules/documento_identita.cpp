@@ -168,10 +168,7 @@ std::vector<std::size_t> posti_patente_britannica(std::string_view testo) {
   constexpr std::size_t BLOCCO = 16;
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
     const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
-    // (byte - 'A') as unsigned is at most 'Z' - 'A' exactly for the capitals.
-    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8('A'));
-    const __m128i maiuscole =
-        _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8('Z' - 'A')), _mm_setzero_si128());
+    const __m128i maiuscole = ancorata::tra_byte(blocco, 'A', 'Z');
     const __m128i nove = _mm_cmpeq_epi8(blocco, _mm_set1_epi8('9'));
     for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(maiuscole, nove)));
          candidati != 0; candidati &= candidati - 1) {

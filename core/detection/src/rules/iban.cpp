@@ -207,14 +207,9 @@ std::vector<std::size_t> posti_esteri(std::string_view testo) {
   const auto carica = [&](std::size_t da) {
     return _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + da));
   };
-  // (byte - 'A') as unsigned is at most 'Z' - 'A' exactly for the capitals.
-  const auto maiuscole = [](__m128i blocco) {
-    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8('A'));
-    return _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8('Z' - 'A')), _mm_setzero_si128());
-  };
+  const auto maiuscole = [](__m128i blocco) { return ancorata::tra_byte(blocco, 'A', 'Z'); };
   const auto forse_cifre = [](__m128i blocco) {
-    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8('0'));
-    const __m128i cifre = _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8(9)), _mm_setzero_si128());
+    const __m128i cifre = ancorata::tra_byte(blocco, '0', '9');
     const __m128i alti =
         _mm_cmpeq_epi8(_mm_max_epu8(blocco, _mm_set1_epi8(static_cast<char>(PRIMO_DI_PIU_BYTE))), blocco);
     return _mm_or_si128(cifre, alti);

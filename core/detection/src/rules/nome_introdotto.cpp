@@ -692,9 +692,7 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
   constexpr std::size_t BLOCCO = 16;
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
     const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
-    // (byte - 0x09) as unsigned is at most 4 exactly for the bytes from 0x09 to 0x0D.
-    const __m128i controllo = _mm_cmpeq_epi8(
-        _mm_subs_epu8(_mm_sub_epi8(blocco, _mm_set1_epi8(0x09)), _mm_set1_epi8(4)), _mm_setzero_si128());
+    const __m128i controllo = ancorata::tra_byte(blocco, 0x09, 0x0D);
     const __m128i segni = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('-'))),
         _mm_cmpeq_epi8(blocco, _mm_set1_epi8(':')));

@@ -252,9 +252,8 @@ std::size_t ruoli_nella_finestra(std::string_view testo, std::size_t pos,
   std::uint64_t alti = 0;
   for (std::size_t blocco = 0; blocco < FINESTRA / 16; ++blocco) {
     const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + 16 * blocco));
-    // With 0x20 set, exactly the ASCII letters fall in "a".."z": (byte - 'a') is then at most 25.
-    const __m128i da_a = _mm_sub_epi8(_mm_or_si128(byte, _mm_set1_epi8(0x20)), _mm_set1_epi8('a'));
-    const __m128i lettera = _mm_cmpeq_epi8(_mm_subs_epu8(da_a, _mm_set1_epi8(25)), _mm_setzero_si128());
+    // With 0x20 set, exactly the ASCII letters fall in "a".."z".
+    const __m128i lettera = ancorata::tra_byte(_mm_or_si128(byte, _mm_set1_epi8(0x20)), 'a', 'z');
     lettere |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lettera))) << (16 * blocco);
     alti |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(byte))) << (16 * blocco);
   }

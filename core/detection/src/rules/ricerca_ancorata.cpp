@@ -170,12 +170,7 @@ namespace {
 #if defined(__SSE2__)
 // The ASCII word characters among 16 bytes, one bit each.
 unsigned maschera_di_parola(__m128i blocco) {
-  const auto tra = [blocco](char da, char a) {
-    // (byte - da) as unsigned is at most (a - da) exactly for the bytes from da to a.
-    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8(da));
-    return _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8(static_cast<char>(a - da))),
-                          _mm_setzero_si128());
-  };
+  const auto tra = [blocco](unsigned char da, unsigned char a) { return tra_byte(blocco, da, a); };
   const __m128i parola =
       _mm_or_si128(_mm_or_si128(tra('0', '9'), tra('A', 'Z')),
                    _mm_or_si128(tra('a', 'z'), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_'))));

@@ -27,6 +27,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "rules/prefiltro.h"
 #include "shared_types/pattern.h"
 #include "shared_types/utf8.h"
@@ -51,6 +55,16 @@ inline bool puo_iniziare_parola(std::string_view testo, std::size_t pos) {
 inline bool cifra_ascii(unsigned char byte) {
   return byte >= '0' && byte <= '9';
 }
+
+#if defined(__SSE2__)
+// The bytes from `da` to `a` among the sixteen of `blocco`, each 0xFF in the result and the others
+// 0: (byte - da) as unsigned is at most (a - da) exactly for them.
+inline __m128i tra_byte(__m128i blocco, unsigned char da, unsigned char a) {
+  const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8(static_cast<char>(da)));
+  return _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8(static_cast<char>(a - da))),
+                        _mm_setzero_si128());
+}
+#endif
 
 // Sixteen bytes of a text, for the walks that read them at once.
 using Blocco = unsigned char __attribute__((vector_size(16)));

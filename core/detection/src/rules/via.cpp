@@ -191,12 +191,7 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
   const auto maschera = [](__m128i scelti) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
   };
-  // (byte - da) as unsigned is at most (a - da) exactly for the bytes from `da` to `a`.
-  const auto tra = [](__m128i blocco, char da, char a) {
-    const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8(da));
-    return _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8(static_cast<char>(a - da))),
-                          _mm_setzero_si128());
-  };
+  const auto tra = ancorata::tra_byte;
   const __m128i minuscola = _mm_set1_epi8(0x20);
   const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0x80));
   const FormeDeiTipi& forme = forme_dei_tipi();
