@@ -43,7 +43,8 @@ inline bool forma_id_sessione(std::string_view id) {
 
 class Banco {
  public:
-  explicit Banco(const OrigineDati& dati) : applicazione(std::nullopt, std::nullopt, dati) {}
+  explicit Banco(const OrigineDati& dati, ImpostazioniEsecuzione impostazioni = {})
+      : applicazione(std::nullopt, std::nullopt, dati, std::move(impostazioni)) {}
 
   // The answer of a main-thread command.
   Risposta chiama(std::string_view nome, std::string_view testo) {

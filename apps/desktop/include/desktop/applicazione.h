@@ -11,6 +11,7 @@
 #include <optional>
 #include <utility>
 
+#include "desktop/impostazioni.h"
 #include "desktop/stati.h"
 #include "desktop/stato_ner.h"
 #include "desktop/storage_state.h"
@@ -20,10 +21,13 @@ namespace mirvessa::desktop {
 class Applicazione {
  public:
   // Either directory is absent when the platform cannot name it. The storage is built from
-  // `dati`; without it storage is unavailable (no data directory).
+  // `dati`; without it storage is unavailable (no data directory). `impostazioni` are the run-time
+  // settings (the program passes none: the build's own).
   Applicazione(std::optional<std::filesystem::path> cartella_risorse,
-               std::optional<std::filesystem::path> cartella_dati_applicazione, const OrigineDati& dati = {})
-      : cartella_risorse_(std::move(cartella_risorse)),
+               std::optional<std::filesystem::path> cartella_dati_applicazione, const OrigineDati& dati = {},
+               ImpostazioniEsecuzione impostazioni = {})
+      : impostazioni_(std::move(impostazioni)),
+        cartella_risorse_(std::move(cartella_risorse)),
         cartella_dati_applicazione_(std::move(cartella_dati_applicazione)),
         storage_(dati) {}
   // Owns the managed states (locks, a running recogniser): one handle per program.
@@ -37,6 +41,9 @@ class Applicazione {
     return cartella_dati_applicazione_;
   }
 
+  // The run-time settings, fixed for the life of the handle.
+  const ImpostazioniEsecuzione& impostazioni() const { return impostazioni_; }
+
   SessionState& sessioni() { return sessioni_; }
   DictionaryState& dizionari() { return dizionari_; }
   StorageState& storage() { return storage_; }
@@ -45,6 +52,8 @@ class Applicazione {
   AiState& ai() { return ai_; }
 
  private:
+  // Declared before the states, which may read it while they are built.
+  ImpostazioniEsecuzione impostazioni_;
   std::optional<std::filesystem::path> cartella_risorse_;
   std::optional<std::filesystem::path> cartella_dati_applicazione_;
   SessionState sessioni_;
