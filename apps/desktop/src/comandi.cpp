@@ -7,6 +7,7 @@
 #include <array>
 
 #include "comandi_flusso.h"
+#include "comandi_vocabolario.h"
 #include "desktop/controllo_finale.h"
 #include "desktop/rilevamento.h"
 
@@ -49,8 +50,8 @@ constexpr Argomento A_ATTESTAZIONE[] = {{"percorsoDocumento", T::Testo}, {"perco
                                         {"formato", T::Testo},           {"daOcr", T::Flag},
                                         {"revisionato", T::Flag},        {"entities", T::Entita}};
 constexpr Argomento A_IDS[] = {{"ids", T::ListaTesti}};
-constexpr Argomento A_NUOVA_VOCE[] = {{"voce", T::Record, "struct NuovaVoce"}};
-constexpr Argomento A_VOCE[] = {{"voce", T::Record, "struct VoceVocabolario"}};
+constexpr Argomento A_NUOVA_VOCE[] = {{"voce", T::NuovaVoce}};
+constexpr Argomento A_VOCE[] = {{"voce", T::VoceVocabolario}};
 constexpr Argomento A_ABILITA[] = {{"id", T::Testo}, {"enabled", T::Flag}};
 constexpr Argomento A_SUGGERISCI[] = {{"text", T::Testo}, {"max", T::Conteggio}};
 constexpr Argomento A_RETENTION[] = {{"politica", T::Retention}};
@@ -81,12 +82,13 @@ const std::array<Comando, 40> TABELLA = {{
     {"crea_attestazione", E::Principale, A_ATTESTAZIONE, nullptr},
     {"list_dictionaries", E::Principale, SENZA_ARGOMENTI, nullptr},
     {"set_active_dictionaries", E::Principale, A_IDS, nullptr},
-    {"list_vocabulary", E::Principale, SENZA_ARGOMENTI, nullptr},
-    {"add_vocabulary_term", E::Principale, A_NUOVA_VOCE, nullptr},
-    {"update_vocabulary_term", E::Principale, A_VOCE, nullptr},
-    {"delete_vocabulary_term", E::Principale, A_ID, nullptr},
-    {"set_vocabulary_term_enabled", E::Principale, A_ABILITA, nullptr},
-    {"suggest_vocabulary_terms", E::Principale, A_SUGGERISCI, nullptr},
+    {"list_vocabulary", E::Principale, SENZA_ARGOMENTI, comandi_vocabolario::list_vocabulary},
+    {"add_vocabulary_term", E::Principale, A_NUOVA_VOCE, comandi_vocabolario::add_vocabulary_term},
+    {"update_vocabulary_term", E::Principale, A_VOCE, comandi_vocabolario::update_vocabulary_term},
+    {"delete_vocabulary_term", E::Principale, A_ID, comandi_vocabolario::delete_vocabulary_term},
+    {"set_vocabulary_term_enabled", E::Principale, A_ABILITA,
+     comandi_vocabolario::set_vocabulary_term_enabled},
+    {"suggest_vocabulary_terms", E::Principale, A_SUGGERISCI, comandi_vocabolario::suggest_vocabulary_terms},
     {"leggi_retention", E::Principale, SENZA_ARGOMENTI, nullptr},
     {"imposta_retention", E::Principale, A_RETENTION, nullptr},
     {"anteprima_retention", E::Principale, A_GIORNI, nullptr},

@@ -6,10 +6,10 @@
 
 #include <fmt/format.h>
 
-#include "desktop/vocabolario.h"
 #include "leak_scanner/argomenti.h"
 #include "leak_scanner/leak_scanner.h"
 #include "shared_types/utf8.h"
+#include "vocabulary/vocabolario.h"
 
 namespace mirvessa::desktop {
 

@@ -60,6 +60,10 @@ std::expected<ValoreArgomento, json::JsonError> leggi(const Argomento& argomento
       return come_argomento(storage::leggi_retention(valore));
     case TipoArgomento::PoliticaRilettura:
       return come_argomento(storage::leggi_politica_rilettura(valore));
+    case TipoArgomento::NuovaVoce:
+      return come_argomento(vocabolario::NuovaVoce::da_json(valore));
+    case TipoArgomento::VoceVocabolario:
+      return come_argomento(vocabolario::VoceVocabolario::da_json(valore));
     case TipoArgomento::Record:
       if (valore.tipo() != json::Tipo::Oggetto)
         return std::unexpected(json::tipo_non_valido(valore, argomento.record));

@@ -10,13 +10,15 @@
 #include <fmt/format.h>
 
 #include "desktop/dizionari.h"
-#include "desktop/vocabolario.h"
 #include "detection/da_tabella.h"
 #include "detection/propagazione.h"
+#include "vocabulary/vocabolario.h"
 
 namespace mirvessa::desktop {
 
 namespace {
+
+using vocabolario::Vocabolario;
 
 // The spans already in the merged list, for overlap tests in O(log n). The first stage may hold
 // overlapping findings, so the non-empty spans are kept as the union of the ones that overlap

@@ -269,6 +269,9 @@ TEST_F(ControlloFinaleTest, VocabolarioInChiaro) {
   EXPECT_EQ(in_chiaro.findings, (std::vector<LeakFindingSummary>{{"Azienda", "Acme", 10, 14, "Alto"}}));
   EXPECT_EQ(in_chiaro.residual_count, 1u);
   EXPECT_EQ(lista("fornitore Acme"), "");
+  // Terms are compared in their normalised form and reported as written in the text.
+  EXPECT_EQ(scan_leak(applicazione_, "fornitore ACMÉ", ner(nomi({}))).findings,
+            (std::vector<LeakFindingSummary>{{"Azienda", "ACMÉ", 10, 15, "Alto"}}));
 
   // The recogniser's hit on exactly the same span hides the term; an overlapping one does not.
   const LeakScanSummary stesso =

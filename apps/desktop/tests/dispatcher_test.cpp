@@ -101,7 +101,8 @@ TEST_F(Comandi, ErroriDelDispatcher) {
       {"add_vocabulary_term", R"({"voce":"x"})",
        "invalid args `voce` for command `add_vocabulary_term`: invalid type: string, expected struct "
        "NuovaVoce"},
-      {"add_vocabulary_term", R"({"voce":{}})", non_disponibile + "add_vocabulary_term"},
+      {"add_vocabulary_term", R"({"voce":{}})",
+       "invalid args `voce` for command `add_vocabulary_term`: missing field `termine`"},
       {"set_active_dictionaries", R"({"ids":["a",1]})",
        "invalid args `ids` for command `set_active_dictionaries`: "},
       {"restore_response", R"({"responseText":"a","sessionId":"s","mappingCifrato":7})",

@@ -127,7 +127,7 @@ TEST_F(Rilevamento, UnioneDegliStadi) {
 
 TEST_F(Rilevamento, VocabolarioEDizionariDopoLeRegole) {
   Vocabolario vocabolario;
-  vocabolario.voci = {voce("a", "MRA85"), voce("b", "fiscale: RSSMRA85T10A562S"), voce("c", "Codice "),
+  vocabolario.voci = {voce("a", "MRA85"), voce("b", "fiscale: RSSMRA85T10A562S"), voce("c", "CODICE"),
                       voce("d", "Rossi", EntityCategory::Cognome, {}, /*attivo=*/false)};
   salva_vocabolario(vocabolario);
   applicazione_.dizionari().imposta_caricati(
@@ -140,8 +140,11 @@ TEST_F(Rilevamento, VocabolarioEDizionariDopoLeRegole) {
   EXPECT_EQ(risposta.entities[0].id, "cf_0");
   EXPECT_EQ(risposta.entities[0].start, 16u);
   EXPECT_EQ(risposta.entities[0].end, 32u);
-  EXPECT_EQ(risposta.entities[1].original_value, "Codice ");  // ends where the dictionary's hit starts
+  // The vocabulary's own overlap resolution keeps the longest term, which the rules' finding then
+  // hides; its shorter term is found in the text's spelling and hides the dictionary's.
+  EXPECT_EQ(risposta.entities[1].original_value, "Codice");
   EXPECT_EQ(risposta.entities[1].source, DetectionSource::PersonalVocabulary);
+  EXPECT_EQ(risposta.entities[1].id, "voc_c_1");
   EXPECT_EQ(risposta.entities[2].original_value, "fiscale");
   EXPECT_EQ(risposta.entities[2].source, DetectionSource::Dictionary);
   EXPECT_EQ(risposta.dictionaries_used, std::vector<std::string>{"comuni"});

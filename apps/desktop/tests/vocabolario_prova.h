@@ -1,5 +1,5 @@
 // Test helpers for the vocabulary: a data directory whose key comes from the key file (the key
-// store refuses to open), and a ready entry.
+// store refuses to open), and the vocabulary module's ready entry.
 #pragma once
 
 #include <memory>
@@ -10,8 +10,14 @@
 
 #include "cartella_temporanea.h"
 #include "desktop/storage_state.h"
-#include "desktop/vocabolario.h"
 #include "storage/chiave_locale.h"
+#include "vocabulary/vocabolario.h"
+#include "voce_prova.h"
+
+namespace mirvessa::desktop {
+using vocabolario::Vocabolario;
+using vocabolario::VoceVocabolario;
+}  // namespace mirvessa::desktop
 
 namespace mirvessa::desktop::prova {
 
@@ -34,19 +40,6 @@ class DatiDiProva {
   PortachiaviChiuso portachiavi_;
 };
 
-inline VoceVocabolario voce(std::string id, std::string termine,
-                            EntityCategory categoria = EntityCategory::Nome,
-                            std::vector<std::string> alias = {}, bool attivo = true) {
-  VoceVocabolario risultato;
-  risultato.id = std::move(id);
-  risultato.termine = std::move(termine);
-  risultato.alias = std::move(alias);
-  risultato.categoria = categoria;
-  risultato.lingua = "it";
-  risultato.attivo = attivo;
-  risultato.creato_il = "2026-01-02T03:04:05Z";
-  risultato.modificato_il = "2026-01-02T03:04:05Z";
-  return risultato;
-}
+using vocabolario::prova::voce;
 
 }  // namespace mirvessa::desktop::prova

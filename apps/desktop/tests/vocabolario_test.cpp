@@ -1,5 +1,3 @@
-#include "desktop/vocabolario.h"
-
 #include <gtest/gtest.h>
 
 #include <fstream>
@@ -15,126 +13,11 @@ namespace {
 
 using prova::voce;
 
-std::expected<Vocabolario, std::string> leggi(std::string_view testo) {
-  auto valore = json::analizza(testo);
-  if (!valore) return std::unexpected(valore.error().testo());
-  auto letto = Vocabolario::da_json(*valore);
-  if (!letto) return std::unexpected(letto.error().causa());
-  return std::move(*letto);
-}
-
 // (value, start) of each finding, for compact comparisons.
 std::vector<std::pair<std::string, std::size_t>> valori(const std::vector<DetectedEntity>& trovate) {
   std::vector<std::pair<std::string, std::size_t>> risultato;
   for (const DetectedEntity& entita : trovate) risultato.emplace_back(entita.original_value, entita.start);
   return risultato;
-}
-
-constexpr std::string_view VOCE_COMPLETA =
-    R"({"id":"v1","termine":"Mario","alias":["M."],"categoria":"Cognome","lingua":"it","priorita":-3,)"
-    R"("note":"nota","attivo":false,"creato_il":"a","modificato_il":"b","provenienza":"DaRevisione",)"
-    R"("modalita":"Esatta","parola_intera":true,"rilevamenti":18446744073709551615})";
-
-TEST(Vocabolario, FormaJsonAndataERitorno) {
-  const std::string testo =
-      std::string(R"({"schema_version":4294967295,"voci":[)") + std::string(VOCE_COMPLETA) + "]}";
-  auto letto = leggi(testo);
-  ASSERT_TRUE(letto) << letto.error();
-  ASSERT_EQ(letto->voci.size(), 1u);
-  const VoceVocabolario& v = letto->voci[0];
-  EXPECT_EQ(v.categoria, EntityCategory::Cognome);
-  EXPECT_EQ(v.priorita, -3);
-  EXPECT_EQ(v.provenienza, Provenienza::DaRevisione);
-  EXPECT_EQ(v.modalita, ModalitaConfronto::Esatta);
-  EXPECT_EQ(v.rilevamenti, 18446744073709551615u);
-  EXPECT_EQ(json::scrivi(letto->a_json()), testo);
-
-  // The array form, and a note that is absent or null.
-  auto in_array = leggi(R"({"schema_version":1,"voci":[["v2","Rosa",[],"Nome","it",0,null,true,"a","b",)"
-                        R"("Manuale","Normalizzata",false,0]]})");
-  ASSERT_TRUE(in_array) << in_array.error();
-  EXPECT_EQ(in_array->voci[0].note, std::nullopt);
-  EXPECT_EQ(
-      json::scrivi(in_array->voci[0].a_json()),
-      R"({"id":"v2","termine":"Rosa","alias":[],"categoria":"Nome","lingua":"it","priorita":0,"note":null,)"
-      R"("attivo":true,"creato_il":"a","modificato_il":"b","provenienza":"Manuale","modalita":"Normalizzata",)"
-      R"("parola_intera":false,"rilevamenti":0})");
-  std::string senza_note(VOCE_COMPLETA);
-  senza_note.erase(senza_note.find(R"("note":"nota",)"), std::string_view(R"("note":"nota",)").size());
-  auto assente = leggi(R"({"schema_version":1,"voci":[)" + senza_note + "]}");
-  ASSERT_TRUE(assente) << assente.error();
-  EXPECT_EQ(assente->voci[0].note, std::nullopt);
-}
-
-TEST(Vocabolario, LetturaRifiutata) {
-  struct Caso {
-    std::string voce;  // replaces the entry of a valid vocabulary
-    std::string errore;
-  };
-  const auto cambia = [](std::string_view da, std::string_view a) {
-    std::string testo(VOCE_COMPLETA);
-    testo.replace(testo.find(da), da.size(), a);
-    return testo;
-  };
-  const Caso casi[] = {
-      {cambia(R"("termine":"Mario",)", ""), "missing field `termine`"},
-      {cambia(R"("id":"v1")", R"("id":"v1","id":"v1")"), "duplicate field `id`"},
-      {cambia("-3", "2147483648"), "invalid value: integer, expected i32"},
-      {cambia("-3", "-2147483649"), "invalid value: integer, expected i32"},
-      {cambia("18446744073709551615", "-1"), "invalid value: integer, expected u64"},
-      {cambia(R"("DaRevisione")", R"("Altro")"),
-       "unknown variant `Altro`, expected one of `Manuale`, `ImportTxt`, `ImportCsv`, `ImportDocx`, "
-       "`DaRevisione`"},
-      {cambia(R"("Esatta")", R"({"Esatta":null})"), "invalid type: map, expected variant identifier"},
-      {cambia(R"("Cognome")", "3"), "invalid type: integer, expected variant identifier"},
-      {cambia(R"("attivo":false)", R"("attivo":"no")"), "invalid type: string, expected a boolean"},
-      {R"(["v2","Rosa",[],"Nome","it",0,null,true,"a","b","Manuale","Normalizzata",false,0,1])",
-       "invalid length 15, expected struct VoceVocabolario with 14 elements"},
-      {"7", "invalid type: integer, expected struct VoceVocabolario"},
-  };
-  for (const Caso& caso : casi) {
-    auto letto = leggi(R"({"schema_version":1,"voci":[)" + caso.voce + "]}");
-    ASSERT_FALSE(letto) << caso.voce;
-    EXPECT_EQ(letto.error(), caso.errore) << caso.voce;
-  }
-  EXPECT_EQ(leggi(R"({"voci":[]})").error(), "missing field `schema_version`");
-  EXPECT_EQ(leggi(R"({"schema_version":-1,"voci":[]})").error(), "invalid value: integer, expected u32");
-  EXPECT_EQ(leggi(R"([1,[],3])").error(), "invalid length 3, expected struct Vocabolario with 2 elements");
-}
-
-TEST(Vocabolario, AttiveEScan) {
-  Vocabolario vocabolario;
-  vocabolario.voci = {
-      voce("a", "Mario Rossi", EntityCategory::NomeCompleto, {"M. Rossi"}),
-      voce("b", "Rossi", EntityCategory::Cognome, {}, /*attivo=*/false),
-      voce("c", "Rossi Via", EntityCategory::Via),
-      voce("d", "", EntityCategory::Nome, {"Acme"}),
-  };
-  const auto attive = vocabolario.attive();
-  ASSERT_EQ(attive.size(), 3u);
-  EXPECT_EQ(attive[0].get().id, "a");
-  EXPECT_EQ(attive[2].get().id, "d");
-
-  struct Caso {
-    const char* testo;
-    std::vector<std::pair<std::string, std::size_t>> attese;
-  };
-  const Caso casi[] = {
-      // Leftmost first; "Rossi Via" overlaps the earlier "Mario Rossi"; the inactive "Rossi" is not searched.
-      {"Mario Rossi Via Roma, M. Rossi. Rossi Via",
-       {{"Mario Rossi", 0}, {"M. Rossi", 22}, {"Rossi Via", 32}}},
-      // Case-sensitive; an empty term finds nothing, its alias does.
-      {"mario rossi, ACME e Acme", {{"Acme", 20}}},
-      {"", {}},
-  };
-  for (const Caso& caso : casi) EXPECT_EQ(valori(vocabolario.scan(caso.testo)), caso.attese) << caso.testo;
-
-  const auto trovate = vocabolario.scan("Acme e Mario Rossi");
-  ASSERT_EQ(trovate.size(), 2u);
-  EXPECT_EQ(trovate[1].category, EntityCategory::NomeCompleto);
-  EXPECT_EQ(trovate[1].source, DetectionSource::PersonalVocabulary);
-  EXPECT_EQ(trovate[1].end, 18u);
-  EXPECT_EQ(trovate[1].id, "voc_a_1");
 }
 
 TEST(Vocabolario, DaStorageState) {
@@ -155,9 +38,18 @@ TEST(Vocabolario, DaStorageState) {
   ASSERT_TRUE(storage::preferenze::salva_json(*storage.vocabulary_path(), *storage.key(), salvato));
   EXPECT_EQ(storage.vocabolario(), salvato);
 
+  // Written back through the state, read back the same.
+  salvato.voci.push_back(voce("b", "Rossi"));
+  ASSERT_TRUE(storage.salva_vocabolario(salvato));
+  EXPECT_EQ(storage.vocabolario(), salvato);
+
   std::ofstream(*storage.vocabulary_path(), std::ios::trunc) << "non cifrato";
   EXPECT_EQ(storage.vocabolario().error(),
             "Preferenze corrotte o manomesse: Formato del file non riconosciuto");
+  {
+    StorageState senza_dati(OrigineDati{});
+    EXPECT_EQ(senza_dati.salva_vocabolario(salvato).error(), "Chiave locale non disponibile.");
+  }
 }
 
 TEST(DictionarySet, OrdineDoppioniEScan) {

@@ -27,6 +27,7 @@
 #include "shared_types/json.h"
 #include "storage/document_store.h"
 #include "storage/retention.h"
+#include "vocabulary/vocabolario.h"
 
 namespace mirvessa::desktop {
 
@@ -44,6 +45,9 @@ enum class TipoArgomento : std::uint8_t {
   Documento,
   Retention,
   PoliticaRilettura,
+  // vocabolario::NuovaVoce and vocabolario::VoceVocabolario, by their own readers.
+  NuovaVoce,
+  VoceVocabolario,
   Record,  // a record whose reader comes with its command: checked as a JSON object only
 };
 
@@ -56,7 +60,8 @@ struct Argomento {
 using ValoreArgomento =
     std::variant<std::string, std::optional<std::string>, bool, std::uint64_t, std::vector<std::string>,
                  std::vector<DetectedEntity>, copertura::CoperturaScansione, storage::StoredDocument,
-                 storage::Retention, storage::PoliticaRilettura, json::Valore>;
+                 storage::Retention, storage::PoliticaRilettura, vocabolario::NuovaVoce,
+                 vocabolario::VoceVocabolario, json::Valore>;
 
 // The decoded arguments, in the order of the table.
 class Argomenti {

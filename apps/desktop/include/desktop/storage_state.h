@@ -20,6 +20,10 @@
 #include "storage/document_store.h"
 #include "storage/preferenze.h"
 
+namespace mirvessa::vocabolario {
+struct Vocabolario;  // vocabulary/vocabolario.h
+}  // namespace mirvessa::vocabolario
+
 namespace mirvessa::desktop {
 
 inline constexpr std::string_view VARIABILE_CARTELLA_DATI = "MIRVESSA_DATA_DIR";
@@ -49,8 +53,6 @@ class ChiaveConservata {
  private:
   crypto::Chiave chiave_;
 };
-
-struct Vocabolario;  // desktop/vocabolario.h
 
 class StorageState {
  public:
@@ -82,9 +84,13 @@ class StorageState {
   // on standard error and treated as no settings).
   std::optional<storage::preferenze::Preferenze> preferenze() const;
 
-  // The user's vocabulary from "vocabolario.enc" (defined in vocabolario.cpp). A missing file is
-  // an empty vocabulary; the error is the complete text for the user.
-  std::expected<Vocabolario, std::string> vocabolario() const;
+  // The user's vocabulary from "vocabolario.enc", read afresh at every call: there is no copy in
+  // memory. A missing file is an empty vocabulary (and is not created); the error is the
+  // complete text for the user. No lock guards the file: only main-thread commands use it.
+  std::expected<mirvessa::vocabolario::Vocabolario, std::string> vocabolario() const;
+  // Replaces "vocabolario.enc" with `vocabolario`; a failed save leaves the previous file.
+  std::expected<void, std::string> salva_vocabolario(
+      const mirvessa::vocabolario::Vocabolario& vocabolario) const;
 
   // {"available","key_source","error"}.
   json::Ordinato stato();

@@ -1,0 +1,98 @@
+#include "comandi_vocabolario.h"
+
+#include <utility>
+
+#include "desktop/orologio.h"
+#include "desktop/sessioni.h"
+#include "vocabulary/suggerimenti.h"
+#include "vocabulary/vocabolario.h"
+
+namespace mirvessa::desktop::comandi_vocabolario {
+
+namespace {
+
+using vocabolario::NuovaVoce;
+using vocabolario::Vocabolario;
+using vocabolario::VocabolarioError;
+using vocabolario::VoceVocabolario;
+
+// Loads, applies `cambia` and saves after an accepted change.
+template <typename Cambio>
+Esito cambia_e_salva(Applicazione& applicazione, Cambio&& cambia) {
+  StorageState& storage = applicazione.storage();
+  auto caricato = storage.vocabolario();
+  if (!caricato) return std::unexpected(std::move(caricato.error()));
+  const std::expected<void, VocabolarioError> cambiato = std::forward<Cambio>(cambia)(*caricato);
+  if (!cambiato) return std::unexpected(cambiato.error().testo());
+  if (auto salvato = storage.salva_vocabolario(*caricato); !salvato)
+    return std::unexpected(std::move(salvato.error()));
+  return json::Ordinato(nullptr);
+}
+
+}  // namespace
+
+Esito list_vocabulary(Applicazione& applicazione, const Argomenti&) {
+  auto caricato = applicazione.storage().vocabolario();
+  if (!caricato) return std::unexpected(std::move(caricato.error()));
+  return caricato->a_json();
+}
+
+Esito add_vocabulary_term(Applicazione& applicazione, const Argomenti& argomenti) {
+  std::optional<VoceVocabolario> creata;
+  auto esito = cambia_e_salva(applicazione, [&](Vocabolario& attuale) {
+    const NuovaVoce& nuova = argomenti.get<NuovaVoce>(0);
+    const std::string adesso = adesso_iso();
+    VoceVocabolario voce{
+        .id = uuid_v4(),
+        .termine = nuova.termine,
+        .alias = nuova.alias,
+        .categoria = nuova.categoria,
+        .lingua = nuova.lingua,
+        .priorita = nuova.priorita,
+        .note = nuova.note,
+        .attivo = true,
+        .creato_il = adesso,
+        .modificato_il = adesso,
+        .provenienza = nuova.provenienza,
+        .modalita = vocabolario::ModalitaConfronto::Normalizzata,
+        .parola_intera = nuova.parola_intera,
+        .rilevamenti = 0,
+    };
+    creata = voce;
+    return attuale.aggiungi(std::move(voce));
+  });
+  if (!esito) return esito;
+  return creata->a_json();
+}
+
+Esito update_vocabulary_term(Applicazione& applicazione, const Argomenti& argomenti) {
+  return cambia_e_salva(applicazione, [&](Vocabolario& attuale) {
+    VoceVocabolario voce = argomenti.get<VoceVocabolario>(0);
+    voce.modificato_il = adesso_iso();
+    const std::string id = voce.id;
+    return attuale.modifica(id, std::move(voce));
+  });
+}
+
+Esito delete_vocabulary_term(Applicazione& applicazione, const Argomenti& argomenti) {
+  return cambia_e_salva(applicazione,
+                        [&](Vocabolario& attuale) { return attuale.elimina(argomenti.get<std::string>(0)); });
+}
+
+Esito set_vocabulary_term_enabled(Applicazione& applicazione, const Argomenti& argomenti) {
+  return cambia_e_salva(applicazione, [&](Vocabolario& attuale) {
+    return attuale.imposta_attivo(argomenti.get<std::string>(0), argomenti.get<bool>(1));
+  });
+}
+
+Esito suggest_vocabulary_terms(Applicazione& applicazione, const Argomenti& argomenti) {
+  auto caricato = applicazione.storage().vocabolario();
+  if (!caricato) return std::unexpected(std::move(caricato.error()));
+  json::Ordinato elenco = json::Ordinato::array();
+  for (const vocabolario::Candidato& candidato : vocabolario::estrai_candidati(
+           *caricato, argomenti.get<std::string>(0), argomenti.get<std::uint64_t>(1)))
+    elenco.push_back(candidato.a_json());
+  return elenco;
+}
+
+}  // namespace mirvessa::desktop::comandi_vocabolario
