@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -9,6 +10,7 @@
 #include "banco_comandi.h"
 #include "cartella_temporanea.h"
 #include "crypto/crypto.h"
+#include "desktop/orologio.h"
 #include "storage/preferenze.h"
 #include "vocabolario_prova.h"
 
@@ -71,10 +73,14 @@ TEST_F(ComandiVocabolario, AggiuntaElencoEModifica) {
   EXPECT_EQ(chiama("list_vocabulary", "{}"), Risposta(R"({"schema_version":1,"voci":[]})"));
   EXPECT_FALSE(std::filesystem::exists(file()));
 
+  const std::string prima_di_aggiungere = adesso_iso();
   const json::Ordinato aggiunta = banco_.chiama_json("add_vocabulary_term", NUOVA);
   const std::string id = aggiunta["id"];
   EXPECT_TRUE(forma_uuid(id)) << id;
   EXPECT_EQ(aggiunta["creato_il"], aggiunta["modificato_il"]);
+  // The time stamps' text form sorts as the times do.
+  EXPECT_LE(prima_di_aggiungere, std::string(aggiunta["creato_il"]));
+  EXPECT_LE(std::string(aggiunta["creato_il"]), adesso_iso());
   json::Ordinato attesa = aggiunta;
   attesa.erase("id");
   attesa.erase("creato_il");
@@ -107,18 +113,21 @@ TEST_F(ComandiVocabolario, AggiuntaElencoEModifica) {
   cambiata["rilevamenti"] = 42;
   cambiata["modalita"] = "Esatta";
   cambiata["note"] = "rinominato";
+  const std::string prima_di_cambiare = adesso_iso();
   EXPECT_EQ(chiama("update_vocabulary_term", R"({"voce":)" + json::scrivi(cambiata) + "}"), nulla_);
   json::Ordinato letta = elenco()["voci"][0];
-  EXPECT_NE(letta["modificato_il"], "2001-02-03T04:05:06Z");
-  EXPECT_EQ(std::string(letta["modificato_il"]).size(), 20u);
+  EXPECT_LE(prima_di_cambiare, std::string(letta["modificato_il"]));
+  EXPECT_LE(std::string(letta["modificato_il"]), adesso_iso());
   letta["modificato_il"] = "2001-02-03T04:05:06Z";
   EXPECT_EQ(letta, cambiata);
 
   json::Ordinato ignota = cambiata;
   ignota["id"] = "zz";
   ignota["termine"] = "";
+  const std::string cambiato = contenuto_di(file());
   EXPECT_EQ(chiama("update_vocabulary_term", R"({"voce":)" + json::scrivi(ignota) + "}"),
             Risposta(std::unexpected(std::string("voce con id 'zz' non trovata"))));
+  EXPECT_EQ(contenuto_di(file()), cambiato);
 
   // Enabling changes nothing else; the suggestions leave out what the vocabulary knows.
   const std::string prima = json::scrivi(elenco());

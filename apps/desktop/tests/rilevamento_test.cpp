@@ -113,7 +113,12 @@ TEST_F(Rilevamento, UnioneDegliStadi) {
   };
   const auto entita = [](const std::vector<std::pair<std::size_t, std::size_t>>& span) {
     std::vector<DetectedEntity> risultato;
-    for (const auto& [inizio, fine] : span) risultato.push_back(DetectedEntity{.start = inizio, .end = fine});
+    for (const auto& [inizio, fine] : span) {
+      DetectedEntity entita_di_prova;
+      entita_di_prova.start = inizio;
+      entita_di_prova.end = fine;
+      risultato.push_back(std::move(entita_di_prova));
+    }
     return risultato;
   };
   for (const Caso& caso : casi) {
