@@ -3,7 +3,9 @@
 // writes the whole vocabulary back; nothing stays in memory between calls. A failed load
 // answers its text before any change, so a damaged file is never overwritten.
 //
-// Main thread only: no lock guards the file, the commands' running one at a time does.
+// Main thread only: no lock guards the file, the commands' running one at a time does. A second
+// process on the same data directory (the development tool beside a running program) can lose
+// one of two overlapping changes.
 #pragma once
 
 #include "desktop/dispatcher.h"
