@@ -81,6 +81,29 @@ TEST(RegistroAudit, HashDellaCatena) {
   EXPECT_EQ(calcola_hash(zeri, 1, "x", "e", "-", "ok", std::nullopt, "T"), atteso);
 }
 
+TEST(RegistroAudit, NomiEdEsitiDegliEventi) {
+  struct Caso {
+    EventoAudit evento;
+    const char* nome;
+    const char* esito;
+  };
+  const Caso casi[] = {
+      {EventoAudit::MappingCreato, "mapping_creato", "ok"},
+      {EventoAudit::RipristinoRiuscito, "ripristino_riuscito", "ok"},
+      {EventoAudit::RipristinoNegato, "ripristino_negato", "negato"},
+      {EventoAudit::RipristinoErrore, "ripristino_errore", "errore"},
+      {EventoAudit::MappingEliminato, "mapping_eliminato", "ok"},
+      {EventoAudit::EliminazioneNegata, "eliminazione_negata", "negato"},
+      {EventoAudit::MappingScaduto, "mapping_scaduto", "ok"},
+      {EventoAudit::RevisioneArgomentiConfermata, "revisione_argomenti_confermata", "ok"},
+      {EventoAudit::PoliticaRiletturaCambiata, "politica_rilettura_cambiata", "ok"},
+  };
+  for (const Caso& caso : casi) {
+    EXPECT_EQ(nome_evento(caso.evento), caso.nome);
+    EXPECT_EQ(esito_evento(caso.evento), caso.esito) << caso.nome;
+  }
+}
+
 TEST(RegistroAudit, TestoDelTempo) {
   using namespace std::chrono;
   struct Caso {
