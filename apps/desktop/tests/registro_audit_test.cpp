@@ -203,6 +203,32 @@ TEST(RegistroAudit, RotazionePrimaDellaScrittura) {
   }
 }
 
+// A failed write is reported on standard error and leaves the chain where it was.
+TEST(RegistroAudit, ScritturaFallita) {
+  CartellaTemporanea cartella;
+  const fs::path& dir = cartella.percorso();
+  scrivi_record(dir, 1);
+  const json::Ordinato primo = ultimo_record(dir);
+  std::string pieno = contenuto_di(dir / CORRENTE);
+  pieno.insert(0, std::string(524'288 - pieno.size() - 1, 'p') + "\n");
+  scrivi_file(dir / CORRENTE, pieno);
+  // The oldest archive cannot be removed by the rotation.
+  fs::create_directories(dir / (CORRENTE + ".4") / "dentro");
+
+  auto registro = apri(dir);
+  testing::internal::CaptureStderr();
+  registro->registra(EventoAudit::MappingCreato, "s");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "registro di audit non scritto: Is a directory\n");
+  EXPECT_EQ(contenuto_di(dir / CORRENTE), pieno);
+
+  fs::remove_all(dir / (CORRENTE + ".4"));
+  registro->registra(EventoAudit::MappingCreato, "s");
+  const json::Ordinato nuovo = ultimo_record(dir);
+  EXPECT_EQ(nuovo["n"], 2);
+  EXPECT_EQ(nuovo["prev"], primo["hash"]);
+  EXPECT_EQ(contenuto_di(dir / (CORRENTE + ".1")), pieno);
+}
+
 TEST(RegistroAudit, RipresaDellaCatena) {
   CartellaTemporanea modello;
   scrivi_record(modello.percorso(), 2);
