@@ -1,6 +1,6 @@
 // The audit log on disk: JSON lines in "registro-audit.jsonl" of the application data directory,
 // with at most four archives beside it, each record chained to the one before by a SHA-256 hash.
-// `RegistroAudit::apri` (stati.h) opens it; this header gives the pieces its reader shares with
+// `RegistroAudit::apri` (stati.h) opens it; this header gives what its reader shares with
 // the writer, and the two commands that read and copy the log.
 //
 // Record layout (one compact object per line, keys in byte order):
