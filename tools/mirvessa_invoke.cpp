@@ -57,7 +57,8 @@ int main(int argc, char** argv) {
   const std::filesystem::path dati_applicazione =
       std::filesystem::path(g_get_user_data_dir()) / desktop::IDENTIFICATORE;
   desktop::Applicazione applicazione(risorse, dati_applicazione, desktop::OrigineDati::da_ambiente());
-  desktop::prepara(applicazione);
+  // The states as at start-up, without the retention schedule: no pass runs before the command.
+  desktop::prepara_stati(applicazione);
   desktop::Runtime runtime;
   desktop::Dispatcher dispatcher(applicazione, runtime);
   auto promessa = std::make_shared<std::promise<desktop::Risposta>>();

@@ -7,7 +7,7 @@
 
 namespace mirvessa::desktop {
 
-void prepara(Applicazione& applicazione) {
+void prepara_stati(Applicazione& applicazione) {
   if (const auto& cartella = applicazione.cartella_dati_applicazione(); !cartella) {
     std::fputs(
         "cartella dati non disponibile per il registro di audit: la cartella dei dati dell'utente non è "
@@ -22,11 +22,17 @@ void prepara(Applicazione& applicazione) {
   const auto preferenze = applicazione.storage().preferenze();
   applicazione.dizionari().ripristina_selezione(
       preferenze ? std::optional<std::vector<std::string>>(preferenze->dizionari_attivi) : std::nullopt);
+}
+
+void prepara(Applicazione& applicazione) {
+  prepara_stati(applicazione);
   retention::avvia_pianificazione(applicazione);
 }
 
 void all_evento(Applicazione& applicazione, EventoEsecuzione evento) {
-  if (evento == EventoEsecuzione::Uscita) applicazione.stato_ner().ferma();
+  if (evento != EventoEsecuzione::Uscita) return;
+  applicazione.retention().ferma();
+  applicazione.stato_ner().ferma();
 }
 
 void esci_per_errore(std::string_view riga) {

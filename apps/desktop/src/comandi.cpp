@@ -9,6 +9,9 @@
 #include "comandi_flusso.h"
 #include "comandi_vocabolario.h"
 #include "desktop/controllo_finale.h"
+#include "desktop/registro_audit.h"
+#include "desktop/retention.h"
+#include "desktop/rilettura.h"
 #include "desktop/rilevamento.h"
 
 namespace mirvessa::desktop {
@@ -89,13 +92,13 @@ const std::array<Comando, 40> TABELLA = {{
     {"set_vocabulary_term_enabled", E::Principale, A_ABILITA,
      comandi_vocabolario::set_vocabulary_term_enabled},
     {"suggest_vocabulary_terms", E::Principale, A_SUGGERISCI, comandi_vocabolario::suggest_vocabulary_terms},
-    {"leggi_retention", E::Principale, SENZA_ARGOMENTI, nullptr},
-    {"imposta_retention", E::Principale, A_RETENTION, nullptr},
-    {"anteprima_retention", E::Principale, A_GIORNI, nullptr},
-    {"leggi_politica_rilettura", E::Principale, SENZA_ARGOMENTI, nullptr},
-    {"imposta_politica_rilettura", E::Principale, A_RILETTURA, nullptr},
-    {"leggi_registro_audit", E::Principale, SENZA_ARGOMENTI, nullptr},
-    {"esporta_registro_audit", E::Principale, A_DESTINAZIONE, nullptr},
+    {"leggi_retention", E::Principale, SENZA_ARGOMENTI, retention::leggi_retention},
+    {"imposta_retention", E::Principale, A_RETENTION, retention::imposta_retention},
+    {"anteprima_retention", E::Principale, A_GIORNI, retention::anteprima_retention},
+    {"leggi_politica_rilettura", E::Principale, SENZA_ARGOMENTI, rilettura::leggi_politica_rilettura},
+    {"imposta_politica_rilettura", E::Principale, A_RILETTURA, rilettura::imposta_politica_rilettura},
+    {"leggi_registro_audit", E::Principale, SENZA_ARGOMENTI, registro_audit::leggi_registro_audit},
+    {"esporta_registro_audit", E::Principale, A_DESTINAZIONE, registro_audit::esporta_registro_audit},
     {"logo_marchio", E::Asincrona, SENZA_ARGOMENTI, nullptr},
     {"controlla_aggiornamenti", E::Asincrona, SENZA_ARGOMENTI, nullptr},
     {"scarica_aggiornamento", E::Asincrona, SENZA_ARGOMENTI, nullptr},

@@ -1,6 +1,7 @@
 #include "desktop/stati.h"
 
 #include <algorithm>
+#include <system_error>
 
 #include "crypto/capacita.h"
 #include "crypto/hex.h"
@@ -32,10 +33,16 @@ std::string_view nome_evento(EventoAudit evento) {
   return "";
 }
 
-std::expected<std::unique_ptr<RegistroAudit>, std::string> RegistroAudit::apri(const std::filesystem::path&) {
-  // The log itself is not part of this version: start-up runs on without one, as it does
-  // when the log cannot be opened.
-  return std::unexpected(std::string("il registro di audit non è disponibile in questa versione"));
+std::string_view esito_evento(EventoAudit evento) {
+  switch (evento) {
+    case EventoAudit::RipristinoNegato:
+    case EventoAudit::EliminazioneNegata:
+      return "negato";
+    case EventoAudit::RipristinoErrore:
+      return "errore";
+    default:
+      return "ok";
+  }
 }
 
 void SessionState::imposta_registro(std::unique_ptr<RegistroAudit> registro) {
@@ -93,6 +100,38 @@ std::optional<std::string> RetentionState::in_uso() {
   return in_uso_;
 }
 
+std::expected<void, std::string> RetentionState::avvia(std::function<void()> passata) {
+  std::lock_guard blocco_filo(mutex_filo_);
+  if (filo_.joinable()) return {};
+  {
+    std::lock_guard blocco(mutex_pianificazione_);
+    fermata_ = false;
+  }
+  try {
+    filo_ = std::thread([this, passata = std::move(passata)] {
+      // The first run comes at once, even when the stop is already asked for.
+      for (;;) {
+        passata();
+        std::unique_lock blocco(mutex_pianificazione_);
+        if (sveglia_.wait_for(blocco, PAUSA, [this] { return fermata_; })) return;
+      }
+    });
+  } catch (const std::system_error& errore) {
+    return std::unexpected(errore.code().message());
+  }
+  return {};
+}
+
+void RetentionState::ferma() {
+  {
+    std::lock_guard blocco(mutex_pianificazione_);
+    fermata_ = true;
+  }
+  sveglia_.notify_all();
+  std::lock_guard blocco_filo(mutex_filo_);
+  if (filo_.joinable()) filo_.join();
+}
+
 std::optional<std::string> Approvati::impronta(std::string_view testo) {
   const std::string_view pulito = unicode::senza_spazi_ai_bordi(testo);
   if (pulito.empty()) return std::nullopt;
@@ -114,11 +153,5 @@ bool Approvati::e_approvato(std::string_view testo) {
   std::lock_guard blocco(mutex_);
   return std::ranges::find(impronte_, *valore) != impronte_.end();
 }
-
-namespace retention {
-void avvia_pianificazione(Applicazione&) {
-  // The retention pass comes with the retention commands; until then nothing is scheduled.
-}
-}  // namespace retention
 
 }  // namespace mirvessa::desktop

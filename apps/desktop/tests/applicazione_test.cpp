@@ -213,18 +213,18 @@ TEST(Avvio, PreferenzeERegistroDiAudit) {
   std::ofstream(dati / "preferenze.enc", std::ios::trunc) << "non cifrato";
   Applicazione applicazione(std::nullopt, cartella.percorso() / "app", OrigineDati{dati});
   testing::internal::CaptureStderr();
-  prepara(applicazione);
+  prepara_stati(applicazione);
   EXPECT_EQ(
       testing::internal::GetCapturedStderr(),
-      "registro di audit non aperto: il registro di audit non è disponibile in questa versione\n"
       "preferenze illeggibili, si riparte dai valori predefiniti: Preferenze corrotte o manomesse: Formato "
       "del file non riconosciuto\n");
   EXPECT_TRUE(applicazione.dizionari().attivi().empty());
-  EXPECT_FALSE(applicazione.sessioni().ha_registro());
+  EXPECT_TRUE(applicazione.sessioni().ha_registro());
+  EXPECT_TRUE(fs::is_directory(cartella.percorso() / "app"));
 
   Applicazione senza_cartella(std::nullopt, std::nullopt);
   testing::internal::CaptureStderr();
-  prepara(senza_cartella);
+  prepara_stati(senza_cartella);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "cartella dati non disponibile per il registro di audit: la cartella dei dati dell'utente non è "
             "nota\n");

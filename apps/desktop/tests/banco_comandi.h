@@ -1,8 +1,9 @@
 // A test bench for the command handlers: an application whose storage lives in a directory of
-// the test (the key in the key file there, as no key store is reachable), its dispatcher, and a
-// recording audit log.
+// the test (the key in the key file there, as no key store is reachable), its dispatcher, and an
+// audit log (a recording one unless the test chooses another).
 #pragma once
 
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -41,10 +42,38 @@ inline bool forma_id_sessione(std::string_view id) {
   return true;
 }
 
+// The audit log of a bench: the recording one, none, or the file log kept in `cartella`.
+struct RegistroDelBanco {
+  enum class Tipo { Finto, Nessuno, SuFile };
+  Tipo tipo = Tipo::Finto;
+  std::filesystem::path cartella;
+
+  static RegistroDelBanco finto() { return {}; }
+  static RegistroDelBanco nessuno() { return {Tipo::Nessuno, {}}; }
+  static RegistroDelBanco su_file(std::filesystem::path cartella) {
+    return {Tipo::SuFile, std::move(cartella)};
+  }
+};
+
 class Banco {
  public:
-  explicit Banco(const OrigineDati& dati, ImpostazioniEsecuzione impostazioni = {})
-      : applicazione(std::nullopt, std::nullopt, dati, std::move(impostazioni)) {}
+  explicit Banco(const OrigineDati& dati, ImpostazioniEsecuzione impostazioni = {},
+                 const RegistroDelBanco& scelta = RegistroDelBanco::finto())
+      : applicazione(std::nullopt, std::nullopt, dati, std::move(impostazioni)) {
+    switch (scelta.tipo) {
+      case RegistroDelBanco::Tipo::Finto:
+        registro = registra_in(applicazione.sessioni());
+        break;
+      case RegistroDelBanco::Tipo::Nessuno:
+        break;
+      case RegistroDelBanco::Tipo::SuFile: {
+        auto aperto = RegistroAudit::apri(scelta.cartella);
+        if (!aperto) throw std::runtime_error("registro di prova non aperto: " + aperto.error());
+        applicazione.sessioni().imposta_registro(std::move(*aperto));
+        break;
+      }
+    }
+  }
 
   // The answer of a main-thread command.
   Risposta chiama(std::string_view nome, std::string_view testo) {
@@ -64,7 +93,8 @@ class Banco {
   Applicazione applicazione;
   Runtime runtime;
   Dispatcher dispatcher{applicazione, runtime};
-  std::shared_ptr<Registrazioni> registro = registra_in(applicazione.sessioni());
+  // The records of the recording log; nullptr with another choice.
+  std::shared_ptr<Registrazioni> registro;
 };
 
 }  // namespace mirvessa::desktop::prova

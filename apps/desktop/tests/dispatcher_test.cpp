@@ -93,7 +93,7 @@ TEST_F(Comandi, ErroriDelDispatcher) {
        "invalid args `giorni` for command `anteprima_retention`: "},
       {"anteprima_retention", R"({"giorni":-1})",
        "invalid args `giorni` for command `anteprima_retention`: "},
-      {"anteprima_retention", R"({"giorni":4294967295})", non_disponibile + "anteprima_retention"},
+      {"anteprima_retention", R"({"giorni":4294967295})", "Archivio locale non disponibile."},
       {"suggest_vocabulary_terms", R"({"text":"a","max":1.5})", "invalid args `max` for command"},
       {"set_vocabulary_term_enabled", R"({"id":"a","enabled":"si"})",
        "invalid args `enabled` for command `set_vocabulary_term_enabled`: invalid type: string, expected a "

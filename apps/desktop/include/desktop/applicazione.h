@@ -33,6 +33,8 @@ class Applicazione {
   // Owns the managed states (locks, a running recogniser): one handle per program.
   Applicazione(const Applicazione&) = delete;
   Applicazione& operator=(const Applicazione&) = delete;
+  // The retention thread works on the states: it stops before any of them goes.
+  ~Applicazione() { retention_.ferma(); }
 
   // The files shipped with the program (the recogniser runtime among them).
   const std::optional<std::filesystem::path>& cartella_risorse() const { return cartella_risorse_; }

@@ -13,15 +13,20 @@
 
 namespace mirvessa::desktop {
 
-// The setup hook: opens the audit log in the application data directory, loads the
-// dictionaries, reads the saved settings and restores the active dictionaries, starts the
-// retention schedule. Each failure is one line on standard error; the start goes on.
+// The states' part of the setup hook: opens the audit log in the application data directory,
+// loads the dictionaries, reads the saved settings and restores the active dictionaries. Each
+// failure is one line on standard error; the start goes on. The developer tools call it alone,
+// so that no retention pass runs before their command.
+void prepara_stati(Applicazione& applicazione);
+
+// The setup hook: `prepara_stati`, then the retention schedule starts.
 void prepara(Applicazione& applicazione);
 
 // The events the shell reports while it runs: its loop has started, the process is about to end.
 enum class EventoEsecuzione : std::uint8_t { Pronto, Uscita };
 
-// The run-event callback: on `Uscita` stops the running recogniser, if any; other events are ignored.
+// The run-event callback: on `Uscita` stops the retention schedule and the running recogniser,
+// if any; other events are ignored.
 void all_evento(Applicazione& applicazione, EventoEsecuzione evento);
 
 // The end of the program on a fault it cannot run past: one line, status 101.

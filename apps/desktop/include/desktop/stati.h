@@ -7,15 +7,18 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <deque>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <unordered_map>
 #include <utility>
 #include <vector>
@@ -43,6 +46,8 @@ enum class EventoAudit {
 
 // The name the log writes for an event ("mapping_creato", ...).
 std::string_view nome_evento(EventoAudit evento);
+// The outcome the log writes beside it: "ok", "negato" or "errore".
+std::string_view esito_evento(EventoAudit evento);
 
 // The hash-chained audit log of the mappings and sessions. It is an interface so that the
 // commands that write to it can be tested with a recording log.
@@ -50,9 +55,13 @@ class RegistroAudit {
  public:
   virtual ~RegistroAudit() = default;
 
-  // Opens the log kept in `cartella`. The error is a complete text for the start-up line.
+  // Opens the file log kept in `cartella` (registro_audit.h), creating the directory. The error
+  // is the system's text for the start-up line.
   static std::expected<std::unique_ptr<RegistroAudit>, std::string> apri(
       const std::filesystem::path& cartella);
+
+  // The directory of the log's files; none for a log that keeps no files.
+  virtual std::optional<std::filesystem::path> cartella() const { return std::nullopt; }
 
   // One record of `evento` about a mapping or session, named by the first 8 bytes of the SHA-256
   // of `identificativo`. A failed write goes to standard error and never reaches the caller.
@@ -63,6 +72,10 @@ class RegistroAudit {
   virtual std::expected<void, std::string> scrivi(EventoAudit evento, std::string_view mapping,
                                                   const std::optional<std::vector<std::string>>& argomenti,
                                                   const std::optional<std::string>& valore) = 0;
+
+  // The record of a change of the re-reading policy ("-" as mapping, the new policy as value).
+  // A failed write goes to standard error and never reaches the caller.
+  void registra_politica_rilettura(std::string_view valore);
 };
 
 // The protection sessions (sessioni.h) and the cell of the audit log, which every writer of
@@ -178,17 +191,33 @@ class DictionaryState {
 
 class RetentionState {
  public:
+  static constexpr std::chrono::seconds PAUSA{3'600};
+
   RetentionState() = default;
   RetentionState(const RetentionState&) = delete;
   RetentionState& operator=(const RetentionState&) = delete;
+  // Stops the schedule: its thread must not outlive the states it works on.
+  ~RetentionState() { ferma(); }
 
   // The document open in the interface, which the retention pass must not delete.
   void segnala_in_uso(std::string_view id);
   std::optional<std::string> in_uso();
 
+  // Starts the thread that runs `passata` at once, then PAUSA after the end of each run, until
+  // `ferma`. A second call while it runs does nothing. The error is the system's text.
+  std::expected<void, std::string> avvia(std::function<void()> passata);
+  // Wakes the waiting thread and joins it (a run in progress ends first). Idempotent.
+  void ferma();
+
  private:
   std::mutex mutex_;
   std::optional<std::string> in_uso_;
+  // The schedule's own lock, never held while a run works.
+  std::mutex mutex_pianificazione_;
+  std::condition_variable sveglia_;
+  bool fermata_ = false;
+  std::mutex mutex_filo_;
+  std::thread filo_;
 };
 
 // A bounded list of text fingerprints (the lower-case hex SHA-256 of the trimmed text).
@@ -238,7 +267,9 @@ class AiState {
 };
 
 namespace retention {
-// Starts the retention thread (the policy applied at once, then hourly) and returns at once.
+// Starts the retention thread of the application (retention.h: a pass at once, then hourly;
+// each pass's line on standard error) and returns at once. A thread that cannot be created
+// ends the program ("failed to spawn thread: ...").
 void avvia_pianificazione(Applicazione& applicazione);
 }  // namespace retention
 
