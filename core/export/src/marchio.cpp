@@ -161,9 +161,19 @@ struct ErroreJpeg {
 }
 void nessun_messaggio(j_common_ptr) {}
 
+// A progressive JPEG may hold any number of scans, each of which goes over the whole image: a
+// small file could keep the decoder busy for minutes. No encoder writes anywhere near this many.
+constexpr int SCANSIONI_MASSIME = 500;
+
+void controlla_scansioni(j_common_ptr info) {
+  auto* decompressione = reinterpret_cast<j_decompress_ptr>(info);
+  if (decompressione->input_scan_number > SCANSIONI_MASSIME) esci_jpeg(info);
+}
+
 struct StatoJpeg {
   jpeg_decompress_struct info;
   ErroreJpeg errore;
+  jpeg_progress_mgr avanzamento;
   bool creato = false;
   Pixel pixel;  // dati from malloc
 };
@@ -176,6 +186,8 @@ bool decodifica_jpeg(StatoJpeg& stato, std::string_view dati) {
   jpeg_create_decompress(&stato.info);
   stato.creato = true;
   stato.info.mem->max_memory_to_use = static_cast<long>(MEMORIA_MASSIMA);
+  stato.avanzamento.progress_monitor = controlla_scansioni;
+  stato.info.progress = &stato.avanzamento;
   jpeg_mem_src(&stato.info, reinterpret_cast<const unsigned char*>(dati.data()),
                static_cast<unsigned long>(dati.size()));
   if (jpeg_read_header(&stato.info, TRUE) != JPEG_HEADER_OK) return false;

@@ -1,10 +1,13 @@
 // Brand images written by the tests themselves through libpng and libjpeg.
 #pragma once
 
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+// jpeglib.h needs size_t and FILE declared before it.
 #include <jpeglib.h>
 #include <png.h>
 
-#include <cstdint>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -66,6 +69,45 @@ inline std::string jpeg(std::uint32_t larghezza, std::uint32_t altezza) {
   jpeg_start_compress(&info, TRUE);
   std::vector<unsigned char> riga(std::size_t{larghezza} * 3, 0x80);
   while (info.next_scanline < info.image_height) {
+    JSAMPROW puntatore = riga.data();
+    jpeg_write_scanlines(&info, &puntatore, 1);
+  }
+  jpeg_finish_compress(&info);
+  jpeg_destroy_compress(&info);
+  std::string uscita(reinterpret_cast<char*>(dati), dimensione);
+  std::free(dati);
+  return uscita;
+}
+
+// A grey progressive JPEG of 8 × 8 pixels with 1 + 63 × (1 + `affinamenti`) scans: one DC scan,
+// then every AC coefficient alone, sent first without its `affinamenti` lowest bits and then
+// refined one bit per scan.
+inline std::string jpeg_a_scansioni(int affinamenti) {
+  jpeg_compress_struct info;
+  jpeg_error_mgr errori;
+  info.err = jpeg_std_error(&errori);
+  jpeg_create_compress(&info);
+  unsigned char* dati = nullptr;
+  unsigned long dimensione = 0;
+  jpeg_mem_dest(&info, &dati, &dimensione);
+  info.image_width = 8;
+  info.image_height = 8;
+  info.input_components = 1;
+  info.in_color_space = JCS_GRAYSCALE;
+  jpeg_set_defaults(&info);
+  std::vector<jpeg_scan_info> scansioni{{1, {0}, 0, 0, 0, 0}};
+  for (int coefficiente = 1; coefficiente < 64; ++coefficiente) {
+    scansioni.push_back({1, {0}, coefficiente, coefficiente, 0, affinamenti});
+    for (int bit = affinamenti; bit > 0; --bit)
+      scansioni.push_back({1, {0}, coefficiente, coefficiente, bit, bit - 1});
+  }
+  info.scan_info = scansioni.data();
+  info.num_scans = static_cast<int>(scansioni.size());
+  jpeg_start_compress(&info, TRUE);
+  std::vector<unsigned char> riga(8);
+  while (info.next_scanline < info.image_height) {
+    for (std::size_t i = 0; i < riga.size(); ++i)
+      riga[i] = static_cast<unsigned char>(i * 31 + info.next_scanline * 17);
     JSAMPROW puntatore = riga.data();
     jpeg_write_scanlines(&info, &puntatore, 1);
   }

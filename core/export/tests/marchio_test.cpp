@@ -44,6 +44,9 @@ TEST(PreparaMarchio, Tabella) {
       {"6001 × 10", png(6001, 10), std::nullopt},
       {"10 × 6001", png(10, 6001, PNG_COLOR_TYPE_GRAY), std::nullopt},
       {"JPEG 6001 × 1", jpeg(6001, 1), std::nullopt},
+      // A progressive JPEG is read up to 500 scans.
+      {"JPEG di 379 scansioni", prova::jpeg_a_scansioni(5), Formato{8, PNG_COLOR_TYPE_GRAY}, 8, 8},
+      {"JPEG di 631 scansioni", prova::jpeg_a_scansioni(9), std::nullopt},
       {"GIF", std::string("GIF89a\x01\x00\x01\x00\x00\x00\x00;", 14), std::nullopt},
       {"vuoto", "", std::nullopt},
       {"PNG troncato", intero.substr(0, intero.size() / 2), std::nullopt},
