@@ -58,12 +58,16 @@ std::expected<void, int> scrivi_tutto(int fd, std::string_view contenuto) {
   return {};
 }
 
-// A new file beside the target, created exclusively: ".<name>.<16 hex digits>.tmp".
+// A new file beside the target, created exclusively: ".<name>.<16 hex digits>.tmp", the name cut
+// so that the temporary one stays within the 255 bytes a file name may have.
+constexpr std::size_t NOME_TENUTO = 255 - std::string_view("..0123456789abcdef.tmp").size();
+
 std::expected<std::pair<fs::path, int>, int> crea_temporaneo(const fs::path& cartella, const fs::path& nome) {
   std::random_device casuale;
   for (int tentativo = 0; tentativo < 16; ++tentativo) {
     const std::uint64_t numero = (std::uint64_t{casuale()} << 32) | casuale();
-    fs::path temporaneo = cartella / fmt::format(".{}.{:016x}.tmp", nome.string(), numero);
+    fs::path temporaneo =
+        cartella / fmt::format(".{}.{:016x}.tmp", nome.string().substr(0, NOME_TENUTO), numero);
     const int fd = ::open(temporaneo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
     if (fd >= 0) return std::pair{std::move(temporaneo), fd};
     if (errno != EEXIST) return std::unexpected(errno);

@@ -1,15 +1,12 @@
 // A PDF written by the export read back with qpdf: each page's content stream, the text objects
-// in it, its optional-content groups and whether it draws the brand image.
+// in it and the names of its optional-content groups.
+//
+// qpdf's headers stay in pdf_letto_qpdf.cpp, compiled as C++17; this header is valid C++17 too.
 #pragma once
 
-#include <qpdf/Buffer.hh>
-#include <qpdf/QPDF.hh>
-#include <qpdf/QPDFPageDocumentHelper.hh>
-#include <qpdf/QPDFPageObjectHelper.hh>
-
+#include <cstddef>
 #include <cstdio>
 #include <filesystem>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -20,7 +17,10 @@ struct RigaLetta {
   std::string dimensione;  // as written
   std::string x, y;        // points, as written
   std::string testo;       // the literal string's bytes, escapes kept
-  bool operator==(const RigaLetta&) const = default;
+  bool operator==(const RigaLetta& altra) const {
+    return carattere == altra.carattere && dimensione == altra.dimensione && x == altra.x && y == altra.y &&
+           testo == altra.testo;
+  }
 };
 
 struct PaginaLetta {
@@ -34,29 +34,8 @@ struct PdfLetto {
   std::size_t gruppi_nel_catalogo = 0;
 };
 
-inline PdfLetto leggi_pdf(const std::filesystem::path& file) {
-  static const std::regex RIGA(R"(BT /F(\d) ([0-9.]+) Tf ([0-9.]+) ([0-9.]+) Td \((.*)\) Tj ET)");
-  QPDF documento;
-  documento.processFile(file.c_str());
-  PdfLetto letto;
-  letto.gruppi_nel_catalogo =
-      static_cast<std::size_t>(documento.getRoot().getKey("/OCProperties").getKey("/OCGs").getArrayNItems());
-  for (QPDFPageObjectHelper& pagina : QPDFPageDocumentHelper(documento).getAllPages()) {
-    QPDFObjectHandle oggetto = pagina.getObjectHandle();
-    PaginaLetta letta;
-    auto dati = oggetto.getKey("/Contents").getStreamData(qpdf_dl_all);
-    letta.contenuto.assign(reinterpret_cast<const char*>(dati->getBuffer()), dati->getSize());
-    for (std::sregex_iterator i(letta.contenuto.begin(), letta.contenuto.end(), RIGA), fine; i != fine; ++i) {
-      letta.righe.push_back({std::stoi((*i)[1]), (*i)[2], (*i)[3], (*i)[4], (*i)[5]});
-    }
-    QPDFObjectHandle proprieta = oggetto.getKey("/Resources").getKey("/Properties");
-    for (const std::string& chiave : proprieta.getKeys()) {
-      letta.livelli.push_back(proprieta.getKey(chiave).getKey("/Name").getUTF8Value());
-    }
-    letto.pagine.push_back(std::move(letta));
-  }
-  return letto;
-}
+// Throws qpdf's exception when the file does not parse.
+PdfLetto leggi_pdf(const std::filesystem::path& file);
 
 // Exit status and standard output of a shell command.
 struct Uscita {

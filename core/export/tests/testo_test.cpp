@@ -96,6 +96,15 @@ TEST(EsportaTesto, ScriveIByteComeSono) {
   EXPECT_EQ(nomi_in(cartella.percorso()), std::vector<std::string>{"t.txt"});
 }
 
+// The temporary file beside a target whose name has the longest length allowed is still a valid name.
+TEST(EsportaTesto, NomeLunghissimo) {
+  CartellaDiProva cartella;
+  const fs::path file = cartella.percorso() / (std::string(251, 'n') + ".txt");
+  ASSERT_TRUE(esporta_testo("ciao", file));
+  EXPECT_EQ(leggi(file), "ciao");
+  EXPECT_EQ(nomi_in(cartella.percorso()).size(), 1u);
+}
+
 TEST(EsportaTesto, CartellaMancante) {
   CartellaDiProva cartella;
   auto esito = esporta_testo("ciao", cartella.percorso() / "manca" / "t.txt");
