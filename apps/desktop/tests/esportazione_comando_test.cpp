@@ -4,6 +4,8 @@
 #include <zip.h>
 
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <regex>
 #include <string>
 #include <vector>
@@ -73,7 +75,7 @@ class ComandoEsportazione : public testing::Test {
   fs::path uscite_ = dati_.cartella();
 };
 
-TEST_F(ComandoEsportazione, PdfEDocx) {
+TEST_F(ComandoEsportazione, TreFormati) {
   const fs::path pdf = uscite_ / "p.pdf";
   EXPECT_EQ(esporta("pdf", pdf), Risposta("null"));
   const auto letto = documents::load(pdf);
@@ -88,6 +90,12 @@ TEST_F(ComandoEsportazione, PdfEDocx) {
   EXPECT_EQ(paragrafi_docx(docx),
             (std::vector<std::string>{"Heading1|Prova", "Heading1|Sintesi", "|\u2022 primo punto",
                                       "|\u2022 secondo punto", "|Un paragrafo semplice."}));
+
+  const fs::path testo = uscite_ / "p.txt";
+  EXPECT_EQ(esporta("testo", testo), Risposta("null"));
+  std::ifstream letto_testo(testo, std::ios::binary);
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(letto_testo), {}),
+            "# Sintesi\n- primo punto\n- secondo punto\nUn paragrafo semplice.");
 }
 
 TEST_F(ComandoEsportazione, Errori) {
