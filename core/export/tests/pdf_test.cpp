@@ -137,7 +137,12 @@ TEST_F(EsportaPdf, QuarantaParagrafiSuDuePagine) {
   EXPECT_EQ(letto.pagine[0].righe.back().testo, "parola31");
   EXPECT_EQ(letto.pagine[0].righe.back().y, "92.13");  // 32.5 mm
   EXPECT_EQ(letto.pagine[1].righe[0], (RigaLetta{1, "11", "56.69", "785.20", "parola32"}));
-  for (const auto& pagina : letto.pagine) EXPECT_EQ(pagina.livelli, std::vector<std::string>{"Livello 1"});
+  // Each page's content is the one group of its own, in its resources as /L1.
+  for (const auto& pagina : letto.pagine) {
+    EXPECT_EQ(pagina.livelli, std::vector<std::string>{"Livello 1"});
+    EXPECT_TRUE(pagina.contenuto.starts_with("/OC /L1 BDC\n")) << pagina.contenuto;
+    EXPECT_TRUE(pagina.contenuto.ends_with("EMC")) << pagina.contenuto;
+  }
   EXPECT_EQ(letto.gruppi_nel_catalogo, 2u);
 }
 
