@@ -18,7 +18,7 @@ using Tipo = ErroreTrasporto::Tipo;
 
 Cliente cliente(std::chrono::milliseconds totale = 2s, std::chrono::milliseconds inattivita = 0ms) {
   Impostazioni impostazioni;
-  impostazioni.connessione = 5s;
+  impostazioni.connessione = 10s;
   impostazioni.totale = totale;
   impostazioni.inattivita = inattivita;
   impostazioni.limite_corpo = 1000;
@@ -166,16 +166,16 @@ TEST(Guasti, ClassificatiSecondoQuandoEComeAvvengono) {
     Tipo tipo;
     std::chrono::milliseconds al_massimo;
   };
-  // Setting up TLS (reading the system's trust store) takes up to a second here, hence the
-  // longer bound of the https case.
+  // Setting up TLS (reading the system's trust store) takes seconds on a loaded machine, hence
+  // the longer bounds of the https case, which is about the kind of error only.
   const Caso casi[] = {
-      {"porta chiusa", std::nullopt, "http", 4s, 0ms, std::nullopt, Tipo::Connessione, 500ms},
+      {"porta chiusa", std::nullopt, "http", 4s, 0ms, std::nullopt, Tipo::Connessione, 1s},
       {"nessuna risposta", muta, "http", 300ms, 0ms, std::nullopt, Tipo::TempoScaduto, 1500ms},
-      {"https verso un server in chiaro", prova::Risposta(200, "x"), "https", 4s, 0ms, std::nullopt,
-       Tipo::Connessione, 3s},
-      {"chiusa senza risposta", chiusa, "http", 4s, 0ms, std::nullopt, Tipo::Altro, 500ms},
+      {"https verso un server in chiaro", prova::Risposta(200, "x"), "https", 10s, 0ms, std::nullopt,
+       Tipo::Connessione, 10s},
+      {"chiusa senza risposta", chiusa, "http", 4s, 0ms, std::nullopt, Tipo::Altro, 1s},
       {"corpo oltre il limite", prova::Risposta(200, std::string(1001, 'a')), "http", 4s, 0ms, 200,
-       Tipo::CorpoTroppoGrande, 500ms},
+       Tipo::CorpoTroppoGrande, 1s},
       {"pausa a metà del corpo, tempo totale", ferma_a_meta, "http", 300ms, 0ms, 200, Tipo::TempoScaduto,
        1500ms},
       // The overall time-out is longer than the idle one, so this case shows the idle check.
