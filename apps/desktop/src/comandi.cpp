@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "comandi_dizionari.h"
 #include "comandi_flusso.h"
 #include "desktop/controllo_finale.h"
 #include "desktop/rilevamento.h"
@@ -79,8 +80,8 @@ const std::array<Comando, 40> TABELLA = {{
     {"scan_leak", E::Principale, A_PROTECTED, scan_leak_comando},
     {"conferma_revisione_argomenti", E::Principale, A_PROTECTED, conferma_revisione_argomenti_comando},
     {"crea_attestazione", E::Principale, A_ATTESTAZIONE, nullptr},
-    {"list_dictionaries", E::Principale, SENZA_ARGOMENTI, nullptr},
-    {"set_active_dictionaries", E::Principale, A_IDS, nullptr},
+    {"list_dictionaries", E::Principale, SENZA_ARGOMENTI, comandi_dizionari::list_dictionaries},
+    {"set_active_dictionaries", E::Principale, A_IDS, comandi_dizionari::set_active_dictionaries},
     {"list_vocabulary", E::Principale, SENZA_ARGOMENTI, nullptr},
     {"add_vocabulary_term", E::Principale, A_NUOVA_VOCE, nullptr},
     {"update_vocabulary_term", E::Principale, A_VOCE, nullptr},

@@ -3,11 +3,15 @@
 // content encrypted on request. Only tests may trust these keys.
 #pragma once
 
+#include <stdexcept>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #include "crypto/crypto.h"
 #include "crypto/firma.h"
+#include "dictionaries/dizionario.h"
 #include "dictionaries/pacchetto.h"
 #include "shared_types/json.h"
 
@@ -25,6 +29,36 @@ inline crypto::firma::ChiavePubblica chiave_pubblica_di_prova() {
 }
 inline crypto::Chiave chiave_apertura_di_prova() {
   return *pacchetto::trentadue_byte_da_hex(CHIAVE_APERTURA_DI_PROVA);
+}
+
+struct PatternDiProva {
+  std::string regex;
+  EntityCategory categoria;
+};
+
+// A compiled dictionary whose patterns are named "p", Medium, and its description as the loader
+// would give it (the name is the id).
+inline std::pair<DictionaryInfo, Dictionary> caricato_di_prova(std::string id,
+                                                               const std::vector<PatternDiProva>& patterns) {
+  DictionarySource sorgente;
+  sorgente.id = id;
+  sorgente.name = id;
+  sorgente.version = "1";
+  sorgente.language = "it";
+  for (const PatternDiProva& pattern : patterns) {
+    sorgente.patterns.push_back(
+        {"p", "etichetta", std::string(nome_variante(pattern.categoria)), pattern.regex, "Medium", {}});
+  }
+  auto dizionario = Dictionary::from_source(std::move(sorgente));
+  if (!dizionario) throw std::runtime_error(dizionario.error().testo());
+  DictionaryInfo informazioni{dizionario->id,
+                              dizionario->name,
+                              dizionario->version,
+                              "",
+                              dizionario->language,
+                              dizionario->patterns.size(),
+                              false};
+  return {std::move(informazioni), std::move(*dizionario)};
 }
 
 inline pacchetto::ManifestPacchetto manifest_di_prova(std::string_view contenuto) {
