@@ -110,6 +110,8 @@ ConfidenceLevel confidenza_di(std::string_view testo) {
 // previous match ended is skipped, as every leftmost-first engine does.
 template <class Trovato>
 void per_ogni_match(const re2::RE2& espressione, std::string_view testo, Trovato&& trovato) {
+  // RE2 reports the groups of a match in a text without storage as null: give it storage.
+  if (testo.data() == nullptr) testo = std::string_view("", 0);
   const int gruppi = std::min(espressione.NumberOfCapturingGroups(), 1) + 1;
   const re2::StringPiece corpo(testo.data(), testo.size());
   re2::StringPiece parti[2];

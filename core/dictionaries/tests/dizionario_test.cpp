@@ -98,6 +98,9 @@ TEST(Dictionary, ErroriDiCompilazione) {
        "dizionario 'd', pattern 'p': la categoria 'Eta ' non esiste nella tassonomia"},
       {R"("id":"q","label":"L","category":"Eta","regex":"a(b","confidence":"High")",
        "dizionario 'd', pattern 'q': regex non compilabile \u2014"},
+      // A program beyond the engine's memory budget.
+      {R"("id":"r","label":"L","category":"Eta","regex":"\\p{L}{1000}","confidence":"High")",
+       "dizionario 'd', pattern 'r': regex non compilabile \u2014 pattern too large - compile failed"},
   };
   for (const Caso& caso : casi) {
     const auto dizionario = Dictionary::from_json(sorgente_json(caso.pattern));
