@@ -6,6 +6,7 @@
 
 #include <array>
 
+#include "comandi_dizionari.h"
 #include "comandi_flusso.h"
 #include "comandi_vocabolario.h"
 #include "desktop/controllo_finale.h"
@@ -92,8 +93,8 @@ const std::array<Comando, 40> TABELLA = {{
     {"scan_leak", E::Principale, A_PROTECTED, scan_leak_comando},
     {"conferma_revisione_argomenti", E::Principale, A_PROTECTED, conferma_revisione_argomenti_comando},
     {"crea_attestazione", E::Principale, A_ATTESTAZIONE, nullptr},
-    {"list_dictionaries", E::Principale, SENZA_ARGOMENTI, nullptr},
-    {"set_active_dictionaries", E::Principale, A_IDS, nullptr},
+    {"list_dictionaries", E::Principale, SENZA_ARGOMENTI, comandi_dizionari::list_dictionaries},
+    {"set_active_dictionaries", E::Principale, A_IDS, comandi_dizionari::set_active_dictionaries},
     {"list_vocabulary", E::Principale, SENZA_ARGOMENTI, comandi_vocabolario::list_vocabulary},
     {"add_vocabulary_term", E::Principale, A_NUOVA_VOCE, comandi_vocabolario::add_vocabulary_term},
     {"update_vocabulary_term", E::Principale, A_VOCE, comandi_vocabolario::update_vocabulary_term},

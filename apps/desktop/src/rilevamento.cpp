@@ -9,7 +9,7 @@
 
 #include <fmt/format.h>
 
-#include "desktop/dizionari.h"
+#include "desktop/stati.h"
 #include "detection/da_tabella.h"
 #include "detection/propagazione.h"
 #include "vocabulary/vocabolario.h"

@@ -55,21 +55,6 @@ bool SessionState::ha_registro() {
   return registro_ != nullptr;
 }
 
-void DictionaryState::carica(Applicazione&) {
-  // No dictionary pack ships with this version, so there is nothing to load or verify.
-}
-
-void DictionaryState::ripristina_selezione(const std::optional<std::vector<std::string>>& salvati) {
-  std::scoped_lock blocco(mutex_caricati_, mutex_attivi_);
-  attivi_.clear();
-  if (!salvati) return;
-  for (const std::string& id : *salvati) {
-    const bool caricato =
-        std::ranges::any_of(caricati_, [&id](const auto& coppia) { return coppia.first.id == id; });
-    if (caricato && std::ranges::find(attivi_, id) == attivi_.end()) attivi_.push_back(id);
-  }
-}
-
 std::vector<std::string> DictionaryState::attivi() {
   std::lock_guard blocco(mutex_attivi_);
   return attivi_;

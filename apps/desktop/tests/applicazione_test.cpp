@@ -199,7 +199,7 @@ TEST(Storage, ChiaveDalPortachiaviEDatabaseDanneggiato) {
 TEST(Avvio, PreferenzeERegistroDiAudit) {
   CartellaTemporanea cartella;
   const fs::path dati = cartella.percorso() / "dati";
-  Ambiente ambiente({{"MIRVESSA_CHIAVE_SOLO_FILE", "1"}});
+  Ambiente ambiente({{"MIRVESSA_CHIAVE_SOLO_FILE", "1"}, {"MIRVESSA_DICTIONARIES_DIR", std::nullopt}});
   {
     Applicazione prima(std::nullopt, cartella.percorso() / "app", OrigineDati{dati});
     storage::preferenze::Preferenze preferenze;
@@ -216,6 +216,8 @@ TEST(Avvio, PreferenzeERegistroDiAudit) {
   prepara_stati(applicazione);
   EXPECT_EQ(
       testing::internal::GetCapturedStderr(),
+      "ATTENZIONE: nessun dizionario caricato. L'analisi userà solo le regole deterministiche, il "
+      "vocabolario personale e il NER.\n"
       "preferenze illeggibili, si riparte dai valori predefiniti: Preferenze corrotte o manomesse: Formato "
       "del file non riconosciuto\n");
   EXPECT_TRUE(applicazione.dizionari().attivi().empty());
@@ -227,7 +229,9 @@ TEST(Avvio, PreferenzeERegistroDiAudit) {
   prepara_stati(senza_cartella);
   EXPECT_EQ(testing::internal::GetCapturedStderr(),
             "cartella dati non disponibile per il registro di audit: la cartella dei dati dell'utente non è "
-            "nota\n");
+            "nota\n"
+            "ATTENZIONE: nessun dizionario caricato. L'analisi userà solo le regole deterministiche, il "
+            "vocabolario personale e il NER.\n");
 }
 
 TEST(Approvati, ImprontaCapienzaEOrdine) {

@@ -14,6 +14,7 @@
 #include "argomenti_prova.h"
 #include "desktop/dispatcher.h"
 #include "detection/da_tabella.h"
+#include "pacchetti_di_prova.h"
 #include "riconoscitore_finto.h"
 #include "storage/preferenze.h"
 #include "vocabolario_prova.h"
@@ -25,6 +26,7 @@ using namespace std::chrono_literals;
 using detection::prova::PYTHON;
 using detection::prova::RiconoscitoreFinto;
 using detection::prova::SCRIPT_FINTO;
+using dictionaries::prova::caricato_di_prova;
 using prova::voce;
 
 constexpr std::string_view CF = "Codice fiscale: RSSMRA85T10A562S";
@@ -136,8 +138,8 @@ TEST_F(Rilevamento, VocabolarioEDizionariDopoLeRegole) {
                       voce("d", "Rossi", EntityCategory::Cognome, {}, /*attivo=*/false)};
   salva_vocabolario(vocabolario);
   applicazione_.dizionari().imposta_caricati(
-      {{{"comuni"}, {"comuni", {{"fiscale", EntityCategory::Citta}, {"Codice", EntityCategory::Azienda}}}},
-       {{"altro"}, {"altro", {{"RSS", EntityCategory::Cognome}}}}});
+      {caricato_di_prova("comuni", {{"fiscale", EntityCategory::Citta}, {"Codice", EntityCategory::Azienda}}),
+       caricato_di_prova("altro", {{"RSS", EntityCategory::Cognome}})});
   applicazione_.dizionari().imposta_attivi({"x", "comuni"});
 
   const DetectEntitiesResponse risposta = rileva(CF);
@@ -271,7 +273,7 @@ TEST_F(Rilevamento, FreschezzaDopoIlCambio) {
     return vocabolario;
   };
   const std::vector<std::pair<DictionaryInfo, Dictionary>> caricati = {
-      {{"comuni"}, {"comuni", {{"Giulia", EntityCategory::Nome}}}}, {{"medici"}, {"medici", {}}}};
+      caricato_di_prova("comuni", {{"Giulia", EntityCategory::Nome}}), caricato_di_prova("medici", {})};
   struct Caso {
     const char* cambio;
     std::function<void(Applicazione&, Vocabolario&, std::string&)> applica;
@@ -303,7 +305,8 @@ TEST_F(Rilevamento, FreschezzaDopoIlCambio) {
        [](Applicazione&, Vocabolario& v, std::string&) { v.voci[0].termine = "Lettera"; }, true},
       {"dizionario sostituito con lo stesso id",
        [](Applicazione& a, Vocabolario&, std::string&) {
-         a.dizionari().imposta_caricati({{{"comuni"}, {"comuni", {{"Lettera", EntityCategory::Azienda}}}}});
+         a.dizionari().imposta_caricati(
+             {caricato_di_prova("comuni", {{"Lettera", EntityCategory::Azienda}})});
        },
        true},
   };

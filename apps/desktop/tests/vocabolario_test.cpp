@@ -4,13 +4,15 @@
 #include <string>
 #include <vector>
 
-#include "desktop/dizionari.h"
+#include "desktop/stati.h"
+#include "pacchetti_di_prova.h"
 #include "storage/preferenze.h"
 #include "vocabolario_prova.h"
 
 namespace mirvessa::desktop {
 namespace {
 
+using dictionaries::prova::caricato_di_prova;
 using prova::voce;
 
 // (value, start) of each finding, for compact comparisons.
@@ -54,18 +56,21 @@ TEST(Vocabolario, DaStorageState) {
 
 TEST(DictionarySet, OrdineDoppioniEScan) {
   DictionarySet insieme;
-  ASSERT_TRUE(insieme.aggiungi({"medici", {{"Dott. Neri", EntityCategory::Medico}}}));
+  ASSERT_TRUE(
+      insieme.aggiungi(caricato_di_prova("medici", {{R"(Dott\. Neri)", EntityCategory::Medico}}).second));
   ASSERT_TRUE(insieme.aggiungi(
-      {"farmaci", {{"Aspirina", EntityCategory::Farmaco}, {"Neri", EntityCategory::Cognome}}}));
-  const auto doppione = insieme.aggiungi({"medici", {{"Aspirina", EntityCategory::Medico}}});
+      caricato_di_prova("farmaci", {{"Aspirina", EntityCategory::Farmaco}, {"Neri", EntityCategory::Cognome}})
+          .second));
+  const auto doppione =
+      insieme.aggiungi(caricato_di_prova("medici", {{"Aspirina", EntityCategory::Medico}}).second);
   ASSERT_FALSE(doppione);
   EXPECT_EQ(doppione.error().testo(), "il dizionario 'medici' è stato caricato due volte");
   EXPECT_EQ(insieme.ids(), (std::vector<std::string_view>{"farmaci", "medici"}));
 
-  const auto trovate = insieme.scan("Il Dott. Neri prescrive Aspirina.");
-  // The earlier dictionary's "Neri" does not win over the leftmost "Dott. Neri".
+  const auto trovate = insieme.scan("Il Dott. Neri prescrive aspirina.");
+  // The longer "Dott. Neri" wins over the earlier dictionary's "Neri"; letter case does not count.
   EXPECT_EQ(valori(trovate),
-            (std::vector<std::pair<std::string, std::size_t>>{{"Dott. Neri", 3}, {"Aspirina", 24}}));
+            (std::vector<std::pair<std::string, std::size_t>>{{"Dott. Neri", 3}, {"aspirina", 24}}));
   EXPECT_EQ(trovate[0].category, EntityCategory::Medico);
   EXPECT_EQ(trovate[1].source, DetectionSource::Dictionary);
   EXPECT_TRUE(DictionarySet().scan("Aspirina").empty());

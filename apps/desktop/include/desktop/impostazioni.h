@@ -5,6 +5,9 @@
 
 #include <optional>
 #include <string>
+#include <vector>
+
+#include "crypto/firma.h"
 
 namespace mirvessa::desktop {
 
@@ -24,8 +27,14 @@ bool id_marchio_valido(const std::string& id);
 // empty.
 std::optional<MarchioConfigurato> marchio_di_build();
 
+// The Ed25519 public keys whose signature a dictionary pack may carry: the project's one key.
+// Its private half is kept outside the repository.
+std::vector<crypto::firma::ChiavePubblica> chiavi_pacchetti_di_build();
+
 struct ImpostazioniEsecuzione {
   std::optional<MarchioConfigurato> marchio = marchio_di_build();
+  // Tried in order; the tests and the developer tools add their own.
+  std::vector<crypto::firma::ChiavePubblica> chiavi_pacchetti_fidate = chiavi_pacchetti_di_build();
 };
 
 }  // namespace mirvessa::desktop

@@ -2,8 +2,8 @@
 // recogniser (stato_ner.h). Each guards its data with its own lock; none of them is copyable,
 // since there is one of each per program.
 //
-// Several of them are held here in the form that start-up needs now: the audit log, the
-// dictionaries and the AI client get their operations with the commands that use them.
+// Several of them are held here in the form that start-up needs now: the audit log and the AI
+// client get their operations with the commands that use them.
 #pragma once
 
 #include <chrono>
@@ -24,6 +24,7 @@
 #include <vector>
 
 #include "desktop/sessioni.h"
+#include "dictionaries/dizionario.h"
 #include "pseudonymization/mapping.h"
 #include "shared_types/entity.h"
 #include "storage/chiave_locale.h"
@@ -135,19 +136,9 @@ class SessionState {
   Mappa sessioni_;
 };
 
-// What a loaded dictionary pack says of itself, and the pack (filled in by the dictionary
-// commands). Until packs can be compiled, a dictionary is a plain list of literal terms.
-struct DictionaryInfo {
-  std::string id;
-};
-struct TermineDizionario {
-  std::string testo;
-  EntityCategory categoria = EntityCategory::Nome;
-};
-struct Dictionary {
-  std::string id;
-  std::vector<TermineDizionario> termini;
-};
+using dictionaries::Dictionary;
+using dictionaries::DictionaryInfo;
+using dictionaries::DictionarySet;
 
 class Applicazione;
 
@@ -157,12 +148,22 @@ class DictionaryState {
   DictionaryState(const DictionaryState&) = delete;
   DictionaryState& operator=(const DictionaryState&) = delete;
 
-  // Loads and verifies the packs shipped with the program. Reports its own problems on
-  // standard error; never fails the caller.
+  // Loads, opens and verifies the packs of MIRVESSA_DICTIONARIES_DIR (or of "dictionaries" in
+  // the resource directory), compiles them and keeps them sorted by name, with the trusted keys
+  // of the run-time settings and the opening key of MIRVESSA_DICTIONARIES_KEY. Every skipped
+  // pack, the count and the state of the name recogniser are lines on standard error; never
+  // fails the caller. Touches the loaded list only, under its lock, at the end.
   void carica(Applicazione& applicazione);
-  // The active list from the saved ids (none: no settings were saved); only ids of a loaded
-  // pack are kept. Never fails the caller.
+  // The active list from the saved ids (none: no settings could be read, and every loaded id
+  // becomes active, in the loaded order): saved ids of loaded dictionaries, in saved order,
+  // repeats kept. Takes one lock at a time and writes nothing back.
   void ripristina_selezione(const std::optional<std::vector<std::string>>& salvati);
+
+  // The loaded dictionaries' descriptions, in the loaded order, `enabled` when their id is active.
+  std::vector<DictionaryInfo> elenca();
+  // Makes active the ids that name a loaded dictionary, in the given order, repeats kept, and
+  // gives them. One lock at a time.
+  std::vector<std::string> scegli(const std::vector<std::string>& ids);
 
   std::vector<std::string> attivi();
   std::size_t numero_caricati();

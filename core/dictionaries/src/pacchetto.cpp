@@ -1,0 +1,288 @@
+#include "dictionaries/pacchetto.h"
+
+#include <algorithm>
+#include <cstddef>
+#include <utility>
+
+#include <fmt/format.h>
+
+#include "crypto/payload_json.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::dictionaries::pacchetto {
+namespace {
+
+constexpr std::string_view NOMI_CANALI[] = {"Stable", "Beta", "Partner"};
+
+constexpr std::string_view CAMPI_MANIFEST[] = {
+    "versione_formato", "id",         "nome",   "versione",           "lingua",  "settore",
+    "pubblicato_il",    "app_minima", "canale", "impronta_contenuto", "licenza", "note"};
+constexpr std::string_view CAMPI_PACCHETTO[] = {"manifest", "contenuto", "firma", "cifrato"};
+
+std::expected<std::string, json::JsonError> stringa_richiesta(const json::Campi& campi, std::size_t indice) {
+  auto valore = campi.richiesto(indice);
+  if (!valore) return std::unexpected(std::move(valore.error()));
+  return json::leggi_stringa(valore->get());
+}
+
+std::expected<ManifestPacchetto, json::JsonError> leggi_manifest(const json::Valore& valore) {
+  // The array form holds all twelve values: `note` may be null there, never left out.
+  auto campi = json::Campi::di(valore, "struct ManifestPacchetto", CAMPI_MANIFEST);
+  if (!campi) return std::unexpected(std::move(campi.error()));
+  static constexpr std::size_t RICHIESTI[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
+  if (auto presenti = campi->verifica_presenti(RICHIESTI); !presenti)
+    return std::unexpected(presenti.error());
+
+  ManifestPacchetto manifest;
+  auto formato = json::leggi_u32(campi->richiesto(0)->get());
+  if (!formato) return std::unexpected(std::move(formato.error()));
+  manifest.versione_formato = *formato;
+  const std::pair<std::size_t, std::string*> testi[] = {
+      {1, &manifest.id},         {2, &manifest.nome},
+      {3, &manifest.versione},   {4, &manifest.lingua},
+      {5, &manifest.settore},    {6, &manifest.pubblicato_il},
+      {7, &manifest.app_minima}, {9, &manifest.impronta_contenuto},
+      {10, &manifest.licenza}};
+  for (const auto& [indice, destinazione] : testi) {
+    auto testo = stringa_richiesta(*campi, indice);
+    if (!testo) return std::unexpected(std::move(testo.error()));
+    *destinazione = std::move(*testo);
+  }
+  auto canale = json::leggi_variante(campi->richiesto(8)->get(), NOMI_CANALI);
+  if (!canale) return std::unexpected(std::move(canale.error()));
+  manifest.canale = static_cast<Canale>(*canale);
+  auto note = json::leggi_stringa_opzionale(campi->opzionale(11));
+  if (!note) return std::unexpected(std::move(note.error()));
+  manifest.note = std::move(*note);
+  return manifest;
+}
+
+std::expected<PacchettoDizionario, json::JsonError> leggi_pacchetto(const json::Valore& valore) {
+  // As an array, `cifrato` may be left out.
+  const bool senza_cifrato =
+      valore.tipo() == json::Tipo::Array && valore.byte() == nullptr && valore.dimensione() == 3;
+  const std::span<const std::string_view> nomi =
+      senza_cifrato ? std::span(CAMPI_PACCHETTO).first(3) : std::span(CAMPI_PACCHETTO);
+  auto campi = json::Campi::di(valore, "struct PacchettoDizionario", nomi);
+  if (!campi) return std::unexpected(std::move(campi.error()));
+  static constexpr std::size_t RICHIESTI[] = {0, 1, 2};
+  if (auto presenti = campi->verifica_presenti(RICHIESTI); !presenti)
+    return std::unexpected(presenti.error());
+
+  PacchettoDizionario pacchetto;
+  auto manifest = leggi_manifest(campi->richiesto(0)->get());
+  if (!manifest) return std::unexpected(std::move(manifest.error()));
+  pacchetto.manifest = std::move(*manifest);
+  auto contenuto = stringa_richiesta(*campi, 1);
+  if (!contenuto) return std::unexpected(std::move(contenuto.error()));
+  pacchetto.contenuto = std::move(*contenuto);
+  auto firma = stringa_richiesta(*campi, 2);
+  if (!firma) return std::unexpected(std::move(firma.error()));
+  pacchetto.firma = std::move(*firma);
+  if (const json::Valore* cifrato = senza_cifrato ? nullptr : campi->opzionale(3)) {
+    auto valore_cifrato = json::leggi_bool(*cifrato);
+    if (!valore_cifrato) return std::unexpected(std::move(valore_cifrato.error()));
+    pacchetto.cifrato = *valore_cifrato;
+  }
+  return pacchetto;
+}
+
+std::uint32_t pezzo(std::string_view testo) {
+  testo = unicode::senza_spazi_ai_bordi(testo);
+  if (testo.starts_with('+')) testo.remove_prefix(1);
+  if (testo.empty()) return 0;
+  std::uint64_t valore = 0;
+  for (const char c : testo) {
+    if (c < '0' || c > '9') return 0;
+    valore = valore * 10 + static_cast<std::uint64_t>(c - '0');
+    if (valore > 0xFFFF'FFFFu) return 0;
+  }
+  return static_cast<std::uint32_t>(valore);
+}
+
+}  // namespace
+
+std::expected<PacchettoDizionario, json::JsonError> leggi_pacchetto(std::string_view testo) {
+  auto valore = json::analizza(testo);
+  if (!valore) return std::unexpected(std::move(valore.error()));
+  return leggi_pacchetto(*valore);
+}
+
+PacchettoError PacchettoError::non_interpretabile(std::string dettaglio) {
+  return {Tipo::NonInterpretabile, std::move(dettaglio)};
+}
+PacchettoError PacchettoError::formato_non_supportato(std::uint32_t trovato, std::uint32_t atteso) {
+  return {Tipo::FormatoNonSupportato, fmt::format("{}", trovato), fmt::format("{}", atteso)};
+}
+PacchettoError PacchettoError::versione_insufficiente(std::string richiesta, std::string corrente) {
+  return {Tipo::VersioneInsufficiente, std::move(richiesta), std::move(corrente)};
+}
+PacchettoError PacchettoError::contenuto_alterato() {
+  return {Tipo::ContenutoAlterato};
+}
+PacchettoError PacchettoError::firma(crypto::firma::FirmaError errore) {
+  PacchettoError risultato(Tipo::Firma);
+  risultato.errore_firma_ = std::move(errore);
+  return risultato;
+}
+PacchettoError PacchettoError::non_apribile(std::string dettaglio) {
+  return {Tipo::NonApribile, std::move(dettaglio)};
+}
+PacchettoError PacchettoError::non_firmato() {
+  return {Tipo::NonFirmato};
+}
+
+std::string PacchettoError::testo() const {
+  switch (tipo_) {
+    case Tipo::NonInterpretabile:
+      return fmt::format("Pacchetto non interpretabile: {}", primo_);
+    case Tipo::FormatoNonSupportato:
+      return fmt::format("Formato del pacchetto non supportato: trovato {}, atteso {}", primo_, secondo_);
+    case Tipo::VersioneInsufficiente:
+      return fmt::format("Questo dizionario richiede Mirvessa {} o successivo (versione corrente {})", primo_,
+                         secondo_);
+    case Tipo::ContenutoAlterato:
+      return "Il contenuto del dizionario non corrisponde a quello dichiarato: il file è stato alterato";
+    case Tipo::Firma:
+      return errore_firma_ ? errore_firma_->testo() : std::string();
+    case Tipo::NonApribile:
+      return fmt::format(
+          "Questo dizionario non è apribile da questa versione dell'applicazione ({}). I dizionari sono "
+          "legati "
+          "alla versione per cui sono stati pubblicati: aggiorna Mirvessa, oppure scarica i dizionari "
+          "corrispondenti a questa versione.",
+          primo_);
+    case Tipo::NonFirmato:
+      return "Il dizionario non è firmato e questa versione di Mirvessa accetta solo dizionari firmati";
+  }
+  return {};
+}
+
+std::expected<void, PacchettoError> decifra_pacchetto(PacchettoDizionario& pacchetto,
+                                                      const crypto::Chiave* chiave) {
+  if (!pacchetto.cifrato) return {};
+  if (chiave == nullptr)
+    return std::unexpected(PacchettoError::non_apribile("nessuna chiave di apertura disponibile"));
+  auto involucro = crypto::leggi_encrypted_payload(pacchetto.contenuto);
+  if (!involucro) {
+    return std::unexpected(
+        PacchettoError::non_apribile(fmt::format("involucro illeggibile: {}", involucro.error().testo())));
+  }
+  auto chiaro = crypto::decrypt(*chiave, *involucro);
+  if (!chiaro) return std::unexpected(PacchettoError::non_apribile("chiave non corrispondente"));
+  std::string testo(chiaro->begin(), chiaro->end());
+  crypto::azzera(*chiaro);
+  if (!utf8::valido(testo)) {
+    crypto::azzera(testo);
+    return std::unexpected(PacchettoError::non_apribile("contenuto non testuale"));
+  }
+  pacchetto.contenuto = std::move(testo);
+  pacchetto.cifrato = false;
+  return {};
+}
+
+std::expected<void, PacchettoError> verifica_pacchetto(
+    const PacchettoDizionario& pacchetto, std::span<const crypto::firma::ChiavePubblica> chiavi_fidate,
+    std::string_view versione_corrente, bool accetta_non_firmati) {
+  const ManifestPacchetto& manifest = pacchetto.manifest;
+  if (manifest.versione_formato != VERSIONE_FORMATO) {
+    return std::unexpected(
+        PacchettoError::formato_non_supportato(manifest.versione_formato, VERSIONE_FORMATO));
+  }
+  if (!versione_sufficiente(versione_corrente, manifest.app_minima)) {
+    return std::unexpected(
+        PacchettoError::versione_insufficiente(manifest.app_minima, std::string(versione_corrente)));
+  }
+  if (impronta_contenuto(pacchetto.contenuto) != manifest.impronta_contenuto)
+    return std::unexpected(PacchettoError::contenuto_alterato());
+  if (unicode::senza_spazi_ai_bordi(pacchetto.firma).empty()) {
+    if (accetta_non_firmati) return {};
+    return std::unexpected(PacchettoError::non_firmato());
+  }
+  auto firmati = contenuto_da_firmare(manifest, pacchetto.contenuto);
+  if (!firmati) return std::unexpected(std::move(firmati.error()));
+  crypto::firma::FirmaError ultimo = crypto::firma::FirmaError::firma_non_valida();
+  for (const crypto::firma::ChiavePubblica& chiave : chiavi_fidate) {
+    auto verificata =
+        crypto::firma::verifica(crypto::firma::ContestoFirma::Dizionari, chiave, *firmati, pacchetto.firma);
+    if (verificata) return {};
+    ultimo = std::move(verificata.error());
+  }
+  return std::unexpected(PacchettoError::firma(std::move(ultimo)));
+}
+
+std::expected<std::vector<std::uint8_t>, PacchettoError> contenuto_da_firmare(
+    const ManifestPacchetto& manifest, std::string_view contenuto) {
+  json::Ordinato oggetto = json::Ordinato::object();
+  oggetto["versione_formato"] = manifest.versione_formato;
+  oggetto["id"] = manifest.id;
+  oggetto["nome"] = manifest.nome;
+  oggetto["versione"] = manifest.versione;
+  oggetto["lingua"] = manifest.lingua;
+  oggetto["settore"] = manifest.settore;
+  oggetto["pubblicato_il"] = manifest.pubblicato_il;
+  oggetto["app_minima"] = manifest.app_minima;
+  oggetto["canale"] = NOMI_CANALI[static_cast<std::size_t>(manifest.canale)];
+  oggetto["impronta_contenuto"] = manifest.impronta_contenuto;
+  oggetto["licenza"] = manifest.licenza;
+  oggetto["note"] = manifest.note ? json::Ordinato(*manifest.note) : json::Ordinato(nullptr);
+  const std::optional<std::string> testo = json::scrivi_se_utf8(oggetto);
+  if (!testo) {
+    return std::unexpected(
+        PacchettoError::non_interpretabile("manifest non serializzabile: un testo non è UTF-8 valido"));
+  }
+  std::vector<std::uint8_t> firmati;
+  firmati.reserve(testo->size() + 1 + contenuto.size());
+  firmati.insert(firmati.end(), testo->begin(), testo->end());
+  firmati.push_back(0x00);
+  firmati.insert(firmati.end(), contenuto.begin(), contenuto.end());
+  return firmati;
+}
+
+std::optional<std::array<std::uint8_t, 32>> trentadue_byte_da_hex(std::string_view hex) {
+  const auto cifra = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  std::array<std::uint8_t, 32> byte{};
+  if (hex.size() != 2 * byte.size()) return std::nullopt;
+  for (std::size_t i = 0; i < byte.size(); ++i) {
+    const int alta = cifra(hex[2 * i]);
+    const int bassa = cifra(hex[2 * i + 1]);
+    if (alta < 0 || bassa < 0) return std::nullopt;
+    byte[i] = static_cast<std::uint8_t>(alta * 16 + bassa);
+  }
+  return byte;
+}
+
+std::string impronta_contenuto(std::string_view contenuto) {
+  std::uint64_t impronta = 0xcbf29ce484222325ULL;
+  for (const char c : contenuto) {
+    impronta ^= static_cast<unsigned char>(c);
+    impronta *= 0x100000001b3ULL;
+  }
+  return fmt::format("{:016x}", impronta);
+}
+
+std::array<std::uint32_t, 3> parti(std::string_view versione) {
+  std::array<std::uint32_t, 3> risultato{};
+  std::size_t inizio = 0;
+  for (std::size_t indice = 0; indice < risultato.size(); ++indice) {
+    if (inizio > versione.size()) break;
+    const std::size_t punto = versione.find('.', inizio);
+    const std::size_t fine = punto == std::string_view::npos ? versione.size() : punto;
+    risultato[indice] = pezzo(versione.substr(inizio, fine - inizio));
+    if (punto == std::string_view::npos) break;
+    inizio = punto + 1;
+  }
+  return risultato;
+}
+
+bool versione_sufficiente(std::string_view corrente, std::string_view minima) {
+  return parti(corrente) >= parti(minima);
+}
+
+}  // namespace mirvessa::dictionaries::pacchetto
