@@ -1,9 +1,12 @@
-// mirvessa-invoke <command> ['<json arguments>'] [--risorse <dir>]
+// mirvessa-invoke <command> ['<json arguments>'] [--risorse <dir>] [--marchio '<json brand>']
 //
 // Runs one command of the program without a window: the managed states and the setup hook as
 // the program builds them (data directory from MIRVESSA_DATA_DIR or HOME), then the command
 // through the dispatcher, waiting for an asynchronous one. Prints the compact JSON result, or
 // the error as a JSON string. Exit status: 0 success, 1 command error, 2 bad usage.
+//
+// --marchio '{"id":…,"name":…,"color":…|null}' sets the organisation brand for the run (an empty
+// id: no brand), in place of the one compiled in.
 #include <glib.h>
 #include <signal.h>
 
@@ -17,13 +20,44 @@
 
 #include "desktop/avvio.h"
 #include "desktop/dispatcher.h"
+#include "desktop/impostazioni.h"
 #include "shared_types/json.h"
 
 namespace {
 
 int uso() {
-  std::fputs("uso: mirvessa-invoke <comando> ['<argomenti JSON>'] [--risorse <cartella>]\n", stderr);
+  std::fputs(
+      "uso: mirvessa-invoke <comando> ['<argomenti JSON>'] [--risorse <cartella>] [--marchio '<marchio JSON>']\n",
+      stderr);
   return 2;
+}
+
+// {"id": text, "name": text, "color": text or null}; an empty id is no brand. Nothing when the
+// value is malformed or the id holds characters an address may not carry.
+std::optional<std::optional<mirvessa::desktop::MarchioConfigurato>> leggi_marchio(std::string_view testo) {
+  using namespace mirvessa;
+  const auto valore = json::analizza(testo);
+  if (!valore || valore->tipo() != json::Tipo::Oggetto) return std::nullopt;
+  desktop::MarchioConfigurato marchio;
+  bool id = false;
+  bool nome = false;
+  for (const auto& [chiave, campo] : valore->membri()) {
+    if (chiave == "id" && campo.tipo() == json::Tipo::Stringa) {
+      marchio.id = campo.come_stringa();
+      id = true;
+    } else if (chiave == "name" && campo.tipo() == json::Tipo::Stringa) {
+      marchio.name = campo.come_stringa();
+      nome = true;
+    } else if (chiave == "color" && campo.tipo() == json::Tipo::Stringa) {
+      marchio.color = campo.come_stringa();
+    } else if (chiave != "color" || !campo.nullo()) {
+      return std::nullopt;
+    }
+  }
+  if (!id || !nome) return std::nullopt;
+  if (marchio.id.empty()) return std::optional<desktop::MarchioConfigurato>();
+  if (!desktop::id_marchio_valido(marchio.id)) return std::nullopt;
+  return std::optional<desktop::MarchioConfigurato>(std::move(marchio));
 }
 
 }  // namespace
@@ -34,11 +68,21 @@ int main(int argc, char** argv) {
   std::optional<std::string> nome;
   std::optional<std::string> testo_argomenti;
   std::optional<std::filesystem::path> risorse;
+  desktop::ImpostazioniEsecuzione impostazioni;
   for (int i = 1; i < argc; ++i) {
     const std::string_view parola = argv[i];
     if (parola == "--risorse") {
       if (++i >= argc) return uso();
       risorse = argv[i];
+    } else if (parola == "--marchio") {
+      if (++i >= argc) return uso();
+      auto marchio = leggi_marchio(argv[i]);
+      if (!marchio) {
+        std::fputs("--marchio vuole {\"id\":…,\"name\":…,\"color\":…} con un id di lettere, cifre, '.', '_' o '-'\n",
+                   stderr);
+        return 2;
+      }
+      impostazioni.marchio = std::move(*marchio);
     } else if (!nome) {
       nome = parola;
     } else if (!testo_argomenti) {
@@ -56,7 +100,8 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path dati_applicazione =
       std::filesystem::path(g_get_user_data_dir()) / desktop::IDENTIFICATORE;
-  desktop::Applicazione applicazione(risorse, dati_applicazione, desktop::OrigineDati::da_ambiente());
+  desktop::Applicazione applicazione(risorse, dati_applicazione, desktop::OrigineDati::da_ambiente(),
+                                     std::move(impostazioni));
   desktop::prepara(applicazione);
   desktop::Runtime runtime;
   desktop::Dispatcher dispatcher(applicazione, runtime);
