@@ -8,6 +8,7 @@
 
 #include "comandi_flusso.h"
 #include "desktop/controllo_finale.h"
+#include "desktop/esportazione.h"
 #include "desktop/rilevamento.h"
 
 namespace mirvessa::desktop {
@@ -27,6 +28,14 @@ Esito scan_leak_comando(Applicazione& applicazione, const Argomenti& argomenti) 
 
 Esito conferma_revisione_argomenti_comando(Applicazione& applicazione, const Argomenti& argomenti) {
   return json::Ordinato(conferma_revisione_argomenti(applicazione, argomenti.get<std::string>(0)));
+}
+
+Esito export_document_comando(Applicazione& applicazione, const Argomenti& argomenti) {
+  ControlloFinaleDelProgramma controllo;
+  ScrittoriDelProgramma scrittori;
+  return export_document(applicazione, controllo, scrittori, argomenti.get<std::string>(0),
+                         argomenti.get<std::string>(1), argomenti.get<std::string>(2),
+                         argomenti.get<std::string>(3));
 }
 
 constexpr Argomento NESSUNO[] = {{"", T::Testo}};
@@ -75,7 +84,7 @@ const std::array<Comando, 40> TABELLA = {{
     {"delete_stored_document", E::Principale, A_ID, comandi_flusso::delete_stored_document},
     {"rename_stored_document", E::Principale, A_RENAME, comandi_flusso::rename_stored_document},
     {"storage_status", E::Principale, SENZA_ARGOMENTI, storage_status},
-    {"export_document", E::Principale, A_EXPORT, nullptr},
+    {"export_document", E::Principale, A_EXPORT, export_document_comando},
     {"scan_leak", E::Principale, A_PROTECTED, scan_leak_comando},
     {"conferma_revisione_argomenti", E::Principale, A_PROTECTED, conferma_revisione_argomenti_comando},
     {"crea_attestazione", E::Principale, A_ATTESTAZIONE, nullptr},

@@ -109,8 +109,8 @@ TEST_F(Comandi, ErroriDelDispatcher) {
        "string"},
       {"detect_entities", R"({"text":7})",
        "invalid args `text` for command `detect_entities`: invalid type: integer, expected a string"},
-      {"export_document", R"({"text":"x","title":"t","format":"testo","path":"/tmp/x"})",
-       non_disponibile + "export_document"},
+      {"export_document", R"({"text":"x","title":"t","format":1,"path":"/tmp/x"})",
+       "invalid args `format` for command `export_document`: invalid type: integer, expected a string"},
   };
   for (const Caso& caso : casi) {
     const Risposta risposta = chiama(caso.nome, caso.argomenti);

@@ -51,6 +51,15 @@ class ScrittoriEsportazione {
                                                          const std::filesystem::path& percorso) = 0;
 };
 
+// The program's writers: the export component, with no brand image.
+class ScrittoriDelProgramma final : public ScrittoriEsportazione {
+ public:
+  std::expected<void, std::string> esporta(std::string_view titolo, std::string_view testo, bool pdf,
+                                           const std::filesystem::path& percorso) override;
+  std::expected<void, std::string> esporta_testo(std::string_view testo,
+                                                 const std::filesystem::path& percorso) override;
+};
+
 // The three export formats, compared exactly.
 inline constexpr std::string_view FORMATO_PDF = "pdf";
 inline constexpr std::string_view FORMATO_DOCX = "docx";
