@@ -7,6 +7,7 @@
 #include <array>
 
 #include "comandi_flusso.h"
+#include "desktop/attestazione.h"
 #include "desktop/controllo_finale.h"
 #include "desktop/esportazione.h"
 #include "desktop/rilevamento.h"
@@ -87,7 +88,7 @@ const std::array<Comando, 40> TABELLA = {{
     {"export_document", E::Principale, A_EXPORT, export_document_comando},
     {"scan_leak", E::Principale, A_PROTECTED, scan_leak_comando},
     {"conferma_revisione_argomenti", E::Principale, A_PROTECTED, conferma_revisione_argomenti_comando},
-    {"crea_attestazione", E::Principale, A_ATTESTAZIONE, nullptr},
+    {"crea_attestazione", E::Principale, A_ATTESTAZIONE, crea_attestazione},
     {"list_dictionaries", E::Principale, SENZA_ARGOMENTI, nullptr},
     {"set_active_dictionaries", E::Principale, A_IDS, nullptr},
     {"list_vocabulary", E::Principale, SENZA_ARGOMENTI, nullptr},
