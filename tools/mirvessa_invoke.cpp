@@ -27,7 +27,8 @@ namespace {
 
 int uso() {
   std::fputs(
-      "uso: mirvessa-invoke <comando> ['<argomenti JSON>'] [--risorse <cartella>] [--marchio '<marchio JSON>']\n",
+      "uso: mirvessa-invoke <comando> ['<argomenti JSON>'] [--risorse <cartella>] [--marchio '<marchio "
+      "JSON>']\n",
       stderr);
   return 2;
 }
@@ -78,8 +79,9 @@ int main(int argc, char** argv) {
       if (++i >= argc) return uso();
       auto marchio = leggi_marchio(argv[i]);
       if (!marchio) {
-        std::fputs("--marchio vuole {\"id\":…,\"name\":…,\"color\":…} con un id di lettere, cifre, '.', '_' o '-'\n",
-                   stderr);
+        std::fputs(
+            "--marchio vuole {\"id\":…,\"name\":…,\"color\":…} con un id di lettere, cifre, '.', '_' o '-'\n",
+            stderr);
         return 2;
       }
       impostazioni.marchio = std::move(*marchio);

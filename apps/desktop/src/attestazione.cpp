@@ -25,7 +25,8 @@ constexpr std::string_view ERRORE_LETTURA = "Non riesco a rileggere il documento
 constexpr std::string_view ERRORE_ARCHIVIO =
     "L'archivio locale non è disponibile: senza, l'attestazione non può essere firmata.";
 constexpr std::string_view ERRORE_FORMATO = "Formato non riconosciuto: ";
-constexpr std::string_view ERRORE_FILE_DATI = "Attestazione salvata, ma il file dati accanto non si è scritto: ";
+constexpr std::string_view ERRORE_FILE_DATI =
+    "Attestazione salvata, ma il file dati accanto non si è scritto: ";
 
 // The SHA-256 of the file, read in pieces: the path comes from the interface and may name a file
 // of any size.
@@ -109,8 +110,8 @@ Esito crea_attestazione(Applicazione& applicazione, const Argomenti& argomenti) 
     ~AzzeraSeme() { crypto::azzera(seme); }
   } azzera_seme{seme};
 
-  const auto quando = a::quando_di(std::chrono::time_point_cast<std::chrono::nanoseconds>(
-      std::chrono::system_clock::now()));
+  const auto quando =
+      a::quando_di(std::chrono::time_point_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now()));
   if (!quando) return std::unexpected(quando.error());
 
   const a::Contenuto contenuto =
@@ -131,7 +132,8 @@ Esito crea_attestazione(Applicazione& applicazione, const Argomenti& argomenti) 
   const auto& percorso_logo = applicazione.storage().logo_path();
   const auto& marchio = applicazione.impostazioni().marchio;
   if (percorso_logo && marchio && !marchio->id.empty()) {
-    if (auto byte = logo::dalla_cache(*percorso_logo, marchio->id)) logo = std::string(byte->begin(), byte->end());
+    if (auto byte = logo::dalla_cache(*percorso_logo, marchio->id))
+      logo = std::string(byte->begin(), byte->end());
   }
 
   const esportazione::Documento leggibile = a::documento(*firmata).con_marchio(std::move(logo));

@@ -67,11 +67,12 @@ class ComandoAttestazione : public testing::Test {
 
   Risposta crea(const fs::path& attestazione, std::string_view formato = "pdf",
                 const fs::path& documento = {}) {
-    return banco_.chiama("crea_attestazione",
-                         fmt::format(R"({{"percorsoDocumento":"{}","percorsoAttestazione":"{}","formato":"{}",)"
-                                     R"("daOcr":false,"revisionato":false,"entities":{}}})",
-                                     (documento.empty() ? documento_ : documento).string(), attestazione.string(),
-                                     formato, ENTITA));
+    return banco_.chiama(
+        "crea_attestazione",
+        fmt::format(R"({{"percorsoDocumento":"{}","percorsoAttestazione":"{}","formato":"{}",)"
+                    R"("daOcr":false,"revisionato":false,"entities":{}}})",
+                    (documento.empty() ? documento_ : documento).string(), attestazione.string(), formato,
+                    ENTITA));
   }
 
   prova::DatiDiProva dati_;
@@ -85,7 +86,8 @@ TEST_F(ComandoAttestazione, FileDatiAccantoEFirmaVerificabile) {
     std::string leggibile;
     std::string dati;
   };
-  const Caso casi[] = {{"a.pdf", "a.json"}, {"a", "a.json"}, {"a.b.pdf", "a.b.json"}, {"x.json", "x.json.json"}};
+  const Caso casi[] = {
+      {"a.pdf", "a.json"}, {"a", "a.json"}, {"a.b.pdf", "a.b.json"}, {"x.json", "x.json.json"}};
   for (const Caso& caso : casi) {
     const auto risposta = crea(uscite_ / caso.leggibile);
     ASSERT_TRUE(risposta) << risposta.error();
@@ -96,7 +98,8 @@ TEST_F(ComandoAttestazione, FileDatiAccantoEFirmaVerificabile) {
   const auto salvato = json::Ordinato::parse(leggi(uscite_ / "a.json"));
   const auto& contenuto = salvato["contenuto"];
   EXPECT_EQ(contenuto["nome_documento"], "contratto.txt");
-  EXPECT_EQ(contenuto["impronta_documento"], attestazione::impronta(crypto::firma::byte_di("Contratto di prova.")));
+  EXPECT_EQ(contenuto["impronta_documento"],
+            attestazione::impronta(crypto::firma::byte_di("Contratto di prova.")));
   EXPECT_EQ(contenuto["totale_occorrenze"], 3);
   EXPECT_EQ(contenuto["provenienza"], "TestoDelDocumento");
   // The same key, the same identity and public key at every call.
@@ -108,7 +111,8 @@ TEST_F(ComandoAttestazione, FileDatiAccantoEFirmaVerificabile) {
 
   crypto::firma::ChiavePubblica pubblica{};
   const std::string hex = salvato["chiave_pubblica"];
-  for (std::size_t i = 0; i < pubblica.size(); ++i) pubblica[i] = std::stoi(hex.substr(2 * i, 2), nullptr, 16);
+  for (std::size_t i = 0; i < pubblica.size(); ++i)
+    pubblica[i] = std::stoi(hex.substr(2 * i, 2), nullptr, 16);
   namespace f = crypto::firma;
   EXPECT_TRUE(f::verifica(f::ContestoFirma::Attestazioni, pubblica, f::byte_di(contenuto.dump()),
                           salvato["firma"].get<std::string>()));
@@ -133,7 +137,8 @@ TEST_F(ComandoAttestazione, Rifiuti) {
   fs::create_directory(uscite_ / "d.json");
   const auto risposta = crea(uscite_ / "d.pdf");
   ASSERT_FALSE(risposta);
-  EXPECT_TRUE(risposta.error().starts_with("Attestazione salvata, ma il file dati accanto non si è scritto: "))
+  EXPECT_TRUE(
+      risposta.error().starts_with("Attestazione salvata, ma il file dati accanto non si è scritto: "))
       << risposta.error();
   EXPECT_TRUE(fs::exists(uscite_ / "d.pdf"));
 
@@ -152,10 +157,11 @@ TEST(ComandoAttestazioneSenzaArchivio, NienteScritto) {
   fs::create_directories(cartella);
   scrivi(cartella / "c.txt", "x");
   const auto chiama = [&](const fs::path& documento) {
-    return banco.chiama("crea_attestazione",
-                        fmt::format(R"({{"percorsoDocumento":"{}","percorsoAttestazione":"{}","formato":"pdf",)"
-                                    R"("daOcr":true,"revisionato":true,"entities":[]}})",
-                                    documento.string(), (cartella / "a.pdf").string()));
+    return banco.chiama(
+        "crea_attestazione",
+        fmt::format(R"({{"percorsoDocumento":"{}","percorsoAttestazione":"{}","formato":"pdf",)"
+                    R"("daOcr":true,"revisionato":true,"entities":[]}})",
+                    documento.string(), (cartella / "a.pdf").string()));
   };
   // The file is read first, even with no store.
   EXPECT_EQ(chiama(cartella / "assente.txt"),
@@ -179,15 +185,17 @@ TEST(DocumentoAttestazione, BlocchiETabelle) {
   ASSERT_EQ(doc.blocchi.size(), 16u);
   EXPECT_FALSE(doc.marchio);
   const auto& conteggi = std::get<esportazione::Tabella>(doc.blocchi[5]);
-  EXPECT_EQ(conteggi.intestazione, (std::vector<std::string>{"Categoria", "Occorrenze", "Con cifra di controllo"}));
+  EXPECT_EQ(conteggi.intestazione,
+            (std::vector<std::string>{"Categoria", "Occorrenze", "Con cifra di controllo"}));
   EXPECT_EQ(conteggi.righe, (std::vector<std::vector<std::string>>{{"Codice fiscale", "2", "2"},
-                                                                  {"Indirizzo email", "1", "0"},
-                                                                  {"VitaSessuale", "1", "0"},
-                                                                  {"Totale", "4", "2"}}));
+                                                                   {"Indirizzo email", "1", "0"},
+                                                                   {"VitaSessuale", "1", "0"},
+                                                                   {"Totale", "4", "2"}}));
   const auto& documento = std::get<esportazione::Tabella>(doc.blocchi[2]);
   EXPECT_EQ(documento.intestazione, (std::vector<std::string>{"", ""}));
   EXPECT_EQ(documento.righe[2], (std::vector<std::string>{"Data e ora", "5 marzo 2025, ore 09:07 (UTC)"}));
-  EXPECT_EQ(std::get<esportazione::Tabella>(doc.blocchi[12]).intestazione, (std::vector<std::string>{"", ""}));
+  EXPECT_EQ(std::get<esportazione::Tabella>(doc.blocchi[12]).intestazione,
+            (std::vector<std::string>{"", ""}));
   for (const std::size_t titolo : {1u, 4u, 8u, 11u}) {
     EXPECT_EQ(std::get<esportazione::Titolo>(doc.blocchi[titolo]).livello, 2);
   }
@@ -203,13 +211,15 @@ TEST(DocumentoAttestazione, BlocchiETabelle) {
   const auto ocr = attestazione::documento(att);
   EXPECT_EQ(std::get<esportazione::Tabella>(ocr.blocchi[5]).righe,
             (std::vector<std::vector<std::string>>{{"Totale", "0", "0"}}));
-  EXPECT_TRUE(testo_blocco(ocr.blocchi[9]).starts_with("Testo letto da una scansione con riconoscimento ottico."));
+  EXPECT_TRUE(
+      testo_blocco(ocr.blocchi[9]).starts_with("Testo letto da una scansione con riconoscimento ottico."));
   EXPECT_TRUE(testo_blocco(ocr.blocchi[10]).starts_with("Rilettura da parte di una persona: Sì — "));
 }
 
 class AttestazioneConMarchio : public ComandoAttestazione {
  protected:
-  AttestazioneConMarchio() : ComandoAttestazione(ImpostazioniEsecuzione{MarchioConfigurato{"a", "Studio Alfa", {}}}) {}
+  AttestazioneConMarchio()
+      : ComandoAttestazione(ImpostazioniEsecuzione{MarchioConfigurato{"a", "Studio Alfa", {}}}) {}
 
   void metti_in_cache(std::string_view marchio) {
     const std::string png = esportazione::prova::png(600, 120);

@@ -62,7 +62,8 @@ TEST_F(DallaCache, SoloIlMarchioGiustoEUnaVeraImmagine) {
       {R"({"id_marchio":"a","etag":null,"tipo":"image/png","base64":")" +
            storage::codifica_base64(byte_di({'G', 'I', 'F', '8', '9', 'a', 0, 0})) + "\"}",
        "a GIF stored as PNG"},
-      {R"({"id_marchio":"a","etag":null,"tipo":"image/png","base64":")" + base64.substr(0, base64.find('=')) + "\"}",
+      {R"({"id_marchio":"a","etag":null,"tipo":"image/png","base64":")" + base64.substr(0, base64.find('=')) +
+           "\"}",
        "Base64 without its padding"},
       {R"({"id_marchio":"a","tipo":"image/png"})", "no base64"},
       {"{\"id_marchio\":\"a\"", "not JSON"},

@@ -24,13 +24,27 @@ bool scrivi_stringa(std::string& uscita, std::string_view testo) {
   for (const char c : testo) {
     const auto byte = static_cast<unsigned char>(c);
     switch (c) {
-      case '"': uscita += "\\\""; break;
-      case '\\': uscita += "\\\\"; break;
-      case '\b': uscita += "\\b"; break;
-      case '\t': uscita += "\\t"; break;
-      case '\n': uscita += "\\n"; break;
-      case '\f': uscita += "\\f"; break;
-      case '\r': uscita += "\\r"; break;
+      case '"':
+        uscita += "\\\"";
+        break;
+      case '\\':
+        uscita += "\\\\";
+        break;
+      case '\b':
+        uscita += "\\b";
+        break;
+      case '\t':
+        uscita += "\\t";
+        break;
+      case '\n':
+        uscita += "\\n";
+        break;
+      case '\f':
+        uscita += "\\f";
+        break;
+      case '\r':
+        uscita += "\\r";
+        break;
       default:
         if (byte < 0x20) {
           uscita += fmt::format("\\u00{:02x}", byte);
@@ -161,9 +175,9 @@ std::string_view nome_variante(Provenienza provenienza) {
   return provenienza == Provenienza::RiconoscimentoOttico ? "RiconoscimentoOttico" : "TestoDelDocumento";
 }
 
-Contenuto componi(std::string_view nome_documento, std::string_view impronta_documento, std::string_view quando,
-                  Provenienza provenienza, std::span<const DetectedEntity> entita, bool revisionato,
-                  std::string_view installazione) {
+Contenuto componi(std::string_view nome_documento, std::string_view impronta_documento,
+                  std::string_view quando, Provenienza provenienza, std::span<const DetectedEntity> entita,
+                  bool revisionato, std::string_view installazione) {
   // std::string's ordering is the byte order the record asks for.
   std::map<std::string, std::pair<std::uint64_t, std::uint64_t>, std::less<>> conteggi;
   for (const DetectedEntity& e : entita) {
@@ -185,14 +199,19 @@ Contenuto componi(std::string_view nome_documento, std::string_view impronta_doc
   return contenuto;
 }
 
-std::string impronta(std::span<const std::uint8_t> byte) { return impronta(crypto::capacita::digest_di(byte)); }
+std::string impronta(std::span<const std::uint8_t> byte) {
+  return impronta(crypto::capacita::digest_di(byte));
+}
 
-std::string impronta(const crypto::capacita::Digest& digest) { return crypto::hex_di(digest); }
+std::string impronta(const crypto::capacita::Digest& digest) {
+  return crypto::hex_di(digest);
+}
 
-std::pair<crypto::firma::Seme, std::string> identita_da_derivati(const crypto::firma::Seme& seme,
-                                                                  const crypto::capacita::Digest& digest_identita) {
+std::pair<crypto::firma::Seme, std::string> identita_da_derivati(
+    const crypto::firma::Seme& seme, const crypto::capacita::Digest& digest_identita) {
   const std::string esadecimale = crypto::hex_di(std::span(digest_identita).first<BYTE_IDENTITA>());
-  return {seme, fmt::format("{}-{}-{}", esadecimale.substr(0, 4), esadecimale.substr(4, 4), esadecimale.substr(8, 4))};
+  return {seme, fmt::format("{}-{}-{}", esadecimale.substr(0, 4), esadecimale.substr(4, 4),
+                            esadecimale.substr(8, 4))};
 }
 
 std::string impronta_installazione(const crypto::Chiave& chiave_dispositivo) {

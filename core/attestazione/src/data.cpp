@@ -15,8 +15,9 @@ namespace {
 constexpr std::int64_t SCOSTAMENTO_MASSIMO = 93'599;  // 25 h 59 min 59 s
 constexpr std::int64_t SECONDI_GIORNO = 86'400;
 
-constexpr std::array<std::string_view, 12> MESI{"gennaio", "febbraio", "marzo",     "aprile",   "maggio",  "giugno",
-                                                "luglio",  "agosto",   "settembre", "ottobre",  "novembre", "dicembre"};
+constexpr std::array<std::string_view, 12> MESI{"gennaio",   "febbraio", "marzo",    "aprile",
+                                                "maggio",    "giugno",   "luglio",   "agosto",
+                                                "settembre", "ottobre",  "novembre", "dicembre"};
 
 // An unsigned decimal number, a leading "+" accepted.
 std::optional<std::uint64_t> senza_segno(std::string_view testo) {
@@ -34,22 +35,25 @@ std::expected<std::string, std::string> rfc3339(std::chrono::sys_time<std::chron
                                                 std::int64_t scostamento_secondi) {
   using namespace std::chrono;
   if (scostamento_secondi <= -SECONDI_GIORNO || scostamento_secondi >= SECONDI_GIORNO) {
-    return std::unexpected(std::string("Impossibile scrivere la data: scostamento dal tempo universale di 24 ore o più."));
+    return std::unexpected(
+        std::string("Impossibile scrivere la data: scostamento dal tempo universale di 24 ore o più."));
   }
   if (scostamento_secondi % 60 != 0) {
-    return std::unexpected(std::string("Impossibile scrivere la data: scostamento dal tempo universale con i secondi."));
+    return std::unexpected(
+        std::string("Impossibile scrivere la data: scostamento dal tempo universale con i secondi."));
   }
   const auto locale = istante + seconds(scostamento_secondi);
   const auto giorno = floor<days>(locale);
   const year_month_day data{giorno};
   const int anno = static_cast<int>(data.year());
   if (anno < 0 || anno > 9999) {
-    return std::unexpected(std::string("Impossibile scrivere la data: anno fuori dall'intervallo da 0 a 9999."));
+    return std::unexpected(
+        std::string("Impossibile scrivere la data: anno fuori dall'intervallo da 0 a 9999."));
   }
   const hh_mm_ss ora{floor<nanoseconds>(locale - giorno)};
-  std::string testo = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", anno, static_cast<unsigned>(data.month()),
-                                  static_cast<unsigned>(data.day()), ora.hours().count(), ora.minutes().count(),
-                                  ora.seconds().count());
+  std::string testo = fmt::format("{:04}-{:02}-{:02}T{:02}:{:02}:{:02}", anno,
+                                  static_cast<unsigned>(data.month()), static_cast<unsigned>(data.day()),
+                                  ora.hours().count(), ora.minutes().count(), ora.seconds().count());
   if (const auto nano = ora.subseconds().count(); nano != 0) {
     std::string cifre = fmt::format("{:09}", nano);
     while (cifre.back() == '0') cifre.pop_back();
@@ -59,7 +63,8 @@ std::expected<std::string, std::string> rfc3339(std::chrono::sys_time<std::chron
     testo += 'Z';
   } else {
     const std::int64_t assoluto = scostamento_secondi < 0 ? -scostamento_secondi : scostamento_secondi;
-    testo += fmt::format("{}{:02}:{:02}", scostamento_secondi < 0 ? '-' : '+', assoluto / 3600, assoluto % 3600 / 60);
+    testo += fmt::format("{}{:02}:{:02}", scostamento_secondi < 0 ? '-' : '+', assoluto / 3600,
+                         assoluto % 3600 / 60);
   }
   return testo;
 }
@@ -97,13 +102,14 @@ std::string data_leggibile(std::string_view quando) {
   const auto giorno = senza_segno(pezzi[2]);
   if (!anno || !mese || !giorno || *mese < 1 || *mese > 12) return std::string(quando);
 
-  const std::string_view orologio = parte_ora.size() <= 5 || !utf8::confine(parte_ora, 5) ? parte_ora
-                                                                                            : parte_ora.substr(0, 5);
+  const std::string_view orologio =
+      parte_ora.size() <= 5 || !utf8::confine(parte_ora, 5) ? parte_ora : parte_ora.substr(0, 5);
   std::string zona;
   const std::size_t segno = parte_ora.find_last_of("+-");
   if (segno != std::string_view::npos && parte_ora.size() - segno == 6) {
     std::string scostamento(parte_ora.substr(segno));
-    while (scostamento.size() >= 3 && scostamento.ends_with(":00")) scostamento.resize(scostamento.size() - 3);
+    while (scostamento.size() >= 3 && scostamento.ends_with(":00"))
+      scostamento.resize(scostamento.size() - 3);
     zona = " (UTC" + scostamento + ")";
   } else if (quando.ends_with('Z') && !parte_ora.empty()) {
     zona = " (UTC)";

@@ -18,55 +18,60 @@ DetectedEntity entita(EntityCategory categoria, bool validata, ReviewStatus stat
 
 TEST(Componi, UnaVocePerCategoriaInOrdineDiByte) {
   const std::vector<DetectedEntity> tre_cf{entita(EntityCategory::CodiceFiscale, true),
-                                          entita(EntityCategory::CodiceFiscale, false),
-                                          entita(EntityCategory::CodiceFiscale, true)};
+                                           entita(EntityCategory::CodiceFiscale, false),
+                                           entita(EntityCategory::CodiceFiscale, true)};
   const Contenuto c = componi("a.pdf", "f", "q", Provenienza::TestoDelDocumento, tre_cf, false, "i");
   EXPECT_EQ(c.categorie, (std::vector<ConteggioCategoria>{{"CodiceFiscale", 3, 2}}));
   EXPECT_EQ(c.totale_occorrenze, 3u);
 
   // Plain byte order; a name that begins another comes first; a rejected finding still counts.
-  const std::vector<DetectedEntity> misti{
-      entita(EntityCategory::Nome, false),      entita(EntityCategory::NomeCompleto, false),
-      entita(EntityCategory::CodiceSdi, false), entita(EntityCategory::Cognome, false, ReviewStatus::Rejected),
-      entita(EntityCategory::CodiceFiscale, false), entita(EntityCategory::Indirizzo, false),
-      entita(EntityCategory::IndirizzoIp, false)};
+  const std::vector<DetectedEntity> misti{entita(EntityCategory::Nome, false),
+                                          entita(EntityCategory::NomeCompleto, false),
+                                          entita(EntityCategory::CodiceSdi, false),
+                                          entita(EntityCategory::Cognome, false, ReviewStatus::Rejected),
+                                          entita(EntityCategory::CodiceFiscale, false),
+                                          entita(EntityCategory::Indirizzo, false),
+                                          entita(EntityCategory::IndirizzoIp, false)};
   std::vector<std::string> ordine;
   for (const auto& voce : componi("", "", "", Provenienza::TestoDelDocumento, misti, false, "").categorie) {
     ordine.push_back(voce.categoria);
   }
-  EXPECT_EQ(ordine, (std::vector<std::string>{"CodiceFiscale", "CodiceSdi", "Cognome", "Indirizzo", "IndirizzoIp",
-                                              "Nome", "NomeCompleto"}));
+  EXPECT_EQ(ordine, (std::vector<std::string>{"CodiceFiscale", "CodiceSdi", "Cognome", "Indirizzo",
+                                              "IndirizzoIp", "Nome", "NomeCompleto"}));
 
   const auto vuoto = scrivi_compatto(componi("a", "b", "c", Provenienza::TestoDelDocumento, {}, false, "d"));
   ASSERT_TRUE(vuoto);
-  EXPECT_EQ(*vuoto,
-            R"({"versione_formato":1,"nome_documento":"a","impronta_documento":"b","quando":"c",)"
-            R"("provenienza":"TestoDelDocumento","categorie":[],"totale_occorrenze":0,)"
-            R"("revisionato_da_persona":false,"installazione":"d"})");
+  EXPECT_EQ(*vuoto, R"({"versione_formato":1,"nome_documento":"a","impronta_documento":"b","quando":"c",)"
+                    R"("provenienza":"TestoDelDocumento","categorie":[],"totale_occorrenze":0,)"
+                    R"("revisionato_da_persona":false,"installazione":"d"})");
 }
 
 TEST(Scrittori, FormaCompattaEIndentata) {
   const std::vector<DetectedEntity> trovati{entita(EntityCategory::CodiceFiscale, true),
-                                           entita(EntityCategory::Email, false),
-                                           entita(EntityCategory::CodiceFiscale, true)};
+                                            entita(EntityCategory::Email, false),
+                                            entita(EntityCategory::CodiceFiscale, true)};
   const std::string vuoto_sha = impronta(std::span<const std::uint8_t>{});
-  const Contenuto c = componi("Città \"x\"\t.pdf", vuoto_sha, "2025-03-05T09:07:44Z", Provenienza::TestoDelDocumento,
-                              trovati, false, "2981-b208-ca14");
+  const Contenuto c = componi("Città \"x\"\t.pdf", vuoto_sha, "2025-03-05T09:07:44Z",
+                              Provenienza::TestoDelDocumento, trovati, false, "2981-b208-ca14");
   const auto compatto = scrivi_compatto(c);
   ASSERT_TRUE(compatto);
-  EXPECT_EQ(*compatto,
-            "{\"versione_formato\":1,\"nome_documento\":\"Città \\\"x\\\"\\t.pdf\",\"impronta_documento\":"
-            "\"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\",\"quando\":\"2025-03-05T09:07:44Z\","
-            "\"provenienza\":\"TestoDelDocumento\",\"categorie\":[{\"categoria\":\"CodiceFiscale\",\"quante\":2,"
-            "\"con_cifra_di_controllo\":2},{\"categoria\":\"Email\",\"quante\":1,\"con_cifra_di_controllo\":0}],"
-            "\"totale_occorrenze\":3,\"revisionato_da_persona\":false,\"installazione\":\"2981-b208-ca14\"}");
+  EXPECT_EQ(
+      *compatto,
+      "{\"versione_formato\":1,\"nome_documento\":\"Città \\\"x\\\"\\t.pdf\",\"impronta_documento\":"
+      "\"e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855\",\"quando\":\"2025-03-05T09:07:"
+      "44Z\","
+      "\"provenienza\":\"TestoDelDocumento\",\"categorie\":[{\"categoria\":\"CodiceFiscale\",\"quante\":2,"
+      "\"con_cifra_di_controllo\":2},{\"categoria\":\"Email\",\"quante\":1,\"con_cifra_di_controllo\":0}],"
+      "\"totale_occorrenze\":3,\"revisionato_da_persona\":false,\"installazione\":\"2981-b208-ca14\"}");
 
   struct Caso {
     std::string nome;
     std::string atteso;
   };
   const Caso casi[] = {
-      {"a\x01z", R"("a\u0001z")"}, {"a/b—c", "\"a/b—c\""}, {"\b\f\n\r\x1f", R"("\b\f\n\r\u001f")"},
+      {"a\x01z", R"("a\u0001z")"},
+      {"a/b—c", "\"a/b—c\""},
+      {"\b\f\n\r\x1f", R"("\b\f\n\r\u001f")"},
       {"\\", R"("\\")"},
   };
   for (const Caso& caso : casi) {
@@ -130,19 +135,22 @@ TEST(Chiavi, IdentitaFirmaEVerifica) {
   for (const char* campo : {"nome_documento", "quando", "installazione"}) {
     auto alterato = salvato["contenuto"];
     alterato[campo] = alterato[campo].get<std::string>() + "x";
-    EXPECT_FALSE(f::verifica(f::ContestoFirma::Attestazioni, pubblica, f::byte_di(alterato.dump()), att->firma))
+    EXPECT_FALSE(
+        f::verifica(f::ContestoFirma::Attestazioni, pubblica, f::byte_di(alterato.dump()), att->firma))
         << campo;
   }
   auto alterato = salvato["contenuto"];
   alterato["revisionato_da_persona"] = false;
-  EXPECT_FALSE(f::verifica(f::ContestoFirma::Attestazioni, pubblica, f::byte_di(alterato.dump()), att->firma));
+  EXPECT_FALSE(
+      f::verifica(f::ContestoFirma::Attestazioni, pubblica, f::byte_di(alterato.dump()), att->firma));
 }
 
 TEST(NomeLeggibile, TabellaEResto) {
   EXPECT_EQ(nome_leggibile("CodiceFiscale"), "Codice fiscale");
   EXPECT_EQ(nome_leggibile("Citta"), "Città");
   EXPECT_EQ(nome_leggibile("CodiceSdi"), "Codice destinatario SDI");
-  for (const std::string_view invariato : {"Password", "iban", ""}) EXPECT_EQ(nome_leggibile(invariato), invariato);
+  for (const std::string_view invariato : {"Password", "iban", ""})
+    EXPECT_EQ(nome_leggibile(invariato), invariato);
 }
 
 }  // namespace

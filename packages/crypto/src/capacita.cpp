@@ -41,7 +41,9 @@ void avvia(EVP_MD_CTX* ctx) {
 }
 }  // namespace
 
-void Sha256Incrementale::Libera::operator()(evp_md_ctx_st* ctx) const { EVP_MD_CTX_free(ctx); }
+void Sha256Incrementale::Libera::operator()(evp_md_ctx_st* ctx) const {
+  EVP_MD_CTX_free(ctx);
+}
 
 Sha256Incrementale::Sha256Incrementale() : ctx_(EVP_MD_CTX_new()) {
   if (!ctx_) invariante_violata("memoria esaurita per SHA-256");
@@ -50,7 +52,8 @@ Sha256Incrementale::Sha256Incrementale() : ctx_(EVP_MD_CTX_new()) {
 
 void Sha256Incrementale::aggiorna(std::span<const std::uint8_t> byte) {
   if (byte.empty()) return;
-  if (EVP_DigestUpdate(ctx_.get(), byte.data(), byte.size()) != 1) invariante_violata("SHA-256 non disponibile");
+  if (EVP_DigestUpdate(ctx_.get(), byte.data(), byte.size()) != 1)
+    invariante_violata("SHA-256 non disponibile");
 }
 
 void Sha256Incrementale::aggiorna(std::string_view testo) {

@@ -65,7 +65,8 @@ TEST(Capacita, Sha256APezziComeInUnaVolta) {
   const std::string testo(200'000, 'x');
   const Digest atteso = digest_di(testo);
   Sha256Incrementale sha;
-  for (std::size_t taglio : {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65536}}) {
+  for (std::size_t taglio :
+       {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65536}}) {
     sha.aggiorna(std::string_view(testo).substr(0, taglio));
     sha.aggiorna(std::string_view(testo).substr(taglio));
     EXPECT_EQ(sha.concludi(), atteso) << taglio;

@@ -65,9 +65,9 @@ struct Attestazione {
 
 // One entry per category of the findings (only `category` and `deterministically_validated`
 // are read; every finding passed in counts). The texts are copied.
-Contenuto componi(std::string_view nome_documento, std::string_view impronta_documento, std::string_view quando,
-                  Provenienza provenienza, std::span<const DetectedEntity> entita, bool revisionato,
-                  std::string_view installazione);
+Contenuto componi(std::string_view nome_documento, std::string_view impronta_documento,
+                  std::string_view quando, Provenienza provenienza, std::span<const DetectedEntity> entita,
+                  bool revisionato, std::string_view installazione);
 
 // SHA-256 of the bytes as 64 lower-case hexadecimal digits.
 std::string impronta(std::span<const std::uint8_t> byte);
@@ -75,8 +75,8 @@ std::string impronta(const crypto::capacita::Digest& digest);
 
 // The seed, unchanged, and the installation identity: the first six bytes of the identity
 // digest as three groups of four lower-case hex digits joined by "-".
-std::pair<crypto::firma::Seme, std::string> identita_da_derivati(const crypto::firma::Seme& seme,
-                                                                  const crypto::capacita::Digest& digest_identita);
+std::pair<crypto::firma::Seme, std::string> identita_da_derivati(
+    const crypto::firma::Seme& seme, const crypto::capacita::Digest& digest_identita);
 
 // The identity of a device key, computed from the key alone: the same text the command writes.
 std::string impronta_installazione(const crypto::Chiave& chiave_dispositivo);
