@@ -1,5 +1,5 @@
 # mirvessa_module(<name> [DEPS <targets...>] [PRIVATE_DEPS <targets...>] [TEST_DEPS <targets...>]
-#                 [TEST_ENV <VAR=value...>])
+#                 [TEST_ENV <VAR=value...>] [ISOLATED_NETWORK])
 #
 # Declares one module of the project as the library target mirvessa_<name>:
 #   include/   public headers (added to the target's public include path)
@@ -7,11 +7,13 @@
 #              qpdf 11's headers do not compile as C++20 or later under clang: such a file talks to
 #              qpdf only and is reached through a header of its own that is valid C++17
 #   tests/     *_test.cpp -> one GoogleTest binary <name>_tests, discovered by CTest (run with TEST_ENV)
+#              ISOLATED_NETWORK: the tests open sockets; the binary (its listing too) runs in a network
+#              namespace of its own with only loopback up (scripts/netns-loopback), label "rete"
 #              bench_*.cpp -> one Google Benchmark binary <name>_bench, built but never run by CTest
 #              fuzz_*.cpp  -> one libFuzzer binary each, built only with MIRVESSA_FUZZ (clang 16); its seed
 #                             corpus is tests/corpus/<fuzz name>/ and CTest runs it for MIRVESSA_FUZZ_SECONDS
 function(mirvessa_module name)
-  cmake_parse_arguments(M "" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
+  cmake_parse_arguments(M "ISOLATED_NETWORK" "" "DEPS;PRIVATE_DEPS;TEST_DEPS;TEST_ENV" ${ARGN})
   set(target mirvessa_${name})
   file(GLOB_RECURSE sources CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/src/*.cpp)
   add_library(${target} STATIC ${sources})
@@ -48,8 +50,24 @@ function(mirvessa_module name)
       if(M_TEST_ENV)
         list(APPEND test_properties ENVIRONMENT "${M_TEST_ENV}")
       endif()
+      if(M_ISOLATED_NETWORK)
+        # An address typed wrong fails at once instead of leaving the machine. The discovery
+        # passes the emulator to the listing and to every test command.
+        set_property(TARGET ${name}_tests PROPERTY CROSSCOMPILING_EMULATOR
+                     ${PROJECT_SOURCE_DIR}/scripts/netns-loopback)
+      endif()
       gtest_discover_tests(${name}_tests DISCOVERY_MODE PRE_TEST
                            PROPERTIES ${test_properties})
+      if(M_ISOLATED_NETWORK)
+        # A second label cannot pass through the discovery's property list (it flattens lists),
+        # so it is set on the discovered tests by a file CTest reads after the discovery's own.
+        set(rete_labels ${CMAKE_CURRENT_BINARY_DIR}/${name}_tests_rete.cmake)
+        file(WRITE ${rete_labels}
+             "if(${name}_tests_TESTS)\n"
+             "  set_tests_properties(\${${name}_tests_TESTS} PROPERTIES LABELS \"${name};rete\")\n"
+             "endif()\n")
+        set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES ${rete_labels})
+      endif()
     endif()
   endif()
 
