@@ -6,10 +6,13 @@
 // the error as a JSON string. Exit status: 0 success, 1 command error, 2 bad usage.
 //
 // --marchio '{"id":…,"name":…,"color":…|null}' sets the organisation brand for the run (an empty
-// id: no brand), in place of the one compiled in.
+// id: no brand), in place of the one compiled in. --manifest-aggiornamenti URL and --base-marchi URL
+// name where the update manifest and the brand's logo come from; --chiave-aggiornamenti-fidata HEX
+// (repeatable) gives the update keys for the run in place of the built-in one.
 #include <glib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -18,6 +21,7 @@
 #include <string>
 #include <string_view>
 
+#include "crypto/hex.h"
 #include "desktop/avvio.h"
 #include "desktop/dispatcher.h"
 #include "desktop/impostazioni.h"
@@ -70,6 +74,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> testo_argomenti;
   std::optional<std::filesystem::path> risorse;
   desktop::ImpostazioniEsecuzione impostazioni;
+  bool chiavi_date = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view parola = argv[i];
     if (parola == "--risorse") {
@@ -85,6 +90,21 @@ int main(int argc, char** argv) {
         return 2;
       }
       impostazioni.marchio = std::move(*marchio);
+    } else if (parola == "--manifest-aggiornamenti" || parola == "--base-marchi") {
+      if (++i >= argc) return uso();
+      (parola == "--base-marchi" ? impostazioni.base_marchi : impostazioni.manifest_aggiornamenti) = argv[i];
+    } else if (parola == "--chiave-aggiornamenti-fidata") {
+      if (++i >= argc) return uso();
+      const auto byte = crypto::da_hex(argv[i]);
+      if (!byte || byte->size() != crypto::firma::LUNGHEZZA_CHIAVE_PUBBLICA) {
+        std::fputs("--chiave-aggiornamenti-fidata vuole 64 cifre esadecimali\n", stderr);
+        return 2;
+      }
+      if (!chiavi_date) impostazioni.chiavi_aggiornamenti_fidate.clear();
+      chiavi_date = true;
+      crypto::firma::ChiavePubblica chiave{};
+      std::copy(byte->begin(), byte->end(), chiave.begin());
+      impostazioni.chiavi_aggiornamenti_fidate.push_back(chiave);
     } else if (!nome) {
       nome = parola;
     } else if (!testo_argomenti) {

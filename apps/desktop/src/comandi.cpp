@@ -7,9 +7,11 @@
 #include <array>
 
 #include "comandi_flusso.h"
+#include "desktop/aggiornamenti.h"
 #include "desktop/attestazione.h"
 #include "desktop/controllo_finale.h"
 #include "desktop/esportazione.h"
+#include "desktop/logo.h"
 #include "desktop/rilevamento.h"
 
 namespace mirvessa::desktop {
@@ -72,7 +74,7 @@ constexpr Argomento A_ESTENDI[] = {{"testo", T::Testo}, {"entita", T::Entita}, {
 constexpr Argomento A_FORNITORE[] = {{"fornitore", T::Testo}};
 constexpr Argomento A_CHIAVE[] = {{"fornitore", T::Testo}, {"chiave", T::Testo}};
 
-const std::array<Comando, 40> TABELLA = {{
+const std::array<Comando, 41> TABELLA = {{
     {"load_document", E::Principale, A_PATH, load_document},
     {"detect_entities", E::Principale, A_TEXT, detect_entities},
     {"check_scan_freshness", E::Principale, A_FRESCHEZZA, check_scan_freshness},
@@ -104,15 +106,16 @@ const std::array<Comando, 40> TABELLA = {{
     {"imposta_politica_rilettura", E::Principale, A_RILETTURA, nullptr},
     {"leggi_registro_audit", E::Principale, SENZA_ARGOMENTI, nullptr},
     {"esporta_registro_audit", E::Principale, A_DESTINAZIONE, nullptr},
-    {"logo_marchio", E::Asincrona, SENZA_ARGOMENTI, nullptr},
-    {"controlla_aggiornamenti", E::Asincrona, SENZA_ARGOMENTI, nullptr},
-    {"scarica_aggiornamento", E::Asincrona, SENZA_ARGOMENTI, nullptr},
+    {"logo_marchio", E::Asincrona, SENZA_ARGOMENTI, logo_marchio},
+    {"controlla_aggiornamenti", E::Asincrona, SENZA_ARGOMENTI, controlla_aggiornamenti},
+    {"scarica_aggiornamento", E::Asincrona, SENZA_ARGOMENTI, scarica_aggiornamento},
     {"ai_invia", E::Asincrona, A_RICHIESTA, nullptr},
     {"estendi_protezione", E::Asincrona, A_ESTENDI, nullptr},
     {"ai_modelli", E::Asincrona, A_FORNITORE, nullptr},
     {"ai_salva_chiave", E::Asincrona, A_CHIAVE, nullptr},
     {"ai_rimuovi_chiave", E::Asincrona, A_FORNITORE, nullptr},
     {"ai_stato", E::Asincrona, SENZA_ARGOMENTI, nullptr},
+    {"leggi_marchio", E::Principale, SENZA_ARGOMENTI, leggi_marchio},
 }};
 
 }  // namespace

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "marchio_di_build.h"
+#include "impostazioni_di_build.h"
 
 namespace mirvessa::desktop {
 
@@ -19,6 +19,20 @@ std::optional<MarchioConfigurato> marchio_di_build() {
   const std::string colore = MIRVESSA_BRAND_COLOR;
   return MarchioConfigurato{id, MIRVESSA_BRAND_NAME,
                             colore.empty() ? std::nullopt : std::optional<std::string>(colore)};
+}
+
+std::string manifest_aggiornamenti_di_build() {
+  return MIRVESSA_UPDATE_MANIFEST_URL;
+}
+
+std::string base_marchi_di_build() {
+  return MIRVESSA_VENDOR_BASE_URL;
+}
+
+crypto::firma::ChiavePubblica chiave_aggiornamenti_di_build() {
+  // Its private half never enters the repository.
+  return {0x63, 0xe1, 0x36, 0xfa, 0xb5, 0x0e, 0x2b, 0xa7, 0xe0, 0xf2, 0x3a, 0xfa, 0x1e, 0x21, 0x1a, 0x3a,
+          0x3f, 0xaa, 0xc2, 0x2d, 0x0d, 0x36, 0xed, 0xad, 0x13, 0x72, 0x04, 0x3e, 0x26, 0xb0, 0xf2, 0xd7};
 }
 
 }  // namespace mirvessa::desktop

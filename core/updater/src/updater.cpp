@@ -145,7 +145,7 @@ std::expected<ManifestFirmato, json::JsonError> ManifestFirmato::leggi(std::stri
   return da_json(*valore);
 }
 
-json::Ordinato StatoAggiornamenti::to_json() const {
+json::Ordinato StatoAggiornamenti::a_json() const {
   json::Ordinato oggetto = json::Ordinato::object();
   oggetto["sequenza_massima_vista"] = sequenza_massima_vista;
   return oggetto;

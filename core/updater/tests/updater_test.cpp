@@ -179,7 +179,7 @@ TEST(Pacchetto, DimensionePrimaDellImpronta) {
 }
 
 TEST(Stato, AndataERitorno) {
-  EXPECT_EQ(json::scrivi(StatoAggiornamenti{12}.to_json()), R"({"sequenza_massima_vista":12})");
+  EXPECT_EQ(json::scrivi(StatoAggiornamenti{12}.a_json()), R"({"sequenza_massima_vista":12})");
   EXPECT_EQ(StatoAggiornamenti::da_json(*json::analizza(R"({"sequenza_massima_vista":12})"))
                 ->sequenza_massima_vista,
             12u);

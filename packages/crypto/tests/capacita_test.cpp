@@ -76,6 +76,12 @@ TEST(Capacita, Sha256APezziComeInUnaVolta) {
   EXPECT_EQ(hex_di(sha.concludi()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
 }
 
+TEST(Esadecimale, Lettura) {
+  EXPECT_EQ(da_hex("00fFa1"), (std::vector<std::uint8_t>{0x00, 0xFF, 0xA1}));
+  EXPECT_EQ(da_hex(""), std::vector<std::uint8_t>{});
+  for (const char* cattivo : {"0", "0g", "a b", "-1"}) EXPECT_FALSE(da_hex(cattivo)) << cattivo;
+}
+
 TEST(Esadecimale, DueCifreMinuscolePerByte) {
   const std::uint8_t byte[] = {0x00, 0x0f, 0x10, 0xab, 0xff};
   EXPECT_EQ(hex_di(byte), "000f10abff");

@@ -1,7 +1,8 @@
 // The organisation logo: the cache record kept in "logo-marchio.json" (plain compact JSON in the
-// data directory), the image-type test and the cache reader the attestation uses.
+// data directory), the image-type test, the cache reader the attestation uses, and the fetch from
+// the vendor service with a conditional request.
 //
-// Pure apart from reading the cache file; safe from any thread.
+// Safe from any thread; two fetches at once may both write the cache, each replacing it whole.
 #pragma once
 
 #include <cstdint>
@@ -13,6 +14,8 @@
 #include <string_view>
 #include <vector>
 
+#include "desktop/dispatcher.h"
+#include "desktop/impostazioni.h"
 #include "shared_types/json.h"
 
 namespace mirvessa::desktop {
@@ -42,5 +45,31 @@ inline constexpr std::uintmax_t DIMENSIONE_MASSIMA_CACHE = 1024 * 1024;
 std::optional<std::vector<std::uint8_t>> dalla_cache(const std::filesystem::path& percorso,
                                                      std::string_view id_marchio);
 
+inline constexpr std::size_t LOGO_MASSIMO = 524'288;
+
+// What a fetch brought: a new image (bytes, type, tag), or nothing new.
+struct LogoScaricato {
+  std::string byte;
+  std::string tipo;
+  std::optional<std::string> etag;
+};
+enum class EsitoRichiesta : std::uint8_t { NonModificato, Fallita };
+
+// GET "{base}/api/v1/brands/{id}/logo" with the User-Agent and, when given, If-None-Match with
+// the tag unchanged; no redirect followed, an overall time-out.
+std::expected<LogoScaricato, EsitoRichiesta> chiedi_da(const ImpostazioniEsecuzione& impostazioni,
+                                                       std::string_view base, std::string_view id_marchio,
+                                                       const std::optional<std::string>& etag);
+// The same at the vendor base of the settings (a failure without a request when it is empty).
+std::expected<LogoScaricato, EsitoRichiesta> chiedi(const ImpostazioniEsecuzione& impostazioni,
+                                                    std::string_view id_marchio,
+                                                    const std::optional<std::string>& etag);
+
 }  // namespace logo
+
+// {} -> the logo of the brand in force as a data URL (fetched, or the cache's), or null.
+Esito logo_marchio(Applicazione& applicazione, const Argomenti& argomenti);
+// {} -> {"name","color"} of the brand in force, or null.
+Esito leggi_marchio(Applicazione& applicazione, const Argomenti& argomenti);
+
 }  // namespace mirvessa::desktop

@@ -72,7 +72,7 @@ struct ManifestFirmato {
 struct StatoAggiornamenti {
   std::uint64_t sequenza_massima_vista = 0;
 
-  json::Ordinato to_json() const;
+  json::Ordinato a_json() const;
   static std::expected<StatoAggiornamenti, json::JsonError> da_json(const json::Valore& valore);
 };
 
