@@ -1,14 +1,23 @@
 // mirvessa-invoke <command> ['<json arguments>'] [--risorse <dir>] [--chiave-pacchetti-fidata <hex>]
+//                 [--marchio '<json brand>'] [--manifest-aggiornamenti <url>]
+//                 [--chiave-aggiornamenti-fidata <hex>] [--base-marchi <url>]
 //
 // Runs one command of the program without a window: the managed states and the setup hook as
 // the program builds them (data directory from MIRVESSA_DATA_DIR or HOME), then the command
 // through the dispatcher, waiting for an asynchronous one. Prints the compact JSON result, or
 // the error as a JSON string. Exit status: 0 success, 1 command error, 2 bad usage.
+//
 // --chiave-pacchetti-fidata (64 hex digits, may be repeated) trusts one more dictionary-pack
 // signing key for this run, after the built-in one.
+//
+// --marchio '{"id":…,"name":…,"color":…|null}' sets the organisation brand for the run (an empty
+// id: no brand), in place of the one compiled in. --manifest-aggiornamenti URL and --base-marchi URL
+// name where the update manifest and the brand's logo come from; --chiave-aggiornamenti-fidata HEX
+// (repeatable) gives the update keys for the run in place of the built-in one.
 #include <glib.h>
 #include <signal.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <future>
@@ -18,8 +27,10 @@
 #include <string_view>
 #include <utility>
 
+#include "crypto/hex.h"
 #include "desktop/avvio.h"
 #include "desktop/dispatcher.h"
+#include "desktop/impostazioni.h"
 #include "dictionaries/pacchetto.h"
 #include "shared_types/json.h"
 
@@ -28,9 +39,39 @@ namespace {
 int uso() {
   std::fputs(
       "uso: mirvessa-invoke <comando> ['<argomenti JSON>'] [--risorse <cartella>] "
-      "[--chiave-pacchetti-fidata <64 cifre esadecimali>]\n",
+      "[--chiave-pacchetti-fidata <64 cifre esadecimali>] [--marchio '<marchio JSON>']\n"
+      "  [--manifest-aggiornamenti <url>] [--chiave-aggiornamenti-fidata <64 cifre esadecimali>] "
+      "[--base-marchi <url>]\n",
       stderr);
   return 2;
+}
+
+// {"id": text, "name": text, "color": text or null}; an empty id is no brand. Nothing when the
+// value is malformed or the id holds characters an address may not carry.
+std::optional<std::optional<mirvessa::desktop::MarchioConfigurato>> leggi_marchio(std::string_view testo) {
+  using namespace mirvessa;
+  const auto valore = json::analizza(testo);
+  if (!valore || valore->tipo() != json::Tipo::Oggetto) return std::nullopt;
+  desktop::MarchioConfigurato marchio;
+  bool id = false;
+  bool nome = false;
+  for (const auto& [chiave, campo] : valore->membri()) {
+    if (chiave == "id" && campo.tipo() == json::Tipo::Stringa) {
+      marchio.id = campo.come_stringa();
+      id = true;
+    } else if (chiave == "name" && campo.tipo() == json::Tipo::Stringa) {
+      marchio.name = campo.come_stringa();
+      nome = true;
+    } else if (chiave == "color" && campo.tipo() == json::Tipo::Stringa) {
+      marchio.color = campo.come_stringa();
+    } else if (chiave != "color" || !campo.nullo()) {
+      return std::nullopt;
+    }
+  }
+  if (!id || !nome) return std::nullopt;
+  if (marchio.id.empty()) return std::optional<desktop::MarchioConfigurato>();
+  if (!desktop::id_marchio_valido(marchio.id)) return std::nullopt;
+  return std::optional<desktop::MarchioConfigurato>(std::move(marchio));
 }
 
 }  // namespace
@@ -42,6 +83,7 @@ int main(int argc, char** argv) {
   std::optional<std::string> testo_argomenti;
   std::optional<std::filesystem::path> risorse;
   desktop::ImpostazioniEsecuzione impostazioni;
+  bool chiavi_date = false;
   for (int i = 1; i < argc; ++i) {
     const std::string_view parola = argv[i];
     if (parola == "--risorse") {
@@ -52,6 +94,31 @@ int main(int argc, char** argv) {
       const auto chiave = dictionaries::pacchetto::trentadue_byte_da_hex(argv[i]);
       if (!chiave) return uso();
       impostazioni.chiavi_pacchetti_fidate.push_back(*chiave);
+    } else if (parola == "--marchio") {
+      if (++i >= argc) return uso();
+      auto marchio = leggi_marchio(argv[i]);
+      if (!marchio) {
+        std::fputs(
+            "--marchio vuole {\"id\":…,\"name\":…,\"color\":…} con un id di lettere, cifre, '.', '_' o '-'\n",
+            stderr);
+        return 2;
+      }
+      impostazioni.marchio = std::move(*marchio);
+    } else if (parola == "--manifest-aggiornamenti" || parola == "--base-marchi") {
+      if (++i >= argc) return uso();
+      (parola == "--base-marchi" ? impostazioni.base_marchi : impostazioni.manifest_aggiornamenti) = argv[i];
+    } else if (parola == "--chiave-aggiornamenti-fidata") {
+      if (++i >= argc) return uso();
+      const auto byte = crypto::da_hex(argv[i]);
+      if (!byte || byte->size() != crypto::firma::LUNGHEZZA_CHIAVE_PUBBLICA) {
+        std::fputs("--chiave-aggiornamenti-fidata vuole 64 cifre esadecimali\n", stderr);
+        return 2;
+      }
+      if (!chiavi_date) impostazioni.chiavi_aggiornamenti_fidate.clear();
+      chiavi_date = true;
+      crypto::firma::ChiavePubblica chiave{};
+      std::copy(byte->begin(), byte->end(), chiave.begin());
+      impostazioni.chiavi_aggiornamenti_fidate.push_back(chiave);
     } else if (!nome) {
       nome = parola;
     } else if (!testo_argomenti) {

@@ -9,11 +9,14 @@
 #include "comandi_dizionari.h"
 #include "comandi_flusso.h"
 #include "comandi_vocabolario.h"
+#include "desktop/aggiornamenti.h"
+#include "desktop/attestazione.h"
 #include "desktop/controllo_finale.h"
 #include "desktop/registro_audit.h"
 #include "desktop/retention.h"
 #include "desktop/rilettura.h"
 #include "desktop/esportazione.h"
+#include "desktop/logo.h"
 #include "desktop/rilevamento.h"
 
 namespace mirvessa::desktop {
@@ -76,7 +79,7 @@ constexpr Argomento A_ESTENDI[] = {{"testo", T::Testo}, {"entita", T::Entita}, {
 constexpr Argomento A_FORNITORE[] = {{"fornitore", T::Testo}};
 constexpr Argomento A_CHIAVE[] = {{"fornitore", T::Testo}, {"chiave", T::Testo}};
 
-const std::array<Comando, 40> TABELLA = {{
+const std::array<Comando, 41> TABELLA = {{
     {"load_document", E::Principale, A_PATH, load_document},
     {"detect_entities", E::Principale, A_TEXT, detect_entities},
     {"check_scan_freshness", E::Principale, A_FRESCHEZZA, check_scan_freshness},
@@ -92,7 +95,7 @@ const std::array<Comando, 40> TABELLA = {{
     {"export_document", E::Principale, A_EXPORT, export_document_comando},
     {"scan_leak", E::Principale, A_PROTECTED, scan_leak_comando},
     {"conferma_revisione_argomenti", E::Principale, A_PROTECTED, conferma_revisione_argomenti_comando},
-    {"crea_attestazione", E::Principale, A_ATTESTAZIONE, nullptr},
+    {"crea_attestazione", E::Principale, A_ATTESTAZIONE, crea_attestazione},
     {"list_dictionaries", E::Principale, SENZA_ARGOMENTI, comandi_dizionari::list_dictionaries},
     {"set_active_dictionaries", E::Principale, A_IDS, comandi_dizionari::set_active_dictionaries},
     {"list_vocabulary", E::Principale, SENZA_ARGOMENTI, comandi_vocabolario::list_vocabulary},
@@ -109,15 +112,16 @@ const std::array<Comando, 40> TABELLA = {{
     {"imposta_politica_rilettura", E::Principale, A_RILETTURA, rilettura::imposta_politica_rilettura},
     {"leggi_registro_audit", E::Principale, SENZA_ARGOMENTI, registro_audit::leggi_registro_audit},
     {"esporta_registro_audit", E::Principale, A_DESTINAZIONE, registro_audit::esporta_registro_audit},
-    {"logo_marchio", E::Asincrona, SENZA_ARGOMENTI, nullptr},
-    {"controlla_aggiornamenti", E::Asincrona, SENZA_ARGOMENTI, nullptr},
-    {"scarica_aggiornamento", E::Asincrona, SENZA_ARGOMENTI, nullptr},
+    {"logo_marchio", E::Asincrona, SENZA_ARGOMENTI, logo_marchio},
+    {"controlla_aggiornamenti", E::Asincrona, SENZA_ARGOMENTI, controlla_aggiornamenti},
+    {"scarica_aggiornamento", E::Asincrona, SENZA_ARGOMENTI, scarica_aggiornamento},
     {"ai_invia", E::Asincrona, A_RICHIESTA, nullptr},
     {"estendi_protezione", E::Asincrona, A_ESTENDI, nullptr},
     {"ai_modelli", E::Asincrona, A_FORNITORE, nullptr},
     {"ai_salva_chiave", E::Asincrona, A_CHIAVE, nullptr},
     {"ai_rimuovi_chiave", E::Asincrona, A_FORNITORE, nullptr},
     {"ai_stato", E::Asincrona, SENZA_ARGOMENTI, nullptr},
+    {"leggi_marchio", E::Principale, SENZA_ARGOMENTI, leggi_marchio},
 }};
 
 }  // namespace

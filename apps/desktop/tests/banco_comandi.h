@@ -3,7 +3,9 @@
 // audit log (a recording one unless the test chooses another).
 #pragma once
 
+#include <chrono>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <stdexcept>
@@ -75,14 +77,17 @@ class Banco {
     }
   }
 
-  // The answer of a main-thread command.
+  // The answer of a command, waiting for a worker when the command runs on one.
   Risposta chiama(std::string_view nome, std::string_view testo) {
     auto argomenti = json::analizza(testo);
     if (!argomenti) throw std::runtime_error("argomenti di prova non validi");
-    std::optional<Risposta> risposta;
-    dispatcher.invoca(nome, *argomenti, [&risposta](Risposta r) { risposta = std::move(r); });
-    if (!risposta) throw std::runtime_error("nessuna risposta");
-    return *risposta;
+    auto promessa = std::make_shared<std::promise<Risposta>>();
+    auto futuro = promessa->get_future();
+    dispatcher.invoca(nome, *argomenti, [promessa](Risposta r) { promessa->set_value(std::move(r)); });
+    if (futuro.wait_for(std::chrono::seconds(60)) != std::future_status::ready) {
+      throw std::runtime_error("nessuna risposta");
+    }
+    return futuro.get();
   }
   json::Ordinato chiama_json(std::string_view nome, std::string_view testo) {
     const Risposta risposta = chiama(nome, testo);

@@ -46,7 +46,7 @@ class Comandi : public testing::Test {
 };
 
 TEST_F(Comandi, TabellaCompleta) {
-  EXPECT_EQ(comandi().size(), 40u);
+  EXPECT_EQ(comandi().size(), 41u);
   std::set<std::string_view> nomi;
   std::size_t asincroni = 0;
   for (const Comando& comando : comandi()) {
@@ -57,7 +57,7 @@ TEST_F(Comandi, TabellaCompleta) {
                 comando.nome == "restore_response" && argomento.chiave == "mappingCifrato");
     }
   }
-  EXPECT_EQ(nomi.size(), 40u);
+  EXPECT_EQ(nomi.size(), 41u);
   EXPECT_EQ(asincroni, 9u);
 }
 

@@ -35,6 +35,41 @@ Digest digest_di(std::string_view testo) {
   return digest_di(std::span(reinterpret_cast<const std::uint8_t*>(testo.data()), testo.size()));
 }
 
+namespace {
+void avvia(EVP_MD_CTX* ctx) {
+  if (EVP_DigestInit_ex(ctx, EVP_sha256(), nullptr) != 1) invariante_violata("SHA-256 non disponibile");
+}
+}  // namespace
+
+void Sha256Incrementale::Libera::operator()(evp_md_ctx_st* ctx) const {
+  EVP_MD_CTX_free(ctx);
+}
+
+Sha256Incrementale::Sha256Incrementale() : ctx_(EVP_MD_CTX_new()) {
+  if (!ctx_) invariante_violata("memoria esaurita per SHA-256");
+  avvia(ctx_.get());
+}
+
+void Sha256Incrementale::aggiorna(std::span<const std::uint8_t> byte) {
+  if (byte.empty()) return;
+  if (EVP_DigestUpdate(ctx_.get(), byte.data(), byte.size()) != 1)
+    invariante_violata("SHA-256 non disponibile");
+}
+
+void Sha256Incrementale::aggiorna(std::string_view testo) {
+  aggiorna(std::span(reinterpret_cast<const std::uint8_t*>(testo.data()), testo.size()));
+}
+
+Digest Sha256Incrementale::concludi() {
+  Digest digest{};
+  unsigned int lunghezza = 0;
+  if (EVP_DigestFinal_ex(ctx_.get(), digest.data(), &lunghezza) != 1 || lunghezza != LUNGHEZZA_DIGEST) {
+    invariante_violata("SHA-256 non disponibile");
+  }
+  avvia(ctx_.get());
+  return digest;
+}
+
 std::string impronta_breve(std::span<const std::uint8_t> byte) {
   const Digest digest = digest_di(byte);
   return hex_di(std::span(digest).first<BYTE_IMPRONTA>());

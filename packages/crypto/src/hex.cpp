@@ -13,4 +13,23 @@ std::string hex_di(std::span<const std::uint8_t> byte) {
   return testo;
 }
 
+std::optional<std::vector<std::uint8_t>> da_hex(std::string_view testo) {
+  const auto cifra = [](char c) -> int {
+    if (c >= '0' && c <= '9') return c - '0';
+    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+    return -1;
+  };
+  if (testo.size() % 2 != 0) return std::nullopt;
+  std::vector<std::uint8_t> byte;
+  byte.reserve(testo.size() / 2);
+  for (std::size_t i = 0; i < testo.size(); i += 2) {
+    const int alta = cifra(testo[i]);
+    const int bassa = cifra(testo[i + 1]);
+    if (alta < 0 || bassa < 0) return std::nullopt;
+    byte.push_back(static_cast<std::uint8_t>(alta << 4 | bassa));
+  }
+  return byte;
+}
+
 }  // namespace mirvessa::crypto

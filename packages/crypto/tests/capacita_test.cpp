@@ -59,6 +59,29 @@ TEST(Capacita, DigestEImprontaBreve) {
   EXPECT_EQ(impronta_breve(""), "e3b0c44298fc1c14");
 }
 
+TEST(Capacita, Sha256APezziComeInUnaVolta) {
+  // A text cut at every place, and cut into many pieces, digests as the whole; `concludi`
+  // starts the context again.
+  const std::string testo(200'000, 'x');
+  const Digest atteso = digest_di(testo);
+  Sha256Incrementale sha;
+  for (std::size_t taglio :
+       {std::size_t{0}, std::size_t{1}, std::size_t{63}, std::size_t{64}, std::size_t{65536}}) {
+    sha.aggiorna(std::string_view(testo).substr(0, taglio));
+    sha.aggiorna(std::string_view(testo).substr(taglio));
+    EXPECT_EQ(sha.concludi(), atteso) << taglio;
+  }
+  for (std::size_t i = 0; i < testo.size(); i += 777) sha.aggiorna(std::string_view(testo).substr(i, 777));
+  EXPECT_EQ(sha.concludi(), atteso);
+  EXPECT_EQ(hex_di(sha.concludi()), "e3b0c44298fc1c149afbf4c8996fb92427ae41e4649b934ca495991b7852b855");
+}
+
+TEST(Esadecimale, Lettura) {
+  EXPECT_EQ(da_hex("00fFa1"), (std::vector<std::uint8_t>{0x00, 0xFF, 0xA1}));
+  EXPECT_EQ(da_hex(""), std::vector<std::uint8_t>{});
+  for (const char* cattivo : {"0", "0g", "a b", "-1"}) EXPECT_FALSE(da_hex(cattivo)) << cattivo;
+}
+
 TEST(Esadecimale, DueCifreMinuscolePerByte) {
   const std::uint8_t byte[] = {0x00, 0x0f, 0x10, 0xab, 0xff};
   EXPECT_EQ(hex_di(byte), "000f10abff");

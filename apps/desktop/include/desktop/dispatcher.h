@@ -88,7 +88,7 @@ struct Comando {
   Esito (*esecutore)(Applicazione&, const Argomenti&);  // nullptr: not in this version
 };
 
-// The 40 commands.
+// The 41 commands.
 std::span<const Comando> comandi();
 
 // The answer sent to the interface: the compact JSON result, or the error text.

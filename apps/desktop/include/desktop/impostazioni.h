@@ -3,6 +3,7 @@
 // with other values. Later options are fields of this record, never globals of their own.
 #pragma once
 
+#include <chrono>
 #include <optional>
 #include <string>
 #include <vector>
@@ -31,10 +32,31 @@ std::optional<MarchioConfigurato> marchio_di_build();
 // Its private half is kept outside the repository.
 std::vector<crypto::firma::ChiavePubblica> chiavi_pacchetti_di_build();
 
+// The update manifest's address (MIRVESSA_UPDATE_MANIFEST_URL) and the vendor service's base
+// address for the logo (MIRVESSA_VENDOR_BASE_URL); empty when the build names none, and then
+// nothing is ever requested.
+std::string manifest_aggiornamenti_di_build();
+std::string base_marchi_di_build();
+
+// The public key that signs the update announcements of this program.
+crypto::firma::ChiavePubblica chiave_aggiornamenti_di_build();
+
+// How long the update and logo requests may take.
+struct TempiDiRete {
+  std::chrono::milliseconds manifest{10'000};               // the whole manifest request
+  std::chrono::milliseconds connessione_pacchetto{10'000};  // connecting for the package
+  std::chrono::milliseconds inattivita_pacchetto{60'000};   // the longest wait for a byte of it
+  std::chrono::milliseconds logo{8'000};                    // the whole logo request
+};
+
 struct ImpostazioniEsecuzione {
   std::optional<MarchioConfigurato> marchio = marchio_di_build();
   // Tried in order; the tests and the developer tools add their own.
   std::vector<crypto::firma::ChiavePubblica> chiavi_pacchetti_fidate = chiavi_pacchetti_di_build();
+  std::string manifest_aggiornamenti = manifest_aggiornamenti_di_build();
+  std::vector<crypto::firma::ChiavePubblica> chiavi_aggiornamenti_fidate = {chiave_aggiornamenti_di_build()};
+  std::string base_marchi = base_marchi_di_build();
+  TempiDiRete tempi;
 };
 
 }  // namespace mirvessa::desktop

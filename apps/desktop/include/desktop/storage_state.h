@@ -95,6 +95,13 @@ class StorageState {
   // {"available","key_source","error"}.
   json::Ordinato stato();
 
+  // The highest accepted update sequence number from "aggiornamenti.enc"; 0 when there is no
+  // key, no path, no file or a file that does not read (defined in aggiornamenti.cpp).
+  std::uint64_t sequenza_vista() const;
+  // Stores `sequenza` when it is higher than the stored number (which never decreases). Holds
+  // one lock from the read to the rename of the rewrite, so overlapping checks never lower it.
+  std::expected<void, std::string> ricorda_sequenza(std::uint64_t sequenza);
+
  private:
   std::string key_source_ = "nessuna";
   std::optional<std::string> error_;
@@ -105,6 +112,7 @@ class StorageState {
   std::optional<std::filesystem::path> logo_path_;
   std::optional<std::filesystem::path> updates_path_;
   std::mutex mutex_store_;
+  std::mutex mutex_aggiornamenti_;
   std::optional<storage::DocumentStore> store_;
 };
 

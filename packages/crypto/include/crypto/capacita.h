@@ -6,10 +6,13 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
 #include <utility>
+
+struct evp_md_ctx_st;  // OpenSSL's EVP_MD_CTX
 
 namespace mirvessa::crypto::capacita {
 
@@ -19,6 +22,27 @@ using Digest = std::array<std::uint8_t, LUNGHEZZA_DIGEST>;
 // SHA-256 of the bytes.
 Digest digest_di(std::span<const std::uint8_t> byte);
 Digest digest_di(std::string_view testo);
+
+// SHA-256 of bytes that arrive in pieces (a file read block by block, a download as it comes):
+// the same digest as `digest_di` of the pieces joined. Not copyable: owns an OpenSSL context.
+class Sha256Incrementale {
+ public:
+  Sha256Incrementale();
+  Sha256Incrementale(const Sha256Incrementale&) = delete;
+  Sha256Incrementale& operator=(const Sha256Incrementale&) = delete;
+  ~Sha256Incrementale() = default;
+
+  void aggiorna(std::span<const std::uint8_t> byte);
+  void aggiorna(std::string_view testo);
+  // The digest of everything given so far; the object then starts again from nothing.
+  Digest concludi();
+
+ private:
+  struct Libera {
+    void operator()(evp_md_ctx_st* ctx) const;
+  };
+  std::unique_ptr<evp_md_ctx_st, Libera> ctx_;
+};
 
 // The first 8 bytes of the SHA-256, as 16 lower-case hexadecimal characters.
 std::string impronta_breve(std::span<const std::uint8_t> byte);
