@@ -395,10 +395,6 @@ void Analisi::aggiungi(std::string_view etichetta, std::size_t inizio, std::size
 }
 
 void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
-  const std::size_t inizio = g[nome.primo].inizio;
-  const std::size_t fine = g[nome.ultimo - 1].fine;
-  aggiungi("PER", inizio, fine);
-  if (troppe_) return;
   bool maiuscola = false;
   bool iniziale = false;
   for (std::size_t i = nome.primo; i < nome.ultimo; ++i) {
@@ -407,18 +403,17 @@ void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
     if (nome.ultimo - nome.primo >= 2 && !particella(g[i]) && pezzi_noti_.size() < MASSIMO_CANDIDATI)
       pezzi_noti_.insert(chiave(g[i]));
   }
-  if (!(maiuscola && iniziale)) return;
-  // "ROSSI Mario" reads as "Rossi Mario": each word in capitals keeps its first letter and
-  // lowers the rest, when that keeps its length in bytes.
-  std::string& letto = entita_.back().testo;
-  for (std::size_t i = nome.primo; i < nome.ultimo; ++i) {
-    if (g[i].forma != Forma::Maiuscola) continue;
-    const std::size_t da = g[i].inizio - inizio;
-    const std::size_t primo = leggi(letto, da).lunghezza;
-    const std::size_t lunghezza = g[i].fine - g[i].inizio - primo;
-    const std::string resto = unicode::minuscolo(std::string_view(letto).substr(da + primo, lunghezza));
-    if (resto.size() == lunghezza) letto.replace(da + primo, lunghezza, resto);
+  if (maiuscola && iniziale) {
+    // A name that mixes a word in capitals with written ones ("ROSSI Mario") does not pass
+    // the check of a name's capitals that every finding goes through: its written part does.
+    std::size_t primo = nome.primo;
+    while (primo < nome.ultimo && g[primo].forma == Forma::Maiuscola) ++primo;
+    std::size_t ultimo = primo;
+    while (ultimo < nome.ultimo && g[ultimo].forma != Forma::Maiuscola) ++ultimo;
+    if (ultimo == primo || g[ultimo - 1].fine - g[primo].inizio < 3) return;
+    nome = {primo, ultimo};
   }
+  aggiungi("PER", g[nome.primo].inizio, g[nome.ultimo - 1].fine);
 }
 
 void Analisi::luoghi(std::vector<Gettone>& g, const std::vector<bool>& occupato) {

@@ -7,7 +7,9 @@
 // name that is no ordinary word ("Giorgio"), and a name that is an ordinary word ("Rosa",
 // "Gentile") only when such a cue, a surname beside it, a neighbour in a list of names ("Rosa e
 // Mario Rossi") or the same word in a full name elsewhere in the text vouches for it. A name
-// never crosses a line break or a sentence end; an initial ("L. Ferrari") is left out.
+// never crosses a line break or a sentence end; an initial ("L. Ferrari") is left out, and so is
+// a surname in capitals beside a written given name ("ROSSI Mario" gives "Mario"): no finding
+// that mixes the two passes the check of a name's capitals that every finding goes through.
 // Places are the listed ones (municipalities, provinces, regions, countries, the commonest
 // foreign cities); an organisation is a name followed by a legal form ("Rossi S.r.l.").
 //
@@ -37,9 +39,7 @@ struct Entita {
   std::string_view etichetta;  // "PER", "LOC" or "ORG"
   std::size_t inizio = 0;      // byte offsets into the text, end exclusive
   std::size_t fine = 0;
-  // The name as read: the text's own bytes, except that a person name mixing a surname in
-  // capitals with a given name ("ROSSI Mario") reads as "Rossi Mario" (same length in bytes).
-  std::string testo;
+  std::string testo;  // the text's bytes between the offsets
 
   bool operator==(const Entita&) const = default;
 };
