@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <unordered_map>
 #include <unordered_set>
 
 #include "detection/generic_ner.h"
@@ -63,18 +64,6 @@ constexpr std::array<std::string_view, 22> FORME_SOCIETARIE = {
     "s.c.p.a.", "s.s.",   "srls",   "srl",    "spa",    "snc",      "sas",        "scarl",
     "onlus",    "inc.",   "ltd",    "gmbh",   "llc",    "s.a."};
 
-template <std::size_t N>
-bool tra(const std::array<std::string_view, N>& lista, std::string_view parola) {
-  return std::find(lista.begin(), lista.end(), parola) != lista.end();
-}
-
-const std::unordered_set<std::string_view>& parole_di_struttura() {
-  // The caption and form words of a document: never a name by themselves.
-  static const std::unordered_set<std::string_view> INSIEME(detection::PAROLE_DI_STRUTTURA.begin(),
-                                                            detection::PAROLE_DI_STRUTTURA.end());
-  return INSIEME;
-}
-
 // --- tokens ------------------------------------------------------------------------------
 
 enum class Forma : std::uint8_t {
@@ -104,7 +93,46 @@ struct Gettone {
   bool parentesi_prima = false;  // an opening parenthesis right before it
   bool elisione = false;         // an elided article or preposition before it ("dell'", "l'")
   std::string chiave;            // lower case, apostrophes as U+0027
+  std::int16_t classi = -1;      // of the word lists; -1 until looked up
+  std::int16_t regole = -1;      // of the rules' own word lists (Regola); -1 until looked up
 };
+
+// The rules' own word lists a word belongs to.
+enum Regola : std::uint16_t {
+  R_TITOLO = 1,
+  R_FINALE_TITOLO = 2,
+  R_SALUTO = 4,
+  R_BLOCCO = 8,
+  R_PARTICELLA = 16,
+  R_CONNETTIVO = 32,
+  R_PREPOSIZIONE = 64,
+  R_STRUTTURA = 128,
+};
+
+const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole() {
+  static const std::unordered_map<std::string_view, std::uint16_t> MAPPA = [] {
+    std::unordered_map<std::string_view, std::uint16_t> mappa;
+    auto segna = [&mappa](const auto& lista, std::uint16_t regola) {
+      for (std::string_view parola : lista) mappa[parola] |= regola;
+    };
+    segna(TITOLI, R_TITOLO);
+    segna(FINALI_DI_TITOLO, R_FINALE_TITOLO);
+    segna(SALUTI, R_SALUTO);
+    segna(BLOCCHI, R_BLOCCO);
+    segna(PARTICELLE, R_PARTICELLA);
+    segna(CONNETTIVI, R_CONNETTIVO);
+    segna(PREPOSIZIONI_LUOGO, R_PREPOSIZIONE);
+    segna(detection::PAROLE_DI_STRUTTURA, R_STRUTTURA);
+    return mappa;
+  }();
+  return MAPPA;
+}
+
+std::uint16_t regole_di(std::string_view parola) {
+  const auto& mappa = parole_delle_regole();
+  const auto trovata = mappa.find(parola);
+  return trovata == mappa.end() ? 0 : trovata->second;
+}
 
 bool lettera_ascii(unsigned char c) {
   return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
@@ -159,9 +187,16 @@ std::string minuscolo(std::string_view parola) {
     }
     return chiave;
   }
-  chiave = unicode::minuscolo(parola);
-  for (std::size_t pos = chiave.find("\u2019"); pos != std::string::npos; pos = chiave.find("\u2019", pos))
-    chiave.replace(pos, 3, "'");
+  // The lists write the apostrophe as U+0027; texts often as U+2019.
+  const std::string minuscole = unicode::minuscolo(parola);
+  constexpr std::string_view DESTRO = "\u2019";
+  std::string_view resto = minuscole;
+  for (std::size_t pos; (pos = resto.find(DESTRO)) != std::string_view::npos;) {
+    chiave.append(resto.substr(0, pos));
+    chiave.push_back('\'');
+    resto.remove_prefix(pos + DESTRO.size());
+  }
+  chiave.append(resto);
   return chiave;
 }
 
@@ -236,7 +271,14 @@ class Analisi {
       gettone.chiave = minuscolo(testo_.substr(gettone.inizio, gettone.fine - gettone.inizio));
     return gettone.chiave;
   }
-  std::uint8_t classi(Gettone& gettone) { return lessico_.classi(chiave(gettone)); }
+  std::uint8_t classi(Gettone& gettone) {
+    if (gettone.classi < 0) gettone.classi = lessico_.classi(chiave(gettone));
+    return static_cast<std::uint8_t>(gettone.classi);
+  }
+  bool di(Gettone& gettone, Regola regola) {
+    if (gettone.regole < 0) gettone.regole = static_cast<std::int16_t>(regole_di(chiave(gettone)));
+    return (gettone.regole & regola) != 0;
+  }
   bool maiuscolo_o_iniziale(const Gettone& gettone) const {
     return gettone.forma == Forma::Iniziale || gettone.forma == Forma::Maiuscola;
   }
@@ -245,9 +287,8 @@ class Analisi {
   }
   // A word that is common in ordinary Italian or in a document's captions.
   bool comune(Gettone& gettone) {
-    const std::string& parola = chiave(gettone);
-    return (classi(gettone) & PAROLA) != 0 || parole_di_struttura().contains(parola) || tra(TITOLI, parola) ||
-           tra(SALUTI, parola) || tra(BLOCCHI, parola);
+    return (classi(gettone) & PAROLA) != 0 ||
+           di(gettone, static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_SALUTO | R_BLOCCO));
   }
   bool nome(Gettone& gettone) {
     return gettone.forma != Forma::Lettera && (classi(gettone) & (NOME | NOME_ESTERO)) != 0 &&
@@ -257,7 +298,7 @@ class Analisi {
     return gettone.forma != Forma::Lettera && (classi(gettone) & COGNOME) != 0;
   }
   bool forte(Gettone& gettone) { return nome(gettone) && !comune(gettone); }
-  bool particella(Gettone& gettone) { return tra(PARTICELLE, chiave(gettone)); }
+  bool particella(Gettone& gettone) { return di(gettone, R_PARTICELLA); }
 
   bool titolo(std::vector<Gettone>& gettoni, std::size_t indice);
   bool saluto(std::vector<Gettone>& gettoni, std::size_t indice);
@@ -279,15 +320,14 @@ class Analisi {
 };
 
 bool Analisi::titolo(std::vector<Gettone>& g, std::size_t i) {
-  const std::string& parola = chiave(g[i]);
-  if (tra(TITOLI, parola)) return true;
-  return tra(FINALI_DI_TITOLO, parola) && g[i].separatore == Separatore::PuntoAttaccato && i > 0 &&
-         (tra(TITOLI, chiave(g[i - 1])) || tra(SALUTI, chiave(g[i - 1])));
+  if (di(g[i], R_TITOLO)) return true;
+  return di(g[i], R_FINALE_TITOLO) && g[i].separatore == Separatore::PuntoAttaccato && i > 0 &&
+         (di(g[i - 1], R_TITOLO) || di(g[i - 1], R_SALUTO));
 }
 
 bool Analisi::saluto(std::vector<Gettone>& g, std::size_t i) {
-  if (!g[i].inizio_frase && !(i > 0 && tra(SALUTI, chiave(g[i - 1])))) return false;
-  return tra(SALUTI, chiave(g[i]));
+  if (!g[i].inizio_frase && !(i > 0 && di(g[i - 1], R_SALUTO))) return false;
+  return di(g[i], R_SALUTO);
 }
 
 // Bytes of a legal form at `pos` ("S.r.l.", "spa"), 0 when none stands there.
@@ -327,11 +367,8 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
   if (cognome_da < a) {
     Gettone& parola = g[cognome_da];
     if (!maiuscolo_o_iniziale(parola)) return false;
-    const std::string& chiave_cognome = chiave(parola);
     const bool noto = cognome(parola);
-    if (parole_di_struttura().contains(chiave_cognome) || tra(TITOLI, chiave_cognome) ||
-        (tra(BLOCCHI, chiave_cognome) && !noto))
-      return false;
+    if (di(parola, R_STRUTTURA) || di(parola, R_TITOLO) || (di(parola, R_BLOCCO) && !noto)) return false;
     // A name that is also an ordinary word needs a listed surname beside it; a name in
     // capitals too (a heading in capitals is full of ordinary words).
     if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto)) return false;
@@ -354,7 +391,7 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
   // Initials before a name are left out: "L. Ferrari" gives the surname.
   while (primo < ultimo && iniziale_puntata(g[primo])) ++primo;
   if (primo >= ultimo) return;
-  if (tra(BLOCCHI, chiave(g[primo]))) return;
+  if (di(g[primo], R_BLOCCO)) return;
   if (da_titolo || (da_saluto && (nome(g[primo]) || cognome(g[primo])))) {
     const std::size_t fine = std::min(ultimo, primo + 4);
     // "Dott. ROSSI" alone is a surname in capitals: kept, the capitals pass reads it again.
@@ -420,7 +457,7 @@ void Analisi::luoghi(std::vector<Gettone>& g, const std::vector<bool>& occupato)
   for (std::size_t i = 0; i < g.size(); ++i) {
     if (occupato[i] || !maiuscolo_o_iniziale(g[i])) continue;
     if (g[i].forma == Forma::Maiuscola && g[i].fine - g[i].inizio < 4) continue;
-    if (i > 0 && g[i].separatore == Separatore::Spazio && tra(BLOCCHI, chiave(g[i - 1]))) continue;
+    if (i > 0 && g[i].separatore == Separatore::Spazio && di(g[i - 1], R_BLOCCO)) continue;
     // The longest listed place from here, over at most four words.
     std::string chiave_luogo = chiave(g[i]);
     std::size_t fine = 0;
@@ -439,7 +476,7 @@ void Analisi::luoghi(std::vector<Gettone>& g, const std::vector<bool>& occupato)
       const bool ambiguo = comune(g[i]) || (classi(g[i]) & (NOME | COGNOME)) != 0;
       const bool preposizione =
           g[i].elisione || g[i].parentesi_prima ||
-          (i > 0 && g[i].separatore == Separatore::Spazio && tra(PREPOSIZIONI_LUOGO, chiave(g[i - 1])));
+          (i > 0 && g[i].separatore == Separatore::Spazio && di(g[i - 1], R_PREPOSIZIONE));
       if (ambiguo && !preposizione) continue;
     }
     aggiungi("LOC", g[i].inizio, g[fine - 1].fine);
@@ -469,7 +506,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
       if (!unito) break;
       if (dopo.forma == Forma::Lettera && (forma = forma_societaria(dopo.inizio)) != 0) break;
       if (maiuscolo_o_iniziale(dopo) || iniziale_puntata(dopo)) {
-        if (tra(CONNETTIVI, chiave(dopo)) || titolo(g, fine)) break;
+        if (di(dopo, R_CONNETTIVO) || titolo(g, fine)) break;
         ++fine;
         continue;
       }
@@ -505,8 +542,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
       da_saluto = g[primo].separatore == Separatore::Spazio && saluto(g, primo - 1);
       if (g[primo].separatore == Separatore::Punto && !da_titolo) da_saluto = false;
     }
-    if (primo > 0 && g[primo].separatore == Separatore::Spazio && tra(BLOCCHI, chiave(g[primo - 1])))
-      continue;
+    if (primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_BLOCCO)) continue;
     const std::size_t prima = nomi.size();
     persone_della_fila(g, primo, fine, da_titolo, da_saluto, nomi);
     if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
@@ -670,7 +706,7 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     if (punto && spazio && !gettoni.empty()) {
       Gettone& prima = gettoni.back();
       const std::string parola = minuscolo(testo.substr(prima.inizio, prima.fine - prima.inizio));
-      if (prima.forma != Forma::Lettera && !tra(TITOLI, parola) && !tra(FINALI_DI_TITOLO, parola))
+      if (prima.forma != Forma::Lettera && (regole_di(parola) & (R_TITOLO | R_FINALE_TITOLO)) == 0)
         fine_frase = true;
     }
     gettone.inizio_frase = fine_frase;
