@@ -31,7 +31,7 @@ mia mie mio miei tua tue tuo tuoi sua sue suo suoi nostra nostre nostro nostri v
 vostro vostri loro lei lui noi voi essi esse egli ella questa questo quella quello
 """.split()
 # Words of the spelling list counted at least this many times count as ordinary, unless they
-# are Italian given names or surnames (the list is in lower case: "mario" is in it too).
+# are Italian given names, surnames or places (the list is in lower case: "mario" is in it too).
 CONTEGGIO_ORTOGRAFIA = 3
 
 # Foreign places commonly met in Italian documents, in their Italian form (our own list).
@@ -181,8 +181,9 @@ def main():
     luoghi |= set(LUOGHI_ESTERI_COMPOSTI) | {
         l for l in LUOGHI_ESTERI if not any(l in c.split() for c in LUOGHI_ESTERI_COMPOSTI)}
 
-    nomi_italiani = {n.lower() for n in nomi} | {c.lower() for c in cognomi}
-    parole |= {p for p in ortografia if p not in nomi_italiani} | set(PAROLE_FUNZIONALI)
+    # The spelling list is in lower case and holds proper names too: only its other words count.
+    propri = {n.lower() for n in nomi} | {c.lower() for c in cognomi} | {l.lower() for l in luoghi}
+    parole |= {p for p in ortografia if p not in propri} | set(PAROLE_FUNZIONALI)
 
     uscita.mkdir(parents=True, exist_ok=True)
     scrivi(uscita, "nomi.txt", nomi)

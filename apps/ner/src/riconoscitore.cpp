@@ -220,7 +220,6 @@ void descrivi(std::string_view testo, Gettone& gettone) {
     }
     pos += c.lunghezza;
   }
-  std::size_t maiuscole = 0;
   std::size_t minuscole = 0;
   std::size_t lettere = 0;
   bool prima_maiuscola = false;
@@ -229,7 +228,6 @@ void descrivi(std::string_view testo, Gettone& gettone) {
     if (c.lettera) {
       if (lettere == 0) prima_maiuscola = c.maiuscola;
       ++lettere;
-      maiuscole += c.maiuscola;
       minuscole += c.minuscola;
     }
     pos += c.lunghezza;
@@ -473,7 +471,8 @@ void Analisi::luoghi(std::vector<Gettone>& g, const std::vector<bool>& occupato)
     }
     if (fine == 0) continue;
     if (fine == i + 1) {
-      const bool ambiguo = comune(g[i]) || (classi(g[i]) & (NOME | COGNOME)) != 0;
+      // A surname alone is no person, so a place that is also one ("Torino") stays a place.
+      const bool ambiguo = comune(g[i]) || (classi(g[i]) & (NOME | NOME_ESTERO)) != 0;
       const bool preposizione =
           g[i].elisione || g[i].parentesi_prima ||
           (i > 0 && g[i].separatore == Separatore::Spazio && di(g[i - 1], R_PREPOSIZIONE));
@@ -504,7 +503,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
       const bool unito = dopo.separatore == Separatore::Spazio ||
                          (dopo.separatore == Separatore::Punto && iniziale_puntata(g[fine - 1]));
       if (!unito) break;
-      if (dopo.forma == Forma::Lettera && (forma = forma_societaria(dopo.inizio)) != 0) break;
+      if (dopo.forma != Forma::Iniziale && (forma = forma_societaria(dopo.inizio)) != 0) break;
       if (maiuscolo_o_iniziale(dopo) || iniziale_puntata(dopo)) {
         if (di(dopo, R_CONNETTIVO) || titolo(g, fine)) break;
         ++fine;

@@ -42,6 +42,7 @@ const Caso CASI[] = {
     {"Gentile signora Rossi, la pratica è chiusa.", {"Rossi"}},
     {"Visitato dal dott. L. Ferrari.", {"Ferrari"}},
     {"Rosa e Mario Rossi sono arrivati.", {"Rosa", "Mario Rossi"}},
+    {"Erano presenti Rossi, Bianchi e Mario Verdi.", {"Rossi", "Bianchi", "Mario Verdi"}},
     {"Ha firmato Franco Gentile. Più tardi Gentile ha telefonato.", {"Franco Gentile", "Gentile"}},
     {"Gentile Serena, la domanda è accolta.", {"Serena"}},
     {"Ho comprato una rosa rossa.", {}},
