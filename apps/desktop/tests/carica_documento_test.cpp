@@ -51,6 +51,10 @@ TEST(OcrLocale, Regole) {
   ocr::prova::scrivi_file(risorse / "ocr" / "ita.traineddata", "x");
   EXPECT_EQ(ocr_locale::cartella_modelli(nullptr, risorse, debian), risorse / "ocr");
   EXPECT_EQ(ocr_locale::cartella_modelli(nullptr, std::nullopt, cartella.percorso() / "manca"), std::nullopt);
+  // Resources that hold only the name recogniser leave the development location in use.
+  const fs::path solo_ner = cartella.percorso() / "solo_ner";
+  fs::create_directories(solo_ner / "ner");
+  EXPECT_EQ(ocr_locale::cartella_modelli(nullptr, solo_ner, debian), fs::canonical(debian));
 
   const auto senza = ocr_locale::costruisci(std::nullopt);
   ASSERT_FALSE(senza.has_value());

@@ -1,0 +1,51 @@
+// The name recogniser of the program mirvessa-ner: person, place and organisation names found in
+// an Italian text with word lists and rules, not with a statistical model.
+//
+// A person is a given name with a surname ("Mario Rossi", "Luca De Santis", "Rossi Mario",
+// "ROSSI Mario"), a name or surname after a title ("dott.ssa Giulia Bianchi", "sig. Esposito",
+// the title left out) or after a greeting at the start of a sentence ("Caro Marco"), a given
+// name that is no ordinary word ("Giorgio"), and a name that is an ordinary word ("Rosa",
+// "Gentile") only when such a cue, a surname beside it, a neighbour in a list of names ("Rosa e
+// Mario Rossi") or the same word in a full name elsewhere in the text vouches for it. A name
+// never crosses a line break or a sentence end; an initial ("L. Ferrari") is left out, and so is
+// a surname in capitals beside a written given name ("ROSSI Mario" gives "Mario"): no finding
+// that mixes the two passes the check of a name's capitals that every finding goes through.
+// Places are the listed ones (municipalities, provinces, regions, countries, the commonest
+// foreign cities); an organisation is a name followed by a legal form ("Rossi S.r.l.").
+//
+// Pure; safe from any thread.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ner/lessico.h"
+
+namespace mirvessa::ner {
+
+// Tokens the rules look at together at most; a longer line is taken in pieces of this size.
+inline constexpr std::size_t MASSIMO_GETTONI_PEZZO = 4096;
+// Capitalised words in a row that can still be a name; a longer row is a heading, not a name.
+inline constexpr std::size_t MASSIMO_PAROLE_NOME = 6;
+// Findings of one text; a text with more is refused (see `riconosci`).
+inline constexpr std::size_t MASSIMO_ENTITA = 200000;
+// Distinct words remembered for the check against full names found elsewhere in the text.
+inline constexpr std::size_t MASSIMO_CANDIDATI = 65536;
+
+struct Entita {
+  std::string_view etichetta;  // "PER", "LOC" or "ORG"
+  std::size_t inizio = 0;      // byte offsets into the text, end exclusive
+  std::size_t fine = 0;
+  std::string testo;  // the text's bytes between the offsets
+
+  bool operator==(const Entita&) const = default;
+};
+
+// The names of `testo`, in text order, never overlapping. nullopt when the text holds more than
+// MASSIMO_ENTITA of them. Requires valid UTF-8.
+std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo);
+
+}  // namespace mirvessa::ner

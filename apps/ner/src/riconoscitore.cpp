@@ -1,0 +1,722 @@
+#include "ner/riconoscitore.h"
+
+#include <algorithm>
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <unordered_map>
+#include <unordered_set>
+
+#include "detection/generic_ner.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
+
+namespace mirvessa::ner {
+
+namespace {
+
+// --- word lists of the rules (lower case, without the full stop of an abbreviation) ----------
+
+// Titles and honorifics written before a name; the name after them is taken whatever it is.
+constexpr std::array<std::string_view, 52> TITOLI = {
+    "dott",          "dottor",     "dottore",    "dottoressa", "dr",         "drssa",     "dssa",
+    "sig",           "sigg",       "sigra",      "signor",     "signore",    "signora",   "signorina",
+    "avv",           "avvocato",   "avvocata",   "prof",       "profssa",    "professor", "professore",
+    "professoressa", "ing",        "ingegnere",  "arch",       "architetto", "geom",      "geometra",
+    "rag",           "ragioniere", "ragioniera", "notaio",     "on",         "onorevole", "sen",
+    "senatore",      "cav",        "comm",       "mons",       "don",        "suor",      "mr",
+    "mrs",           "ms",         "miss",       "sir",        "mister",     "madame",    "monsieur",
+    "herr",          "frau",       "dottssa"};
+// The endings of a title written with a full stop inside: "dott.ssa", "sig.ra", "gent.mo".
+constexpr std::array<std::string_view, 7> FINALI_DI_TITOLO = {"ssa", "ra", "na", "mo", "ma", "ri", "re"};
+// Greetings that open a letter or a message; a name right after one is taken.
+constexpr std::array<std::string_view, 23> SALUTI = {
+    "caro",      "cara",       "cari",         "care",         "carissimo", "carissima",
+    "gentile",   "gentili",    "gentilissimo", "gentilissima", "gent",      "egregio",
+    "egregia",   "egregi",     "egr",          "ciao",         "salve",     "buongiorno",
+    "buonasera", "buonanotte", "grazie",       "spettabile",   "spett"};
+// Words after which a capitalised name names a street, a building or an institution.
+constexpr std::array<std::string_view, 48> BLOCCHI = {
+    "via",    "viale",      "piazza",     "piazzale", "piazzetta",   "corso",      "largo",    "vicolo",
+    "strada", "contrada",   "località",   "localita", "lungomare",   "borgo",      "san",      "santa",
+    "santo",  "sant",       "santi",      "ospedale", "policlinico", "clinica",    "liceo",    "istituto",
+    "scuola", "università", "universita", "teatro",   "stadio",      "chiesa",     "basilica", "fondazione",
+    "premio", "aeroporto",  "stazione",   "hotel",    "albergo",     "ristorante", "banca",    "museo",
+    "parco",  "ponte",      "palazzo",    "torre",    "villa",       "galleria",   "cappella", "monte"};
+// Words that may stand inside a surname before its capitalised part ("De Santis", "van Dijk").
+constexpr std::array<std::string_view, 30> PARTICELLE = {
+    "de",  "di",  "del", "della", "dello", "dei", "degli", "da",  "dal", "dalla",
+    "van", "von", "der", "den",   "du",    "dos", "das",   "do",  "el",  "al",
+    "ben", "bin", "ibn", "la",    "le",    "lo",  "li",    "mac", "mc",  "ter"};
+// Words that end a row of capitalised words even when written in capitals ("MARIO ROSSI E ...").
+constexpr std::array<std::string_view, 26> CONNETTIVI = {
+    "e",   "ed", "o", "od", "tra", "fra", "il", "gli",  "i",    "un",   "uno",       "una", "per",
+    "con", "su", "a", "ad", "in",  "che", "è",  "nato", "nata", "nati", "residente", "and", "und"};
+// Words before a place ("a Roma", "da Bari", "dell'Aquila").
+constexpr std::array<std::string_view, 27> PREPOSIZIONI_LUOGO = {
+    "a",    "ad",  "in",    "da",   "di",   "per",   "verso",  "presso", "tra",
+    "fra",  "dal", "dalla", "dai",  "nel",  "nella", "sul",    "sulla",  "su",
+    "dell", "all", "dall",  "nell", "sull", "d",     "vicino", "oltre",  "fino"};
+// Legal forms after an organisation's name, compared without regard to letter case.
+constexpr std::array<std::string_view, 22> FORME_SOCIETARIE = {
+    "s.r.l.s.", "s.r.l.", "s.p.a.", "s.n.c.", "s.a.s.", "s.a.p.a.", "s.c.a.r.l.", "s.c.r.l.",
+    "s.c.p.a.", "s.s.",   "srls",   "srl",    "spa",    "snc",      "sas",        "scarl",
+    "onlus",    "inc.",   "ltd",    "gmbh",   "llc",    "s.a."};
+
+// --- tokens ------------------------------------------------------------------------------
+
+enum class Forma : std::uint8_t {
+  Minuscola,  // starts with a lower-case letter ("rosa", "de")
+  Iniziale,   // a capital then lower-case letters ("Rosa", "McDonald", "D'Angelo")
+  Maiuscola,  // two or more letters, all capitals ("ROSSI")
+  Lettera,    // one capital letter ("L" of "L. Ferrari")
+};
+
+// What stands between a token and the one before it in the same line.
+enum class Separatore : std::uint8_t {
+  Inizio,          // nothing: the first token of the line
+  Spazio,          // spaces only
+  Punto,           // a full stop and spaces ("Dott. Ferrari")
+  PuntoAttaccato,  // a full stop alone ("dott.ssa")
+  Virgola,         // a comma and spaces
+  Altro,           // anything else
+};
+
+struct Gettone {
+  std::size_t inizio = 0;  // the word, after an elided article ("l'avv" -> "avv")
+  std::size_t fine = 0;
+  Forma forma = Forma::Minuscola;
+  Separatore separatore = Separatore::Inizio;
+  bool inizio_frase = false;     // first word of its sentence
+  bool punto_dopo = false;       // a full stop right after it
+  bool parentesi_prima = false;  // an opening parenthesis right before it
+  bool elisione = false;         // an elided article or preposition before it ("dell'", "l'")
+  std::string chiave;            // lower case, apostrophes as U+0027
+  std::int16_t classi = -1;      // of the word lists; -1 until looked up
+  std::int16_t regole = -1;      // of the rules' own word lists (Regola); -1 until looked up
+};
+
+// The rules' own word lists a word belongs to.
+enum Regola : std::uint16_t {
+  R_TITOLO = 1,
+  R_FINALE_TITOLO = 2,
+  R_SALUTO = 4,
+  R_BLOCCO = 8,
+  R_PARTICELLA = 16,
+  R_CONNETTIVO = 32,
+  R_PREPOSIZIONE = 64,
+  R_STRUTTURA = 128,
+};
+
+const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole() {
+  static const std::unordered_map<std::string_view, std::uint16_t> MAPPA = [] {
+    std::unordered_map<std::string_view, std::uint16_t> mappa;
+    auto segna = [&mappa](const auto& lista, std::uint16_t regola) {
+      for (std::string_view parola : lista) mappa[parola] |= regola;
+    };
+    segna(TITOLI, R_TITOLO);
+    segna(FINALI_DI_TITOLO, R_FINALE_TITOLO);
+    segna(SALUTI, R_SALUTO);
+    segna(BLOCCHI, R_BLOCCO);
+    segna(PARTICELLE, R_PARTICELLA);
+    segna(CONNETTIVI, R_CONNETTIVO);
+    segna(PREPOSIZIONI_LUOGO, R_PREPOSIZIONE);
+    segna(detection::PAROLE_DI_STRUTTURA, R_STRUTTURA);
+    return mappa;
+  }();
+  return MAPPA;
+}
+
+std::uint16_t regole_di(std::string_view parola) {
+  const auto& mappa = parole_delle_regole();
+  const auto trovata = mappa.find(parola);
+  return trovata == mappa.end() ? 0 : trovata->second;
+}
+
+bool lettera_ascii(unsigned char c) {
+  return (c | 0x20) >= 'a' && (c | 0x20) <= 'z';
+}
+
+struct Carattere {
+  char32_t codice = 0;
+  std::size_t lunghezza = 1;
+  bool lettera = false;
+  bool maiuscola = false;
+  bool minuscola = false;
+  bool spazio = false;
+};
+
+Carattere leggi(std::string_view testo, std::size_t pos) {
+  Carattere c;
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (byte < 0x80) {
+    c.codice = byte;
+    c.lettera = lettera_ascii(byte);
+    c.maiuscola = byte >= 'A' && byte <= 'Z';
+    c.minuscola = byte >= 'a' && byte <= 'z';
+    c.spazio = byte == ' ' || byte == '\t' || byte == '\f' || byte == '\v';
+    return c;
+  }
+  c.codice = utf8::decodifica(testo, pos, &c.lunghezza);
+  if (c.lunghezza == 0) c.lunghezza = 1;
+  c.lettera = unicode::lettera(c.codice);
+  c.maiuscola = c.lettera && unicode::maiuscola(c.codice);
+  c.minuscola = c.lettera && unicode::minuscola(c.codice);
+  c.spazio =
+      !c.lettera && unicode::spazio(c.codice) && c.codice != 0x2028 && c.codice != 0x2029 && c.codice != 0x85;
+  return c;
+}
+
+bool apostrofo(char32_t c) {
+  return c == U'\'' || c == U'\u2019';
+}
+bool fine_riga(char32_t c) {
+  return c == U'\n' || c == U'\r' || c == 0x2028 || c == 0x2029 || c == 0x85;
+}
+
+std::string minuscolo(std::string_view parola) {
+  std::string chiave;
+  bool ascii = true;
+  for (char c : parola) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+  if (ascii) {
+    chiave.resize(parola.size());
+    for (std::size_t i = 0; i < parola.size(); ++i) {
+      const char c = parola[i];
+      chiave[i] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    return chiave;
+  }
+  // The lists write the apostrophe as U+0027; texts often as U+2019.
+  const std::string minuscole = unicode::minuscolo(parola);
+  constexpr std::string_view DESTRO = "\u2019";
+  std::string_view resto = minuscole;
+  for (std::size_t pos; (pos = resto.find(DESTRO)) != std::string_view::npos;) {
+    chiave.append(resto.substr(0, pos));
+    chiave.push_back('\'');
+    resto.remove_prefix(pos + DESTRO.size());
+  }
+  chiave.append(resto);
+  return chiave;
+}
+
+// The shape of a word and, for a word with an apostrophe, where its name part begins.
+void descrivi(std::string_view testo, Gettone& gettone) {
+  std::string_view parola = testo.substr(gettone.inizio, gettone.fine - gettone.inizio);
+  // An elided article or preposition before a word ("l'avvocato", "dell'Aquila") is not part of
+  // it; one written with a capital before a capital ("D'Angelo", "Dell'Acqua", "L'Aquila") is.
+  for (std::size_t pos = 0; pos < parola.size();) {
+    const Carattere c = leggi(parola, pos);
+    if (apostrofo(c.codice)) {
+      const std::size_t dopo = pos + c.lunghezza;
+      const Carattere primo = leggi(parola, 0);
+      const Carattere seguente = leggi(parola, dopo);
+      if (seguente.minuscola || primo.minuscola) {
+        gettone.inizio += dopo;
+        gettone.elisione = true;
+        parola = parola.substr(dopo);
+      }
+      break;
+    }
+    pos += c.lunghezza;
+  }
+  std::size_t minuscole = 0;
+  std::size_t lettere = 0;
+  bool prima_maiuscola = false;
+  for (std::size_t pos = 0; pos < parola.size();) {
+    const Carattere c = leggi(parola, pos);
+    if (c.lettera) {
+      if (lettere == 0) prima_maiuscola = c.maiuscola;
+      ++lettere;
+      minuscole += c.minuscola;
+    }
+    pos += c.lunghezza;
+  }
+  if (!prima_maiuscola) {
+    gettone.forma = Forma::Minuscola;
+  } else if (minuscole > 0) {
+    gettone.forma = Forma::Iniziale;
+  } else {
+    gettone.forma = lettere == 1 ? Forma::Lettera : Forma::Maiuscola;
+  }
+}
+
+// --- the rules over one line (or piece of a line) ---------------------------------------------
+
+struct Intervallo {
+  std::size_t primo = 0;  // token indices, last exclusive
+  std::size_t ultimo = 0;
+};
+
+class Analisi {
+ public:
+  Analisi(const Lessico& lessico, std::string_view testo) : lessico_(lessico), testo_(testo) {}
+
+  // Finds the names of the tokens of one line; adds them to the result.
+  void pezzo(std::vector<Gettone>& gettoni);
+  // Names vouched for by a full name elsewhere in the text; then the result, in text order.
+  std::optional<std::vector<Entita>> risultato();
+
+ private:
+  struct Candidato {
+    std::size_t inizio = 0;
+    std::size_t fine = 0;
+    std::string chiave;
+  };
+
+  const std::string& chiave(Gettone& gettone) {
+    if (gettone.chiave.empty())
+      gettone.chiave = minuscolo(testo_.substr(gettone.inizio, gettone.fine - gettone.inizio));
+    return gettone.chiave;
+  }
+  std::uint8_t classi(Gettone& gettone) {
+    if (gettone.classi < 0) gettone.classi = lessico_.classi(chiave(gettone));
+    return static_cast<std::uint8_t>(gettone.classi);
+  }
+  bool di(Gettone& gettone, Regola regola) {
+    if (gettone.regole < 0) gettone.regole = static_cast<std::int16_t>(regole_di(chiave(gettone)));
+    return (gettone.regole & regola) != 0;
+  }
+  bool maiuscolo_o_iniziale(const Gettone& gettone) const {
+    return gettone.forma == Forma::Iniziale || gettone.forma == Forma::Maiuscola;
+  }
+  bool iniziale_puntata(const Gettone& gettone) const {
+    return gettone.forma == Forma::Lettera && gettone.punto_dopo;
+  }
+  // A word that is common in ordinary Italian or in a document's captions.
+  bool comune(Gettone& gettone) {
+    return (classi(gettone) & PAROLA) != 0 ||
+           di(gettone, static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_SALUTO | R_BLOCCO));
+  }
+  bool nome(Gettone& gettone) {
+    return gettone.forma != Forma::Lettera && (classi(gettone) & (NOME | NOME_ESTERO)) != 0 &&
+           chiave(gettone).size() >= 2;
+  }
+  bool cognome(Gettone& gettone) {
+    return gettone.forma != Forma::Lettera && (classi(gettone) & COGNOME) != 0;
+  }
+  bool forte(Gettone& gettone) { return nome(gettone) && !comune(gettone); }
+  bool particella(Gettone& gettone) { return di(gettone, R_PARTICELLA); }
+
+  bool titolo(std::vector<Gettone>& gettoni, std::size_t indice);
+  bool saluto(std::vector<Gettone>& gettoni, std::size_t indice);
+  std::size_t forma_societaria(std::size_t pos) const;
+  void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, bool da_titolo,
+                          bool da_saluto, std::vector<Intervallo>& nomi);
+  bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
+  void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
+  void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
+  void aggiungi_persona(std::vector<Gettone>& gettoni, Intervallo nome);
+
+  const Lessico& lessico_;
+  std::string_view testo_;
+  std::vector<Entita> entita_;
+  bool troppe_ = false;
+  // Words of full names found so far, and lone words that would be names beside one of them.
+  std::unordered_set<std::string> pezzi_noti_;
+  std::vector<Candidato> candidati_;
+};
+
+bool Analisi::titolo(std::vector<Gettone>& g, std::size_t i) {
+  if (di(g[i], R_TITOLO)) return true;
+  return di(g[i], R_FINALE_TITOLO) && g[i].separatore == Separatore::PuntoAttaccato && i > 0 &&
+         (di(g[i - 1], R_TITOLO) || di(g[i - 1], R_SALUTO));
+}
+
+bool Analisi::saluto(std::vector<Gettone>& g, std::size_t i) {
+  if (!g[i].inizio_frase && !(i > 0 && di(g[i - 1], R_SALUTO))) return false;
+  return di(g[i], R_SALUTO);
+}
+
+// Bytes of a legal form at `pos` ("S.r.l.", "spa"), 0 when none stands there.
+std::size_t Analisi::forma_societaria(std::size_t pos) const {
+  for (std::string_view forma : FORME_SOCIETARIE) {
+    if (pos + forma.size() > testo_.size()) continue;
+    bool uguale = true;
+    for (std::size_t i = 0; i < forma.size() && uguale; ++i) {
+      const char c = testo_[pos + i];
+      uguale = (c >= 'A' && c <= 'Z' ? static_cast<char>(c + 32) : c) == forma[i];
+    }
+    if (!uguale) continue;
+    const std::size_t dopo = pos + forma.size();
+    if (dopo < testo_.size() && (lettera_ascii(static_cast<unsigned char>(testo_[dopo])) ||
+                                 static_cast<unsigned char>(testo_[dopo]) >= 0x80))
+      continue;
+    return forma.size();
+  }
+  return 0;
+}
+
+// Whether tokens [da, a) begin with given names followed by a surname; `fine` is then the token
+// after the name.
+bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine) {
+  std::size_t dati = 0;
+  bool uno_forte = false;
+  while (da + dati < a && dati < 3 && !particella(g[da + dati]) && nome(g[da + dati])) {
+    uno_forte = uno_forte || forte(g[da + dati]);
+    ++dati;
+  }
+  if (dati == 0) return false;
+  const bool tutto_maiuscolo =
+      std::all_of(g.begin() + static_cast<std::ptrdiff_t>(da), g.begin() + static_cast<std::ptrdiff_t>(a),
+                  [](const Gettone& t) { return t.forma == Forma::Maiuscola; });
+  std::size_t cognome_da = da + dati;
+  while (cognome_da + 1 < a && particella(g[cognome_da])) ++cognome_da;
+  if (cognome_da < a) {
+    Gettone& parola = g[cognome_da];
+    if (!maiuscolo_o_iniziale(parola)) return false;
+    const bool noto = cognome(parola);
+    if (di(parola, R_STRUTTURA) || di(parola, R_TITOLO) || (di(parola, R_BLOCCO) && !noto)) return false;
+    // A name that is also an ordinary word needs a listed surname beside it; a name in
+    // capitals too (a heading in capitals is full of ordinary words).
+    if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto)) return false;
+    if (!noto && (classi(parola) & LUOGO) != 0 && comune(parola)) return false;
+    fine = cognome_da + 1;
+    return true;
+  }
+  if (dati >= 2) {
+    Gettone& ultimo = g[da + dati - 1];
+    if (!(forte(g[da]) || cognome(ultimo))) return false;
+    if (tutto_maiuscolo && !cognome(ultimo)) return false;
+    fine = da + dati;
+    return true;
+  }
+  return false;
+}
+
+void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
+                                 bool da_titolo, bool da_saluto, std::vector<Intervallo>& nomi) {
+  // Initials before a name are left out: "L. Ferrari" gives the surname.
+  while (primo < ultimo && iniziale_puntata(g[primo])) ++primo;
+  if (primo >= ultimo) return;
+  if (di(g[primo], R_BLOCCO)) return;
+  if (da_titolo || (da_saluto && (nome(g[primo]) || cognome(g[primo])))) {
+    const std::size_t fine = std::min(ultimo, primo + 4);
+    // "Dott. ROSSI" alone is a surname in capitals: kept, the capitals pass reads it again.
+    nomi.push_back({primo, fine});
+    return;
+  }
+  for (std::size_t da = primo; da < ultimo;) {
+    std::size_t fine = 0;
+    if (nome_pieno(g, da, ultimo, fine)) {
+      // An ordinary word before a name of two words is not part of it ("Secondo Giacomo Rossi").
+      std::size_t dopo = 0;
+      if (fine - da >= 3 && !forte(g[da]) && nome_pieno(g, da + 1, fine, dopo) && dopo == fine) ++da;
+      nomi.push_back({da, fine});
+      da = fine;
+      continue;
+    }
+    // Surname then given name, as in lists and forms: "Rossi Mario", "ROSSI Mario".
+    if (da + 2 == ultimo && forte(g[da + 1]) && g[da + 1].forma == Forma::Iniziale &&
+        (cognome(g[da]) || (g[da].forma == Forma::Maiuscola && !comune(g[da])))) {
+      nomi.push_back({da, da + 2});
+      break;
+    }
+    // A given name of Italian use alone, when it is no ordinary word and no place.
+    if (g[da].forma == Forma::Iniziale && forte(g[da]) && (classi(g[da]) & (NOME | LUOGO)) == NOME &&
+        g[da].fine - g[da].inizio >= 3) {
+      nomi.push_back({da, da + 1});
+    }
+    ++da;
+  }
+}
+
+void Analisi::aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine) {
+  if (entita_.size() >= MASSIMO_ENTITA) {
+    troppe_ = true;
+    return;
+  }
+  entita_.push_back({etichetta, inizio, fine, std::string(testo_.substr(inizio, fine - inizio))});
+}
+
+void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
+  bool maiuscola = false;
+  bool iniziale = false;
+  for (std::size_t i = nome.primo; i < nome.ultimo; ++i) {
+    maiuscola = maiuscola || g[i].forma == Forma::Maiuscola;
+    iniziale = iniziale || g[i].forma == Forma::Iniziale;
+    if (nome.ultimo - nome.primo >= 2 && !particella(g[i]) && pezzi_noti_.size() < MASSIMO_CANDIDATI)
+      pezzi_noti_.insert(chiave(g[i]));
+  }
+  if (maiuscola && iniziale) {
+    // A name that mixes a word in capitals with written ones ("ROSSI Mario") does not pass
+    // the check of a name's capitals that every finding goes through: its written part does.
+    std::size_t primo = nome.primo;
+    while (primo < nome.ultimo && g[primo].forma == Forma::Maiuscola) ++primo;
+    std::size_t ultimo = primo;
+    while (ultimo < nome.ultimo && g[ultimo].forma != Forma::Maiuscola) ++ultimo;
+    if (ultimo == primo || g[ultimo - 1].fine - g[primo].inizio < 3) return;
+    nome = {primo, ultimo};
+  }
+  aggiungi("PER", g[nome.primo].inizio, g[nome.ultimo - 1].fine);
+}
+
+void Analisi::luoghi(std::vector<Gettone>& g, const std::vector<bool>& occupato) {
+  for (std::size_t i = 0; i < g.size(); ++i) {
+    if (occupato[i] || !maiuscolo_o_iniziale(g[i])) continue;
+    if (g[i].forma == Forma::Maiuscola && g[i].fine - g[i].inizio < 4) continue;
+    if (i > 0 && g[i].separatore == Separatore::Spazio && di(g[i - 1], R_BLOCCO)) continue;
+    // The longest listed place from here, over at most four words.
+    std::string chiave_luogo = chiave(g[i]);
+    std::size_t fine = 0;
+    std::uint8_t classe = classi(g[i]);
+    if (classe & LUOGO) fine = i + 1;
+    for (std::size_t j = i + 1; j < g.size() && j < i + 4 && (classe & INIZIO_LUOGO); ++j) {
+      if (occupato[j] || g[j].separatore != Separatore::Spazio) break;
+      chiave_luogo += ' ';
+      chiave_luogo += chiave(g[j]);
+      const std::uint8_t piu_lungo = lessico_.classi(chiave_luogo);
+      if (piu_lungo & LUOGO) fine = j + 1;
+      if (piu_lungo == 0 && !maiuscolo_o_iniziale(g[j]) && !particella(g[j])) break;
+    }
+    if (fine == 0) continue;
+    if (fine == i + 1) {
+      // A surname alone is no person, so a place that is also one ("Torino") stays a place.
+      const bool ambiguo = comune(g[i]) || (classi(g[i]) & (NOME | NOME_ESTERO)) != 0;
+      const bool preposizione =
+          g[i].elisione || g[i].parentesi_prima ||
+          (i > 0 && g[i].separatore == Separatore::Spazio && di(g[i - 1], R_PREPOSIZIONE));
+      if (ambiguo && !preposizione) continue;
+    }
+    aggiungi("LOC", g[i].inizio, g[fine - 1].fine);
+    i = fine - 1;
+  }
+}
+
+void Analisi::pezzo(std::vector<Gettone>& g) {
+  if (g.empty() || troppe_) return;
+  std::vector<bool> occupato(g.size(), false);
+  std::vector<Intervallo> nomi;
+  std::vector<Intervallo> file_senza_nome;
+  for (std::size_t i = 0; i < g.size();) {
+    const bool inizio_fila = maiuscolo_o_iniziale(g[i]) || iniziale_puntata(g[i]);
+    if (!inizio_fila || titolo(g, i) || saluto(g, i)) {
+      ++i;
+      continue;
+    }
+    // The row of capitalised words from i: joined by single spaces, with particles and
+    // initials inside; a connective in capitals, a title or a legal form ends it.
+    std::size_t fine = i + 1;
+    std::size_t forma = 0;
+    while (fine < g.size()) {
+      Gettone& dopo = g[fine];
+      const bool unito = dopo.separatore == Separatore::Spazio ||
+                         (dopo.separatore == Separatore::Punto && iniziale_puntata(g[fine - 1]));
+      if (!unito) break;
+      if (dopo.forma != Forma::Iniziale && (forma = forma_societaria(dopo.inizio)) != 0) break;
+      if (maiuscolo_o_iniziale(dopo) || iniziale_puntata(dopo)) {
+        if (di(dopo, R_CONNETTIVO) || titolo(g, fine)) break;
+        ++fine;
+        continue;
+      }
+      if (particella(dopo) && fine + 1 < g.size() && g[fine + 1].separatore == Separatore::Spazio &&
+          maiuscolo_o_iniziale(g[fine + 1])) {
+        fine += 2;
+        continue;
+      }
+      break;
+    }
+    if (forma == 0 && fine < g.size() && g[fine].separatore == Separatore::Spazio &&
+        g[fine].forma == Forma::Minuscola)
+      forma = forma_societaria(g[fine].inizio);
+    const std::size_t primo = i;
+    i = fine;
+
+    if (forma != 0) {
+      const std::size_t inizio_org = g[std::max(primo, fine > 4 ? fine - 4 : primo)].inizio;
+      const std::size_t separato = g[fine - 1].fine + 1;
+      aggiungi("ORG", inizio_org, separato + forma);
+      for (std::size_t k = primo; k < fine; ++k) occupato[k] = true;
+      // The tokens of the legal form itself.
+      while (i < g.size() && g[i].inizio < separato + forma) occupato[i++] = true;
+      continue;
+    }
+    if (fine - primo > MASSIMO_PAROLE_NOME) continue;
+
+    bool da_titolo = false;
+    bool da_saluto = false;
+    if (primo > 0 &&
+        (g[primo].separatore == Separatore::Spazio || g[primo].separatore == Separatore::Punto)) {
+      da_titolo = titolo(g, primo - 1);
+      da_saluto = g[primo].separatore == Separatore::Spazio && saluto(g, primo - 1);
+      if (g[primo].separatore == Separatore::Punto && !da_titolo) da_saluto = false;
+    }
+    if (primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_BLOCCO)) continue;
+    const std::size_t prima = nomi.size();
+    persone_della_fila(g, primo, fine, da_titolo, da_saluto, nomi);
+    if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
+  }
+
+  // A row that is a name only beside another: "Rosa e Mario Rossi", "Rossi, Bianchi e Mario
+  // Verdi" once one of them is a full name.
+  auto persona_a = [&](std::size_t indice) {
+    for (const Intervallo& n : nomi)
+      if (n.primo == indice || n.ultimo == indice + 1) return true;
+    return false;
+  };
+  for (bool cambiato = true; cambiato;) {
+    cambiato = false;
+    for (auto fila = file_senza_nome.begin(); fila != file_senza_nome.end();) {
+      bool vicino = false;
+      const std::size_t dopo = fila->ultimo;
+      if (dopo < g.size() && g[dopo].separatore == Separatore::Virgola && persona_a(dopo)) vicino = true;
+      if (dopo + 1 < g.size() && g[dopo].separatore == Separatore::Spazio &&
+          (chiave(g[dopo]) == "e" || chiave(g[dopo]) == "ed") &&
+          g[dopo + 1].separatore == Separatore::Spazio && persona_a(dopo + 1))
+        vicino = true;
+      if (fila->primo > 0 && g[fila->primo].separatore == Separatore::Virgola && persona_a(fila->primo - 1))
+        vicino = true;
+      if (fila->primo > 1 && g[fila->primo].separatore == Separatore::Spazio &&
+          (chiave(g[fila->primo - 1]) == "e" || chiave(g[fila->primo - 1]) == "ed") &&
+          persona_a(fila->primo - 2))
+        vicino = true;
+      const bool di_nome = fila->ultimo - fila->primo <= 3 && g[fila->primo].forma == Forma::Iniziale &&
+                           (nome(g[fila->primo]) || cognome(g[fila->primo]));
+      if (vicino && di_nome) {
+        nomi.push_back(*fila);
+        fila = file_senza_nome.erase(fila);
+        cambiato = true;
+      } else {
+        ++fila;
+      }
+    }
+  }
+  std::sort(nomi.begin(), nomi.end(),
+            [](const Intervallo& a, const Intervallo& b) { return a.primo < b.primo; });
+  for (const Intervallo& n : nomi)
+    for (std::size_t k = n.primo; k < n.ultimo; ++k) occupato[k] = true;
+
+  // Lone words that a full name elsewhere in the text may vouch for.
+  for (const Intervallo& fila : file_senza_nome) {
+    if (fila.ultimo - fila.primo != 1 || g[fila.primo].forma != Forma::Iniziale) continue;
+    Gettone& parola = g[fila.primo];
+    if ((nome(parola) || cognome(parola)) && candidati_.size() < MASSIMO_CANDIDATI) {
+      candidati_.push_back({parola.inizio, parola.fine, chiave(parola)});
+    }
+  }
+  for (const Intervallo& n : nomi) aggiungi_persona(g, n);
+  luoghi(g, occupato);
+}
+
+std::optional<std::vector<Entita>> Analisi::risultato() {
+  if (troppe_) return std::nullopt;
+  std::sort(entita_.begin(), entita_.end(),
+            [](const Entita& a, const Entita& b) { return a.inizio < b.inizio; });
+  std::vector<Entita> aggiunte;
+  for (const Candidato& candidato : candidati_) {
+    if (!pezzi_noti_.contains(candidato.chiave)) continue;
+    // A place found on the same word gives way to the person.
+    auto sopra = std::lower_bound(entita_.begin(), entita_.end(), candidato.inizio,
+                                  [](const Entita& e, std::size_t pos) { return e.inizio < pos; });
+    if (sopra != entita_.end() && sopra->inizio == candidato.inizio) {
+      if (sopra->etichetta != "LOC") continue;
+      sopra->etichetta = "PER";
+      continue;
+    }
+    if (entita_.size() + aggiunte.size() >= MASSIMO_ENTITA) return std::nullopt;
+    aggiunte.push_back({"PER", candidato.inizio, candidato.fine,
+                        std::string(testo_.substr(candidato.inizio, candidato.fine - candidato.inizio))});
+  }
+  if (!aggiunte.empty()) {
+    entita_.insert(entita_.end(), std::make_move_iterator(aggiunte.begin()),
+                   std::make_move_iterator(aggiunte.end()));
+    std::sort(entita_.begin(), entita_.end(),
+              [](const Entita& a, const Entita& b) { return a.inizio < b.inizio; });
+  }
+  // Rows of one piece never overlap; an organisation and a place of the same word may.
+  std::vector<Entita> senza_sovrapposte;
+  for (Entita& e : entita_) {
+    if (!senza_sovrapposte.empty() && e.inizio < senza_sovrapposte.back().fine) continue;
+    senza_sovrapposte.push_back(std::move(e));
+  }
+  return senza_sovrapposte;
+}
+
+}  // namespace
+
+std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo) {
+  Analisi analisi(lessico, testo);
+  std::vector<Gettone> gettoni;
+  gettoni.reserve(256);
+  // What has been seen since the last token of the line.
+  bool spazio = false;
+  bool punto = false;
+  bool virgola = false;
+  bool altro = false;
+  bool fine_frase = true;
+  bool parentesi = false;
+  auto chiudi_pezzo = [&] {
+    analisi.pezzo(gettoni);
+    gettoni.clear();
+  };
+  for (std::size_t pos = 0; pos < testo.size();) {
+    const Carattere c = leggi(testo, pos);
+    if (!c.lettera) {
+      if (fine_riga(c.codice)) {
+        chiudi_pezzo();
+        fine_frase = true;
+        spazio = punto = virgola = altro = parentesi = false;
+      } else if (c.spazio) {
+        spazio = true;
+      } else if (c.codice == U'.') {
+        if (!gettoni.empty() && gettoni.back().fine == pos) gettoni.back().punto_dopo = true;
+        punto = true;
+      } else if (c.codice == U',') {
+        virgola = true;
+      } else {
+        altro = true;
+        if (c.codice == U'!' || c.codice == U'?' || c.codice == U';' || c.codice == U':') fine_frase = true;
+        if (c.codice == U'(') parentesi = true;
+      }
+      pos += c.lunghezza;
+      continue;
+    }
+    // A word: letters, with apostrophes and hyphens between letters.
+    Gettone gettone;
+    gettone.inizio = pos;
+    std::size_t fine = pos;
+    while (fine < testo.size()) {
+      const Carattere dentro = leggi(testo, fine);
+      if (dentro.lettera) {
+        fine += dentro.lunghezza;
+        continue;
+      }
+      if ((apostrofo(dentro.codice) || dentro.codice == U'-') && fine + dentro.lunghezza < testo.size() &&
+          leggi(testo, fine + dentro.lunghezza).lettera) {
+        fine += dentro.lunghezza;
+        continue;
+      }
+      break;
+    }
+    gettone.fine = fine;
+    descrivi(testo, gettone);
+    if (gettoni.empty()) {
+      gettone.separatore = Separatore::Inizio;
+    } else if (altro) {
+      gettone.separatore = Separatore::Altro;
+    } else if (virgola) {
+      gettone.separatore = punto ? Separatore::Altro : Separatore::Virgola;
+    } else if (punto) {
+      gettone.separatore = spazio ? Separatore::Punto : Separatore::PuntoAttaccato;
+    } else {
+      gettone.separatore = Separatore::Spazio;
+    }
+    // A full stop ends a sentence unless it closes an abbreviation or an initial.
+    if (punto && spazio && !gettoni.empty()) {
+      Gettone& prima = gettoni.back();
+      const std::string parola = minuscolo(testo.substr(prima.inizio, prima.fine - prima.inizio));
+      if (prima.forma != Forma::Lettera && (regole_di(parola) & (R_TITOLO | R_FINALE_TITOLO)) == 0)
+        fine_frase = true;
+    }
+    gettone.inizio_frase = fine_frase;
+    gettone.parentesi_prima = parentesi && !spazio;
+    gettoni.push_back(std::move(gettone));
+    spazio = punto = virgola = altro = parentesi = fine_frase = false;
+    pos = fine;
+    if (gettoni.size() >= MASSIMO_GETTONI_PEZZO) chiudi_pezzo();
+  }
+  chiudi_pezzo();
+  return analisi.risultato();
+}
+
+}  // namespace mirvessa::ner

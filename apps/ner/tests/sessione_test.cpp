@@ -1,0 +1,90 @@
+// The program mirvessa-ner as the detection uses it: started by the project's recogniser
+// session, its answers converted and checked as every recogniser answer is, and read again
+// by the provider's pass over names in capitals.
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "detection/ner_provider.h"
+#include "detection/sessione_ner.h"
+
+namespace mirvessa::ner {
+namespace {
+
+struct Caso {
+  std::string testo;
+  std::vector<std::string> persone;  // the values of the person findings, in text order
+};
+
+std::vector<std::string> persone_di(const std::vector<DetectedEntity>& trovate) {
+  std::vector<std::pair<std::size_t, std::string>> persone;
+  for (const DetectedEntity& t : trovate) {
+    if (t.category == EntityCategory::NomeCompleto) persone.emplace_back(t.start, t.original_value);
+  }
+  std::sort(persone.begin(), persone.end());
+  std::vector<std::string> valori;
+  for (auto& [inizio, valore] : persone) valori.push_back(std::move(valore));
+  return valori;
+}
+
+const Caso CASI[] = {
+    {"La dott.ssa Giulia Bianchi riceve il martedì. L'avv. Luca De Santis ha la pratica; in copia "
+     "Mario Rossi (Milano).",
+     {"Giulia Bianchi", "Luca De Santis", "Mario Rossi"}},
+    {"Mario Rossi, Luca De Santis e Anna Maria Dell'Acqua firmano.",
+     {"Mario Rossi", "Luca De Santis", "Anna Maria Dell'Acqua"}},
+    {"Ha telefonato Rossi Mario.", {"Rossi Mario"}},
+    {"Gentile Dott. Ferrari, sig. Esposito e Avv. De Santis: il verbale è pronto.",
+     {"Ferrari", "Esposito", "De Santis"}},
+    {"Caro Marco, ti scrivo.", {"Marco"}},
+    {"Gentile signora Rossi, la pratica è chiusa.", {"Rossi"}},
+    {"Visitato dal dott. L. Ferrari.", {"Ferrari"}},
+    {"Rosa e Mario Rossi sono arrivati.", {"Rosa", "Mario Rossi"}},
+    {"Erano presenti Rossi, Bianchi e Mario Verdi.", {"Rossi", "Bianchi", "Mario Verdi"}},
+    {"Ha firmato Franco Gentile. Più tardi Gentile ha telefonato.", {"Franco Gentile", "Gentile"}},
+    {"Gentile Serena, la domanda è accolta.", {"Serena"}},
+    {"Ho comprato una rosa rossa.", {}},
+    {"Il prezzo è franco fabbrica.", {}},
+    {"Il sole splende. Una serata serena, un vino bianco, un gesto gentile, un fiore viola.", {}},
+    {"Rosa, Franco e Serena sono parole.", {}},
+    // A name never crosses a line or a sentence end.
+    {"Scrive Mario\nRossi risponde.", {"Mario"}},
+    {"Ne ha parlato Luca. Rossi ha risposto.", {"Luca"}},
+    {"In copia LUCIA FERRARI.", {"LUCIA FERRARI"}},
+};
+
+TEST(SessioneProgramma, CasiDelRiconoscimento) {
+  auto sessione = std::make_shared<detection::SessioneNer>(MIRVESSA_NER_ESEGUIBILE, "", "xx_ent_wiki_sm");
+  for (const Caso& caso : CASI) {
+    auto trovate = sessione->analizza(caso.testo);
+    ASSERT_TRUE(trovate) << caso.testo;
+    EXPECT_EQ(persone_di(*trovate), caso.persone) << caso.testo;
+  }
+}
+
+// The given name is what can pass the check of a name's capitals, in both passes.
+TEST(SessioneProgramma, CognomeInMaiuscoleSuperaIlPassaggioDelleMaiuscole) {
+  auto sessione = std::make_shared<detection::SessioneNer>(MIRVESSA_NER_ESEGUIBILE, "", "xx_ent_wiki_sm");
+  const detection::SpacySidecarProvider provider(MIRVESSA_NER_ESEGUIBILE, "", "xx_ent_wiki_sm", "MIT", true,
+                                                 sessione);
+  const std::string testo = "ROSSI Mario, nato a Bari.";
+  auto trovate = provider.detect(testo);
+  ASSERT_TRUE(trovate);
+  std::vector<const DetectedEntity*> persone;
+  for (const DetectedEntity& t : *trovate)
+    if (t.category == EntityCategory::NomeCompleto) persone.push_back(&t);
+  ASSERT_EQ(persone.size(), 1u);
+  EXPECT_EQ(testo.substr(persone[0]->start, persone[0]->end - persone[0]->start), "Mario");
+}
+
+TEST(SessioneProgramma, FormaAUnaVolta) {
+  auto trovate = detection::scan_generic_ner_with_timeout("Gentile Mario Rossi, a presto.",
+                                                          MIRVESSA_NER_ESEGUIBILE, "", "it_core_news_sm");
+  ASSERT_TRUE(trovate);
+  EXPECT_EQ(persone_di(*trovate), std::vector<std::string>{"Mario Rossi"});
+}
+
+}  // namespace
+}  // namespace mirvessa::ner

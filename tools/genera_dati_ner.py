@@ -1,0 +1,197 @@
+#!/usr/bin/env python3
+"""Generates the word lists of the name recogniser (apps/ner/dati/).
+
+    python3 tools/genera_dati_ner.py [output directory]
+
+Takes, into a scratch directory that is removed at the end, the packages named in
+apps/ner/dati/NOTICE: two npm packages (`npm pack`) and one Debian package (`apt-get download`
+and `dpkg-deb -x`; it is not installed). Each package's licence is checked before its data is
+read. Needs npm, node, apt-get and dpkg-deb; nothing of this is needed to build or run the
+program. Every list is UTF-8, one entry a line, sorted by byte value, without duplicates.
+"""
+import json
+import pathlib
+import re
+import shutil
+import subprocess
+import sys
+import tempfile
+import unicodedata
+
+FAKER = "@faker-js/faker@10.6.0"
+ITALIA = "@italia-tools/faker@0.2.0-alpha.0"
+PATTERN = "python3-pattern"
+PATTERN_VERSIONE = "2.6+git20180818-4"
+# Names of the Italian first-name lists counted fewer times than this are left out.
+CONTEGGIO_MINIMO = 5
+
+# Pronouns and possessives that open many sentences, some of them also names ("Mia"): our own.
+PAROLE_FUNZIONALI = """
+mia mie mio miei tua tue tuo tuoi sua sue suo suoi nostra nostre nostro nostri vostra vostre
+vostro vostri loro lei lui noi voi essi esse egli ella questa questo quella quello
+""".split()
+# Words of the spelling list counted at least this many times count as ordinary, unless they
+# are Italian given names, surnames or places (the list is in lower case: "mario" is in it too).
+CONTEGGIO_ORTOGRAFIA = 3
+
+# Foreign places commonly met in Italian documents, in their Italian form (our own list).
+LUOGHI_ESTERI = """
+Amsterdam Atene Barcellona Berlino Berna Bruxelles Bucarest Budapest Buenos Aires Il Cairo
+Casablanca Copenaghen Dublino Francoforte Ginevra Istanbul Kiev Lione Lisbona Londra
+Los Angeles Losanna Lugano Madrid Marsiglia Monaco di Baviera Mosca New York Nizza Oslo Parigi
+Pechino Praga Rabat San Paolo Shanghai Siviglia Stoccarda Stoccolma Tirana Tokyo Tunisi
+Varsavia Vienna Zagabria Zurigo Dakar Lagos Manila Mumbai Nuova Delhi Toronto Montréal
+Chicago Boston Washington Sydney Melbourne Colonia Amburgo Strasburgo Bordeaux Tolosa Valencia
+Porto Salonicco Belgrado Sarajevo Lubiana Bratislava Chisinau Odessa Leopoli Cracovia
+""".split()
+LUOGHI_ESTERI_COMPOSTI = ["Buenos Aires", "Il Cairo", "Los Angeles", "Monaco di Baviera",
+                          "New York", "San Paolo", "Nuova Delhi"]
+
+LATINO = re.compile(r"^[^\W\d_]+(?:[ '’-][^\W\d_]+)*$")
+
+
+def esegui(comando, cartella):
+    subprocess.run(comando, cwd=cartella, check=True, stdout=subprocess.DEVNULL)
+
+
+def latino(testo):
+    if not LATINO.match(testo):
+        return False
+    return all(not c.isalpha() or "LATIN" in unicodedata.name(c, "") for c in testo)
+
+
+def titolo(parola):
+    # "MARIA TERESA" -> "Maria Teresa", "D'ANGELO" -> "D'Angelo"
+    return re.sub(r"[^\W\d_]+", lambda m: m.group(0)[0].upper() + m.group(0)[1:].lower(), parola)
+
+
+def controlla_mit(cartella, nome):
+    licenza = cartella / "LICENSE"
+    dichiarata = json.loads((cartella / "package.json").read_text(encoding="utf-8")).get("license")
+    if dichiarata != "MIT":
+        sys.exit(f"{nome}: licenza dichiarata {dichiarata!r}, non MIT")
+    if licenza.exists() and "Permission is hereby granted, free of charge" not in licenza.read_text(
+            encoding="utf-8"):
+        sys.exit(f"{nome}: il file LICENSE non è il testo MIT")
+
+
+def scarica_npm(scratch, pacchetto):
+    esegui(["npm", "pack", "--silent", pacchetto], scratch)
+    archivio = max(scratch.glob("*.tgz"), key=lambda p: p.stat().st_mtime)
+    destinazione = scratch / archivio.stem
+    destinazione.mkdir()
+    esegui(["tar", "xzf", str(archivio), "-C", str(destinazione)], scratch)
+    cartella = destinazione / "package"
+    controlla_mit(cartella, pacchetto)
+    return cartella
+
+
+def node(script):
+    uscita = subprocess.run(["node", "--input-type=module", "-e", script], check=True,
+                            capture_output=True, text=True)
+    return json.loads(uscita.stdout)
+
+
+def dati_faker(cartella):
+    indice = (cartella / "dist" / "index.js").as_uri()
+    return node(f"""
+const m = await import("{indice}");
+const piatta = (v) => v == null ? [] : Array.isArray(v) ? v.flat() : Object.values(v).flat();
+const nomi = {{}}, cognomi = {{}};
+for (const [locale, def] of Object.entries(m.allLocales)) {{
+  nomi[locale] = piatta(def.person?.first_name);
+  cognomi[locale] = piatta(def.person?.last_name);
+}}
+console.log(JSON.stringify({{nomi, cognomi, paesi: m.allLocales.it.location.country}}));
+""")
+
+
+def dati_italia(cartella):
+    dati = (cartella / "dist" / "lib" / "data")
+    return node(f"""
+const carica = async (f) => (await import("{dati.as_uri()}/" + f)).default;
+const f = await carica("femaleFirstNames.json.mjs"), mm = await carica("maleFirstNames.json.mjs");
+const cognomi = await carica("lastNames.json.mjs"), prov = await carica("lastNamesByProvince.json.mjs");
+const comuni = await carica("cities.json.mjs"), paesi = await carica("countries.json.mjs");
+console.log(JSON.stringify({{
+  nomi: [...f.items, ...mm.items].filter(x => x.weight >= {CONTEGGIO_MINIMO}).map(x => x.value),
+  cognomi: [...cognomi, ...prov.flatMap(p => p.surnames)],
+  luoghi: [...comuni.flatMap(c => [c.nome, c.provincia.nome, c.regione.nome]),
+           ...paesi.map(p => p.denominazioneIt)],
+}}));
+""")
+
+
+def parole_pattern(scratch):
+    esegui(["apt-get", "download", f"{PATTERN}={PATTERN_VERSIONE}"], scratch)
+    pacchetto = next(scratch.glob(f"{PATTERN}_*.deb"))
+    estratto = scratch / "pattern"
+    esegui(["dpkg-deb", "-x", str(pacchetto), str(estratto)], scratch)
+    copyright_ = (estratto / "usr/share/doc" / PATTERN / "copyright").read_text(encoding="utf-8")
+    if not re.search(r"Files: \*\nCopyright:[^\n]*\nLicence: BSD-3-clause", copyright_):
+        sys.exit(f"{PATTERN}: la licenza dei file del pacchetto non è BSD-3-clause")
+    italiano = next(estratto.glob("usr/lib/python3/dist-packages/pattern/text/it"))
+    # The frequency list of the package's own licence. The part-of-speech lexicon beside it is
+    # mined from Wiktionary under the GNU FDL and is not used.
+    frequenze = (italiano / "it-frequency.txt").read_text(encoding="utf-8-sig")
+    if frequenze.startswith(";;;"):
+        sys.exit(f"{PATTERN}: it-frequency.txt porta ora una licenza propria, da rivedere")
+    parole = set()
+    for riga in frequenze.splitlines():
+        parola = riga.split(" ")[0]
+        if parola.isalpha() and parola == parola.lower():
+            parole.add(parola)
+    # The spelling list beside it (word and count), of the same licence.
+    ortografia = set()
+    for riga in (italiano / "it-spelling.txt").read_text(encoding="utf-8-sig").splitlines():
+        campi = riga.split(" ")
+        if riga.startswith(";;;") or len(campi) != 2 or not campi[1].isdigit():
+            continue
+        if campi[0].isalpha() and campi[0] == campi[0].lower() and int(campi[1]) >= CONTEGGIO_ORTOGRAFIA:
+            ortografia.add(campi[0])
+    return parole, ortografia
+
+
+def scrivi(cartella, nome, voci):
+    voci = sorted({v for v in voci if v}, key=lambda v: v.encode("utf-8"))
+    (cartella / nome).write_text("".join(v + "\n" for v in voci), encoding="utf-8")
+    print(f"{nome}: {len(voci)} voci", file=sys.stderr)
+
+
+def main():
+    uscita = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
+                          pathlib.Path(__file__).resolve().parent.parent / "apps/ner/dati")
+    scratch = pathlib.Path(tempfile.mkdtemp(prefix="dati-ner-"))
+    try:
+        faker = dati_faker(scarica_npm(scratch, FAKER))
+        italia = dati_italia(scarica_npm(scratch, ITALIA))
+        parole, ortografia = parole_pattern(scratch)
+    finally:
+        shutil.rmtree(scratch, ignore_errors=True)
+
+    nomi = {titolo(n) for n in italia["nomi"] + faker["nomi"]["it"] if latino(n)}
+    cognomi = {titolo(c) for c in italia["cognomi"] if latino(c)}
+    nomi_esteri = set()
+    for locale, lista in faker["nomi"].items():
+        nomi_esteri |= {titolo(n) for n in lista if isinstance(n, str) and latino(n)}
+    nomi_esteri -= nomi
+    for locale, lista in faker["cognomi"].items():
+        cognomi |= {titolo(c) for c in lista if isinstance(c, str) and latino(c)}
+    luoghi = {l for l in italia["luoghi"] + faker["paesi"] if latino(l)}
+    luoghi |= set(LUOGHI_ESTERI_COMPOSTI) | {
+        l for l in LUOGHI_ESTERI if not any(l in c.split() for c in LUOGHI_ESTERI_COMPOSTI)}
+
+    # The spelling list is in lower case and holds proper names too: only its other words count.
+    propri = {n.lower() for n in nomi} | {c.lower() for c in cognomi} | {l.lower() for l in luoghi}
+    parole |= {p for p in ortografia if p not in propri} | set(PAROLE_FUNZIONALI)
+
+    uscita.mkdir(parents=True, exist_ok=True)
+    scrivi(uscita, "nomi.txt", nomi)
+    scrivi(uscita, "nomi_esteri.txt", nomi_esteri)
+    scrivi(uscita, "cognomi.txt", cognomi)
+    scrivi(uscita, "luoghi.txt", luoghi)
+    scrivi(uscita, "parole_comuni.txt", parole)
+
+
+if __name__ == "__main__":
+    main()
