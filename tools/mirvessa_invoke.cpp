@@ -1,4 +1,5 @@
 // mirvessa-invoke <command> ['<json arguments>'] [--risorse <dir>] [--marchio '<json brand>']
+//                 [--base-ai <provider>=<url>]...
 //
 // Runs one command of the program without a window: the managed states and the setup hook as
 // the program builds them (data directory from MIRVESSA_DATA_DIR or HOME), then the command
@@ -7,6 +8,9 @@
 //
 // --marchio '{"id":…,"name":…,"color":…|null}' sets the organisation brand for the run (an empty
 // id: no brand), in place of the one compiled in.
+//
+// --base-ai openai=http://127.0.0.1:8080 sends that provider's requests to another base (scheme
+// and host, no trailing "/"; plain http only to a loopback host), for this run; repeatable.
 #include <glib.h>
 #include <signal.h>
 
@@ -18,6 +22,7 @@
 #include <string>
 #include <string_view>
 
+#include "ai_chat/cliente.h"
 #include "desktop/avvio.h"
 #include "desktop/dispatcher.h"
 #include "desktop/impostazioni.h"
@@ -28,7 +33,7 @@ namespace {
 int uso() {
   std::fputs(
       "uso: mirvessa-invoke <comando> ['<argomenti JSON>'] [--risorse <cartella>] [--marchio '<marchio "
-      "JSON>']\n",
+      "JSON>'] [--base-ai <fornitore>=<indirizzo>]...\n",
       stderr);
   return 2;
 }
@@ -61,6 +66,20 @@ std::optional<std::optional<mirvessa::desktop::MarchioConfigurato>> leggi_marchi
   return std::optional<desktop::MarchioConfigurato>(std::move(marchio));
 }
 
+// "<provider code>=<base>" into the base of that provider; false for anything else.
+bool imposta_base_ai(std::string_view testo, mirvessa::ai_chat::Endpoint& endpoint) {
+  using mirvessa::ai_chat::Fornitore;
+  const std::size_t uguale = testo.find('=');
+  if (uguale == std::string_view::npos || uguale + 1 == testo.size()) return false;
+  const std::optional<Fornitore> fornitore = Fornitore::da_codice(testo.substr(0, uguale));
+  if (!fornitore) return false;
+  std::string& base = *fornitore == Fornitore::OpenAi      ? endpoint.openai
+                      : *fornitore == Fornitore::Anthropic ? endpoint.anthropic
+                                                           : endpoint.google;
+  base = std::string(testo.substr(uguale + 1));
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -85,6 +104,13 @@ int main(int argc, char** argv) {
         return 2;
       }
       impostazioni.marchio = std::move(*marchio);
+    } else if (parola == "--base-ai") {
+      if (++i >= argc) return uso();
+      if (!imposta_base_ai(argv[i], impostazioni.endpoint_ai)) {
+        std::fputs("--base-ai vuole <fornitore>=<indirizzo>, con fornitore openai, anthropic o google\n",
+                   stderr);
+        return 2;
+      }
     } else if (!nome) {
       nome = parola;
     } else if (!testo_argomenti) {

@@ -7,6 +7,7 @@
 #include <array>
 
 #include "comandi_flusso.h"
+#include "desktop/ai_comandi.h"
 #include "desktop/attestazione.h"
 #include "desktop/controllo_finale.h"
 #include "desktop/esportazione.h"
@@ -107,12 +108,12 @@ const std::array<Comando, 40> TABELLA = {{
     {"logo_marchio", E::Asincrona, SENZA_ARGOMENTI, nullptr},
     {"controlla_aggiornamenti", E::Asincrona, SENZA_ARGOMENTI, nullptr},
     {"scarica_aggiornamento", E::Asincrona, SENZA_ARGOMENTI, nullptr},
-    {"ai_invia", E::Asincrona, A_RICHIESTA, nullptr},
-    {"estendi_protezione", E::Asincrona, A_ESTENDI, nullptr},
-    {"ai_modelli", E::Asincrona, A_FORNITORE, nullptr},
-    {"ai_salva_chiave", E::Asincrona, A_CHIAVE, nullptr},
-    {"ai_rimuovi_chiave", E::Asincrona, A_FORNITORE, nullptr},
-    {"ai_stato", E::Asincrona, SENZA_ARGOMENTI, nullptr},
+    {"ai_invia", E::Asincrona, A_RICHIESTA, ai_comandi::ai_invia},
+    {"estendi_protezione", E::Asincrona, A_ESTENDI, ai_comandi::estendi_protezione},
+    {"ai_modelli", E::Asincrona, A_FORNITORE, ai_comandi::ai_modelli},
+    {"ai_salva_chiave", E::Asincrona, A_CHIAVE, ai_comandi::ai_salva_chiave},
+    {"ai_rimuovi_chiave", E::Asincrona, A_FORNITORE, ai_comandi::ai_rimuovi_chiave},
+    {"ai_stato", E::Asincrona, SENZA_ARGOMENTI, ai_comandi::ai_stato},
 }};
 
 }  // namespace

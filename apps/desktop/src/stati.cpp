@@ -2,9 +2,6 @@
 
 #include <algorithm>
 
-#include "crypto/capacita.h"
-#include "crypto/hex.h"
-#include "shared_types/unicode.h"
 
 namespace mirvessa::desktop {
 
@@ -91,28 +88,6 @@ void RetentionState::segnala_in_uso(std::string_view id) {
 std::optional<std::string> RetentionState::in_uso() {
   std::lock_guard blocco(mutex_);
   return in_uso_;
-}
-
-std::optional<std::string> Approvati::impronta(std::string_view testo) {
-  const std::string_view pulito = unicode::senza_spazi_ai_bordi(testo);
-  if (pulito.empty()) return std::nullopt;
-  return crypto::hex_di(crypto::capacita::digest_di(pulito));
-}
-
-void Approvati::approva(std::string_view testo) {
-  std::optional<std::string> valore = impronta(testo);
-  if (!valore) return;
-  std::lock_guard blocco(mutex_);
-  if (std::ranges::find(impronte_, *valore) != impronte_.end()) return;
-  impronte_.push_back(std::move(*valore));
-  if (impronte_.size() > CAPIENZA) impronte_.pop_front();
-}
-
-bool Approvati::e_approvato(std::string_view testo) {
-  const std::optional<std::string> valore = impronta(testo);
-  if (!valore) return false;
-  std::lock_guard blocco(mutex_);
-  return std::ranges::find(impronte_, *valore) != impronte_.end();
 }
 
 namespace retention {

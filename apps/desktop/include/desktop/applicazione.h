@@ -61,7 +61,7 @@ class Applicazione {
   StorageState storage_;
   StatoNer stato_ner_;
   RetentionState retention_;
-  AiState ai_;
+  AiState ai_{impostazioni_};
 };
 
 }  // namespace mirvessa::desktop

@@ -6,6 +6,8 @@
 #include <optional>
 #include <string>
 
+#include "ai_chat/cliente.h"
+
 namespace mirvessa::desktop {
 
 // The organisation brand in force: its id (the path of its logo on the vendor's server), the name
@@ -26,6 +28,11 @@ std::optional<MarchioConfigurato> marchio_di_build();
 
 struct ImpostazioniEsecuzione {
   std::optional<MarchioConfigurato> marchio = marchio_di_build();
+
+  // The AI client: the providers' bases and its time-outs (the developer tool and the tests
+  // point them at a loopback server and shorten the waits).
+  ai_chat::Endpoint endpoint_ai;
+  ai_chat::Tempi tempi_ai;
 };
 
 }  // namespace mirvessa::desktop
