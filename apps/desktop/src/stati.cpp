@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-
 namespace mirvessa::desktop {
 
 std::string_view nome_evento(EventoAudit evento) {
