@@ -1,6 +1,7 @@
 // mirvessa-invoke <command> ['<json arguments>'] [--risorse <dir>] [--chiave-pacchetti-fidata <hex>]
 //                 [--marchio '<json brand>'] [--manifest-aggiornamenti <url>]
 //                 [--chiave-aggiornamenti-fidata <hex>] [--base-marchi <url>]
+//                 [--base-ai <provider>=<url>]...
 //
 // Runs one command of the program without a window: the managed states and the setup hook as
 // the program builds them (data directory from MIRVESSA_DATA_DIR or HOME), then the command
@@ -14,6 +15,9 @@
 // id: no brand), in place of the one compiled in. --manifest-aggiornamenti URL and --base-marchi URL
 // name where the update manifest and the brand's logo come from; --chiave-aggiornamenti-fidata HEX
 // (repeatable) gives the update keys for the run in place of the built-in one.
+//
+// --base-ai openai=http://127.0.0.1:8080 sends that provider's requests to another base (scheme
+// and host, no trailing "/"; plain http only to a loopback host), for this run; repeatable.
 #include <glib.h>
 #include <signal.h>
 
@@ -28,6 +32,7 @@
 #include <utility>
 
 #include "crypto/hex.h"
+#include "ai_chat/cliente.h"
 #include "desktop/avvio.h"
 #include "desktop/dispatcher.h"
 #include "desktop/impostazioni.h"
@@ -41,7 +46,7 @@ int uso() {
       "uso: mirvessa-invoke <comando> ['<argomenti JSON>'] [--risorse <cartella>] "
       "[--chiave-pacchetti-fidata <64 cifre esadecimali>] [--marchio '<marchio JSON>']\n"
       "  [--manifest-aggiornamenti <url>] [--chiave-aggiornamenti-fidata <64 cifre esadecimali>] "
-      "[--base-marchi <url>]\n",
+      "[--base-marchi <url>] [--base-ai <fornitore>=<indirizzo>]...\n",
       stderr);
   return 2;
 }
@@ -72,6 +77,20 @@ std::optional<std::optional<mirvessa::desktop::MarchioConfigurato>> leggi_marchi
   if (marchio.id.empty()) return std::optional<desktop::MarchioConfigurato>();
   if (!desktop::id_marchio_valido(marchio.id)) return std::nullopt;
   return std::optional<desktop::MarchioConfigurato>(std::move(marchio));
+}
+
+// "<provider code>=<base>" into the base of that provider; false for anything else.
+bool imposta_base_ai(std::string_view testo, mirvessa::ai_chat::Endpoint& endpoint) {
+  using mirvessa::ai_chat::Fornitore;
+  const std::size_t uguale = testo.find('=');
+  if (uguale == std::string_view::npos || uguale + 1 == testo.size()) return false;
+  const std::optional<Fornitore> fornitore = Fornitore::da_codice(testo.substr(0, uguale));
+  if (!fornitore) return false;
+  std::string& base = *fornitore == Fornitore::OpenAi      ? endpoint.openai
+                      : *fornitore == Fornitore::Anthropic ? endpoint.anthropic
+                                                           : endpoint.google;
+  base = std::string(testo.substr(uguale + 1));
+  return true;
 }
 
 }  // namespace
@@ -119,6 +138,13 @@ int main(int argc, char** argv) {
       crypto::firma::ChiavePubblica chiave{};
       std::copy(byte->begin(), byte->end(), chiave.begin());
       impostazioni.chiavi_aggiornamenti_fidate.push_back(chiave);
+    } else if (parola == "--base-ai") {
+      if (++i >= argc) return uso();
+      if (!imposta_base_ai(argv[i], impostazioni.endpoint_ai)) {
+        std::fputs("--base-ai vuole <fornitore>=<indirizzo>, con fornitore openai, anthropic o google\n",
+                   stderr);
+        return 2;
+      }
     } else if (!nome) {
       nome = parola;
     } else if (!testo_argomenti) {

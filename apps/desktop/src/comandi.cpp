@@ -10,6 +10,7 @@
 #include "comandi_flusso.h"
 #include "comandi_vocabolario.h"
 #include "desktop/aggiornamenti.h"
+#include "desktop/ai_comandi.h"
 #include "desktop/attestazione.h"
 #include "desktop/controllo_finale.h"
 #include "desktop/registro_audit.h"
@@ -115,12 +116,12 @@ const std::array<Comando, 41> TABELLA = {{
     {"logo_marchio", E::Asincrona, SENZA_ARGOMENTI, logo_marchio},
     {"controlla_aggiornamenti", E::Asincrona, SENZA_ARGOMENTI, controlla_aggiornamenti},
     {"scarica_aggiornamento", E::Asincrona, SENZA_ARGOMENTI, scarica_aggiornamento},
-    {"ai_invia", E::Asincrona, A_RICHIESTA, nullptr},
-    {"estendi_protezione", E::Asincrona, A_ESTENDI, nullptr},
-    {"ai_modelli", E::Asincrona, A_FORNITORE, nullptr},
-    {"ai_salva_chiave", E::Asincrona, A_CHIAVE, nullptr},
-    {"ai_rimuovi_chiave", E::Asincrona, A_FORNITORE, nullptr},
-    {"ai_stato", E::Asincrona, SENZA_ARGOMENTI, nullptr},
+    {"ai_invia", E::Asincrona, A_RICHIESTA, ai_comandi::ai_invia},
+    {"estendi_protezione", E::Asincrona, A_ESTENDI, ai_comandi::estendi_protezione},
+    {"ai_modelli", E::Asincrona, A_FORNITORE, ai_comandi::ai_modelli},
+    {"ai_salva_chiave", E::Asincrona, A_CHIAVE, ai_comandi::ai_salva_chiave},
+    {"ai_rimuovi_chiave", E::Asincrona, A_FORNITORE, ai_comandi::ai_rimuovi_chiave},
+    {"ai_stato", E::Asincrona, SENZA_ARGOMENTI, ai_comandi::ai_stato},
     {"leggi_marchio", E::Principale, SENZA_ARGOMENTI, leggi_marchio},
 }};
 

@@ -3,10 +3,6 @@
 #include <algorithm>
 #include <system_error>
 
-#include "crypto/capacita.h"
-#include "crypto/hex.h"
-#include "shared_types/unicode.h"
-
 namespace mirvessa::desktop {
 
 std::string_view nome_evento(EventoAudit evento) {
@@ -115,28 +111,6 @@ void RetentionState::ferma() {
   sveglia_.notify_all();
   std::lock_guard blocco_filo(mutex_filo_);
   if (filo_.joinable()) filo_.join();
-}
-
-std::optional<std::string> Approvati::impronta(std::string_view testo) {
-  const std::string_view pulito = unicode::senza_spazi_ai_bordi(testo);
-  if (pulito.empty()) return std::nullopt;
-  return crypto::hex_di(crypto::capacita::digest_di(pulito));
-}
-
-void Approvati::approva(std::string_view testo) {
-  std::optional<std::string> valore = impronta(testo);
-  if (!valore) return;
-  std::lock_guard blocco(mutex_);
-  if (std::ranges::find(impronte_, *valore) != impronte_.end()) return;
-  impronte_.push_back(std::move(*valore));
-  if (impronte_.size() > CAPIENZA) impronte_.pop_front();
-}
-
-bool Approvati::e_approvato(std::string_view testo) {
-  const std::optional<std::string> valore = impronta(testo);
-  if (!valore) return false;
-  std::lock_guard blocco(mutex_);
-  return std::ranges::find(impronte_, *valore) != impronte_.end();
 }
 
 }  // namespace mirvessa::desktop

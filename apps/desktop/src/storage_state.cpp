@@ -72,6 +72,7 @@ StorageState::StorageState(const OrigineDati& origine) {
   vocabulary_path_ = cartella / storage::preferenze::FILE_VOCABOLARIO;
   logo_path_ = cartella / FILE_LOGO;
   updates_path_ = cartella / storage::preferenze::FILE_AGGIORNAMENTI;
+  ai_keys_path_ = cartella / storage::preferenze::FILE_AI_CHIAVI;
   auto store = storage::DocumentStore::apri(cartella / FILE_DATABASE, key_->byte());
   if (!store) {
     error_ = store.error().testo();

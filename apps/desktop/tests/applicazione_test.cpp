@@ -234,30 +234,6 @@ TEST(Avvio, PreferenzeERegistroDiAudit) {
             "vocabolario personale e il NER.\n");
 }
 
-TEST(Approvati, ImprontaCapienzaEOrdine) {
-  Approvati approvati;
-  approvati.approva(" testo ");
-  EXPECT_TRUE(approvati.e_approvato("testo"));
-  EXPECT_TRUE(approvati.e_approvato("\ttesto\n"));
-  const std::string impronta = "7ca0172850c53065046beeac3cdec3fe921532dbfebdf7efeb5c33d019cd7798";
-  EXPECT_EQ(Approvati::impronta(" testo "), impronta);
-  EXPECT_EQ(Approvati::impronta("testo"), impronta);
-  EXPECT_EQ(Approvati::impronta(" \n"), std::nullopt);
-  approvati.approva("   ");
-  approvati.approva("");
-  EXPECT_FALSE(approvati.e_approvato(" "));
-  EXPECT_FALSE(approvati.e_approvato(""));
-
-  // Entering "testo" again does not renew it: it is still the oldest, and the first to go.
-  for (int i = 0; i < 255; ++i) approvati.approva("voce " + std::to_string(i));
-  approvati.approva("testo");
-  EXPECT_TRUE(approvati.e_approvato("testo"));
-  approvati.approva("voce 255");
-  EXPECT_FALSE(approvati.e_approvato("testo"));
-  EXPECT_TRUE(approvati.e_approvato("voce 0"));
-  EXPECT_TRUE(approvati.e_approvato("voce 255"));
-}
-
 TEST(Avvio, IndirizziApribili) {
   struct Caso {
     const char* url;

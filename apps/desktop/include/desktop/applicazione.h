@@ -4,7 +4,8 @@
 // The directories are fixed at creation; the managed states serialise their own use, so the
 // handle may be shared by every thread of the program. The states are created in the order of
 // their members: sessions, dictionaries, storage (which may create the data directory, the key
-// and the database), recogniser, retention, AI.
+// and the database), recogniser, retention, AI (whose provider client takes its bases and
+// time-outs from the run-time settings).
 #pragma once
 
 #include <filesystem>
@@ -63,7 +64,7 @@ class Applicazione {
   StorageState storage_;
   StatoNer stato_ner_;
   RetentionState retention_;
-  AiState ai_;
+  AiState ai_{impostazioni_};
 };
 
 }  // namespace mirvessa::desktop

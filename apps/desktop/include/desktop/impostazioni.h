@@ -10,6 +10,8 @@
 
 #include "crypto/firma.h"
 
+#include "ai_chat/cliente.h"
+
 namespace mirvessa::desktop {
 
 // The organisation brand in force: its id (the path of its logo on the vendor's server), the name
@@ -57,6 +59,11 @@ struct ImpostazioniEsecuzione {
   std::vector<crypto::firma::ChiavePubblica> chiavi_aggiornamenti_fidate = {chiave_aggiornamenti_di_build()};
   std::string base_marchi = base_marchi_di_build();
   TempiDiRete tempi;
+
+  // The AI client: the providers' bases and its time-outs (the developer tool and the tests
+  // point them at a loopback server and shorten the waits).
+  ai_chat::Endpoint endpoint_ai;
+  ai_chat::Tempi tempi_ai;
 };
 
 }  // namespace mirvessa::desktop

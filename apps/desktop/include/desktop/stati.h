@@ -2,14 +2,13 @@
 // recogniser (stato_ner.h). Each guards its data with its own lock; none of them is copyable,
 // since there is one of each per program.
 //
-// Several of them are held here in the form that start-up needs now: the audit log and the AI
-// client get their operations with the commands that use them.
+// Several of them are held here in the form that start-up needs now. The AI assistant's state is
+// in ai_approvazione.h.
 #pragma once
 
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
-#include <deque>
 #include <expected>
 #include <filesystem>
 #include <functional>
@@ -23,6 +22,7 @@
 #include <utility>
 #include <vector>
 
+#include "desktop/ai_approvazione.h"
 #include "desktop/sessioni.h"
 #include "dictionaries/dizionario.h"
 #include "pseudonymization/mapping.h"
@@ -219,52 +219,6 @@ class RetentionState {
   bool fermata_ = false;
   std::mutex mutex_filo_;
   std::thread filo_;
-};
-
-// A bounded list of text fingerprints (the lower-case hex SHA-256 of the trimmed text).
-class Approvati {
- public:
-  static constexpr std::size_t CAPIENZA = 256;
-
-  Approvati() = default;
-  Approvati(const Approvati&) = delete;
-  Approvati& operator=(const Approvati&) = delete;
-
-  // A blank text, or one already present, changes nothing; beyond the capacity the oldest goes.
-  void approva(std::string_view testo);
-  bool e_approvato(std::string_view testo);
-
-  // The fingerprint of a text; none for a blank one.
-  static std::optional<std::string> impronta(std::string_view testo);
-
- private:
-  std::mutex mutex_;
-  std::deque<std::string> impronte_;
-};
-
-// The AI provider client (its requests come with the AI commands).
-class ClienteAi {
- public:
-  static ClienteAi nuovo() { return ClienteAi(); }
-};
-
-class AiState {
- public:
-  AiState() : cliente_(ClienteAi::nuovo()) {}
-  AiState(const AiState&) = delete;
-  AiState& operator=(const AiState&) = delete;
-
-  ClienteAi& cliente() { return cliente_; }
-  Approvati& approvati() { return approvati_; }
-  // Answers put back by the restore command: export writes them without a new final check.
-  Approvati& ripristinati() { return ripristinati_; }
-  Approvati& in_revisione() { return in_revisione_; }
-
- private:
-  ClienteAi cliente_;
-  Approvati approvati_;
-  Approvati ripristinati_;
-  Approvati in_revisione_;
 };
 
 namespace retention {

@@ -71,6 +71,7 @@ class StorageState {
   const std::optional<std::filesystem::path>& vocabulary_path() const { return vocabulary_path_; }
   const std::optional<std::filesystem::path>& logo_path() const { return logo_path_; }
   const std::optional<std::filesystem::path>& updates_path() const { return updates_path_; }
+  const std::optional<std::filesystem::path>& ai_keys_path() const { return ai_keys_path_; }
 
   // The store under its lock: `usa(store)` runs with the lock held; the store is nullptr when
   // the database is not open.
@@ -111,6 +112,7 @@ class StorageState {
   std::optional<std::filesystem::path> vocabulary_path_;
   std::optional<std::filesystem::path> logo_path_;
   std::optional<std::filesystem::path> updates_path_;
+  std::optional<std::filesystem::path> ai_keys_path_;
   std::mutex mutex_store_;
   std::mutex mutex_aggiornamenti_;
   std::optional<storage::DocumentStore> store_;
