@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -224,6 +225,32 @@ TEST(Docx, DocumentoPrincipaleDalleRelazioniEPagine) {
   EXPECT_EQ(caricato->format, DocumentFormat::Docx);
   EXPECT_EQ(caricato->copertura.esito(), Copertura::Esito::Completa);
   EXPECT_TRUE(caricato->avvisi.empty());
+}
+
+// Files written by python-docx (tests/data/genera_docx.py): the text is what a reader of the
+// document sees, line for line, before the properties block.
+TEST(Docx, FileDiUnProduttore) {
+  struct Caso {
+    const char* file;
+    std::string atteso;
+  };
+  const Caso casi[] = {
+      {"lettera_python_docx.docx",
+       "Gentile cliente,\nCodice fiscale: RSSMRA85T10H501O\nIBAN: IT60X0542811101000000123456\nResidente a "
+       "Milano\nCodice fiscale RSSMRA85T10H501O del sig. Mario Rossi.\nData:\t10/12/2024\nVia Roma 1\n20121 "
+       "Milano\nResto della lettera, con i saluti di Giulia Bianchi\nFirma del cliente: ______\nFirma del "
+       "cliente: ______"},
+      {"tabella_python_docx.docx",
+       "Elenco dei clienti\nNome\tCodice fiscale\tTelefono\nMario Rossi\tRSSMRA85T10H501O\t347 123 "
+       "4567\nAnna Verdi\tVRDNNA90A41F205X\t333 765 4321\nFine elenco."},
+  };
+  for (const Caso& caso : casi) {
+    const auto caricato = load(std::filesystem::path(MIRVESSA_TEST_DATA_DIR) / caso.file);
+    ASSERT_TRUE(caricato.has_value()) << caso.file;
+    const std::string& testo = caricato->text;
+    EXPECT_EQ(testo.substr(0, testo.find("\n\n[Metadati del documento]")), caso.atteso) << caso.file;
+    EXPECT_EQ(caricato->copertura.esito(), Copertura::Esito::Completa) << caso.file;
+  }
 }
 
 }  // namespace
