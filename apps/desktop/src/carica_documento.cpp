@@ -18,6 +18,8 @@ using documents::Lacuna;
 using documents::LoadedDocument;
 using documents::TipoLacuna;
 
+constexpr std::string_view RISORSE_NON_LETTE = "le risorse di questa pagina non si sono lasciate leggere";
+
 bool vuoto(std::string_view testo) {
   return unicode::senza_spazi_ai_bordi(testo).empty();
 }
@@ -130,6 +132,18 @@ Esito documento_caricato(LoadedDocument documento, const std::string& percorso,
                   documento.pages_estimated, documento.copertura, documento.avvisi);
 }
 
+// A scan without a text layer whose OCR read some pages: each page whose images could not all be
+// read, or whose resources could not be looked at, stays a gap with the reason.
+std::vector<Lacuna> pagine_scansionate_non_lette(const std::vector<ocr::PaginaLetta>& pagine) {
+  std::vector<Lacuna> lacune;
+  for (const ocr::PaginaLetta& pagina : pagine) {
+    if (pagina.errori.empty() && pagina.risorse_lette) continue;
+    lacune.push_back({TipoLacuna::pagina_solo_immagine, "pagina " + std::to_string(pagina.numero),
+                      pagina.errori.empty() ? std::string(RISORSE_NON_LETTE) : motivo(pagina.errori)});
+  }
+  return lacune;
+}
+
 bool estensione_pdf(const std::string& percorso) {
   const auto estensione = documents::estensione_di(percorso);
   if (!estensione || estensione->size() != 3) return false;
@@ -146,11 +160,13 @@ Esito errore_di_carico(const documents::DocumentError& errore, const std::string
   }
   const auto& motore = fornitore();
   if (!motore) return std::unexpected(std::string(SCANSIONE_SENZA_OCR));
-  const auto lettura = motore->leggi_pdf(percorso);
+  const auto pagine = motore->leggi_pagine_pdf(percorso);
+  if (!pagine) return std::unexpected(pagine.error().testo());
+  const auto lettura = ocr::unisci(*pagine);
   if (!lettura) return std::unexpected(lettura.error().testo());
   if (vuoto(lettura->testo)) return std::unexpected(std::string(SCANSIONE_SENZA_TESTO));
-  return risposta(lettura->testo, percorso, "pdf", std::max<std::uint64_t>(lettura->immagini_lette, 1), true,
-                  true, Copertura(), {});
+  return risposta(lettura->testo, percorso, "pdf", std::max<std::uint64_t>(pagine->size(), 1), true, true,
+                  Copertura::da(pagine_scansionate_non_lette(*pagine)), {});
 }
 
 }  // namespace

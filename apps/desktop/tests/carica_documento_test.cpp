@@ -258,5 +258,41 @@ TEST_F(Caricamento, ScansioniProdotte) {
   EXPECT_EQ(richieste_, 0);
 }
 
+// A scan without a text layer whose pages are not all readable: the pages read give the text, each
+// other page keeps its gap with the reason, and the page count is the document's.
+TEST_F(Caricamento, ScansioneConPagineNonLette) {
+  const ocr::prova::ImmagineDiPagina fax{
+      "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+      "/Filter /CCITTFaxDecode >>",
+      std::string(8, '\0')};
+  const auto iban = ocr::prova::rgb_jpeg(ocr::prova::testo_rgb(ocr::prova::IBAN, 10));
+  const std::string motivo = "codifica dell'immagine non supportata (CCITTFaxDecode)";
+  struct Caso {
+    const char* nome;
+    std::vector<PaginaDiProva> pagine;
+    std::vector<std::string> lacune;
+  };
+  const Caso casi[] = {
+      {"jpeg_fax.pdf", {{{iban}}, {{fax}}}, {"pagina 2"}},
+      {"fax_jpeg_fax.pdf", {{{fax}}, {{iban}}, {{fax}}}, {"pagina 1", "pagina 3"}},
+  };
+  for (const Caso& caso : casi) {
+    const auto letto =
+        carica_documento(file(caso.nome, ocr::prova::pdf(caso.pagine)).string(), fornitore(motore_di_prova));
+    ASSERT_TRUE(letto.has_value()) << letto.error();
+    EXPECT_NE((*letto)["text"].get<std::string>().find(ocr::prova::IBAN), std::string::npos) << caso.nome;
+    EXPECT_EQ((*letto)["pages"], caso.pagine.size()) << caso.nome;
+    EXPECT_EQ((*letto)["da_ocr"], true) << caso.nome;
+    EXPECT_EQ((*letto)["copertura"]["esito"], "parziale") << caso.nome;
+    const auto& lacune = (*letto)["copertura"]["lacune"];
+    ASSERT_EQ(lacune.size(), caso.lacune.size()) << caso.nome;
+    for (std::size_t i = 0; i < lacune.size(); ++i) {
+      EXPECT_EQ(lacune[i]["tipo"], "pagina_solo_immagine") << caso.nome;
+      EXPECT_EQ(lacune[i]["dove"], caso.lacune[i]) << caso.nome;
+      EXPECT_EQ(lacune[i]["motivo"], motivo) << caso.nome;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mirvessa::desktop
