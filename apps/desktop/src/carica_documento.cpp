@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <limits>
 #include <map>
 
 #include "documents/decodifica.h"
@@ -163,10 +165,22 @@ Esito errore_di_carico(const documents::DocumentError& errore, const std::string
   const auto pagine = motore->leggi_pagine_pdf(percorso);
   if (!pagine) return std::unexpected(pagine.error().testo());
   const auto lettura = ocr::unisci(*pagine);
-  if (!lettura) return std::unexpected(lettura.error().testo());
+  if (!lettura) {
+    // A PDF whose pages the intake could not read is not one without text or images.
+    if (lettura.error().tipo() == ocr::ErroreOcr::Tipo::NienteDaLeggere && !errore.lacune().empty()) {
+      return std::unexpected(errore.testo());
+    }
+    return std::unexpected(lettura.error().testo());
+  }
   if (vuoto(lettura->testo)) return std::unexpected(std::string(SCANSIONE_SENZA_TESTO));
+  // The intake's gaps (pages it could not read, a damaged page tree) stay beside OCR's, in page order.
+  std::vector<Lacuna> lacune = errore.lacune();
+  std::ranges::move(pagine_scansionate_non_lette(*pagine), std::back_inserter(lacune));
+  std::ranges::stable_sort(lacune, {}, [](const Lacuna& lacuna) {
+    return pagina_della_lacuna(lacuna).value_or(std::numeric_limits<std::size_t>::max());
+  });
   return risposta(lettura->testo, percorso, "pdf", std::max<std::uint64_t>(pagine->size(), 1), true, true,
-                  Copertura::da(pagine_scansionate_non_lette(*pagine)), {});
+                  Copertura::da(std::move(lacune)), {});
 }
 
 }  // namespace

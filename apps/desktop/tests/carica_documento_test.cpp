@@ -9,6 +9,7 @@
 #include "cartella_temporanea.h"
 #include "desktop/ocr_locale.h"
 #include "fogli_di_prova.h"
+#include "pdf_ostili.h"
 #include "scansione_di_prova.h"
 #include "senza_perdite_fontconfig.h"
 
@@ -292,6 +293,44 @@ TEST_F(Caricamento, ScansioneConPagineNonLette) {
       EXPECT_EQ(lacune[i]["motivo"], motivo) << caso.nome;
     }
   }
+}
+
+// A scan whose pages the intake could not all read (a page tree with a loop, a content past the
+// cap) is read by OCR on the pages that can be listed, and the intake's gaps stay in the answer.
+TEST_F(Caricamento, ScansioneConPartiNonLetteDallIntake) {
+  const auto rgb = ocr::prova::testo_rgb(ocr::prova::IBAN, 10);
+  const std::string immagine =
+      documents::prova::immagine_jpeg(rgb.larghezza, rgb.altezza, ocr::prova::jpeg(rgb));
+  const std::string disegno = "q 500 0 0 100 36 600 cm /Im0 Do Q\n";
+  struct Caso {
+    const char* nome;
+    std::string byte;
+    std::string lacuna;
+  };
+  const Caso casi[] = {
+      {"anello.pdf", documents::prova::albero_con_anello("", immagine),
+       R"({"tipo":"parte_illegibile","dove":"elenco delle pagine","motivo":"l'elenco delle pagine del documento )"
+       R"(è danneggiato: le pagine che non vi compaiono non sono state lette"})"},
+      {"oltre_il_limite.pdf",
+       documents::prova::pagine_con_flusso_condiviso(1, disegno + std::string(65u << 20, ' '), immagine),
+       R"({"tipo":"parte_illegibile","dove":"pagina 1","motivo":"il contenuto della pagina non si è lasciato )"
+       R"(leggere"})"},
+  };
+  for (const Caso& caso : casi) {
+    const auto letto = carica_documento(file(caso.nome, caso.byte).string(), fornitore(motore_di_prova));
+    ASSERT_TRUE(letto.has_value()) << caso.nome << ": " << letto.error();
+    EXPECT_NE((*letto)["text"].get<std::string>().find(ocr::prova::IBAN), std::string::npos) << caso.nome;
+    EXPECT_EQ((*letto)["pages"], 1) << caso.nome;
+    EXPECT_EQ(json::scrivi((*letto)["copertura"]), R"({"esito":"parziale","lacune":[)" + caso.lacuna + "]}")
+        << caso.nome;
+  }
+  // Without any image the page that was not read is not reported as a PDF with nothing to read.
+  const auto senza_immagini = carica_documento(
+      file("vuota_oltre.pdf", documents::prova::pagine_con_flusso_condiviso(1, std::string(65u << 20, ' ')))
+          .string(),
+      fornitore(motore_di_prova));
+  ASSERT_FALSE(senza_immagini.has_value());
+  EXPECT_EQ(senza_immagini.error(), documents::DocumentError::unreadable("").testo());
 }
 
 }  // namespace

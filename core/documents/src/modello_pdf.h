@@ -80,13 +80,15 @@ class Documento {
 // document. Not copyable: it holds the library's page handles.
 class Pagine {
  public:
-  // Empty when the page tree cannot be walked.
+  // The pages the page tree lists; when the tree has a loop, the pages reached before it.
   explicit Pagine(QPDF& documento);
   ~Pagine();
   Pagine(const Pagine&) = delete;
   Pagine& operator=(const Pagine&) = delete;
 
   std::size_t numero() const;
+  // False when the page tree could not be read whole (a loop, a missing or broken page object).
+  bool complete() const;
 
   // Page `indice` (from 0): its content streams decoded and joined by line feeds; nullopt when one
   // cannot be decoded or the total passes LIMITE_CONTENUTO.

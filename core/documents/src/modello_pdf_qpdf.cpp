@@ -6,6 +6,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -158,14 +159,67 @@ bool Documento::da_file(const std::string& percorso, std::string& errore) {
 struct Pagine::Dati {
   QPDF& documento;
   std::vector<QPDFPageObjectHelper> pagine;
+  bool complete = true;
 };
 
+namespace {
+
+// Nodes of a page tree walked by hand; past it the walk stops and the tree counts as not whole.
+constexpr std::size_t NODI_MASSIMI = 1'000'000;
+
+// The leaves of the page tree in order, when the library refuses the tree (a loop): every node is
+// entered once, with an explicit stack. False when the tree is not whole (a loop, a node that is
+// not a dictionary, too many nodes); the leaves found are kept.
+bool foglie_dell_albero(QPDF& documento, std::vector<QPDFPageObjectHelper>& pagine) {
+  bool intero = true;
+  std::set<QPDFObjGen> visti;
+  std::vector<QPDFObjectHandle> da_visitare{documento.getRoot().getKey("/Pages")};
+  for (std::size_t nodi = 0; !da_visitare.empty(); ++nodi) {
+    if (nodi == NODI_MASSIMI) return false;
+    QPDFObjectHandle nodo = da_visitare.back();
+    da_visitare.pop_back();
+    if (!nodo.isDictionary() || (nodo.isIndirect() && !visti.insert(nodo.getObjGen()).second)) {
+      intero = false;
+      continue;
+    }
+    QPDFObjectHandle figli = nodo.getKey("/Kids");
+    const bool foglia = !figli.isArray() || nodo.getKey("/Type").isNameAndEquals("/Page");
+    if (foglia) {
+      pagine.emplace_back(nodo);
+      continue;
+    }
+    const std::vector<QPDFObjectHandle> elementi = figli.getArrayAsVector();
+    da_visitare.insert(da_visitare.end(), elementi.rbegin(), elementi.rend());
+  }
+  return intero;
+}
+
+}  // namespace
+
 Pagine::Pagine(QPDF& documento) : dati_(std::make_unique<Dati>(Dati{documento, {}})) {
+  // The library keeps the pages it listed before meeting a loop and gives them later without
+  // complaint, so the tree is always checked by a walk of its own.
+  std::vector<QPDFPageObjectHelper> foglie;
+  try {
+    dati_->complete = foglie_dell_albero(documento, foglie);
+  } catch (const std::exception&) {
+    dati_->complete = false;
+  }
   try {
     dati_->pagine = QPDFPageDocumentHelper(documento).getAllPages();
+    // The library lists a missing page object as a page of its own.
+    dati_->complete = dati_->complete && std::all_of(dati_->pagine.begin(), dati_->pagine.end(),
+                                                     [](QPDFPageObjectHelper& pagina) {
+                                                       return pagina.getObjectHandle().isDictionary();
+                                                     });
   } catch (const std::exception&) {
-    dati_->pagine.clear();
+    dati_->pagine = std::move(foglie);
+    dati_->complete = false;
   }
+}
+
+bool Pagine::complete() const {
+  return dati_->complete;
 }
 
 Pagine::~Pagine() = default;

@@ -26,6 +26,9 @@ constexpr std::string_view CONTENUTO_ILLEGGIBILE = "il contenuto della pagina no
 constexpr std::string_view FORMA_SCONOSCIUTA =
     "le istruzioni di questa pagina usano una forma che non so leggere";
 constexpr std::string_view SOLO_IMMAGINE = "questa pagina è un'immagine e non contiene testo da estrarre";
+constexpr std::string_view DOVE_ALBERO = "elenco delle pagine";
+constexpr std::string_view ALBERO_DANNEGGIATO =
+    "l'elenco delle pagine del documento è danneggiato: le pagine che non vi compaiono non sono state lette";
 
 bool stringa_non_vuota(const Valore& valore) {
   return valore.tipo == Valore::Tipo::stringa && !valore.byte.empty();
@@ -126,6 +129,7 @@ Avviso avviso_redazione(const redazione::PaginaSospetta& pagina) {
                   pagina.pagina, pagina.frammenti)};
 }
 
+// The gaps of the pages in page order, then the gap of a page tree that could not be read whole.
 std::vector<Lacuna> lacune_e_pagine(QPDF& documento, std::size_t& numero_pagine) {
   std::vector<Lacuna> lacune;
   Pagine elenco(documento);
@@ -133,7 +137,15 @@ std::vector<Lacuna> lacune_e_pagine(QPDF& documento, std::size_t& numero_pagine)
   for (std::size_t i = 0; i < numero_pagine; ++i) {
     if (auto lacuna = lacuna_della_pagina(elenco, i)) lacune.push_back(std::move(*lacuna));
   }
+  if (!elenco.complete()) {
+    lacune.push_back(
+        {TipoLacuna::parte_illegibile, std::string(DOVE_ALBERO), std::string(ALBERO_DANNEGGIATO)});
+  }
   return lacune;
+}
+
+bool della_pagina(const Lacuna& lacuna) {
+  return lacuna.dove.starts_with("pagina ");
 }
 
 // Pages whose content passed the cap: the extractor would inflate them whole.
@@ -203,7 +215,8 @@ Esito carica_pdf(std::string_view byte, const std::filesystem::path& percorso) {
   }
 
   // No text: a document made only of page images still gives its properties, with every page a gap.
-  if (con_modello && blocco && numero_pagine > 0 && lacune.size() == numero_pagine) {
+  const auto lacune_di_pagina = static_cast<std::size_t>(std::ranges::count_if(lacune, pdf::della_pagina));
+  if (con_modello && blocco && numero_pagine > 0 && lacune_di_pagina == numero_pagine) {
     LoadedDocument documento;
     documento.text = *blocco;
     documento.avvisi = std::move(avvisi);
@@ -213,9 +226,18 @@ Esito carica_pdf(std::string_view byte, const std::filesystem::path& percorso) {
     documento.format = DocumentFormat::Pdf;
     return documento;
   }
+  // What was found unread goes with the error, for the reading by OCR that may follow; a page that
+  // could not be read makes the file unreadable rather than without text.
+  std::erase_if(lacune, [](const Lacuna& lacuna) { return lacuna.tipo == TipoLacuna::pagina_solo_immagine; });
   if (!estratto) {
-    return std::unexpected(DocumentError::unreadable(
-        fmt::format("{} (potrebbe essere un PDF scansionato senza testo)", estratto.error())));
+    return std::unexpected(
+        DocumentError::unreadable(
+            fmt::format("{} (potrebbe essere un PDF scansionato senza testo)", estratto.error()))
+            .con_lacune(std::move(lacune)));
+  }
+  if (!lacune.empty()) {
+    return std::unexpected(
+        DocumentError::unreadable("nessun testo nelle parti leggibili").con_lacune(std::move(lacune)));
   }
   return std::unexpected(DocumentError::no_text());
 }

@@ -15,6 +15,7 @@
 #include "documents/pdf.h"
 #include "documents/redazione.h"
 #include "pdf_di_prova.h"
+#include "pdf_ostili.h"
 
 namespace mirvessa::documents {
 namespace {
@@ -145,6 +146,24 @@ TEST(Pdf, ContenutoOltreIlLimite) {
   EXPECT_EQ(lacune(*documento), fmt::format(R"({{"esito":"parziale","lacune":[{}]}})",
                                             lacuna(2, "parte_illegibile",
                                                    "il contenuto della pagina non si è lasciato leggere")));
+}
+
+// A page tree that cannot be read whole: the pages that could be listed are read, and a gap names
+// the tree; without text, the error carries that gap for the reading by OCR.
+TEST(Pdf, AlberoDellePagineDanneggiato) {
+  const Lacuna albero{TipoLacuna::parte_illegibile, "elenco delle pagine",
+                      "l'elenco delle pagine del documento è danneggiato: le pagine che non vi compaiono non "
+                      "sono state lette"};
+  const auto con_anello = FilePdf(prova::albero_con_anello("Mario Rossi")).carica();
+  ASSERT_TRUE(con_anello) << con_anello.error().testo();
+  EXPECT_EQ(con_anello->text, "Mario Rossi");
+  EXPECT_EQ(con_anello->pages, 1u);
+  EXPECT_EQ(con_anello->copertura, Copertura::da({albero}));
+
+  const auto scansione = FilePdf(prova::albero_con_anello("")).carica();
+  ASSERT_FALSE(scansione);
+  EXPECT_EQ(scansione.error().tipo(), DocumentError::Tipo::Unreadable);
+  EXPECT_EQ(scansione.error().lacune(), std::vector<Lacuna>{albero});
 }
 
 std::vector<redazione::PaginaSospetta> sospette(const Pdf& pdf) {

@@ -25,6 +25,17 @@ enum class DocumentFormat : std::uint8_t { Txt, Docx, Pdf, Eml, Csv, FoglioDiCal
 // "Txt", "Docx", "Pdf", "Eml", "Csv", "FoglioDiCalcolo", "Pptx", "Immagine".
 std::string_view nome(DocumentFormat formato);
 
+enum class TipoLacuna : std::uint8_t { pagina_solo_immagine, parte_illegibile, lettura_troncata };
+
+// A part of the file that was not read.
+struct Lacuna {
+  TipoLacuna tipo;
+  std::string dove;
+  std::string motivo;
+
+  bool operator==(const Lacuna&) const = default;
+};
+
 class DocumentError {
  public:
   enum class Tipo : std::uint8_t {
@@ -54,6 +65,14 @@ class DocumentError {
   // The complete user message.
   std::string testo() const;
 
+  // What the reader had found unread before it failed (a PDF's illegible pages, its damaged page
+  // tree), for a caller that reads the file another way (by OCR) and must still report them.
+  DocumentError con_lacune(std::vector<Lacuna> lacune) && {
+    lacune_ = std::move(lacune);
+    return std::move(*this);
+  }
+  const std::vector<Lacuna>& lacune() const { return lacune_; }
+
   bool operator==(const DocumentError&) const = default;
 
  private:
@@ -61,10 +80,10 @@ class DocumentError {
 
   Tipo tipo_;
   std::string dettaglio_;
+  std::vector<Lacuna> lacune_;
 };
 
 enum class TipoAvviso : std::uint8_t { redazione_grafica_non_sicura, posizione_gps, contenuto_nascosto };
-enum class TipoLacuna : std::uint8_t { pagina_solo_immagine, parte_illegibile, lettura_troncata };
 
 std::string_view nome(TipoAvviso tipo);
 std::string_view nome(TipoLacuna tipo);
@@ -76,15 +95,6 @@ struct Avviso {
   std::string messaggio;
 
   bool operator==(const Avviso&) const = default;
-};
-
-// A part of the file that was not read.
-struct Lacuna {
-  TipoLacuna tipo;
-  std::string dove;
-  std::string motivo;
-
-  bool operator==(const Lacuna&) const = default;
 };
 
 // Complete, or partial with a non-empty list of gaps.
