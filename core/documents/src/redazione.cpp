@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "modello_pdf.h"
@@ -369,20 +370,31 @@ Matrice mul(const Matrice& m1, const Matrice& m2) {
 std::vector<PaginaSospetta> pagine_con_testo_coperto(QPDF& documento) {
   std::vector<PaginaSospetta> sospette;
   pdf::Pagine elenco(documento);
+  // A page that shows the same as an earlier one (the same content, resources and box) is walked
+  // once: 0 when nothing is covered or the page was not read.
+  std::map<std::string, std::size_t> per_pagina;
   for (std::size_t i = 0; i < elenco.numero(); ++i) {
-    const auto testo = elenco.contenuto(i);
-    if (!testo) continue;
-    Pagina pagina(elenco, i);
-    std::size_t indice = 0;
-    const bool letta = elenco.per_ogni_operazione(*testo, [&](const pdf::Operazione& operazione) {
-      pagina.esegui(operazione, indice);
-      ++indice;
-      return true;
-    });
-    if (!letta) continue;
-    if (const std::size_t coperti = pagina.frammenti_coperti(); coperti > 0) {
-      sospette.push_back({static_cast<std::uint32_t>(i + 1), coperti});
+    const std::string chiave = elenco.chiave_pagina(i);
+    std::size_t coperti = 0;
+    if (const auto trovata = chiave.empty() ? per_pagina.end() : per_pagina.find(chiave);
+        trovata != per_pagina.end()) {
+      coperti = trovata->second;
+    } else {
+      const std::string* testo = elenco.contenuto(i);
+      if (testo == nullptr && elenco.oltre_il_limite_del_documento()) continue;
+      if (testo != nullptr) {
+        Pagina pagina(elenco, i);
+        std::size_t indice = 0;
+        const bool letta = elenco.per_ogni_operazione(*testo, [&](const pdf::Operazione& operazione) {
+          pagina.esegui(operazione, indice);
+          ++indice;
+          return true;
+        });
+        if (letta) coperti = pagina.frammenti_coperti();
+      }
+      if (!chiave.empty()) per_pagina.emplace(chiave, coperti);
     }
+    if (coperti > 0) sospette.push_back({static_cast<std::uint32_t>(i + 1), coperti});
   }
   return sospette;
 }

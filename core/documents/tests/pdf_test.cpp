@@ -166,6 +166,41 @@ TEST(Pdf, AlberoDellePagineDanneggiato) {
   EXPECT_EQ(scansione.error().lacune(), std::vector<Lacuna>{albero});
 }
 
+// Pages that share one content stream: it is decoded and walked once, every page gets its text.
+// Contents that are not shared count against one limit for the whole document.
+TEST(Pdf, ContenutoCondivisoEUnLimitePerDocumento) {
+  const std::string riempitivo(60u << 20, ' ');
+  const auto condiviso =
+      FilePdf(prova::pagine_con_flusso_condiviso(30, TESTO + riempitivo + " 0 g 70 690 120 30 re f"))
+          .carica();
+  ASSERT_TRUE(condiviso) << condiviso.error().testo();
+  EXPECT_EQ(condiviso->pages, 30u);
+  EXPECT_EQ(condiviso->copertura.esito(), Copertura::Esito::Completa);
+  std::size_t volte = 0;
+  for (std::size_t pos = 0; (pos = condiviso->text.find("Mario Rossi", pos)) != std::string::npos; ++pos)
+    ++volte;
+  EXPECT_EQ(volte, 30u);
+  EXPECT_EQ(condiviso->avvisi.size(), 30u);
+
+  // Five pages of 60 MB each: the fifth passes 256 MB and is not read.
+  Pdf cinque;
+  for (int i = 1; i <= 5; ++i) {
+    Pagina pagina{fmt::format("BT /F1 12 Tf 72 700 Td (Pagina {}) Tj ET", i) + riempitivo};
+    pagina.compresso = true;
+    cinque.pagine.push_back(std::move(pagina));
+  }
+  const auto oltre = FilePdf(scrivi(cinque)).carica();
+  ASSERT_TRUE(oltre) << oltre.error().testo();
+  EXPECT_NE(oltre->text.find("Pagina 4"), std::string::npos);
+  EXPECT_EQ(oltre->text.find("Pagina 5"), std::string::npos);
+  EXPECT_EQ(
+      lacune(*oltre),
+      fmt::format(R"({{"esito":"parziale","lacune":[{}]}})",
+                  lacuna(5, "parte_illegibile",
+                         "le pagine precedenti hanno raggiunto il limite di contenuto che si legge in un "
+                         "documento")));
+}
+
 std::vector<redazione::PaginaSospetta> sospette(const Pdf& pdf) {
   const std::string byte = scrivi(pdf);
   QPDF documento;
