@@ -162,15 +162,19 @@ Esito errore_di_carico(const documents::DocumentError& errore, const std::string
   }
   const auto& motore = fornitore();
   if (!motore) return std::unexpected(std::string(SCANSIONE_SENZA_OCR));
+  // A PDF that the intake could not read (a damaged file, pages it could not read) and in which
+  // OCR finds nothing to read either is reported as the intake found it, not as a failed scan nor
+  // as a PDF with neither text nor images.
+  const bool illeggibile = errore.tipo() == Tipo::Unreadable;
   const auto pagine = motore->leggi_pagine_pdf(percorso);
-  if (!pagine) return std::unexpected(pagine.error().testo());
+  if (!pagine) {
+    const bool non_aperto = pagine.error().tipo() == ocr::ErroreOcr::Tipo::LetturaFallita;
+    return std::unexpected(illeggibile && non_aperto ? errore.testo() : pagine.error().testo());
+  }
   const auto lettura = ocr::unisci(*pagine);
   if (!lettura) {
-    // A PDF whose pages the intake could not read is not one without text or images.
-    if (lettura.error().tipo() == ocr::ErroreOcr::Tipo::NienteDaLeggere && !errore.lacune().empty()) {
-      return std::unexpected(errore.testo());
-    }
-    return std::unexpected(lettura.error().testo());
+    const bool niente = lettura.error().tipo() == ocr::ErroreOcr::Tipo::NienteDaLeggere;
+    return std::unexpected(illeggibile && niente ? errore.testo() : lettura.error().testo());
   }
   if (vuoto(lettura->testo)) return std::unexpected(std::string(SCANSIONE_SENZA_TESTO));
   // The intake's gaps (pages it could not read, a damaged page tree) stay beside OCR's, in page order.

@@ -138,7 +138,7 @@ TEST_F(Caricamento, SenzaOcr) {
   const std::string scan_bin =
       file("scan.bin", ocr::prova::leggi_file(scansione("scansione_bt_vuoto.pdf"))).string();
   const Errore errori[] = {
-      {"/", documents::DocumentError::unsupported("nessuna").testo()},
+      {"/", documents::DocumentError::cannot_open(documents::DocumentError::Causa::cartella, "").testo()},
       {file("spazi.txt", " \n\t ").string(), documents::DocumentError::no_text().testo()},
       {scan_bin, documents::DocumentError::unsupported("bin").testo()},
       {file("rotto.xlsx", "PK").string(),
@@ -150,6 +150,13 @@ TEST_F(Caricamento, SenzaOcr) {
     EXPECT_EQ(esito.error(), errore.inizio);
   }
   EXPECT_EQ(richieste_, 0);
+
+  // A damaged text PDF, in which OCR finds nothing either, is not reported as a failed scan.
+  const auto troncato = carica_documento(
+      file("troncato.pdf", ocr::prova::leggi_file(scansione("testo.pdf")).substr(0, 200)).string(),
+      fornitore(motore_di_prova));
+  ASSERT_FALSE(troncato.has_value());
+  EXPECT_EQ(troncato.error(), documents::DocumentError::unreadable("").testo());
 }
 
 TEST_F(Caricamento, ImmagineLeggibile) {

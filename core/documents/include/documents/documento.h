@@ -52,6 +52,14 @@ class DocumentError {
     return {Tipo::Unsupported, std::move(estensione)};
   }
   static DocumentError cannot_open(std::string dettaglio) { return {Tipo::CannotOpen, std::move(dettaglio)}; }
+  // CannotOpen for what the user can mend without the file's maker: the file may not be read by
+  // this user, the path names a folder, or no path was given. Each has its own message.
+  enum class Causa : std::uint8_t { altra, permesso, cartella, nessun_percorso };
+  static DocumentError cannot_open(Causa causa, std::string dettaglio) {
+    DocumentError errore{Tipo::CannotOpen, std::move(dettaglio)};
+    errore.causa_ = causa;
+    return errore;
+  }
   static DocumentError unreadable(std::string dettaglio) { return {Tipo::Unreadable, std::move(dettaglio)}; }
   static DocumentError no_text() { return {Tipo::NoText, {}}; }
   static DocumentError empty_email() { return {Tipo::EmptyEmail, {}}; }
@@ -73,6 +81,12 @@ class DocumentError {
   }
   const std::vector<Lacuna>& lacune() const { return lacune_; }
 
+  // The format whose reader failed, so that the message names the file for what it is.
+  DocumentError nel_formato(DocumentFormat formato) && {
+    formato_ = formato;
+    return std::move(*this);
+  }
+
   bool operator==(const DocumentError&) const = default;
 
  private:
@@ -81,6 +95,8 @@ class DocumentError {
   Tipo tipo_;
   std::string dettaglio_;
   std::vector<Lacuna> lacune_;
+  Causa causa_ = Causa::altra;
+  std::optional<DocumentFormat> formato_;
 };
 
 enum class TipoAvviso : std::uint8_t { redazione_grafica_non_sicura, posizione_gps, contenuto_nascosto };
