@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <charconv>
+#include <iterator>
+#include <limits>
 #include <map>
 
 #include "documents/decodifica.h"
@@ -17,6 +19,8 @@ using documents::Copertura;
 using documents::Lacuna;
 using documents::LoadedDocument;
 using documents::TipoLacuna;
+
+constexpr std::string_view RISORSE_NON_LETTE = "le risorse di questa pagina non si sono lasciate leggere";
 
 bool vuoto(std::string_view testo) {
   return unicode::senza_spazi_ai_bordi(testo).empty();
@@ -130,6 +134,18 @@ Esito documento_caricato(LoadedDocument documento, const std::string& percorso,
                   documento.pages_estimated, documento.copertura, documento.avvisi);
 }
 
+// A scan without a text layer whose OCR read some pages: each page whose images could not all be
+// read, or whose resources could not be looked at, stays a gap with the reason.
+std::vector<Lacuna> pagine_scansionate_non_lette(const std::vector<ocr::PaginaLetta>& pagine) {
+  std::vector<Lacuna> lacune;
+  for (const ocr::PaginaLetta& pagina : pagine) {
+    if (pagina.errori.empty() && pagina.risorse_lette) continue;
+    lacune.push_back({TipoLacuna::pagina_solo_immagine, "pagina " + std::to_string(pagina.numero),
+                      pagina.errori.empty() ? std::string(RISORSE_NON_LETTE) : motivo(pagina.errori)});
+  }
+  return lacune;
+}
+
 bool estensione_pdf(const std::string& percorso) {
   const auto estensione = documents::estensione_di(percorso);
   if (!estensione || estensione->size() != 3) return false;
@@ -146,11 +162,29 @@ Esito errore_di_carico(const documents::DocumentError& errore, const std::string
   }
   const auto& motore = fornitore();
   if (!motore) return std::unexpected(std::string(SCANSIONE_SENZA_OCR));
-  const auto lettura = motore->leggi_pdf(percorso);
-  if (!lettura) return std::unexpected(lettura.error().testo());
+  // A PDF that the intake could not read (a damaged file, pages it could not read) and in which
+  // OCR finds nothing to read either is reported as the intake found it, not as a failed scan nor
+  // as a PDF with neither text nor images.
+  const bool illeggibile = errore.tipo() == Tipo::Unreadable;
+  const auto pagine = motore->leggi_pagine_pdf(percorso);
+  if (!pagine) {
+    const bool non_aperto = pagine.error().tipo() == ocr::ErroreOcr::Tipo::LetturaFallita;
+    return std::unexpected(illeggibile && non_aperto ? errore.testo() : pagine.error().testo());
+  }
+  const auto lettura = ocr::unisci(*pagine);
+  if (!lettura) {
+    const bool niente = lettura.error().tipo() == ocr::ErroreOcr::Tipo::NienteDaLeggere;
+    return std::unexpected(illeggibile && niente ? errore.testo() : lettura.error().testo());
+  }
   if (vuoto(lettura->testo)) return std::unexpected(std::string(SCANSIONE_SENZA_TESTO));
-  return risposta(lettura->testo, percorso, "pdf", std::max<std::uint64_t>(lettura->immagini_lette, 1), true,
-                  true, Copertura(), {});
+  // The intake's gaps (pages it could not read, a damaged page tree) stay beside OCR's, in page order.
+  std::vector<Lacuna> lacune = errore.lacune();
+  std::ranges::move(pagine_scansionate_non_lette(*pagine), std::back_inserter(lacune));
+  std::ranges::stable_sort(lacune, {}, [](const Lacuna& lacuna) {
+    return pagina_della_lacuna(lacuna).value_or(std::numeric_limits<std::size_t>::max());
+  });
+  return risposta(lettura->testo, percorso, "pdf", std::max<std::uint64_t>(pagine->size(), 1), true, true,
+                  Copertura::da(std::move(lacune)), {});
 }
 
 }  // namespace

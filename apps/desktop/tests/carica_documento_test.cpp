@@ -9,6 +9,7 @@
 #include "cartella_temporanea.h"
 #include "desktop/ocr_locale.h"
 #include "fogli_di_prova.h"
+#include "pdf_ostili.h"
 #include "scansione_di_prova.h"
 #include "senza_perdite_fontconfig.h"
 
@@ -141,7 +142,7 @@ TEST_F(Caricamento, SenzaOcr) {
   const std::string scan_bin =
       file("scan.bin", ocr::prova::leggi_file(scansione("scansione_bt_vuoto.pdf"))).string();
   const Errore errori[] = {
-      {"/", documents::DocumentError::unsupported("nessuna").testo()},
+      {"/", documents::DocumentError::cannot_open(documents::DocumentError::Causa::cartella, "").testo()},
       {file("spazi.txt", " \n\t ").string(), documents::DocumentError::no_text().testo()},
       {scan_bin, documents::DocumentError::unsupported("bin").testo()},
       {file("rotto.xlsx", "PK").string(),
@@ -153,6 +154,13 @@ TEST_F(Caricamento, SenzaOcr) {
     EXPECT_EQ(esito.error(), errore.inizio);
   }
   EXPECT_EQ(richieste_, 0);
+
+  // A damaged text PDF, in which OCR finds nothing either, is not reported as a failed scan.
+  const auto troncato = carica_documento(
+      file("troncato.pdf", ocr::prova::leggi_file(scansione("testo.pdf")).substr(0, 200)).string(),
+      fornitore(motore_di_prova));
+  ASSERT_FALSE(troncato.has_value());
+  EXPECT_EQ(troncato.error(), documents::DocumentError::unreadable("").testo());
 }
 
 TEST_F(Caricamento, ImmagineLeggibile) {
@@ -260,6 +268,80 @@ TEST_F(Caricamento, ScansioniProdotte) {
   EXPECT_EQ((*testo_pdf)["da_ocr"], false);
   EXPECT_EQ(json::scrivi((*testo_pdf)["copertura"]), R"({"esito":"completa"})");
   EXPECT_EQ(richieste_, 0);
+}
+
+// A scan without a text layer whose pages are not all readable: the pages read give the text, each
+// other page keeps its gap with the reason, and the page count is the document's.
+TEST_F(Caricamento, ScansioneConPagineNonLette) {
+  const ocr::prova::ImmagineDiPagina fax{
+      "<< /Type /XObject /Subtype /Image /Width 8 /Height 8 /ColorSpace /DeviceGray /BitsPerComponent 1 "
+      "/Filter /CCITTFaxDecode >>",
+      std::string(8, '\0')};
+  const auto iban = ocr::prova::rgb_jpeg(ocr::prova::testo_rgb(ocr::prova::IBAN, 10));
+  const std::string motivo = "codifica dell'immagine non supportata (CCITTFaxDecode)";
+  struct Caso {
+    const char* nome;
+    std::vector<PaginaDiProva> pagine;
+    std::vector<std::string> lacune;
+  };
+  const Caso casi[] = {
+      {"jpeg_fax.pdf", {{{iban}}, {{fax}}}, {"pagina 2"}},
+      {"fax_jpeg_fax.pdf", {{{fax}}, {{iban}}, {{fax}}}, {"pagina 1", "pagina 3"}},
+  };
+  for (const Caso& caso : casi) {
+    const auto letto =
+        carica_documento(file(caso.nome, ocr::prova::pdf(caso.pagine)).string(), fornitore(motore_di_prova));
+    ASSERT_TRUE(letto.has_value()) << letto.error();
+    EXPECT_NE((*letto)["text"].get<std::string>().find(ocr::prova::IBAN), std::string::npos) << caso.nome;
+    EXPECT_EQ((*letto)["pages"], caso.pagine.size()) << caso.nome;
+    EXPECT_EQ((*letto)["da_ocr"], true) << caso.nome;
+    EXPECT_EQ((*letto)["copertura"]["esito"], "parziale") << caso.nome;
+    const auto& lacune = (*letto)["copertura"]["lacune"];
+    ASSERT_EQ(lacune.size(), caso.lacune.size()) << caso.nome;
+    for (std::size_t i = 0; i < lacune.size(); ++i) {
+      EXPECT_EQ(lacune[i]["tipo"], "pagina_solo_immagine") << caso.nome;
+      EXPECT_EQ(lacune[i]["dove"], caso.lacune[i]) << caso.nome;
+      EXPECT_EQ(lacune[i]["motivo"], motivo) << caso.nome;
+    }
+  }
+}
+
+// A scan whose pages the intake could not all read (a page tree with a loop, a content past the
+// cap) is read by OCR on the pages that can be listed, and the intake's gaps stay in the answer.
+TEST_F(Caricamento, ScansioneConPartiNonLetteDallIntake) {
+  const auto rgb = ocr::prova::testo_rgb(ocr::prova::IBAN, 10);
+  const std::string immagine =
+      documents::prova::immagine_jpeg(rgb.larghezza, rgb.altezza, ocr::prova::jpeg(rgb));
+  const std::string disegno = "q 500 0 0 100 36 600 cm /Im0 Do Q\n";
+  struct Caso {
+    const char* nome;
+    std::string byte;
+    std::string lacuna;
+  };
+  const Caso casi[] = {
+      {"anello.pdf", documents::prova::albero_con_anello("", immagine),
+       R"({"tipo":"parte_illegibile","dove":"elenco delle pagine","motivo":"l'elenco delle pagine del documento )"
+       R"(è danneggiato: le pagine che non vi compaiono non sono state lette"})"},
+      {"oltre_il_limite.pdf",
+       documents::prova::pagine_con_flusso_condiviso(1, disegno + std::string(65u << 20, ' '), immagine),
+       R"({"tipo":"parte_illegibile","dove":"pagina 1","motivo":"il contenuto della pagina non si è lasciato )"
+       R"(leggere"})"},
+  };
+  for (const Caso& caso : casi) {
+    const auto letto = carica_documento(file(caso.nome, caso.byte).string(), fornitore(motore_di_prova));
+    ASSERT_TRUE(letto.has_value()) << caso.nome << ": " << letto.error();
+    EXPECT_NE((*letto)["text"].get<std::string>().find(ocr::prova::IBAN), std::string::npos) << caso.nome;
+    EXPECT_EQ((*letto)["pages"], 1) << caso.nome;
+    EXPECT_EQ(json::scrivi((*letto)["copertura"]), R"({"esito":"parziale","lacune":[)" + caso.lacuna + "]}")
+        << caso.nome;
+  }
+  // Without any image the page that was not read is not reported as a PDF with nothing to read.
+  const auto senza_immagini = carica_documento(
+      file("vuota_oltre.pdf", documents::prova::pagine_con_flusso_condiviso(1, std::string(65u << 20, ' ')))
+          .string(),
+      fornitore(motore_di_prova));
+  ASSERT_FALSE(senza_immagini.has_value());
+  EXPECT_EQ(senza_immagini.error(), documents::DocumentError::unreadable("").testo());
 }
 
 }  // namespace

@@ -82,7 +82,7 @@ TEST_F(Comandi, ErroriDelDispatcher) {
        "invalid args `path` for command `load_document`: invalid type: null"},
       {"load_document", "[]",
        "invalid args `path` for command `load_document`: command load_document missing"},
-      {"load_document", R"({"path":"/tmp/x","altro":[1,2]})", "Mirvessa apre documenti"},
+      {"load_document", R"({"path":"/percorso/inesistente/x","altro":[1,2]})", "Mirvessa apre documenti"},
       {"protect_text", "{}",
        "invalid args `text` for command `protect_text`: command protect_text missing required"},
       {"protect_text", R"({"text":"a","entities":{},"mode":"x"})",

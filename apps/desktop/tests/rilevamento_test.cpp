@@ -3,7 +3,9 @@
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
+#include <algorithm>
 #include <chrono>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <string>
@@ -15,6 +17,7 @@
 #include "desktop/dispatcher.h"
 #include "detection/da_tabella.h"
 #include "pacchetti_di_prova.h"
+#include "documents/documento.h"
 #include "riconoscitore_finto.h"
 #include "storage/preferenze.h"
 #include "vocabolario_prova.h"
@@ -324,6 +327,47 @@ TEST_F(Rilevamento, FreschezzaDopoIlCambio) {
     EXPECT_EQ(check_scan_freshness(applicazione_, testo_ora, risposta.coverage), caso.ancora_valida)
         << caso.cambio;
   }
+}
+
+// A Word letter and a Word table as python-docx writes them (core/documents/tests/data): detection
+// finds in the loaded text what it finds in the same letter as plain text and the same table as CSV.
+TEST(RilevamentoDaDocx, LetteraETabella) {
+  const auto valori = [](std::string_view testo) {
+    std::vector<std::pair<std::string, std::string>> trovati;
+    const auto regole = detection::da_tabella::scan_da_tabella(testo);
+    if (!regole) return trovati;
+    for (const DetectedEntity& entita : *regole)
+      trovati.emplace_back(nome_variante(entita.category), entita.original_value);
+    return trovati;
+  };
+  const auto testo_di = [](std::string_view file) {
+    const auto caricato = documents::load(std::filesystem::path(MIRVESSA_DOCUMENTI_DI_PROVA) / file);
+    return caricato ? caricato->text : std::string();
+  };
+  const std::string lettera = testo_di("lettera_python_docx.docx");
+  const auto in_lettera = valori(lettera);
+  const auto contiene = [&](std::string_view categoria, std::string_view valore) {
+    return std::ranges::find(in_lettera, std::pair<std::string, std::string>(categoria, valore)) !=
+           in_lettera.end();
+  };
+  EXPECT_TRUE(contiene("CodiceFiscale", "RSSMRA85T10H501O")) << lettera;
+  EXPECT_TRUE(contiene("Citta", "Milano")) << lettera;
+  EXPECT_TRUE(std::ranges::any_of(in_lettera, [](const auto& v) {
+    return v.second.find("Mario Rossi") != std::string::npos;
+  })) << lettera;
+  const std::string firma = "Firma del cliente: ______";
+  EXPECT_NE(lettera.find(firma), lettera.rfind(firma));
+
+  const std::string tabella = testo_di("tabella_python_docx.docx");
+  const std::string csv =
+      "Nome\tCodice fiscale\tTelefono\nMario Rossi\tRSSMRA85T10H501O\t347 123 4567\nAnna Verdi\t"
+      "VRDNNA90A41F205X\t333 765 4321";
+  const auto attesi = valori(csv);
+  ASSERT_FALSE(attesi.empty());
+  const auto in_tabella = valori(tabella);
+  for (const auto& atteso : attesi)
+    EXPECT_NE(std::ranges::find(in_tabella, atteso), in_tabella.end())
+        << atteso.first << " " << atteso.second;
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "documents/decodifica.h"
 
+#include <algorithm>
 #include <array>
 
 #include "shared_types/utf8.h"
@@ -109,10 +110,36 @@ std::string da_latin1(std::string_view byte) {
   return risultato;
 }
 
+namespace {
+
+// UTF-16 without a mark by the classic test, which the zero bytes of plain ASCII text also pass
+// (that text is valid UTF-8 too): zeros in most positions of one parity and none in the other,
+// within the first 512 bytes. True with `little_endian` set when the zeros stand at odd offsets.
+bool utf16_senza_marca(std::string_view byte, bool& little_endian) {
+  if (byte.size() < 4) return false;
+  const std::size_t n = std::min<std::size_t>(byte.size(), 512);
+  std::size_t zeri[2] = {0, 0};
+  for (std::size_t i = 0; i < n; ++i) {
+    if (byte[i] == '\0') ++zeri[i % 2];
+  }
+  const std::size_t posizioni[2] = {(n + 1) / 2, n / 2};
+  for (const std::size_t parita : {1u, 0u}) {
+    if (2 * zeri[parita] > posizioni[parita] && zeri[1 - parita] == 0) {
+      little_endian = parita == 1;
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
 std::string decodifica_testo(std::string_view byte) {
   if (inizia_con(byte, BOM_UTF8)) return da_utf8(byte.substr(3));
   if (inizia_con(byte, BOM_UTF16LE)) return da_utf16(byte.substr(2), true);
   if (inizia_con(byte, BOM_UTF16BE)) return da_utf16(byte.substr(2), false);
+  if (bool little_endian = false; utf16_senza_marca(byte, little_endian))
+    return da_utf16(byte, little_endian);
   if (utf8::valido(byte)) return std::string(byte);
   if (byte.size() % 2 == 0 && byte.size() >= 16) {
     const std::size_t n = std::min<std::size_t>(byte.size(), 512);

@@ -1,8 +1,8 @@
-// The DOCX reader: the run texts of the body, the headers and footers, the comments and the notes,
-// then the text that revisions show as deleted and the document's properties.
+// The DOCX reader: the text of the body, the headers and footers, the comments and the notes, line by
+// line as Word shows it, then the text that revisions show as deleted and the document's properties.
 #include <algorithm>
+#include <optional>
 #include <string>
-#include <unordered_set>
 #include <vector>
 
 #include "documents/decodifica.h"
@@ -33,9 +33,8 @@ constexpr std::string_view TIPO_PIE_DI_PAGINA = "/footer";
 constexpr std::string_view TIPO_COMMENTI = "/comments";
 
 constexpr std::string_view INTESTAZIONE_ELIMINATO = "[Testo eliminato nelle revisioni]";
-
-// Pieces up to this many bytes (numbers, initials) repeat in the text; longer ones appear once.
-constexpr std::size_t LUNGHEZZA_SEMPRE_RIPETUTA = 3;
+constexpr std::string_view NON_LETTI_OLTRE_I_LIMITI =
+    "testo eliminato nelle revisioni e proprietà del documento";
 
 DocumentError xml_non_valido() {
   return DocumentError::unreadable("parte XML del documento non ben formata");
@@ -77,24 +76,136 @@ std::expected<std::vector<Relazione>, DocumentError> leggi_relazioni(ooxml::Pacc
   return relazioni;
 }
 
-// The run texts of one part in document order: every text element outside a revision deletion and
-// outside the fallback copy of alternate content (which repeats the chosen one). The references to
-// headers and footers are collected when `riferimenti` is given.
+// The lines of one part as Word shows them: the runs of a paragraph joined as written, one line per
+// paragraph, one line per table row with its cells separated by a tab (the paragraphs of a cell
+// joined by a space). Revision deletions and the fallback copy of alternate content (which repeats
+// the chosen one) are left out. The references to headers and footers are collected when
+// `riferimenti` is given.
+class Righe {
+ public:
+  explicit Righe(std::vector<std::string>& righe) : righe_(righe) {}
+
+  void inizio(std::string_view locale) {
+    if (locale == "p") apri(Tipo::Paragrafo);
+    if (locale == "tr") apri(Tipo::RigaDiTabella);
+    if (locale == "tc") apri(Tipo::Cella);
+  }
+
+  void fine(std::string_view locale) {
+    if (aperti_.empty()) return;
+    const Tipo tipo = aperti_.back().tipo;
+    if ((locale == "p" && tipo == Tipo::Paragrafo) || (locale == "tr" && tipo == Tipo::RigaDiTabella) ||
+        (locale == "tc" && tipo == Tipo::Cella)) {
+      chiudi();
+    }
+  }
+
+  void aggiungi(std::string_view testo) {
+    std::string& dove = aperti_.empty() ? sciolto_ : aperti_.back().testo;
+    dove += testo;
+  }
+
+  // Text outside any paragraph (a run written straight into the body) is one more line.
+  void termina() {
+    while (!aperti_.empty()) chiudi();
+    consegna(std::move(sciolto_), nullptr);
+    sciolto_.clear();
+  }
+
+ private:
+  enum class Tipo : unsigned char { Paragrafo, RigaDiTabella, Cella };
+  struct Aperto {
+    Tipo tipo;
+    std::string testo;               // the runs written straight into it
+    std::vector<std::string> pezzi;  // cell: its paragraphs; row: its cells
+  };
+
+  static bool bianco(std::string_view testo) { return unicode::senza_spazi_ai_bordi(testo).empty(); }
+
+  void apri(Tipo tipo) {
+    // Runs written straight into a cell before one of its paragraphs keep their place.
+    if (!aperti_.empty() && aperti_.back().tipo != Tipo::Paragrafo && !bianco(aperti_.back().testo)) {
+      aperti_.back().pezzi.push_back(std::move(aperti_.back().testo));
+      aperti_.back().testo.clear();
+    }
+    aperti_.push_back({tipo, {}, {}});
+  }
+
+  void chiudi() {
+    Aperto aperto = std::move(aperti_.back());
+    aperti_.pop_back();
+    std::string risultato;
+    switch (aperto.tipo) {
+      case Tipo::Paragrafo:
+        risultato = std::move(aperto.testo);
+        break;
+      case Tipo::Cella:
+        if (!bianco(aperto.testo)) aperto.pezzi.push_back(std::move(aperto.testo));
+        risultato = unisci_con(aperto.pezzi, ' ');
+        break;
+      case Tipo::RigaDiTabella:
+        if (!bianco(aperto.testo)) aperto.pezzi.push_back(std::move(aperto.testo));
+        risultato = unisci_con(aperto.pezzi, '\t');
+        if (bianco(risultato)) risultato.clear();
+        break;
+    }
+    consegna(std::move(risultato), aperti_.empty() ? nullptr : &aperti_.back());
+  }
+
+  // A paragraph or a row goes to the cell or row that holds it, else it is a line of its own
+  // (also a paragraph of a text box inside a paragraph).
+  void consegna(std::string testo, Aperto* genitore) {
+    if (genitore != nullptr && genitore->tipo != Tipo::Paragrafo) {
+      // Inside a cell the row stays one line: breaks and tabs of its paragraphs become spaces.
+      std::ranges::replace(testo, '\n', ' ');
+      std::ranges::replace(testo, '\t', ' ');
+      if (genitore->tipo == Tipo::Cella && bianco(testo)) return;
+      genitore->pezzi.push_back(std::move(testo));
+      return;
+    }
+    if (!bianco(testo)) righe_.push_back(std::move(testo));
+  }
+
+  static std::string unisci_con(const std::vector<std::string>& pezzi, char separatore) {
+    std::string testo;
+    for (std::size_t i = 0; i < pezzi.size(); ++i) {
+      if (i > 0) testo += separatore;
+      testo += pezzi[i];
+    }
+    return testo;
+  }
+
+  std::vector<std::string>& righe_;
+  std::vector<Aperto> aperti_;
+  std::string sciolto_;
+};
+
 std::expected<void, DocumentError> testi_della_parte(std::string_view testo_xml,
-                                                     std::vector<std::string>& testi,
+                                                     std::vector<std::string>& righe,
                                                      std::vector<std::string>* riferimenti) {
   xml::Lettore lettore(testo_xml);
+  Righe costruttore(righe);
   std::size_t esclusi = 0;  // open deletions and fallbacks
+  std::size_t run_aperti = 0;
   bool in_testo = false;
-  std::string pezzo;
   while (true) {
     const xml::Evento evento = lettore.prossimo();
     switch (evento) {
       case xml::Evento::Inizio:
       case xml::Evento::Vuoto: {
         const std::string_view locale = xml::nome_locale(lettore.contenuto());
-        if (evento == xml::Evento::Inizio && (locale == "del" || locale == "Fallback")) ++esclusi;
-        if (evento == xml::Evento::Inizio && locale == "t" && esclusi == 0) in_testo = true;
+        if (evento == xml::Evento::Inizio) {
+          if (locale == "del" || locale == "Fallback") ++esclusi;
+          if (locale == "t" && esclusi == 0) in_testo = true;
+          if (locale == "r") ++run_aperti;
+          costruttore.inizio(locale);
+        }
+        if (run_aperti > 0 && esclusi == 0) {
+          // Inside a run only: a tab element elsewhere is a tab stop of the paragraph's style.
+          if (locale == "tab") costruttore.aggiungi("\t");
+          if (locale == "br" || locale == "cr") costruttore.aggiungi("\n");
+          if (locale == "noBreakHyphen") costruttore.aggiungi("-");
+        }
         if (riferimenti != nullptr && (locale == "headerReference" || locale == "footerReference")) {
           xml::Attributo attributo;
           for (xml::EsitoAttributo esito;
@@ -109,21 +220,20 @@ std::expected<void, DocumentError> testi_della_parte(std::string_view testo_xml,
       case xml::Evento::Fine: {
         const std::string_view locale = xml::nome_locale(lettore.contenuto());
         if ((locale == "del" || locale == "Fallback") && esclusi > 0) --esclusi;
-        if (locale == "t" && in_testo) {
-          in_testo = false;
-          if (!pezzo.empty()) testi.push_back(std::move(pezzo));
-          pezzo.clear();
-        }
+        if (locale == "t") in_testo = false;
+        if (locale == "r" && run_aperti > 0) --run_aperti;
+        costruttore.fine(locale);
         break;
       }
       case xml::Evento::Testo:
-        if (in_testo) pezzo += ooxml::testo_di(lettore.contenuto());
+        if (in_testo) costruttore.aggiungi(ooxml::testo_di(lettore.contenuto()));
         break;
       case xml::Evento::CData:
-        if (in_testo) pezzo += da_utf8(lettore.contenuto());
+        if (in_testo) costruttore.aggiungi(da_utf8(lettore.contenuto()));
         break;
       case xml::Evento::FineTesto:
         if (lettore.profondita() != 0) return std::unexpected(xml_non_valido());
+        costruttore.termina();
         return {};
       case xml::Evento::Errore:
         return std::unexpected(xml_non_valido());
@@ -229,29 +339,44 @@ std::expected<std::vector<std::string>, DocumentError> testi_del_documento(std::
   for (const std::string_view parte : PARTI_CON_NOTE) {
     auto byte_note = pacchetto.leggi_byte(parte);
     if (!byte_note) return std::unexpected(byte_note.error());
-    if (*byte_note && utf8::valido(**byte_note)) testi_delle_note(**byte_note, testi);
+    if (!*byte_note || !utf8::valido(**byte_note)) continue;
+    std::vector<std::string> righe_note;
+    if (testi_della_parte(**byte_note, righe_note, nullptr)) {
+      std::move(righe_note.begin(), righe_note.end(), std::back_inserter(testi));
+      continue;
+    }
+    // Notes that are not well-formed XML still give their text elements, as one line.
+    std::vector<std::string> pezzi;
+    testi_delle_note(**byte_note, pezzi);
+    std::string riga;
+    for (const std::string& pezzo : pezzi) {
+      if (!riga.empty()) riga += ' ';
+      riga += pezzo;
+    }
+    if (!unicode::senza_spazi_ai_bordi(riga).empty()) testi.push_back(std::move(riga));
   }
   return testi;
 }
 
-std::string unisci(const std::vector<std::string>& pezzi) {
-  std::unordered_set<std::string_view> visti;
+std::string unisci(const std::vector<std::string>& righe) {
   std::string testo;
-  bool primo = true;
-  for (const std::string& pezzo : pezzi) {
-    if (pezzo.size() > LUNGHEZZA_SEMPRE_RIPETUTA && !visti.insert(pezzo).second) continue;
-    if (!primo) testo += ' ';
-    primo = false;
-    testo += pezzo;
+  for (std::size_t i = 0; i < righe.size(); ++i) {
+    if (i > 0) testo += '\n';
+    testo += righe[i];
   }
   return std::string(unicode::senza_spazi_ai_bordi(testo));
 }
 
 // The paragraphs of deleted text and the properties block, read through the package limits; a
-// package over them loads without both.
-void aggiungi_revisioni_e_metadati(std::string_view byte, std::string& testo) {
+// package over them loads without both, and the gap says so.
+std::optional<Lacuna> aggiungi_revisioni_e_metadati(std::string_view byte, std::string& testo) {
   auto aperto = ooxml::Pacchetto::apri(byte);
-  if (!aperto) return;
+  if (!aperto) {
+    return Lacuna{TipoLacuna::lettura_troncata, std::string(NON_LETTI_OLTRE_I_LIMITI),
+                  aperto.error().tipo() == DocumentError::Tipo::SafetyLimit
+                      ? aperto.error().dettaglio()
+                      : std::string("il pacchetto del documento non si è lasciato aprire")};
+  }
   ooxml::Pacchetto& pacchetto = *aperto;
 
   std::vector<std::string> eliminati;
@@ -281,18 +406,20 @@ void aggiungi_revisioni_e_metadati(std::string_view byte, std::string& testo) {
   const auto app = parte_o_assente(PROPRIETA_APP);
   const auto coppie = metadati::da_ooxml(core, app);
   metadati::accoda(testo, metadati::blocco(metadati::INTESTAZIONE_DOCUMENTO, coppie));
+  return std::nullopt;
 }
 
 }  // namespace
 
 Esito carica_docx(std::string_view byte) {
-  auto pezzi = testi_del_documento(byte);
-  if (!pezzi) return std::unexpected(pezzi.error());
-  std::string testo = unisci(*pezzi);
-  pezzi->clear();
-  aggiungi_revisioni_e_metadati(byte, testo);
+  auto righe = testi_del_documento(byte);
+  if (!righe) return std::unexpected(righe.error());
+  std::string testo = unisci(*righe);
+  righe->clear();
+  auto lacuna = aggiungi_revisioni_e_metadati(byte, testo);
   if (unicode::senza_spazi_ai_bordi(testo).empty()) return std::unexpected(DocumentError::no_text());
   LoadedDocument documento;
+  if (lacuna) documento.copertura = Copertura::da({std::move(*lacuna)});
   documento.pages = stima_pagine(testo.size());
   documento.text = std::move(testo);
   documento.pages_estimated = true;

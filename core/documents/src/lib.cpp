@@ -54,6 +54,29 @@ constexpr std::array<std::string_view, 9> ARCHIVI = {"7z",  "gz",  "xz",  "zip",
 
 constexpr std::string_view NESSUNA = "nessuna";
 
+// The file as the unreadable message names it.
+std::string_view nome_del_file(std::optional<DocumentFormat> formato) {
+  if (!formato) return "Questo PDF";
+  switch (*formato) {
+    case DocumentFormat::Docx:
+      return "Questo documento Word";
+    case DocumentFormat::Pptx:
+      return "Questo file di presentazione";
+    case DocumentFormat::FoglioDiCalcolo:
+      return "Questo foglio di calcolo";
+    case DocumentFormat::Immagine:
+      return "Questo file immagine";
+    case DocumentFormat::Eml:
+      return "Questo messaggio";
+    case DocumentFormat::Txt:
+    case DocumentFormat::Csv:
+      return "Questo file";
+    case DocumentFormat::Pdf:
+      break;
+  }
+  return "Questo PDF";
+}
+
 LoadedDocument testo_caricato(std::string_view testo, std::uint64_t lunghezza_stimata,
                               DocumentFormat formato) {
   LoadedDocument documento;
@@ -68,7 +91,10 @@ LoadedDocument testo_caricato(std::string_view testo, std::uint64_t lunghezza_st
 
 std::expected<std::string, DocumentError> leggi_file(const std::filesystem::path& percorso) {
   const auto fallito = [](int codice) {
-    return std::unexpected(DocumentError::cannot_open(std::strerror(codice)));
+    const auto causa = codice == EACCES || codice == EPERM ? DocumentError::Causa::permesso
+                       : codice == EISDIR                  ? DocumentError::Causa::cartella
+                                                           : DocumentError::Causa::altra;
+    return std::unexpected(DocumentError::cannot_open(causa, std::strerror(codice)));
   };
   const int descrittore = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC);
   if (descrittore < 0) return fallito(errno);
@@ -167,13 +193,26 @@ std::string DocumentError::testo() const {
           dettaglio_);
     }
     case Tipo::CannotOpen:
+      switch (causa_) {
+        case Causa::permesso:
+          return "Non hai il permesso di leggere questo file. Chiedi a chi lo gestisce di darti l'accesso, "
+                 "oppure copialo in una cartella tua e riprova.";
+        case Causa::cartella:
+          return "Questo percorso è una cartella, non un file. Apri uno dei documenti che contiene.";
+        case Causa::nessun_percorso:
+          return "Non è stato indicato nessun file da aprire. Scegli un documento e riprova.";
+        case Causa::altra:
+          break;
+      }
       return "Non sono riuscito ad aprire questo file. Controlla che non sia protetto da password e che non "
              "sia "
              "stato spostato o rinominato mentre era aperto.";
     case Tipo::Unreadable:
-      return "Questo PDF non si lascia leggere. Se è una scansione, prova a riesportarlo a risoluzione più "
-             "alta; "
-             "se viene da un programma gestionale, riesportalo in Word o in testo semplice.";
+      return fmt::format(
+          "{} non si lascia leggere. Se è una scansione, prova a riesportarlo a risoluzione più "
+          "alta; "
+          "se viene da un programma gestionale, riesportalo in Word o in testo semplice.",
+          nome_del_file(formato_));
     case Tipo::NoText:
       return "Questo documento non contiene testo da proteggere. Se è una scansione, Mirvessa prova a "
              "riconoscerne il testo da sola: se non ci è riuscita, la pagina è probabilmente troppo storta o "
@@ -250,7 +289,9 @@ Esito carica_csv(std::string_view byte) {
   return testo_caricato(testo, testo.size(), DocumentFormat::Csv);
 }
 
-std::expected<LoadedDocument, DocumentError> load(const std::filesystem::path& percorso) {
+namespace {
+
+std::expected<LoadedDocument, DocumentError> leggi_e_dispatch(const std::filesystem::path& percorso) {
   const auto formato = format_from_path(percorso);
   if (!formato) {
     const auto estensione = estensione_di(percorso);
@@ -280,6 +321,25 @@ std::expected<LoadedDocument, DocumentError> load(const std::filesystem::path& p
       return immagini::carica(*byte);
   }
   return lettore_mancante();
+}
+
+}  // namespace
+
+std::expected<LoadedDocument, DocumentError> load(const std::filesystem::path& percorso) {
+  if (percorso.empty()) {
+    return std::unexpected(
+        DocumentError::cannot_open(DocumentError::Causa::nessun_percorso, "percorso vuoto"));
+  }
+  if (std::error_code errore; std::filesystem::is_directory(percorso, errore)) {
+    return std::unexpected(DocumentError::cannot_open(DocumentError::Causa::cartella, std::strerror(EISDIR)));
+  }
+  auto letto = leggi_e_dispatch(percorso);
+  if (!letto && letto.error().tipo() == DocumentError::Tipo::Unreadable) {
+    if (const auto formato = format_from_path(percorso)) {
+      return std::unexpected(std::move(letto.error()).nel_formato(*formato));
+    }
+  }
+  return letto;
 }
 
 }  // namespace mirvessa::documents

@@ -24,6 +24,9 @@ namespace mirvessa::documents::pdf {
 
 // Decoded content of one page (all its streams joined); past it the page is not read.
 inline constexpr std::size_t LIMITE_CONTENUTO = 64 * 1024 * 1024;
+// Decoded content of all the pages of one walk together, a content shared by several pages counted
+// once; past it the remaining pages are not read.
+inline constexpr std::size_t LIMITE_CONTENUTO_DOCUMENTO = 256 * 1024 * 1024;
 
 // Operands kept per operation: no operator reads more than six, so a hostile run of operands
 // costs no memory; the rest are only counted.
@@ -80,20 +83,34 @@ class Documento {
 // document. Not copyable: it holds the library's page handles.
 class Pagine {
  public:
-  // Empty when the page tree cannot be walked.
+  // The pages the page tree lists; when the tree has a loop, the pages reached before it.
   explicit Pagine(QPDF& documento);
   ~Pagine();
   Pagine(const Pagine&) = delete;
   Pagine& operator=(const Pagine&) = delete;
 
   std::size_t numero() const;
+  // False when the page tree could not be read whole (a loop, a missing or broken page object).
+  bool complete() const;
 
-  // Page `indice` (from 0): its content streams decoded and joined by line feeds; nullopt when one
-  // cannot be decoded or the total passes LIMITE_CONTENUTO.
-  std::optional<std::string> contenuto(std::size_t indice);
+  // Page `indice` (from 0): its content streams decoded and joined by line feeds, valid until the
+  // next call; nullptr when one cannot be decoded, the page's total passes LIMITE_CONTENUTO or the
+  // walk's passes LIMITE_CONTENUTO_DOCUMENTO. A content the previous page also had is not decoded
+  // again.
+  const std::string* contenuto(std::size_t indice);
+  // Whether the last call of `contenuto` failed for the walk's limit.
+  bool oltre_il_limite_del_documento() const;
+
+  // The content streams of page `indice`, as text: pages with the same key draw the same content.
+  // Empty when they cannot be named.
+  std::string chiave_contenuto(std::size_t indice);
+  // Everything that makes what page `indice` shows (its entries, inherited ones included, with
+  // references as written), as text: pages with the same key show the same. Empty when the page
+  // cannot be described.
+  std::string chiave_pagina(std::size_t indice);
 
   // Calls `visita` for every operation of `testo` in order until it returns false. Returns false
-  // when the content cannot be parsed.
+  // when the content cannot be parsed. The document is not changed.
   bool per_ogni_operazione(const std::string& testo, const std::function<bool(const Operazione&)>& visita);
 
   // The fill opacity ("ca") of the graphics state `nome` (with its '/') of page `indice`, looked up

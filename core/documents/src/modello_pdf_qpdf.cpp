@@ -1,3 +1,4 @@
+#include <qpdf/Buffer.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
@@ -6,6 +7,7 @@
 #include <qpdf/QPDFPageObjectHelper.hh>
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <utility>
 
@@ -158,14 +160,72 @@ bool Documento::da_file(const std::string& percorso, std::string& errore) {
 struct Pagine::Dati {
   QPDF& documento;
   std::vector<QPDFPageObjectHelper> pagine;
+  bool complete = true;
+  // The last content decoded and its key, and what the walk decoded so far.
+  std::string chiave_ultimo;
+  std::string ultimo;
+  std::size_t decodificati = 0;
+  bool oltre_il_documento = false;
 };
 
+namespace {
+
+// Nodes of a page tree walked by hand; past it the walk stops and the tree counts as not whole.
+constexpr std::size_t NODI_MASSIMI = 1'000'000;
+
+// The leaves of the page tree in order, when the library refuses the tree (a loop): every node is
+// entered once, with an explicit stack. False when the tree is not whole (a loop, a node that is
+// not a dictionary, too many nodes); the leaves found are kept.
+bool foglie_dell_albero(QPDF& documento, std::vector<QPDFPageObjectHelper>& pagine) {
+  bool intero = true;
+  std::set<QPDFObjGen> visti;
+  std::vector<QPDFObjectHandle> da_visitare{documento.getRoot().getKey("/Pages")};
+  for (std::size_t nodi = 0; !da_visitare.empty(); ++nodi) {
+    if (nodi == NODI_MASSIMI) return false;
+    QPDFObjectHandle nodo = da_visitare.back();
+    da_visitare.pop_back();
+    if (!nodo.isDictionary() || (nodo.isIndirect() && !visti.insert(nodo.getObjGen()).second)) {
+      intero = false;
+      continue;
+    }
+    QPDFObjectHandle figli = nodo.getKey("/Kids");
+    const bool foglia = !figli.isArray() || nodo.getKey("/Type").isNameAndEquals("/Page");
+    if (foglia) {
+      pagine.emplace_back(nodo);
+      continue;
+    }
+    const std::vector<QPDFObjectHandle> elementi = figli.getArrayAsVector();
+    da_visitare.insert(da_visitare.end(), elementi.rbegin(), elementi.rend());
+  }
+  return intero;
+}
+
+}  // namespace
+
 Pagine::Pagine(QPDF& documento) : dati_(std::make_unique<Dati>(Dati{documento, {}})) {
+  // The library keeps the pages it listed before meeting a loop and gives them later without
+  // complaint, so the tree is always checked by a walk of its own.
+  std::vector<QPDFPageObjectHelper> foglie;
+  try {
+    dati_->complete = foglie_dell_albero(documento, foglie);
+  } catch (const std::exception&) {
+    dati_->complete = false;
+  }
   try {
     dati_->pagine = QPDFPageDocumentHelper(documento).getAllPages();
+    // The library lists a missing page object as a page of its own.
+    dati_->complete = dati_->complete && std::all_of(dati_->pagine.begin(), dati_->pagine.end(),
+                                                     [](QPDFPageObjectHelper& pagina) {
+                                                       return pagina.getObjectHandle().isDictionary();
+                                                     });
   } catch (const std::exception&) {
-    dati_->pagine.clear();
+    dati_->pagine = std::move(foglie);
+    dati_->complete = false;
   }
+}
+
+bool Pagine::complete() const {
+  return dati_->complete;
 }
 
 Pagine::~Pagine() = default;
@@ -174,29 +234,97 @@ std::size_t Pagine::numero() const {
   return dati_->pagine.size();
 }
 
-std::optional<std::string> Pagine::contenuto(std::size_t indice) {
-  std::string testo;
+std::string Pagine::chiave_contenuto(std::size_t indice) {
+  std::string chiave;
   try {
     for (QPDFObjectHandle flusso : dati_->pagine.at(indice).getPageContents()) {
-      if (!flusso.isStream()) return std::nullopt;
-      const std::size_t limite = LIMITE_CONTENUTO - std::min(testo.size(), LIMITE_CONTENUTO);
-      auto dati = dati_flusso(flusso, limite);
-      if (!dati || dati->size() > limite) return std::nullopt;
-      // Operators do not run on across stream boundaries.
-      if (!testo.empty()) testo += '\n';
-      testo += *dati;
-      if (testo.size() > LIMITE_CONTENUTO) return std::nullopt;
+      if (!flusso.isIndirect()) return {};
+      chiave += flusso.getObjGen().unparse(' ') + ";";
     }
   } catch (const std::exception&) {
-    return std::nullopt;
+    return {};
   }
-  return testo;
+  return chiave;
+}
+
+std::string Pagine::chiave_pagina(std::size_t indice) {
+  try {
+    QPDFPageObjectHelper& pagina = dati_->pagine.at(indice);
+    QPDFObjectHandle dizionario = pagina.getObjectHandle();
+    if (!dizionario.isDictionary()) return {};
+    std::string chiave;
+    for (const std::string& nome : dizionario.getKeys()) {
+      if (nome == "/Parent") continue;
+      chiave += nome + " " + dizionario.getKey(nome).unparse() + "\n";
+    }
+    for (const char* ereditato : {"/Resources", "/MediaBox", "/CropBox", "/Rotate"}) {
+      if (dizionario.hasKey(ereditato)) continue;
+      chiave += std::string(ereditato) + " " + pagina.getAttribute(ereditato, false).unparse() + "\n";
+    }
+    return chiave;
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
+const std::string* Pagine::contenuto(std::size_t indice) {
+  dati_->oltre_il_documento = false;
+  const std::string chiave = chiave_contenuto(indice);
+  if (!chiave.empty() && chiave == dati_->chiave_ultimo) return &dati_->ultimo;
+  dati_->chiave_ultimo.clear();
+  dati_->ultimo.clear();
+  std::string testo;
+  const std::size_t restanti =
+      LIMITE_CONTENUTO_DOCUMENTO - std::min(dati_->decodificati, LIMITE_CONTENUTO_DOCUMENTO);
+  const std::size_t massimo = std::min(LIMITE_CONTENUTO, restanti);
+  const auto fallito = [&]() -> const std::string* {
+    // What was decoded counts, so that a walk of failing pages stops as well.
+    dati_->decodificati += testo.size();
+    dati_->oltre_il_documento = testo.size() > restanti || restanti == 0;
+    return nullptr;
+  };
+  try {
+    for (QPDFObjectHandle flusso : dati_->pagine.at(indice).getPageContents()) {
+      if (!flusso.isStream()) return fallito();
+      const std::size_t limite = massimo - std::min(testo.size(), massimo);
+      auto dati = dati_flusso(flusso, limite);
+      if (!dati) return fallito();
+      if (dati->size() > limite) {
+        testo += *dati;
+        return fallito();
+      }
+      // Operators do not run on across stream boundaries.
+      if (testo.empty()) {
+        testo = std::move(*dati);
+      } else {
+        testo += '\n';
+        testo += *dati;
+      }
+      if (testo.size() > massimo) return fallito();
+    }
+  } catch (const std::exception&) {
+    return fallito();
+  }
+  dati_->decodificati += testo.size();
+  dati_->ultimo = std::move(testo);
+  dati_->chiave_ultimo = chiave;
+  return &dati_->ultimo;
+}
+
+bool Pagine::oltre_il_limite_del_documento() const {
+  return dati_->oltre_il_documento;
 }
 
 bool Pagine::per_ogni_operazione(const std::string& testo,
                                  const std::function<bool(const Operazione&)>& visita) {
   try {
-    QPDFObjectHandle flusso = QPDFObjectHandle::newStream(&dati_->documento, testo);
+    // A stream of a scratch document over the text itself: nothing is copied, and nothing stays
+    // behind in the document after the walk.
+    QPDF appoggio;
+    appoggio.emptyPDF();
+    auto buffer = std::make_shared<Buffer>(reinterpret_cast<unsigned char*>(const_cast<char*>(testo.data())),
+                                           testo.size());
+    QPDFObjectHandle flusso = QPDFObjectHandle::newStream(&appoggio, buffer);
     Raccoglitore raccoglitore(visita);
     QPDFObjectHandle::parseContentStream(flusso, &raccoglitore);
     return true;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 #include <utility>
 
 #include "modello_pdf.h"
@@ -92,17 +93,41 @@ std::optional<std::array<float, N>> numeri(const pdf::Operazione& operazione) {
   return valori;
 }
 
+// Whether a drawn subpath is an axis-aligned rectangle, however many points its producer wrote:
+// repeated consecutive points and a closing point equal to the first are dropped, and what is left
+// must be the four corners, each next to the one before along a side.
 bool e_rettangolo(const std::vector<Punto>& punti, const Estremi& estremi) {
   const float larghezza = estremi.max_x - estremi.min_x;
   const float altezza = estremi.max_y - estremi.min_y;
   if (!(larghezza > 0) || !(altezza > 0)) return false;
   const float tolleranza = TOLLERANZA_ANGOLI * std::max({larghezza, altezza, 1.0F});
-  const auto vicino = [tolleranza](float v, float a, float b) {
-    return std::fabs(v - a) < tolleranza || std::fabs(v - b) < tolleranza;
+  const auto uguali = [tolleranza](Punto a, Punto b) {
+    return std::fabs(a.x - b.x) < tolleranza && std::fabs(a.y - b.y) < tolleranza;
   };
-  return std::all_of(punti.begin(), punti.end(), [&](Punto p) {
-    return vicino(p.x, estremi.min_x, estremi.max_x) && vicino(p.y, estremi.min_y, estremi.max_y);
-  });
+  std::vector<Punto> angoli;
+  for (Punto p : punti) {
+    if (angoli.empty() || !uguali(angoli.back(), p)) angoli.push_back(p);
+    if (angoli.size() > 5) return false;
+  }
+  if (angoli.size() == 5 && uguali(angoli.front(), angoli.back())) angoli.pop_back();
+  if (angoli.size() != 4) return false;
+  // The corner of each point: bit 0 its x at the maximum, bit 1 its y at the maximum.
+  unsigned visti = 0;
+  int precedente = -1;
+  for (std::size_t i = 0; i <= angoli.size(); ++i) {
+    const Punto p = angoli[i % angoli.size()];
+    const bool x_min = std::fabs(p.x - estremi.min_x) < tolleranza;
+    const bool x_max = std::fabs(p.x - estremi.max_x) < tolleranza;
+    const bool y_min = std::fabs(p.y - estremi.min_y) < tolleranza;
+    const bool y_max = std::fabs(p.y - estremi.max_y) < tolleranza;
+    if (!(x_min || x_max) || !(y_min || y_max)) return false;
+    const int angolo = (x_max && !x_min ? 1 : 0) | (y_max && !y_min ? 2 : 0);
+    // Along a side exactly one coordinate changes; a diagonal makes a bow tie, not a box.
+    if (precedente >= 0 && (angolo ^ precedente) != 1 && (angolo ^ precedente) != 2) return false;
+    precedente = angolo;
+    visti |= 1U << angolo;
+  }
+  return visti == 0xF;
 }
 
 // The state followed along one page's operations.
@@ -293,7 +318,6 @@ class Pagina {
         aggiungi_scuro(estremi.riquadro(indice));
       }
       for (const auto& sottopercorso : sottopercorsi_) {
-        if (sottopercorso.size() != 4 && sottopercorso.size() != 5) continue;
         std::vector<Punto> punti;
         Estremi estremi;
         for (Punto p : sottopercorso) {
@@ -346,20 +370,31 @@ Matrice mul(const Matrice& m1, const Matrice& m2) {
 std::vector<PaginaSospetta> pagine_con_testo_coperto(QPDF& documento) {
   std::vector<PaginaSospetta> sospette;
   pdf::Pagine elenco(documento);
+  // A page that shows the same as an earlier one (the same content, resources and box) is walked
+  // once: 0 when nothing is covered or the page was not read.
+  std::map<std::string, std::size_t> per_pagina;
   for (std::size_t i = 0; i < elenco.numero(); ++i) {
-    const auto testo = elenco.contenuto(i);
-    if (!testo) continue;
-    Pagina pagina(elenco, i);
-    std::size_t indice = 0;
-    const bool letta = elenco.per_ogni_operazione(*testo, [&](const pdf::Operazione& operazione) {
-      pagina.esegui(operazione, indice);
-      ++indice;
-      return true;
-    });
-    if (!letta) continue;
-    if (const std::size_t coperti = pagina.frammenti_coperti(); coperti > 0) {
-      sospette.push_back({static_cast<std::uint32_t>(i + 1), coperti});
+    const std::string chiave = elenco.chiave_pagina(i);
+    std::size_t coperti = 0;
+    if (const auto trovata = chiave.empty() ? per_pagina.end() : per_pagina.find(chiave);
+        trovata != per_pagina.end()) {
+      coperti = trovata->second;
+    } else {
+      const std::string* testo = elenco.contenuto(i);
+      if (testo == nullptr && elenco.oltre_il_limite_del_documento()) continue;
+      if (testo != nullptr) {
+        Pagina pagina(elenco, i);
+        std::size_t indice = 0;
+        const bool letta = elenco.per_ogni_operazione(*testo, [&](const pdf::Operazione& operazione) {
+          pagina.esegui(operazione, indice);
+          ++indice;
+          return true;
+        });
+        if (letta) coperti = pagina.frammenti_coperti();
+      }
+      if (!chiave.empty()) per_pagina.emplace(chiave, coperti);
     }
+    if (coperti > 0) sospette.push_back({static_cast<std::uint32_t>(i + 1), coperti});
   }
   return sospette;
 }

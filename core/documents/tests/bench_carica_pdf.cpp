@@ -2,6 +2,12 @@
 // Italian text per page, a black box drawn over a line on every fifth page, an Info dictionary and
 // an XMP packet. The object model, the page gaps, the redaction walk, the properties block and the
 // text extractor all run; the rate reads as pages per second.
+//
+// Hostile files: pages that all share one deflated content stream (30 pages and 60 MB of blanks;
+// 1,000 pages and 10^6 text operators). The counter "picco_MB" is the process's peak resident
+// memory, meaningful when one benchmark runs per process (--benchmark_filter).
+#include <sys/resource.h>
+
 #include <cstdint>
 #include <string>
 #include <utility>
@@ -12,6 +18,7 @@
 
 #include "documents/documento.h"
 #include "pdf_di_prova.h"
+#include "pdf_ostili.h"
 #include "zip_di_prova.h"
 
 namespace {
@@ -80,5 +87,36 @@ void BM_CaricaPdf(benchmark::State& stato) {
   stato.counters["avvisi"] = static_cast<double>(avvisi);
 }
 BENCHMARK(BM_CaricaPdf)->Unit(benchmark::kMillisecond);
+
+void BM_CaricaPdfFlussoCondiviso(benchmark::State& stato) {
+  const auto pagine = static_cast<std::size_t>(stato.range(0));
+  std::string contenuto = "BT /F1 12 Tf 72 700 Td (Mario Rossi) Tj";
+  if (stato.range(1) == 0) {
+    contenuto += std::string(60u << 20, ' ');
+  } else {
+    for (int i = 0; i < 1'000'000; ++i) contenuto += " (a) Tj";
+  }
+  contenuto += " ET 0 g 70 690 120 30 re f";
+  const prova::FileDiProva file("condiviso.pdf", prova::pagine_con_flusso_condiviso(pagine, contenuto));
+  contenuto.clear();
+  contenuto.shrink_to_fit();
+  for (auto _ : stato) {
+    auto caricato = mirvessa::documents::load(file.percorso());
+    if (!caricato || caricato->pages != pagine) {
+      stato.SkipWithError("caricamento fallito");
+      return;
+    }
+    benchmark::DoNotOptimize(caricato->text.data());
+  }
+  rusage uso{};
+  getrusage(RUSAGE_SELF, &uso);
+  stato.counters["picco_MB"] = static_cast<double>(uso.ru_maxrss) / 1024.0;
+}
+BENCHMARK(BM_CaricaPdfFlussoCondiviso)
+    ->Args({30, 0})
+    ->Args({100, 1})
+    ->Args({1000, 1})
+    ->Unit(benchmark::kMillisecond)
+    ->Iterations(1);
 
 }  // namespace

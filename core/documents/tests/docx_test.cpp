@@ -1,3 +1,4 @@
+#include <filesystem>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -32,19 +33,38 @@ std::string note(std::string_view radice, std::string_view contenuto) {
   return parte_w(radice, "<w:footnote w:id=\"1\">" + std::string(contenuto) + "</w:footnote>");
 }
 
-TEST(Docx, TestiDeiRunUnitiConUnoSpazio) {
+TEST(Docx, RigheComeLeMostraWord) {
+  const std::string run_con_tab =
+      "<w:p><w:pPr><w:tabs><w:tab w:val=\"left\" w:pos=\"2000\"/></w:tabs></w:pPr><w:r><w:t>Nome</w:t>"
+      "<w:tab/><w:t>Mario</w:t><w:br/><w:t>via Roma</w:t><w:cr/><w:t>1</w:t></w:r><w:r><w:t>0</w:t>"
+      "<w:noBreakHyphen/><w:t>2</w:t></w:r></w:p>";
+  const std::string tabella =
+      "<w:tbl><w:tr><w:tc>" + paragrafo({"Nome"}) + "</w:tc><w:tc>" + paragrafo({"Codice ", "fiscale"}) +
+      "</w:tc></w:tr><w:tr><w:tc>" + paragrafo({"Mario"}) + paragrafo({"Rossi"}) + "</w:tc><w:tc>" +
+      paragrafo({"RSSMRA85T1", "0H501O"}) + "</w:tc></w:tr><w:tr><w:tc>" + paragrafo({""}) +
+      "</w:tc><w:tc><w:p><w:r><w:t>a</w:t><w:br/><w:t>b</w:t></w:r></w:p></w:tc></w:tr></w:tbl>";
   struct Caso {
     const char* nome;
     std::string byte;
     std::string atteso;
   };
   const Caso casi[] = {
-      {"due paragrafi", prova::docx(paragrafo({"uno"}) + paragrafo({"due"})), "uno due"},
-      {"ripetizioni lunghe una volta, brevi sempre",
-       prova::docx(paragrafo({"Mario Rossi", "12"}) + paragrafo({"12", "Mario Rossi"})), "Mario Rossi 12 12"},
-      {"run cancellato con w:t e testi vuoti",
-       prova::docx(paragrafo({"resta", ""}) + "<w:p><w:del><w:r><w:t>nascosto</w:t></w:r></w:del></w:p>"),
-       "resta"},
+      {"un paragrafo per riga", prova::docx(paragrafo({"uno"}) + paragrafo({"due"})), "uno\ndue"},
+      {"run di una parola uniti come scritti",
+       prova::docx(paragrafo({"Codice fiscale RSSMRA85T1", "0H501O del sig. Ma", "rio Rossi."})),
+       "Codice fiscale RSSMRA85T10H501O del sig. Mario Rossi."},
+      {"ripetizioni restano tutte",
+       prova::docx(paragrafo({"Firma del cliente: ______"}) + paragrafo({"12"}) +
+                   paragrafo({"Firma del cliente: ______"}) + paragrafo({"12"})),
+       "Firma del cliente: ______\n12\nFirma del cliente: ______\n12"},
+      {"tabulazione, a capo e trattino unificatore nei run", prova::docx(run_con_tab),
+       "Nome\tMario\nvia Roma\n10-2"},
+      {"righe di tabella con celle separate da tabulazione", prova::docx(paragrafo({"Prima"}) + tabella),
+       "Prima\nNome\tCodice fiscale\nMario Rossi\tRSSMRA85T10H501O\n\ta b"},
+      {"paragrafi vuoti e run cancellato con w:t",
+       prova::docx(paragrafo({"resta", ""}) + paragrafo({" "}) +
+                   "<w:p><w:del><w:r><w:t>nascosto</w:t></w:r></w:del></w:p>" + paragrafo({"fine"})),
+       "resta\nfine"},
       {"tabella, casella di testo, controllo di contenuto",
        prova::docx(
            "<w:tbl><w:tr><w:tc>" + paragrafo({"cella"}) + "</w:tc></w:tr></w:tbl><w:sdt><w:sdtContent>" +
@@ -53,7 +73,7 @@ TEST(Docx, TestiDeiRunUnitiConUnoSpazio) {
            "<w:txbxContent>" +
            paragrafo({"casella"}) + "</w:txbxContent></w:drawing></mc:Choice><mc:Fallback><w:pict>" +
            paragrafo({"copia"}) + "</w:pict></mc:Fallback></mc:AlternateContent></w:r></w:p>"),
-       "cella campo casella"},
+       "cella\ncampo\ncasella"},
       {"riferimenti risolti nei run", prova::docx(paragrafo({"Rossi &amp; figli &#232;"})),
        "Rossi & figli è"},
   };
@@ -75,9 +95,10 @@ TEST(Docx, OrdineCorpoTestateCommentiNoteMetadati) {
       {"word/header1.xml", parte_w("hdr", paragrafo({"Beta testata"}))},
       {"docProps/core.xml", NOTE_CON_AUTORE},
   };
-  EXPECT_EQ(testo_di(prova::docx(corpo, altre)),
-            "Alfa corpo Beta testata Gamma piede Delta commento Epsilon nota\n\n[Metadati del documento]\n"
-            "Autore: Anna Verdi");
+  EXPECT_EQ(
+      testo_di(prova::docx(corpo, altre)),
+      "Alfa corpo\nBeta testata\nGamma piede\nDelta commento\nEpsilon nota\n\n[Metadati del documento]\n"
+      "Autore: Anna Verdi");
 }
 
 TEST(Docx, TestataCitataDaDueSezioniLettaUnaVolta) {
@@ -121,7 +142,15 @@ TEST(Docx, PassaggioDelleNote) {
       {"word/endnotes.xml", note("endnotes", paragrafo({"Zeta finale"}))},
   };
   EXPECT_EQ(testo_di(prova::docx(paragrafo({"Corpo"}), altre)),
-            "Corpo Epsilon &lt; <b> \"c\" 'd' & &x; Zeta finale");
+            "Corpo\n Epsilon&lt;&lt;b&gt; &quot;c&quot; &apos;d&apos; &amp; &x;\nZeta finale");
+  // Notes that are not well-formed XML are still scanned for their text elements, as one line.
+  const Voci mal_formate = {
+      {"word/footnotes.xml",
+       note_a_mano.substr(0, note_a_mano.size() - std::string("</w:footnotes>").size())},
+      {"word/endnotes.xml", note("endnotes", paragrafo({"Zeta finale"}))},
+  };
+  EXPECT_EQ(testo_di(prova::docx(paragrafo({"Corpo"}), mal_formate)),
+            "Corpo\nEpsilon &lt; <b> \"c\" 'd' & &x;\nZeta finale");
   // A notes part that is not UTF-8 adds nothing.
   EXPECT_EQ(testo_di(prova::docx(paragrafo({"Corpo"}),
                                  {{"word/footnotes.xml", note("footnotes", paragrafo({"caff\xE8"}))}})),
@@ -133,7 +162,12 @@ TEST(Docx, PacchettoOltreIlLimiteDiVoci) {
                                {{"docProps/core.xml", NOTE_CON_AUTORE}});
   for (int i = 0; voci.size() < 5001; ++i)
     voci.emplace_back("customXml/item" + std::to_string(i) + ".xml", "");
-  EXPECT_EQ(testo_di(prova::zip_con(voci)), "Alfa corpo");
+  const auto oltre = carica_docx(prova::zip_con(voci));
+  ASSERT_TRUE(oltre.has_value());
+  EXPECT_EQ(oltre->text, "Alfa corpo");
+  EXPECT_EQ(oltre->copertura, Copertura::da({{TipoLacuna::lettura_troncata,
+                                              "testo eliminato nelle revisioni e proprietà del documento",
+                                              "il file contiene 5001 parti interne (il limite è 5000)"}}));
   voci.pop_back();
   EXPECT_EQ(
       testo_di(prova::zip_con(voci)),
@@ -185,12 +219,38 @@ TEST(Docx, DocumentoPrincipaleDalleRelazioniEPagine) {
   };
   const auto caricato = carica_docx(prova::zip_con(voci));
   ASSERT_TRUE(caricato.has_value()) << caricato.error().dettaglio();
-  EXPECT_EQ(caricato->text, tremila + " b");
+  EXPECT_EQ(caricato->text, tremila + "\nb");
   EXPECT_EQ(caricato->pages, 2u);
   EXPECT_TRUE(caricato->pages_estimated);
   EXPECT_EQ(caricato->format, DocumentFormat::Docx);
   EXPECT_EQ(caricato->copertura.esito(), Copertura::Esito::Completa);
   EXPECT_TRUE(caricato->avvisi.empty());
+}
+
+// Files written by python-docx (tests/data/genera_docx.py): the text is what a reader of the
+// document sees, line for line, before the properties block.
+TEST(Docx, FileDiUnProduttore) {
+  struct Caso {
+    const char* file;
+    std::string atteso;
+  };
+  const Caso casi[] = {
+      {"lettera_python_docx.docx",
+       "Gentile cliente,\nCodice fiscale: RSSMRA85T10H501O\nIBAN: IT60X0542811101000000123456\nResidente a "
+       "Milano\nCodice fiscale RSSMRA85T10H501O del sig. Mario Rossi.\nData:\t10/12/2024\nVia Roma 1\n20121 "
+       "Milano\nResto della lettera, con i saluti di Giulia Bianchi\nFirma del cliente: ______\nFirma del "
+       "cliente: ______"},
+      {"tabella_python_docx.docx",
+       "Elenco dei clienti\nNome\tCodice fiscale\tTelefono\nMario Rossi\tRSSMRA85T10H501O\t347 123 "
+       "4567\nAnna Verdi\tVRDNNA90A41F205X\t333 765 4321\nFine elenco."},
+  };
+  for (const Caso& caso : casi) {
+    const auto caricato = load(std::filesystem::path(MIRVESSA_TEST_DATA_DIR) / caso.file);
+    ASSERT_TRUE(caricato.has_value()) << caso.file;
+    const std::string& testo = caricato->text;
+    EXPECT_EQ(testo.substr(0, testo.find("\n\n[Metadati del documento]")), caso.atteso) << caso.file;
+    EXPECT_EQ(caricato->copertura.esito(), Copertura::Esito::Completa) << caso.file;
+  }
 }
 
 }  // namespace

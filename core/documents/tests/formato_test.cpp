@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <optional>
 #include <string>
 
@@ -98,18 +100,64 @@ TEST(Load, EstensioniNonSupportate) {
 
 TEST(Load, FileCheNonSiApre) {
   const prova::FileDiProva cartella("c.txt", "x");
-  const std::filesystem::path percorsi[] = {
-      cartella.percorso().parent_path() / "manca.txt",
-      cartella.percorso().parent_path() / "sotto.txt",
+  const std::filesystem::path accanto = cartella.percorso().parent_path();
+  const prova::FileDiProva vietato("vietato.txt", "x");
+  std::filesystem::permissions(vietato.percorso(), std::filesystem::perms::none);
+  std::filesystem::create_directory(accanto / "sotto.txt");
+  std::filesystem::create_directory(accanto / "senza_estensione");
+  const std::string cartella_msg =
+      "Questo percorso è una cartella, non un file. Apri uno dei documenti che contiene.";
+  struct Caso {
+    std::filesystem::path percorso;
+    std::string messaggio;
+    bool solo_senza_privilegi = false;
   };
-  std::filesystem::create_directory(percorsi[1]);
-  for (const auto& percorso : percorsi) {
-    const auto caricato = load(percorso);
-    ASSERT_FALSE(caricato.has_value()) << percorso;
-    EXPECT_EQ(caricato.error().tipo(), DocumentError::Tipo::CannotOpen);
-    EXPECT_EQ(caricato.error().testo(), NON_APERTO);
-    EXPECT_FALSE(caricato.error().dettaglio().empty());
+  const Caso casi[] = {
+      {accanto / "manca.txt", std::string(NON_APERTO)},
+      {accanto / "sotto.txt", cartella_msg},
+      {accanto / "senza_estensione", cartella_msg},
+      {"", "Non è stato indicato nessun file da aprire. Scegli un documento e riprova."},
+      // The superuser reads a file whatever its mode.
+      {vietato.percorso(),
+       "Non hai il permesso di leggere questo file. Chiedi a chi lo gestisce di darti l'accesso, oppure "
+       "copialo "
+       "in una cartella tua e riprova.",
+       true},
+  };
+  for (const Caso& caso : casi) {
+    if (caso.solo_senza_privilegi && ::geteuid() == 0) continue;
+    const auto caricato = load(caso.percorso);
+    ASSERT_FALSE(caricato.has_value()) << caso.percorso;
+    EXPECT_EQ(caricato.error().tipo(), DocumentError::Tipo::CannotOpen) << caso.percorso;
+    EXPECT_EQ(caricato.error().testo(), caso.messaggio) << caso.percorso;
+    EXPECT_FALSE(caricato.error().dettaglio().empty()) << caso.percorso;
   }
+}
+
+// A damaged file is named for what it is in the message.
+TEST(Load, IlleggibileSecondoIlFormato) {
+  const std::string resto =
+      " non si lascia leggere. Se è una scansione, prova a riesportarlo a risoluzione più alta; se viene da "
+      "un "
+      "programma gestionale, riesportalo in Word o in testo semplice.";
+  struct Caso {
+    const char* nome;
+    std::string prima;
+  };
+  const Caso casi[] = {
+      {"rotto.docx", "Questo documento Word"},
+      {"rotto.pptx", "Questo file di presentazione"},
+      {"rotto.xlsx", "Questo foglio di calcolo"},
+      {"rotto.png", "Questo file immagine"},
+  };
+  for (const Caso& caso : casi) {
+    const prova::FileDiProva file(caso.nome, "PK\x03\x04 troncato");
+    const auto caricato = load(file.percorso());
+    ASSERT_FALSE(caricato.has_value()) << caso.nome;
+    EXPECT_EQ(caricato.error().tipo(), DocumentError::Tipo::Unreadable) << caso.nome;
+    EXPECT_EQ(caricato.error().testo(), caso.prima + resto) << caso.nome;
+  }
+  EXPECT_EQ(DocumentError::unreadable("x").testo(), "Questo PDF" + resto);
 }
 
 TEST(Load, OgniFormatoArrivaAlSuoLettore) {

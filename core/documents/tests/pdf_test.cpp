@@ -15,6 +15,7 @@
 #include "documents/pdf.h"
 #include "documents/redazione.h"
 #include "pdf_di_prova.h"
+#include "pdf_ostili.h"
 
 namespace mirvessa::documents {
 namespace {
@@ -147,6 +148,59 @@ TEST(Pdf, ContenutoOltreIlLimite) {
                                                    "il contenuto della pagina non si è lasciato leggere")));
 }
 
+// A page tree that cannot be read whole: the pages that could be listed are read, and a gap names
+// the tree; without text, the error carries that gap for the reading by OCR.
+TEST(Pdf, AlberoDellePagineDanneggiato) {
+  const Lacuna albero{TipoLacuna::parte_illegibile, "elenco delle pagine",
+                      "l'elenco delle pagine del documento è danneggiato: le pagine che non vi compaiono non "
+                      "sono state lette"};
+  const auto con_anello = FilePdf(prova::albero_con_anello("Mario Rossi")).carica();
+  ASSERT_TRUE(con_anello) << con_anello.error().testo();
+  EXPECT_EQ(con_anello->text, "Mario Rossi");
+  EXPECT_EQ(con_anello->pages, 1u);
+  EXPECT_EQ(con_anello->copertura, Copertura::da({albero}));
+
+  const auto scansione = FilePdf(prova::albero_con_anello("")).carica();
+  ASSERT_FALSE(scansione);
+  EXPECT_EQ(scansione.error().tipo(), DocumentError::Tipo::Unreadable);
+  EXPECT_EQ(scansione.error().lacune(), std::vector<Lacuna>{albero});
+}
+
+// Pages that share one content stream: it is decoded and walked once, every page gets its text.
+// Contents that are not shared count against one limit for the whole document.
+TEST(Pdf, ContenutoCondivisoEUnLimitePerDocumento) {
+  const std::string riempitivo(60u << 20, ' ');
+  const auto condiviso =
+      FilePdf(prova::pagine_con_flusso_condiviso(30, TESTO + riempitivo + " 0 g 70 690 120 30 re f"))
+          .carica();
+  ASSERT_TRUE(condiviso) << condiviso.error().testo();
+  EXPECT_EQ(condiviso->pages, 30u);
+  EXPECT_EQ(condiviso->copertura.esito(), Copertura::Esito::Completa);
+  std::size_t volte = 0;
+  for (std::size_t pos = 0; (pos = condiviso->text.find("Mario Rossi", pos)) != std::string::npos; ++pos)
+    ++volte;
+  EXPECT_EQ(volte, 30u);
+  EXPECT_EQ(condiviso->avvisi.size(), 30u);
+
+  // Five pages of 60 MB each: the fifth passes 256 MB and is not read.
+  Pdf cinque;
+  for (int i = 1; i <= 5; ++i) {
+    Pagina pagina{fmt::format("BT /F1 12 Tf 72 700 Td (Pagina {}) Tj ET", i) + riempitivo};
+    pagina.compresso = true;
+    cinque.pagine.push_back(std::move(pagina));
+  }
+  const auto oltre = FilePdf(scrivi(cinque)).carica();
+  ASSERT_TRUE(oltre) << oltre.error().testo();
+  EXPECT_NE(oltre->text.find("Pagina 4"), std::string::npos);
+  EXPECT_EQ(oltre->text.find("Pagina 5"), std::string::npos);
+  EXPECT_EQ(
+      lacune(*oltre),
+      fmt::format(R"({{"esito":"parziale","lacune":[{}]}})",
+                  lacuna(5, "parte_illegibile",
+                         "le pagine precedenti hanno raggiunto il limite di contenuto che si legge in un "
+                         "documento")));
+}
+
 std::vector<redazione::PaginaSospetta> sospette(const Pdf& pdf) {
   const std::string byte = scrivi(pdf);
   QPDF documento;
@@ -199,6 +253,13 @@ TEST(Redazione, Casi) {
       {"m e quattro l", TESTO + " 0 g " + quadrato + " 70 690 l f", 1},
       {"rombo", TESTO + " 0 g 105 680 m 150 705 l 105 730 l 60 705 l f", 0},
       {"sei punti", TESTO + " 0 g " + quadrato + " 70 690 l 70 700 l f", 0},
+      {"sei punti, chiusura ripetuta", TESTO + " 0 g " + quadrato + " 70 690 l 70 690 l h f", 1},
+      {"punti ripetuti lungo i lati",
+       TESTO + " 0 g 70 690 m 140 690 l 140 690 l 140 720 l 70 720 l 70 720 l f", 1},
+      {"sei punti accanto al testo",
+       TESTO + " 0 g 300 690 m 370 690 l 370 720 l 300 720 l 300 690 l 300 690 l f", 0},
+      {"farfalla", TESTO + " 0 g 70 690 m 140 720 l 140 690 l 70 720 l f", 0},
+      {"due angoli soli", TESTO + " 0 g 70 690 m 140 690 l 70 690 l 140 690 l f", 0},
       {"TJ negativo", "BT /F1 12 Tf 72 700 Td [(Mario Rossi) 6000] TJ ET 0 g 70 690 120 30 re f", 0},
       {"solo spazi", "BT /F1 12 Tf 72 700 Td (     ) Tj ET 0 g 70 690 120 30 re f", 0},
       {"stringa vuota", "BT /F1 12 Tf 72 700 Td () Tj ET 0 g 70 690 120 30 re f", 0},

@@ -12,6 +12,7 @@
 #include <exception>
 #include <set>
 #include <utility>
+#include <vector>
 
 namespace mirvessa::ocr::pdf {
 
@@ -238,6 +239,30 @@ class Percorso {
   std::set<QPDFObjGen> forme_viste_;
 };
 
+// Nodes of a page tree walked by hand; past it the walk stops.
+constexpr std::size_t NODI_MASSIMI = 1000000;
+
+// The leaves of a page tree that the library refuses (a loop), in order, each node entered once,
+// with an explicit stack: the pages that can be listed are still read.
+std::vector<QPDFPageObjectHelper> foglie_dell_albero(QPDF& documento) {
+  std::vector<QPDFPageObjectHelper> pagine;
+  std::set<QPDFObjGen> visti;
+  std::vector<QPDFObjectHandle> da_visitare{documento.getRoot().getKey("/Pages")};
+  for (std::size_t nodi = 0; !da_visitare.empty() && nodi < NODI_MASSIMI; ++nodi) {
+    QPDFObjectHandle nodo = da_visitare.back();
+    da_visitare.pop_back();
+    if (!nodo.isDictionary() || (nodo.isIndirect() && !visti.insert(nodo.getObjGen()).second)) continue;
+    QPDFObjectHandle figli = nodo.getKey("/Kids");
+    if (!figli.isArray() || nodo.getKey("/Type").isNameAndEquals("/Page")) {
+      pagine.emplace_back(nodo);
+      continue;
+    }
+    const std::vector<QPDFObjectHandle> elementi = figli.getArrayAsVector();
+    da_visitare.insert(da_visitare.end(), elementi.rbegin(), elementi.rend());
+  }
+  return pagine;
+}
+
 }  // namespace
 
 EsitoPercorso percorri(const std::string& percorso, Visitatore& visitatore) {
@@ -247,7 +272,11 @@ EsitoPercorso percorri(const std::string& percorso, Visitatore& visitatore) {
   try {
     documento.setSuppressWarnings(true);
     documento.processFile(percorso.c_str());
-    pagine = QPDFPageDocumentHelper(documento).getAllPages();
+    try {
+      pagine = QPDFPageDocumentHelper(documento).getAllPages();
+    } catch (const std::exception&) {
+      pagine = foglie_dell_albero(documento);
+    }
   } catch (const QPDFExc& errore) {
     esito.errore = errore.getMessageDetail();
     return esito;

@@ -25,6 +25,17 @@ enum class DocumentFormat : std::uint8_t { Txt, Docx, Pdf, Eml, Csv, FoglioDiCal
 // "Txt", "Docx", "Pdf", "Eml", "Csv", "FoglioDiCalcolo", "Pptx", "Immagine".
 std::string_view nome(DocumentFormat formato);
 
+enum class TipoLacuna : std::uint8_t { pagina_solo_immagine, parte_illegibile, lettura_troncata };
+
+// A part of the file that was not read.
+struct Lacuna {
+  TipoLacuna tipo;
+  std::string dove;
+  std::string motivo;
+
+  bool operator==(const Lacuna&) const = default;
+};
+
 class DocumentError {
  public:
   enum class Tipo : std::uint8_t {
@@ -41,6 +52,14 @@ class DocumentError {
     return {Tipo::Unsupported, std::move(estensione)};
   }
   static DocumentError cannot_open(std::string dettaglio) { return {Tipo::CannotOpen, std::move(dettaglio)}; }
+  // CannotOpen for what the user can mend without the file's maker: the file may not be read by
+  // this user, the path names a folder, or no path was given. Each has its own message.
+  enum class Causa : std::uint8_t { altra, permesso, cartella, nessun_percorso };
+  static DocumentError cannot_open(Causa causa, std::string dettaglio) {
+    DocumentError errore{Tipo::CannotOpen, std::move(dettaglio)};
+    errore.causa_ = causa;
+    return errore;
+  }
   static DocumentError unreadable(std::string dettaglio) { return {Tipo::Unreadable, std::move(dettaglio)}; }
   static DocumentError no_text() { return {Tipo::NoText, {}}; }
   static DocumentError empty_email() { return {Tipo::EmptyEmail, {}}; }
@@ -54,6 +73,20 @@ class DocumentError {
   // The complete user message.
   std::string testo() const;
 
+  // What the reader had found unread before it failed (a PDF's illegible pages, its damaged page
+  // tree), for a caller that reads the file another way (by OCR) and must still report them.
+  DocumentError con_lacune(std::vector<Lacuna> lacune) && {
+    lacune_ = std::move(lacune);
+    return std::move(*this);
+  }
+  const std::vector<Lacuna>& lacune() const { return lacune_; }
+
+  // The format whose reader failed, so that the message names the file for what it is.
+  DocumentError nel_formato(DocumentFormat formato) && {
+    formato_ = formato;
+    return std::move(*this);
+  }
+
   bool operator==(const DocumentError&) const = default;
 
  private:
@@ -61,10 +94,12 @@ class DocumentError {
 
   Tipo tipo_;
   std::string dettaglio_;
+  std::vector<Lacuna> lacune_;
+  Causa causa_ = Causa::altra;
+  std::optional<DocumentFormat> formato_;
 };
 
 enum class TipoAvviso : std::uint8_t { redazione_grafica_non_sicura, posizione_gps, contenuto_nascosto };
-enum class TipoLacuna : std::uint8_t { pagina_solo_immagine, parte_illegibile, lettura_troncata };
 
 std::string_view nome(TipoAvviso tipo);
 std::string_view nome(TipoLacuna tipo);
@@ -76,15 +111,6 @@ struct Avviso {
   std::string messaggio;
 
   bool operator==(const Avviso&) const = default;
-};
-
-// A part of the file that was not read.
-struct Lacuna {
-  TipoLacuna tipo;
-  std::string dove;
-  std::string motivo;
-
-  bool operator==(const Lacuna&) const = default;
 };
 
 // Complete, or partial with a non-empty list of gaps.
