@@ -113,7 +113,12 @@ TEST_F(Rilevamento, UnioneDegliStadi) {
   };
   const auto entita = [](const std::vector<std::pair<std::size_t, std::size_t>>& span) {
     std::vector<DetectedEntity> risultato;
-    for (const auto& [inizio, fine] : span) risultato.push_back(DetectedEntity{.start = inizio, .end = fine});
+    for (const auto& [inizio, fine] : span) {
+      DetectedEntity e;
+      e.start = inizio;
+      e.end = fine;
+      risultato.push_back(std::move(e));
+    }
     return risultato;
   };
   for (const Caso& caso : casi) {

@@ -201,7 +201,9 @@ TEST(FileDurevoli, TemporaneiDellaChiaveRimossiAlCaricamento) {
 
       const auto chiave = load_or_create_key_file(dati);
       ASSERT_TRUE(chiave) << chiave.error().testo();
-      if (caso.file_chiave_presente) EXPECT_EQ(chiave->chiave, chiave_di(3));
+      if (caso.file_chiave_presente) {
+        EXPECT_EQ(chiave->chiave, chiave_di(3));
+      }
       std::set<std::string> attesi{"local.key", ".local.key.tmp", ".local.key.bak", "appunti.tmp",
                                    ".preferenze.enc.tmp"};
       if (temporaneo.resta) attesi.insert(temporaneo.nome);
