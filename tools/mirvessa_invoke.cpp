@@ -1,38 +1,38 @@
-// mirvessa-invoke <command> ['<json arguments>'] [--risorse <dir>] [--chiave-pacchetti-fidata <hex>]
-//                 [--marchio '<json brand>'] [--manifest-aggiornamenti <url>]
-//                 [--chiave-aggiornamenti-fidata <hex>] [--base-marchi <url>]
-//                 [--base-ai <provider>=<url>]...
+// mirvessa-invoke <command> ['<json arguments>' | -] [options]
+// mirvessa-invoke --help
 //
 // Runs one command of the program without a window: the managed states and the setup hook as
 // the program builds them (data directory from MIRVESSA_DATA_DIR or HOME), then the command
 // through the dispatcher, waiting for an asynchronous one. Prints the compact JSON result, or
-// the error as a JSON string. Exit status: 0 success, 1 command error, 2 bad usage.
+// the error as a JSON string. The arguments "-" are read from standard input, for documents
+// larger than a command-line argument may be. --help lists the options and the commands of the
+// dispatcher's table with their argument keys. Exit status: 0 success (and --help), 1 command
+// error, 2 bad usage.
 //
-// --chiave-pacchetti-fidata (64 hex digits, may be repeated) trusts one more dictionary-pack
-// signing key for this run, after the built-in one.
-//
-// --marchio '{"id":…,"name":…,"color":…|null}' sets the organisation brand for the run (an empty
-// id: no brand), in place of the one compiled in. --manifest-aggiornamenti URL and --base-marchi URL
-// name where the update manifest and the brand's logo come from; --chiave-aggiornamenti-fidata HEX
-// (repeatable) gives the update keys for the run in place of the built-in one.
-//
-// --base-ai openai=http://127.0.0.1:8080 sends that provider's requests to another base (scheme
-// and host, no trailing "/"; plain http only to a loopback host), for this run; repeatable.
+// The options other than --risorse and --help are developer settings of the run (the program has
+// none of them): --chiave-pacchetti-fidata trusts one more dictionary-pack signing key after the
+// built-in one; --marchio '{"id":…,"name":…,"color":…|null}' sets the organisation brand (an empty
+// id: no brand); --manifest-aggiornamenti and --base-marchi name where the update manifest and the
+// brand's logo come from; --chiave-aggiornamenti-fidata (repeatable) gives the update keys in
+// place of the built-in one; --base-ai openai=http://127.0.0.1:8080 sends that provider's requests
+// to another base (plain http only to a loopback host).
 #include <glib.h>
 #include <signal.h>
 
 #include <algorithm>
 #include <cstdio>
+#include <expected>
 #include <filesystem>
 #include <future>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
-#include <utility>
 
-#include "crypto/hex.h"
+#include <fmt/format.h>
+
 #include "ai_chat/cliente.h"
+#include "crypto/hex.h"
 #include "desktop/avvio.h"
 #include "desktop/dispatcher.h"
 #include "desktop/impostazioni.h"
@@ -41,15 +41,11 @@
 
 namespace {
 
-int uso() {
-  std::fputs(
-      "uso: mirvessa-invoke <comando> ['<argomenti JSON>'] [--risorse <cartella>] "
-      "[--chiave-pacchetti-fidata <64 cifre esadecimali>] [--marchio '<marchio JSON>']\n"
-      "  [--manifest-aggiornamenti <url>] [--chiave-aggiornamenti-fidata <64 cifre esadecimali>] "
-      "[--base-marchi <url>] [--base-ai <fornitore>=<indirizzo>]...\n",
-      stderr);
-  return 2;
-}
+using namespace mirvessa;
+
+// Arguments read from standard input: far above any document the program loads, far below what
+// would exhaust the machine.
+constexpr std::size_t MASSIMO_ARGOMENTI = std::size_t{256} << 20;
 
 // {"id": text, "name": text, "color": text or null}; an empty id is no brand. Nothing when the
 // value is malformed or the id holds characters an address may not carry.
@@ -93,68 +89,178 @@ bool imposta_base_ai(std::string_view testo, mirvessa::ai_chat::Endpoint& endpoi
   return true;
 }
 
+struct Richiesta {
+  std::optional<std::string> nome;
+  std::optional<std::string> testo_argomenti;  // "-": from standard input
+  std::optional<std::filesystem::path> risorse;
+  desktop::ImpostazioniEsecuzione impostazioni;
+  bool chiavi_aggiornamenti_date = false;
+  bool aiuto = false;
+};
+
+// A malformed value gives the line to print (bad usage).
+using EsitoOpzione = std::optional<std::string_view>;
+
+struct Opzione {
+  std::string_view nome;
+  std::string_view valore;  // the value's name, empty for an option without one
+  std::string_view descrizione;
+  EsitoOpzione (*imposta)(Richiesta&, std::string_view valore);
+};
+
+constexpr Opzione OPZIONI[] = {
+    {"--risorse", "<cartella>", "cartella delle risorse del programma",
+     [](Richiesta& r, std::string_view valore) -> EsitoOpzione {
+       r.risorse = std::filesystem::path(valore);
+       return std::nullopt;
+     }},
+    {"--chiave-pacchetti-fidata", "<64 cifre esadecimali>",
+     "una chiave in più per la firma dei pacchetti di dizionari",
+     [](Richiesta& r, std::string_view valore) -> EsitoOpzione {
+       const auto chiave = dictionaries::pacchetto::trentadue_byte_da_hex(valore);
+       if (!chiave) return "--chiave-pacchetti-fidata vuole 64 cifre esadecimali";
+       r.impostazioni.chiavi_pacchetti_fidate.push_back(*chiave);
+       return std::nullopt;
+     }},
+    {"--marchio", "'<marchio JSON>'", "il marchio dell'organizzazione per questa esecuzione",
+     [](Richiesta& r, std::string_view valore) -> EsitoOpzione {
+       auto marchio = leggi_marchio(valore);
+       if (!marchio)
+         return "--marchio vuole {\"id\":…,\"name\":…,\"color\":…} con un id di lettere, cifre, '.', '_' o "
+                "'-'";
+       r.impostazioni.marchio = std::move(*marchio);
+       return std::nullopt;
+     }},
+    {"--manifest-aggiornamenti", "<url>", "l'indirizzo del manifest degli aggiornamenti",
+     [](Richiesta& r, std::string_view valore) -> EsitoOpzione {
+       r.impostazioni.manifest_aggiornamenti = valore;
+       return std::nullopt;
+     }},
+    {"--chiave-aggiornamenti-fidata", "<64 cifre esadecimali>",
+     "una chiave degli aggiornamenti, al posto di quella del programma",
+     [](Richiesta& r, std::string_view valore) -> EsitoOpzione {
+       const auto byte = crypto::da_hex(valore);
+       if (!byte || byte->size() != crypto::firma::LUNGHEZZA_CHIAVE_PUBBLICA) {
+         return "--chiave-aggiornamenti-fidata vuole 64 cifre esadecimali";
+       }
+       if (!r.chiavi_aggiornamenti_date) r.impostazioni.chiavi_aggiornamenti_fidate.clear();
+       r.chiavi_aggiornamenti_date = true;
+       crypto::firma::ChiavePubblica chiave{};
+       std::copy(byte->begin(), byte->end(), chiave.begin());
+       r.impostazioni.chiavi_aggiornamenti_fidate.push_back(chiave);
+       return std::nullopt;
+     }},
+    {"--base-marchi", "<url>", "l'origine del servizio dei loghi",
+     [](Richiesta& r, std::string_view valore) -> EsitoOpzione {
+       r.impostazioni.base_marchi = valore;
+       return std::nullopt;
+     }},
+    {"--base-ai", "<fornitore>=<indirizzo>", "la base di un fornitore di AI (ripetibile)",
+     [](Richiesta& r, std::string_view valore) -> EsitoOpzione {
+       if (!imposta_base_ai(valore, r.impostazioni.endpoint_ai)) {
+         return "--base-ai vuole <fornitore>=<indirizzo>, con fornitore openai, anthropic o google";
+       }
+       return std::nullopt;
+     }},
+    {"--help", "", "questo elenco delle opzioni e dei comandi",
+     [](Richiesta& r, std::string_view) -> EsitoOpzione {
+       r.aiuto = true;
+       return std::nullopt;
+     }},
+};
+
+void scrivi_uso(std::FILE* uscita) {
+  std::string opzioni;
+  for (const Opzione& opzione : OPZIONI) {
+    opzioni += fmt::format(" [{}{}{}]", opzione.nome, opzione.valore.empty() ? "" : " ", opzione.valore);
+  }
+  fmt::print(uscita, "uso: mirvessa-invoke <comando> ['<argomenti JSON>' | -]{}\n", opzioni);
+}
+
+int uso() {
+  scrivi_uso(stderr);
+  return 2;
+}
+
+int aiuto() {
+  scrivi_uso(stdout);
+  std::puts("Gli argomenti sono un oggetto JSON; \"-\" lo legge dallo standard input.\n\nOpzioni:");
+  for (const Opzione& opzione : OPZIONI) {
+    fmt::print("  {}{}{}  {}\n", opzione.nome, opzione.valore.empty() ? "" : " ", opzione.valore,
+               opzione.descrizione);
+  }
+  std::puts("\nComandi e chiavi degli argomenti:");
+  for (const desktop::Comando& comando : desktop::comandi()) {
+    std::string chiavi;
+    for (const desktop::Argomento& argomento : comando.argomenti) {
+      chiavi += chiavi.empty() ? " " : ", ";
+      chiavi += argomento.chiave;
+    }
+    fmt::print("  {}{}\n", comando.nome, chiavi);
+  }
+  return 0;
+}
+
+std::expected<Richiesta, int> leggi_riga_di_comando(int argc, char** argv) {
+  Richiesta richiesta;
+  for (int i = 1; i < argc; ++i) {
+    const std::string_view parola = argv[i];
+    const auto opzione = std::ranges::find(OPZIONI, parola, &Opzione::nome);
+    if (opzione != std::end(OPZIONI)) {
+      std::string_view valore;
+      if (!opzione->valore.empty()) {
+        if (++i >= argc) return std::unexpected(uso());
+        valore = argv[i];
+      }
+      if (const EsitoOpzione errore = opzione->imposta(richiesta, valore)) {
+        fmt::print(stderr, "{}\n", *errore);
+        return std::unexpected(2);
+      }
+    } else if (!richiesta.nome) {
+      richiesta.nome = parola;
+    } else if (!richiesta.testo_argomenti) {
+      richiesta.testo_argomenti = parola;
+    } else {
+      return std::unexpected(uso());
+    }
+  }
+  return richiesta;
+}
+
+std::expected<std::string, std::string> leggi_ingresso() {
+  std::string testo;
+  char blocco[1 << 16];
+  for (;;) {
+    const std::size_t letti = std::fread(blocco, 1, sizeof blocco, stdin);
+    testo.append(blocco, letti);
+    if (testo.size() > MASSIMO_ARGOMENTI) {
+      return std::unexpected(
+          fmt::format("argomenti dallo standard input oltre {} MiB", MASSIMO_ARGOMENTI >> 20));
+    }
+    if (letti < sizeof blocco) break;
+  }
+  if (std::ferror(stdin)) return std::unexpected(std::string("lettura dello standard input non riuscita"));
+  return testo;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
-  using namespace mirvessa;
-  std::optional<std::string> nome;
-  std::optional<std::string> testo_argomenti;
-  std::optional<std::filesystem::path> risorse;
-  desktop::ImpostazioniEsecuzione impostazioni;
-  bool chiavi_date = false;
-  for (int i = 1; i < argc; ++i) {
-    const std::string_view parola = argv[i];
-    if (parola == "--risorse") {
-      if (++i >= argc) return uso();
-      risorse = argv[i];
-    } else if (parola == "--chiave-pacchetti-fidata") {
-      if (++i >= argc) return uso();
-      const auto chiave = dictionaries::pacchetto::trentadue_byte_da_hex(argv[i]);
-      if (!chiave) return uso();
-      impostazioni.chiavi_pacchetti_fidate.push_back(*chiave);
-    } else if (parola == "--marchio") {
-      if (++i >= argc) return uso();
-      auto marchio = leggi_marchio(argv[i]);
-      if (!marchio) {
-        std::fputs(
-            "--marchio vuole {\"id\":…,\"name\":…,\"color\":…} con un id di lettere, cifre, '.', '_' o '-'\n",
-            stderr);
-        return 2;
-      }
-      impostazioni.marchio = std::move(*marchio);
-    } else if (parola == "--manifest-aggiornamenti" || parola == "--base-marchi") {
-      if (++i >= argc) return uso();
-      (parola == "--base-marchi" ? impostazioni.base_marchi : impostazioni.manifest_aggiornamenti) = argv[i];
-    } else if (parola == "--chiave-aggiornamenti-fidata") {
-      if (++i >= argc) return uso();
-      const auto byte = crypto::da_hex(argv[i]);
-      if (!byte || byte->size() != crypto::firma::LUNGHEZZA_CHIAVE_PUBBLICA) {
-        std::fputs("--chiave-aggiornamenti-fidata vuole 64 cifre esadecimali\n", stderr);
-        return 2;
-      }
-      if (!chiavi_date) impostazioni.chiavi_aggiornamenti_fidate.clear();
-      chiavi_date = true;
-      crypto::firma::ChiavePubblica chiave{};
-      std::copy(byte->begin(), byte->end(), chiave.begin());
-      impostazioni.chiavi_aggiornamenti_fidate.push_back(chiave);
-    } else if (parola == "--base-ai") {
-      if (++i >= argc) return uso();
-      if (!imposta_base_ai(argv[i], impostazioni.endpoint_ai)) {
-        std::fputs("--base-ai vuole <fornitore>=<indirizzo>, con fornitore openai, anthropic o google\n",
-                   stderr);
-        return 2;
-      }
-    } else if (!nome) {
-      nome = parola;
-    } else if (!testo_argomenti) {
-      testo_argomenti = parola;
-    } else {
-      return uso();
+  auto richiesta = leggi_riga_di_comando(argc, argv);
+  if (!richiesta) return richiesta.error();
+  if (richiesta->aiuto) return aiuto();
+  if (!richiesta->nome) return uso();
+  std::string testo_argomenti = richiesta->testo_argomenti.value_or("{}");
+  if (testo_argomenti == "-") {
+    auto letto = leggi_ingresso();
+    if (!letto) {
+      fmt::print(stderr, "{}\n", letto.error());
+      return 2;
     }
+    testo_argomenti = std::move(*letto);
   }
-  if (!nome) return uso();
-  auto argomenti = json::analizza(testo_argomenti.value_or("{}"));
+  auto argomenti = json::analizza(testo_argomenti);
   if (!argomenti) {
     std::fputs(("argomenti JSON non validi: " + argomenti.error().testo() + "\n").c_str(), stderr);
     return 2;
@@ -162,15 +268,15 @@ int main(int argc, char** argv) {
 
   const std::filesystem::path dati_applicazione =
       std::filesystem::path(g_get_user_data_dir()) / desktop::IDENTIFICATORE;
-  desktop::Applicazione applicazione(risorse, dati_applicazione, desktop::OrigineDati::da_ambiente(),
-                                     std::move(impostazioni));
+  desktop::Applicazione applicazione(richiesta->risorse, dati_applicazione,
+                                     desktop::OrigineDati::da_ambiente(), std::move(richiesta->impostazioni));
   // The states as at start-up, without the retention schedule: no pass runs before the command.
   desktop::prepara_stati(applicazione);
   desktop::Runtime runtime;
   desktop::Dispatcher dispatcher(applicazione, runtime);
   auto promessa = std::make_shared<std::promise<desktop::Risposta>>();
   auto futuro = promessa->get_future();
-  dispatcher.invoca(*nome, *argomenti,
+  dispatcher.invoca(*richiesta->nome, *argomenti,
                     [promessa](desktop::Risposta risposta) { promessa->set_value(std::move(risposta)); });
   const desktop::Risposta risposta = futuro.get();
   desktop::all_evento(applicazione, desktop::EventoEsecuzione::Uscita);

@@ -23,6 +23,46 @@ check usage '' 2 "$out" "$rc"
 out="$("$bin" storage_status '{' 2>/dev/null)"; rc=$?
 check bad-json '' 2 "$out" "$rc"
 
+# --help lists the commands of the dispatcher's table with their argument keys.
+out="$("$bin" --help 2>/dev/null)"; rc=$?
+[ "$rc" = 0 ] || { echo "FAIL --help status $rc" >&2; fail=1; }
+for riga in '  load_document path' '  protect_text text, entities, mode' '  list_documents'; do
+  printf '%s\n' "$out" | grep -qxF -- "$riga" || { echo "FAIL --help lacks [$riga]" >&2; fail=1; }
+done
+
+# Arguments "-" come from standard input: a text of 1 MB with its findings is protected as a
+# small one given on the command line.
+export MIRVESSA_CHIAVE_SOLO_FILE=1 MIRVESSA_DATA_DIR="$scratch/dati/ingresso"
+argomenti() {  # repetitions, filler -> protect_text arguments for that many copies of one paragraph
+  python3 -c '
+import json, sys
+frase, n = "Mario Rossi abita a Roma. " + sys.argv[2], int(sys.argv[1])
+entita = []
+for i in range(n):
+    for valore, categoria, da in (("Mario Rossi", "NomeCompleto", 0), ("Roma", "Citta", 20)):
+        inizio = i * len(frase) + da
+        entita.append({"id": "e%d%s" % (i, categoria), "category": categoria, "original_value": valore,
+                       "start": inizio, "end": inizio + len(valore), "source": "DeterministicRule",
+                       "confidence": "High", "deterministically_validated": False,
+                       "review_status": "Confirmed", "placeholder": None})
+print(json.dumps({"text": frase * n, "entities": entita, "mode": "pseudonymize"}))' "$1" "${2:-}"
+}
+protetto() {  # JSON answer -> its protected text
+  python3 -c 'import json, sys; print(json.loads(sys.stdin.read())["protected_text"])'
+}
+piccolo="$("$bin" protect_text "$(argomenti 2)" 2>/dev/null | protetto)"
+check piccolo '[PERSONA_1] abita a [CITTA_1]. [PERSONA_1] abita a [CITTA_1]. ' 0 "$piccolo" 0
+piccolo_ingresso="$(argomenti 2 | "$bin" protect_text - 2>/dev/null | protetto)"
+check piccolo-ingresso "$piccolo" 0 "$piccolo_ingresso" 0
+riempitivo="$(printf 'la pratica resta aperta. %.0s' $(seq 40))"
+argomenti 1000 "$riempitivo" >"$scratch/grande.json"
+[ "$(python3 -c 'import json, sys; print(len(json.load(open(sys.argv[1]))["text"]) >= 1000000)' "$scratch/grande.json")" = True ] ||
+  { echo "FAIL the large text is under 1 MB" >&2; fail=1; }
+"$bin" protect_text - <"$scratch/grande.json" >"$scratch/grande.out" 2>/dev/null; rc=$?
+atteso="$(python3 -c 'import sys; print(("[PERSONA_1] abita a [CITTA_1]. " + sys.argv[1]) * 1000)' "$riempitivo")"
+check grande-ingresso "$atteso" 0 "$(protetto <"$scratch/grande.out")" "$rc"
+unset MIRVESSA_CHIAVE_SOLO_FILE MIRVESSA_DATA_DIR
+
 # The real Secret Service: gnome-keyring unlocked with a non-empty password in a private bus.
 mkdir -p "$scratch/casa/.cache" "$scratch/casa/.local/share"
 if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/dev/null; then

@@ -122,11 +122,18 @@ void passata_vocabolario(std::string_view testo, StorageState& storage, LeakScan
     return;
   }
   for (DetectedEntity& termine : vocabolario->scan(testo)) {
-    const bool stesso_posto =
-        std::any_of(risultato.findings.begin(), risultato.findings.end(), [&](const ResidualFinding& f) {
+    // A finding on exactly the same span stands for the term once; whatever found it, a term of
+    // the user's own vocabulary still in clear blocks.
+    const auto stesso_posto =
+        std::find_if(risultato.findings.begin(), risultato.findings.end(), [&](const ResidualFinding& f) {
           return f.span.first == termine.start && f.span.second == termine.end;
         });
-    if (stesso_posto) continue;
+    if (stesso_posto != risultato.findings.end()) {
+      stesso_posto->severity = SEVERITA_BLOCCO;
+      risultato.max_severity = SEVERITA_BLOCCO;
+      risultato.blocking = true;
+      continue;
+    }
     registra(risultato, std::string(nome_variante(termine.category)), termine.original_value, termine.start,
              termine.end, SEVERITA_BLOCCO);
     risultato.entities.push_back(std::move(termine));

@@ -260,29 +260,51 @@ TEST_F(ControlloFinaleTest, VocabolarioInChiaro) {
   StorageState& storage = applicazione_.storage();
   Vocabolario vocabolario;
   vocabolario.voci = {prova::voce("a", "Acme", EntityCategory::Azienda),
-                      prova::voce("b", "Rossi Srl", EntityCategory::Azienda)};
+                      prova::voce("b", "Rossi Srl", EntityCategory::Azienda),
+                      prova::voce("c", "Lotto 12345678", EntityCategory::Azienda)};
   ASSERT_TRUE(storage::preferenze::salva_json(*storage.vocabulary_path(), *storage.key(), vocabolario));
 
-  const LeakScanSummary in_chiaro = scan_leak(applicazione_, "fornitore Acme", ner(nomi({})));
-  EXPECT_TRUE(in_chiaro.blocked);
-  EXPECT_EQ(in_chiaro.risk, "Alto");
-  EXPECT_EQ(in_chiaro.findings, (std::vector<LeakFindingSummary>{{"Azienda", "Acme", 10, 14, "Alto"}}));
-  EXPECT_EQ(in_chiaro.residual_count, 1u);
-  EXPECT_EQ(lista("fornitore Acme"), "");
+  // A term in clear blocks as "Alto" whatever else covers its span: nothing, the recogniser's
+  // hit on exactly its span, or an overlapping one.
+  struct Caso {
+    const char* nome;
+    std::string testo;
+    std::vector<DetectedEntity> trovati;
+    std::vector<LeakFindingSummary> attesi;
+    std::size_t residui;
+  };
+  const Caso casi[] = {
+      {"solo il termine", "fornitore Acme", {}, {{"Azienda", "Acme", 10, 14, "Alto"}}, 1},
+      {"nome sullo stesso posto",
+       "fornitore Acme",
+       {nome(10, 14, "Acme")},
+       {{"NomeCompleto", "Acme", 10, 14, "Alto"}},
+       1},
+      {"nome sovrapposto",
+       "Rossi Srl",
+       {nome(0, 5, "Rossi")},
+       {{"NomeCompleto", "Rossi", 0, 5, "Medio"}, {"Azienda", "Rossi Srl", 0, 9, "Alto"}},
+       2},
+      {"regola sovrapposta",
+       "Lotto 12345678",
+       {},
+       {{"SequenzaNumericaSospetta", "12345678", 6, 14, "Medio"},
+        {"Azienda", "Lotto 12345678", 0, 14, "Alto"}},
+       1},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    const LeakScanSummary s = scan_leak(applicazione_, caso.testo, ner(nomi(caso.trovati)));
+    EXPECT_TRUE(s.blocked);
+    EXPECT_EQ(s.risk, "Alto");
+    EXPECT_EQ(s.findings, caso.attesi);
+    EXPECT_EQ(s.residual_count, caso.residui);
+    EXPECT_EQ(lista(caso.testo), "");
+  }
   // Terms are compared in their normalised form and reported as written in the text.
   EXPECT_EQ(scan_leak(applicazione_, "fornitore ACMÉ", ner(nomi({}))).findings,
             (std::vector<LeakFindingSummary>{{"Azienda", "ACMÉ", 10, 15, "Alto"}}));
 
-  // The recogniser's hit on exactly the same span hides the term; an overlapping one does not.
-  const LeakScanSummary stesso =
-      scan_leak_interno(applicazione_, "fornitore Acme", storage, ner(nomi({nome(10, 14, "Acme")})));
-  EXPECT_EQ(stesso.findings, (std::vector<LeakFindingSummary>{{"NomeCompleto", "Acme", 10, 14, "Medio"}}));
-  EXPECT_FALSE(stesso.blocked);
-  const LeakScanSummary sovrapposto =
-      scan_leak_interno(applicazione_, "Rossi Srl", storage, ner(nomi({nome(0, 5, "Rossi")})));
-  EXPECT_EQ(sovrapposto.findings, (std::vector<LeakFindingSummary>{{"NomeCompleto", "Rossi", 0, 5, "Medio"},
-                                                                   {"Azienda", "Rossi Srl", 0, 9, "Alto"}}));
-  EXPECT_EQ(sovrapposto.residual_count, 2u);
 
   // A file that cannot be read blocks: its terms were not looked for.
   std::ofstream(*storage.vocabulary_path(), std::ios::trunc) << "non cifrato";

@@ -234,6 +234,23 @@ TEST_F(Rilevamento, RiconoscitoreDiProva) {
   }
 }
 
+TEST_F(Rilevamento, NomeIntrodottoNonAttraversaLaFrase) {
+  // A rule name running over the full stop would win the merge over the recogniser's two names
+  // and leave "De Santis" out.
+  const std::string testo =
+      "Scrivo per conto della dott.ssa Giulia Bianchi. L'Avv. Luca De Santis ha ricevuto la pratica.";
+  usa_riconoscitore_finto();
+  RiconoscitoreFinto finto;
+  const DetectEntitiesResponse risposta = rileva(testo);
+  EXPECT_TRUE(risposta.ner_ran);
+  std::vector<std::string> nomi;
+  for (const DetectedEntity& e : risposta.entities) {
+    EXPECT_FALSE(e.start < 47 && e.end > 46) << e.original_value;
+    if (e.category == EntityCategory::NomeCompleto) nomi.push_back(e.original_value);
+  }
+  EXPECT_EQ(nomi, (std::vector<std::string>{"Giulia Bianchi", "Luca De Santis"}));
+}
+
 TEST_F(Rilevamento, FreschezzaDellaScansione) {
   const DetectEntitiesResponse abc = rileva("abc");
   EXPECT_EQ(json::scrivi(copertura::to_json(abc.coverage)),

@@ -10,6 +10,8 @@
 #include <cerrno>
 #include <system_error>
 #include <thread>
+#include <utility>
+#include <vector>
 
 #include "detection/sessione_ner.h"
 #include "shared_types/utf8.h"
@@ -41,23 +43,26 @@ using AzioniFile =
 using AttributiAvvio = OggettoAvvio<posix_spawnattr_t, posix_spawnattr_init, posix_spawnattr_destroy>;
 
 // The reader thread: splits the standard output into lines (line feed and a carriage return
-// before it removed) and hands them over until the end of the stream, a read error, an invalid
-// or oversized line, or the receiver's departure.
+// before it removed) and hands them over, those of one read together, until the end of the
+// stream, a read error, an invalid or oversized line, or the receiver's departure.
 void leggi_righe(Descrittore uscita, std::shared_ptr<Canale> canale) {
   std::string riga;
+  std::vector<std::string> pronte;
   char buffer[Processo::BUFFER_LETTURA];
-  auto consegna = [&]() {
+  // False when the line is not one to hand over: the stream is given up there.
+  auto chiudi_riga = [&]() {
+    if (riga.size() > MASSIMO_USCITA_NER) return false;
     if (!riga.empty() && riga.back() == '\r') riga.pop_back();
     if (!utf8::valido(riga)) return false;
-    const bool accolta = canale->invia(std::move(riga));
+    pronte.push_back(std::move(riga));
     riga.clear();
-    return accolta;
+    return true;
   };
   for (;;) {
     const ssize_t letti = ::read(uscita.fd(), buffer, sizeof buffer);
     if (letti < 0 && errno == EINTR) continue;
     if (letti <= 0) {
-      if (letti == 0 && !riga.empty()) consegna();
+      if (letti == 0 && !riga.empty() && chiudi_riga()) canale->invia(std::move(pronte));
       break;
     }
     std::string_view blocco(buffer, static_cast<std::size_t>(letti));
@@ -66,8 +71,9 @@ void leggi_righe(Descrittore uscita, std::shared_ptr<Canale> canale) {
          a_capo = blocco.find('\n')) {
       riga.append(blocco.substr(0, a_capo));
       blocco.remove_prefix(a_capo + 1);
-      continua = riga.size() <= MASSIMO_USCITA_NER && consegna();
+      continua = chiudi_riga();
     }
+    if (!pronte.empty() && !canale->invia(std::exchange(pronte, {}))) break;
     if (!continua) break;
     riga.append(blocco);
     if (riga.size() > MASSIMO_USCITA_NER) break;
@@ -166,13 +172,23 @@ EsitoScrittura scrivi_entro(int fd, std::string_view byte, Orologio::time_point 
   return EsitoScrittura::Scritto;
 }
 
-bool Canale::invia(std::string riga) {
+bool Canale::invia(std::vector<std::string> righe) {
   std::unique_lock lucchetto(mutex_);
-  cambiato_.wait(lucchetto, [&] { return righe_.size() < capienza_ || ricevente_chiuso_; });
-  if (ricevente_chiuso_) return false;
-  righe_.push_back(std::move(riga));
-  cambiato_.notify_all();
+  for (std::string& riga : righe) {
+    cambiato_.wait(lucchetto, [&] { return righe_.size() < capienza_ || ricevente_chiuso_; });
+    if (ricevente_chiuso_) return false;
+    righe_.push_back(std::move(riga));
+    cambiato_.notify_all();
+  }
   return true;
+}
+
+std::size_t Canale::scarta_in_attesa() {
+  std::lock_guard lucchetto(mutex_);
+  const std::size_t scartate = righe_.size();
+  righe_.clear();
+  cambiato_.notify_all();
+  return scartate;
 }
 
 void Canale::chiudi_mittente() {

@@ -68,8 +68,11 @@ class Canale {
     std::string riga;
   };
 
-  // False when the receiver has gone: the reader should stop.
-  bool invia(std::string riga);
+  // Hands over the lines of one read together, so a receiver never sees the first of them
+  // without the rest. False when the receiver has gone: the reader should stop.
+  bool invia(std::vector<std::string> righe);
+  // Drops the lines waiting to be received; returns how many there were.
+  std::size_t scarta_in_attesa();
   void chiudi_mittente();
   void chiudi_ricevente();
   Ricezione ricevi(Orologio::time_point scadenza);
@@ -102,6 +105,7 @@ class Processo {
     return scrivi_entro(ingresso_.fd(), byte, scadenza);
   }
   Canale::Ricezione ricevi(Orologio::time_point scadenza) { return canale_->ricevi(scadenza); }
+  std::size_t scarta_in_attesa() { return canale_->scarta_in_attesa(); }
   pid_t pid() const { return pid_; }
 
   // Kills the child, waits for it, and lets go of the pipe and the channel.

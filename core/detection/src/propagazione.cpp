@@ -266,14 +266,15 @@ bool contesto_di_nome(std::string_view testo, std::size_t inizio, std::size_t fi
   if (const std::size_t virgolette = parola_prima.rfind("\u00AB"); virgolette != std::string_view::npos)
     parola_prima.remove_prefix(virgolette + std::string_view("\u00AB").size());
   const std::size_t dopo_spazi = resto.find_first_not_of(" \t");
-  const std::optional<char> seguente =
-      dopo_spazi == std::string_view::npos ? std::nullopt : std::optional<char>(resto[dopo_spazi]);
+  // The first character after the blanks, when the line goes on.
+  const bool ha_seguente = dopo_spazi != std::string_view::npos;
+  const char seguente = ha_seguente ? resto[dopo_spazi] : ' ';
   const bool dopo_spazio = !prefisso.empty() && spazio_o_tab(prefisso.back());
 
   if (dopo_spazio && parola_di_titolo(parola_prima)) return true;
 
   const auto testa = testa_di_riga().trova(prefisso);
-  if (testa && *testa && (!seguente || *seguente == ':' || *seguente == ',')) return true;
+  if (testa && *testa && (!ha_seguente || seguente == ':' || seguente == ',')) return true;
 
   const bool riga_a_celle = riga.find_first_of("\t|") != std::string_view::npos;
   const std::size_t prima_non_spazio = prefisso.find_last_not_of(' ');
@@ -292,7 +293,7 @@ bool contesto_di_nome(std::string_view testo, std::size_t inizio, std::size_t fi
     std::string saluto = unicode::minuscolo(parola_prima);
     while (!saluto.empty() && saluto.back() == ',') saluto.pop_back();
     if (in_tabella<SALUTI_INIZIALI>(saluto) &&
-        (!seguente || std::string_view("!,.:;?").find(*seguente) != std::string_view::npos))
+        (!ha_seguente || std::string_view("!,.:;?").find(seguente) != std::string_view::npos))
       return true;
   }
   return false;

@@ -160,6 +160,11 @@ EsitoInterno SessioneNer::tentativo(std::string_view testo) {
   if (!processo_) {
     if (std::optional<EsitoInterno> fallito = avvia()) return std::move(*fallito);
   }
+  // Lines that came before this request answer none of it: read as its answer, they would shift
+  // every later answer by one request.
+  if (const std::size_t scartate = processo_->scarta_in_attesa(); scartate > 0) {
+    fmt::print(stderr, "riconoscitore nomi: righe inattese scartate prima della richiesta: {}\n", scartate);
+  }
   const std::string richiesta = json::scrivi(json::Ordinato{{"testo", testo}}) + "\n";
   const EsitoScrittura scritta = processo_->scrivi(richiesta, Orologio::now() + limite_richiesta_);
   if (scritta != EsitoScrittura::Scritto) {

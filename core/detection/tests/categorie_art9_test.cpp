@@ -392,7 +392,9 @@ TEST(CategorieArt9, FraseDopo) {
   for (const Caso& caso : casi) {
     const auto frase = frase_dopo(caso.testo, caso.pos);
     EXPECT_EQ(frase.has_value(), caso.attesa.has_value()) << caso.testo;
-    if (frase && caso.attesa) EXPECT_EQ(*frase, *caso.attesa) << caso.testo;
+    if (frase && caso.attesa) {
+      EXPECT_EQ(*frase, *caso.attesa) << caso.testo;
+    }
   }
 }
 

@@ -298,7 +298,9 @@ TEST(DatiParticolari, FraseDopo) {
   for (const Caso& caso : casi) {
     const auto frase = frase_dopo(caso.testo, 0);
     ASSERT_EQ(frase.has_value(), caso.fine.has_value()) << caso.testo;
-    if (frase) EXPECT_EQ(frase->fine, *caso.fine) << caso.testo;
+    if (frase) {
+      EXPECT_EQ(frase->fine, *caso.fine) << caso.testo;
+    }
   }
 }
 

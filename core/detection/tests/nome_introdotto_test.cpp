@@ -76,6 +76,19 @@ TEST(NomeIntrodotto, DopoUnaIntroduzione) {
   });
 }
 
+// A full stop after a name word ends the sentence and the name; after a title it does not.
+TEST(NomeIntrodotto, NonOltreLaFineDellaFrase) {
+  verifica({
+      {"Scrivo per conto della dott.ssa Giulia Bianchi. L'Avv. Luca De Santis ha ricevuto la pratica.",
+       {{"nome_intro_0", 32, 46}, {"nome_intro_1", 55, 69}}},
+      {"Il sottoscritto Luca Bianchi. Roma Nord.", {{"nome_intro_0", 16, 28}}},
+      {"Il sottoscritto Luca Bianchi.\" Roma Nord.", {{"nome_intro_0", 16, 28}}},
+      {"Il sottoscritto Luca De. Santis Neri.", {}},
+      {"Paziente: Luca Dott. Bianchi Neri.", {{"nome_intro_0", 10, 33}}},
+      {"Paziente: Dott. Luca Bianchi", {{"nome_intro_0", 10, 28}}},
+  });
+}
+
 // The introducer is read in the lower-cased text: letters whose lower case is not ASCII must
 // neither hide it nor move it.
 TEST(NomeIntrodotto, IntroduzioneAccantoALettereNonAscii) {

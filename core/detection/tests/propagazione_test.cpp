@@ -143,7 +143,9 @@ TEST(Propagazione, PezziConfiniEContesto) {
     if (!nuove.empty()) trovato = nuove.front().original_value;
     EXPECT_LE(nuove.size(), 1u) << caso.candidato;
     EXPECT_EQ(trovato, caso.atteso) << caso.nome << " / " << caso.candidato;
-    if (!nuove.empty()) EXPECT_GT(nuove.front().start, std::string_view(caso.nome).size());
+    if (!nuove.empty()) {
+      EXPECT_GT(nuove.front().start, std::string_view(caso.nome).size());
+    }
   }
 }
 

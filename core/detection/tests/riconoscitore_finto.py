@@ -19,6 +19,8 @@ NOMI = [
     ("Lucia Ferrari", "PER"),
     ("Ferrari Lucia", "PER"),
     ("Mario Rossi", "PER"),
+    ("Giulia Bianchi", "PER"),
+    ("Luca De Santis", "PER"),
     ("Roma", "LOC"),
     ("Milano", "LOC"),
     ("Banca Etica", "ORG"),
@@ -75,9 +77,13 @@ def servizio():
         return
     if MODO == "errore_avvio":
         sys.exit(3)
-    scrivi({"pronto": True})
     if MODO == "righe_extra":
-        scrivi({"entita": []})
+        # A stray line right after the readiness line, in the same write (one system call even
+        # with PYTHONUNBUFFERED set).
+        sys.stdout.flush()
+        os.write(sys.stdout.fileno(), b'{"pronto": true}\n{"entita": []}\n')
+    else:
+        scrivi({"pronto": True})
     if MODO == "non_legge":
         time.sleep(ATTESA)
         return

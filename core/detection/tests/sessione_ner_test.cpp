@@ -135,16 +135,29 @@ TEST(SessioneNer, RichiestaGrandeMaiLettaScadeNelLimite) {
   EXPECT_FALSE(prova::esiste(finto.avvii()[0]));
 }
 
-TEST(SessioneNer, OgniRigaInPiuEPresaPerLaRispostaSeguente) {
+TEST(SessioneNer, RigaInPiuScartataPrimaDellaRichiesta) {
   RiconoscitoreFinto finto("righe_extra");
   SessioneNer sessione = sessione_finta();
-  const RisultatoNer prima = sessione.analizza("Roma");
-  const RisultatoNer seconda = sessione.analizza("Roma, Milano");
-  ASSERT_TRUE(prima.has_value() && seconda.has_value());
-  EXPECT_TRUE(prima->empty());
-  // The answer to "Roma": Milano is not among its findings.
-  ASSERT_EQ(seconda->size(), 1u);
-  EXPECT_EQ((*seconda)[0].original_value, "Roma");
+  struct Caso {
+    std::string testo;
+    std::vector<std::string> nomi;
+  };
+  const Caso casi[] = {
+      {"Mario Rossi", {"Mario Rossi"}},
+      {"Lucia Ferrari abita a Roma", {"Lucia Ferrari", "Roma"}},
+      {"Banca Etica di Milano", {"Banca Etica", "Milano"}},
+  };
+  testing::internal::CaptureStderr();
+  for (const Caso& caso : casi) {
+    const RisultatoNer trovate = sessione.analizza(caso.testo);
+    ASSERT_TRUE(trovate.has_value()) << trovate.error().debug();
+    std::vector<std::string> nomi;
+    for (const DetectedEntity& e : *trovate) nomi.push_back(e.original_value);
+    EXPECT_EQ(nomi, caso.nomi) << caso.testo;
+  }
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "riconoscitore nomi: righe inattese scartate prima della richiesta: 1\n");
+  EXPECT_EQ(finto.avvii().size(), 1u);
 }
 
 TEST(SessioneNer, PosizioniIncoerentiScartate) {

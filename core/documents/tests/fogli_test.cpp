@@ -87,7 +87,9 @@ TEST(Fogli, FogliNascostiSegnatiNellIntestazioneSenzaAvvisi) {
   for (const Formato formato : TUTTI) {
     const auto caricato = carica(formato, fogli);
     EXPECT_EQ(testo_o_errore(caricato), atteso) << prova::estensione(formato);
-    if (caricato) EXPECT_TRUE(caricato->avvisi.empty());
+    if (caricato) {
+      EXPECT_TRUE(caricato->avvisi.empty());
+    }
   }
 }
 

@@ -21,8 +21,8 @@ struct Pagina {
 
 struct Pdf {
   std::vector<Pagina> pagine;
-  std::string info;  // the Info dictionary's entries
-  std::string xmp;   // the catalog's Metadata packet, none when empty
+  std::string info{};  // the Info dictionary's entries
+  std::string xmp{};   // the catalog's Metadata packet, none when empty
   std::string font = "<< /Type /Font /Subtype /Type1 /BaseFont /Helvetica >>";
 };
 

@@ -1,9 +1,11 @@
-// Seconds per page of the OCR engine: one A4 page at 300 dpi, and a two-page scanned PDF.
-// Run by hand; report the core count and OMP_THREAD_LIMIT with the figures.
+// Seconds per page of the OCR engine: one A4 page at 300 dpi, and scanned PDFs of two and four
+// pages (read on several engines at once). Run by hand; report the core count, the machine's
+// load and OMP_THREAD_LIMIT with the figures.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
 #include <filesystem>
+#include <vector>
 
 #include "ocr/motore.h"
 #include "scansione_di_prova.h"
@@ -48,17 +50,32 @@ void bench_ocr_pagina_a4(benchmark::State& stato) {
 }
 BENCHMARK(bench_ocr_pagina_a4)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(3);
 
-void bench_ocr_pdf_due_pagine(benchmark::State& stato) {
+// A scanned PDF of `stato.range(0)` A4 pages.
+void bench_ocr_pdf(benchmark::State& stato) {
   const auto immagine = prova::grigia_flate(prova::rgb(prova::superficie(pagina(), 11, 2480, 3508).get()));
   const auto percorso =
       std::filesystem::temp_directory_path() / ("mirvessa_bench_" + std::to_string(::getpid()) + ".pdf");
-  prova::scrivi_file(percorso, prova::pdf({{{immagine}}, {{immagine}}}));
+  const std::vector<prova::PaginaDiProva> pagine(static_cast<std::size_t>(stato.range(0)), {{immagine}});
+  prova::scrivi_file(percorso, prova::pdf(pagine));
+  // The engines beyond the first are made by the first reading of several pages: not timed.
+  benchmark::DoNotOptimize(motore().leggi_pdf(percorso));
   for (auto _ : stato) {
     auto lettura = motore().leggi_pdf(percorso);
     benchmark::DoNotOptimize(lettura);
   }
   std::filesystem::remove(percorso);
 }
-BENCHMARK(bench_ocr_pdf_due_pagine)->Unit(benchmark::kSecond)->UseRealTime()->Iterations(2);
+BENCHMARK(bench_ocr_pdf)
+    ->Name("bench_ocr_pdf_due_pagine")
+    ->Arg(2)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
+BENCHMARK(bench_ocr_pdf)
+    ->Name("bench_ocr_pdf_quattro_pagine")
+    ->Arg(4)
+    ->Unit(benchmark::kSecond)
+    ->UseRealTime()
+    ->Iterations(2);
 
 }  // namespace

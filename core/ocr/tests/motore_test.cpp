@@ -1,8 +1,11 @@
 #include "ocr/motore.h"
 
+#include <dlfcn.h>
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <set>
 #include <thread>
 
@@ -70,6 +73,51 @@ TEST(Motore, OttoThreadStessoTesto) {
   for (auto& t : thread) t.join();
   EXPECT_EQ(std::set<std::string>(testi.begin(), testi.end()).size(), 1u);
   EXPECT_NE(testi[0].find(prova::IBAN), std::string::npos) << testi[0];
+}
+
+// The settings of the OpenMP runtime Tesseract loaded, as the calling thread sees them.
+int openmp(const char* funzione) {
+  const auto leggi = reinterpret_cast<int (*)()>(::dlsym(RTLD_DEFAULT, funzione));
+  return leggi != nullptr ? leggi() : -1;
+}
+
+TEST(Motore, UnThreadOpenMpSalvoSceltaDellUtente) {
+  ASSERT_NE(openmp("omp_get_max_active_levels"), -1) << "Tesseract senza OpenMP";
+  std::optional<std::string> prima;
+  if (const char* valore = std::getenv("OMP_THREAD_LIMIT")) prima = valore;
+  struct Caso {
+    const char* nome;
+    const char* variabile;  // OMP_THREAD_LIMIT as the user set it; nullptr: unset
+    bool limitato;
+  };
+  const Caso casi[] = {{"variabile assente", nullptr, true}, {"scelta dell'utente", "3", false}};
+  const auto immagine = prova::testo_rgb(prova::IBAN, 9);
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    if (caso.variabile != nullptr) {
+      ::setenv("OMP_THREAD_LIMIT", caso.variabile, 1);
+    } else {
+      ::unsetenv("OMP_THREAD_LIMIT");
+    }
+    const auto motore = Motore::nuovo(MIRVESSA_TESSDATA_SVILUPPO);
+    ASSERT_TRUE(motore.has_value());
+    EXPECT_EQ(motore->limita_openmp(), caso.limitato);
+    // The settings belong to each thread: a fresh one reads.
+    std::thread([&] {
+      const int livelli = openmp("omp_get_max_active_levels");
+      const int fili = openmp("omp_get_max_threads");
+      const auto testo = motore->leggi_immagine(immagine);
+      ASSERT_TRUE(testo.has_value());
+      EXPECT_NE(testo->find(prova::IBAN), std::string::npos);
+      EXPECT_EQ(openmp("omp_get_max_active_levels"), caso.limitato ? 0 : livelli);
+      EXPECT_EQ(openmp("omp_get_max_threads"), caso.limitato ? 1 : fili);
+    }).join();
+  }
+  if (prima) {
+    ::setenv("OMP_THREAD_LIMIT", prima->c_str(), 1);
+  } else {
+    ::unsetenv("OMP_THREAD_LIMIT");
+  }
 }
 
 TEST(Motore, ImmagineBiancaSenzaTesto) {

@@ -155,6 +155,29 @@ TEST_F(LetturaPdfTest, PerPagina) {
   EXPECT_FALSE((*pagine)[2].risorse_lette);
 }
 
+// Read on several engines at once, the pages and the images of a page keep their order.
+TEST_F(LetturaPdfTest, PagineInOrdineDaPiuMotori) {
+  const std::string_view righe[] = {"Mario Rossi", "Giulia Bianchi", "Luca Verdi", "Anna Neri",
+                                    "Carla Gialli"};
+  const auto scansione = [](std::string_view riga) { return prova::grigia_flate(prova::testo_rgb(riga)); };
+  const auto pagine = prova::motore().leggi_pagine_pdf(scrivi({{{scansione(righe[0])}},
+                                                               {{scansione(righe[1]), scansione(righe[2])}},
+                                                               {{scansione(righe[3])}},
+                                                               {{scansione(righe[4])}}}));
+  ASSERT_TRUE(pagine.has_value()) << pagine.error().testo();
+  ASSERT_EQ(pagine->size(), 4u);
+  const std::size_t lette[] = {1, 2, 1, 1};
+  for (std::size_t i = 0; i < 4; ++i) EXPECT_EQ((*pagine)[i].immagini_lette, lette[i]);
+  const auto lettura = unisci(*pagine);
+  ASSERT_TRUE(lettura.has_value());
+  std::size_t da = 0;
+  for (const std::string_view riga : righe) {
+    const std::size_t trovata = lettura->testo.find(riga, da);
+    ASSERT_NE(trovata, std::string::npos) << riga << " dopo il byte " << da << " in " << lettura->testo;
+    da = trovata + riga.size();
+  }
+}
+
 // A form that draws itself: entered once per page, the walk ends.
 TEST_F(LetturaPdfTest, FormaCheSiContiene) {
   PaginaDiProva pagina{{prova::grigia_flate(prova::bianca(16, 16))}};

@@ -1,11 +1,13 @@
 #include "storage/chiave_locale.h"
 
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 
 #include <algorithm>
 #include <array>
@@ -122,8 +124,43 @@ std::expected<std::optional<ChiaveLocale>, StorageError> leggi_file_chiave(const
   return std::optional<ChiaveLocale>(std::move(*chiave));
 }
 
+// The name of a temporary carries its writer's pid: `.local.key.<pid>.<random>.tmp`.
+std::optional<pid_t> pid_del_temporaneo(std::string_view nome) {
+  const std::string_view centro = nome.substr(
+      PREFISSO_TEMPORANEO.size(), nome.size() - PREFISSO_TEMPORANEO.size() - SUFFISSO_TEMPORANEO.size());
+  const std::size_t punto = centro.find('.');
+  if (punto == 0 || punto == std::string_view::npos || punto > 9) return std::nullopt;
+  pid_t pid = 0;
+  for (const char cifra : centro.substr(0, punto)) {
+    if (cifra < '0' || cifra > '9') return std::nullopt;
+    pid = pid * 10 + (cifra - '0');
+  }
+  if (pid <= 0) return std::nullopt;
+  return pid;
+}
+
+bool processo_vivo(pid_t pid) {
+  return ::kill(pid, 0) == 0 || errno == EPERM;
+}
+
+// Writing a temporary takes far less than this: one older is left over by a start that ended
+// before it could move it, whatever its name says.
+constexpr std::int64_t ETA_TEMPORANEO_ABBANDONATO_S = 60;
+
+bool temporaneo_abbandonato(const fs::path& percorso, std::string_view nome) {
+  struct stat info {};
+  if (::lstat(percorso.c_str(), &info) != 0) return false;
+  if (static_cast<std::int64_t>(::time(nullptr)) - static_cast<std::int64_t>(info.st_mtime) >
+      ETA_TEMPORANEO_ABBANDONATO_S) {
+    return true;
+  }
+  const std::optional<pid_t> pid = pid_del_temporaneo(nome);
+  return pid && !processo_vivo(*pid);
+}
+
 // A start that crashed while creating the key leaves its temporary file, which holds key
-// material: only names of that exact shape are removed, nothing else in the directory.
+// material: only names of that exact shape are removed, nothing else in the directory, and only
+// when no living start can still be about to move it into place.
 void rimuovi_temporanei_della_chiave(const fs::path& directory_dati) {
   std::error_code errore;
   fs::directory_iterator voce(directory_dati, errore);
@@ -133,14 +170,14 @@ void rimuovi_temporanei_della_chiave(const fs::path& directory_dati) {
         !nome.starts_with(PREFISSO_TEMPORANEO) || !nome.ends_with(SUFFISSO_TEMPORANEO)) {
       continue;
     }
-    ::unlink(voce->path().c_str());
+    if (temporaneo_abbandonato(voce->path(), nome)) ::unlink(voce->path().c_str());
   }
 }
 
 std::string nome_temporaneo() {
   ChiaveTemporanea casuale;
   casuale.valore = crypto::generate_key();
-  std::string nome(PREFISSO_TEMPORANEO);
+  std::string nome = fmt::format("{}{}.", PREFISSO_TEMPORANEO, ::getpid());
   for (std::size_t i = 0; i < 8; ++i) nome += fmt::format("{:02x}", casuale.valore[i]);
   return nome + std::string(SUFFISSO_TEMPORANEO);
 }

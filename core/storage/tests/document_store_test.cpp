@@ -98,7 +98,9 @@ TEST_F(DocumentStoreTest, LeColonneCifrateHannoLaFormaCifrataESonoNuoveAOgniSalv
   // The clear name is nowhere in the row, metadata included.
   const auto tutte = righe("SELECT * FROM documento");
   for (const auto& valore : tutte.front()) {
-    if (valore) EXPECT_EQ(valore->find("Rossi"), std::string::npos) << *valore;
+    if (valore) {
+      EXPECT_EQ(valore->find("Rossi"), std::string::npos) << *valore;
+    }
   }
 }
 

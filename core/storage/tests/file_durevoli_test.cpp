@@ -8,9 +8,11 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <set>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -143,28 +145,127 @@ TEST(FileDurevoli, ScritturaInterrottaLasciaIlFileVecchio) {
   EXPECT_EQ(nomi_in(cartella.percorso()), std::set<std::string>{std::string(preferenze::FILE_PREFERENZE)});
 }
 
+// A pid that surely belongs to no process: a child that has already been waited for.
+pid_t pid_morto() {
+  const pid_t figlio = ::fork();
+  if (figlio == 0) ::_exit(0);
+  int stato = 0;
+  ::waitpid(figlio, &stato, 0);
+  return figlio;
+}
+
+void invecchia(const fs::path& percorso, std::time_t secondi) {
+  const std::time_t allora = std::time(nullptr) - secondi;
+  const struct timespec tempi[2] = {{allora, 0}, {allora, 0}};
+  ::utimensat(AT_FDCWD, percorso.c_str(), tempi, AT_SYMLINK_NOFOLLOW);
+}
+
 TEST(FileDurevoli, TemporaneiDellaChiaveRimossiAlCaricamento) {
+  // A temporary of a living start may be about to become local.key: it is kept. One of a start
+  // that is gone, or one too old to be still in writing, is left over and removed.
+  const std::string vivo = std::to_string(::getpid());
+  const std::string morto = std::to_string(pid_morto());
+  struct Temporaneo {
+    std::string nome;
+    std::time_t eta_s;
+    bool resta;
+  };
+  const Temporaneo temporanei[] = {
+      {".local.key." + morto + ".0a1b2c3d4e5f6a7b.tmp", 0, false},
+      {".local.key." + vivo + ".0a1b2c3d4e5f6a7b.tmp", 0, true},
+      {".local.key." + vivo + ".1a1b2c3d4e5f6a7b.tmp", 120, false},
+      {".local.key.0a1b2c3d4e5f6a7b.tmp", 0, true},
+      {".local.key.0a1b2c3d4e5f6a7b.tmp", 120, false},
+      {".local.key.1234.tmp", 120, false},
+      {".local.key.x.tmp", 120, false},
+  };
   struct Caso {
     const char* nome;
     bool file_chiave_presente;
   };
   const Caso casi[] = {{"chiave già presente", true}, {"prima creazione", false}};
   for (const Caso& caso : casi) {
-    SCOPED_TRACE(caso.nome);
-    const CartellaTemporanea cartella;
-    const fs::path& dati = cartella.percorso();
-    if (caso.file_chiave_presente) scrivi_file(dati / FILE_CHIAVE, codifica_base64(chiave_di(3)));
-    for (const char* stantio : {".local.key.1234.tmp", ".local.key.0a1b2c3d4e5f6a7b.tmp", ".local.key.x.tmp"})
-      scrivi_file(dati / stantio, codifica_base64(chiave_di(4)));
-    // Names of another shape are not the key's temporaries.
-    for (const char* altro : {".local.key.tmp", ".local.key.bak", "appunti.tmp", ".preferenze.enc.tmp"})
-      scrivi_file(dati / altro, "x");
+    for (const Temporaneo& temporaneo : temporanei) {
+      SCOPED_TRACE(std::string(caso.nome) + ": " + temporaneo.nome + " di " +
+                   std::to_string(temporaneo.eta_s) + " s");
+      const CartellaTemporanea cartella;
+      const fs::path& dati = cartella.percorso();
+      if (caso.file_chiave_presente) scrivi_file(dati / FILE_CHIAVE, codifica_base64(chiave_di(3)));
+      scrivi_file(dati / temporaneo.nome, codifica_base64(chiave_di(4)));
+      invecchia(dati / temporaneo.nome, temporaneo.eta_s);
+      // Names of another shape are not the key's temporaries, however old.
+      for (const char* altro : {".local.key.tmp", ".local.key.bak", "appunti.tmp", ".preferenze.enc.tmp"}) {
+        scrivi_file(dati / altro, "x");
+        invecchia(dati / altro, 120);
+      }
 
-    const auto chiave = load_or_create_key_file(dati);
-    ASSERT_TRUE(chiave) << chiave.error().testo();
-    if (caso.file_chiave_presente) EXPECT_EQ(chiave->chiave, chiave_di(3));
-    EXPECT_EQ(nomi_in(dati), (std::set<std::string>{"local.key", ".local.key.tmp", ".local.key.bak",
-                                                    "appunti.tmp", ".preferenze.enc.tmp"}));
+      const auto chiave = load_or_create_key_file(dati);
+      ASSERT_TRUE(chiave) << chiave.error().testo();
+      if (caso.file_chiave_presente) {
+        EXPECT_EQ(chiave->chiave, chiave_di(3));
+      }
+      std::set<std::string> attesi{"local.key", ".local.key.tmp", ".local.key.bak", "appunti.tmp",
+                                   ".preferenze.enc.tmp"};
+      if (temporaneo.resta) attesi.insert(temporaneo.nome);
+      EXPECT_EQ(nomi_in(dati), attesi);
+    }
+  }
+}
+
+TEST(FileDurevoli, PrimiAvviiSimultaneiConcordanoSullaChiave) {
+  // Eight starts at once on an empty directory in file-only mode: each one's clean-up must leave
+  // the others' temporaries alone, and each loser of the race must read the winner's key.
+  constexpr int AVVII = 8;
+  for (int ripetizione = 0; ripetizione < 5; ++ripetizione) {
+    SCOPED_TRACE("ripetizione " + std::to_string(ripetizione));
+    const CartellaTemporanea cartella;
+    const fs::path dati = cartella.percorso() / "mirvessa";
+    int via[2];
+    ASSERT_EQ(::pipe(via), 0);
+    struct Figlio {
+      pid_t pid;
+      int uscita;
+    };
+    std::vector<Figlio> figli;
+    for (int i = 0; i < AVVII; ++i) {
+      int risposta[2];
+      ASSERT_EQ(::pipe(risposta), 0);
+      const pid_t pid = ::fork();
+      ASSERT_GE(pid, 0);
+      if (pid == 0) {
+        ::alarm(20);
+        ::close(via[1]);
+        ::close(risposta[0]);
+        char segnale = 0;
+        (void)::read(via[0], &segnale, 1);  // every child waits here until the parent lets all go
+        ::setenv("MIRVESSA_CHIAVE_SOLO_FILE", "1", 1);
+        const auto chiave = load_or_create_key(dati);
+        const std::string esito =
+            chiave ? "chiave " + codifica_base64(chiave->chiave) : "errore " + chiave.error().testo();
+        (void)!::write(risposta[1], esito.data(), esito.size());
+        ::_exit(0);
+      }
+      ::close(risposta[1]);
+      figli.push_back({pid, risposta[0]});
+    }
+    ::close(via[0]);
+    ::close(via[1]);
+    std::set<std::string> esiti;
+    for (const Figlio& figlio : figli) {
+      std::string esito;
+      char blocco[256];
+      for (ssize_t letti; (letti = ::read(figlio.uscita, blocco, sizeof blocco)) > 0;)
+        esito.append(blocco, letti);
+      ::close(figlio.uscita);
+      int stato = 0;
+      ::waitpid(figlio.pid, &stato, 0);
+      EXPECT_TRUE(WIFEXITED(stato) && WEXITSTATUS(stato) == 0);
+      EXPECT_TRUE(esito.starts_with("chiave ")) << esito;
+      esiti.insert(esito);
+    }
+    EXPECT_EQ(esiti.size(), 1u);
+    EXPECT_EQ(esiti, std::set<std::string>{"chiave " + contenuto_di(dati / FILE_CHIAVE)});
+    EXPECT_EQ(nomi_in(dati), std::set<std::string>{"local.key"});
   }
 }
 

@@ -204,7 +204,7 @@ std::size_t riscrivi_classe(std::string_view sorgente, std::size_t pos, Riscritt
     } else {
       uscita.aggiungi("(?:", inizio);
       aggiungi_corpo("[");
-      uscita.aggiungi("|" + parola_negativa() + ")", pos);
+      uscita.aggiungi(fmt::format("|{})", parola_negativa()), pos);
     }
   } else {
     // [^x\W]: a word character that is not x.
@@ -213,7 +213,7 @@ std::size_t riscrivi_classe(std::string_view sorgente, std::size_t pos, Riscritt
     } else {
       uscita.aggiungi("(?:(?!", inizio);
       aggiungi_corpo("[");
-      uscita.aggiungi(")" + parola_positiva() + ")", pos);
+      uscita.aggiungi(fmt::format("){})", parola_positiva()), pos);
     }
   }
   return fine;

@@ -58,7 +58,9 @@ TEST(CoperturaScansione, LetturaDellImpronta) {
     ASSERT_TRUE(valore) << testo;
     auto letta = leggi_copertura(*valore);
     EXPECT_EQ(letta.has_value(), caso.accettata) << caso.impronta;
-    if (letta) EXPECT_EQ(letta->impronta_testo, caso.valore);
+    if (letta) {
+      EXPECT_EQ(letta->impronta_testo, caso.valore);
+    }
   }
   auto corto = json::analizza(R"([[],[],false,"",0])");
   ASSERT_TRUE(corto);

@@ -142,7 +142,9 @@ TEST(Pattern, ConfineAccantoAUnaLettera) {
   for (const Caso& caso : casi) {
     const std::optional<Match> m = primo(Pattern::fisso(caso.sorgente), caso.testo);
     ASSERT_EQ(m.has_value(), caso.atteso.has_value()) << caso.sorgente << " su «" << caso.testo << "»";
-    if (m) EXPECT_EQ(std::pair(m->start(), m->end()), *caso.atteso) << caso.sorgente;
+    if (m) {
+      EXPECT_EQ(std::pair(m->start(), m->end()), *caso.atteso) << caso.sorgente;
+    }
   }
 }
 

@@ -573,6 +573,15 @@ bool particella_o_titolo(std::string_view testo, const Raccolta& r) {
          e_titolo(pezzo(testo, r.parola));
 }
 
+// A word ending in a full stop, "?" or "!" (before closing quotes or brackets) ends its sentence,
+// and the name with it: the next capitalised word begins another sentence. A title abbreviation
+// does not; an initial is never collected as a name word, so it never gets here.
+bool chiude_la_frase(std::string_view parola) {
+  const std::string_view resto = senza_in_coda(parola, "\")");
+  return !resto.empty() && std::string_view(".?!").find(resto.back()) != std::string_view::npos &&
+         !e_titolo(parola);
+}
+
 // The name read from `inizio`, if it has at least `minimo` words that are neither particles nor
 // titles.
 Esito<std::optional<Intervallo>> nome_da(std::string_view testo, std::size_t inizio, std::size_t minimo) {
@@ -599,13 +608,17 @@ Esito<std::optional<Intervallo>> nome_da(std::string_view testo, std::size_t ini
     if (e_arresto(forma)) break;
     if (!raccolte.empty() && particella(forma)) {
       raccolte.push_back(raccolta);
+      if (chiude_la_frase(parola)) break;
       continue;
     }
     const Esito<bool> di_nome = compilato<PAROLA_DI_NOME>().trova(forma);
     if (!di_nome) return std::unexpected(di_nome.error());
     if (!*di_nome) break;
     raccolte.push_back(raccolta);
-    if (parola.ends_with(',') || parola.ends_with(';') || raccolte.size() == PAROLE_RACCOLTE) break;
+    if (parola.ends_with(',') || parola.ends_with(';') || raccolte.size() == PAROLE_RACCOLTE ||
+        chiude_la_frase(parola)) {
+      break;
+    }
   }
   while (!raccolte.empty() && particella_o_titolo(testo, raccolte.back())) raccolte.pop_back();
   const auto vere = static_cast<std::size_t>(std::count_if(

@@ -23,11 +23,9 @@ constexpr std::size_t MASSIMO_STRINGHE = 64;
 // Patterns nest a few groups deep; a deeper one is read as giving no condition.
 constexpr int PROFONDITA_MASSIMA = 64;
 
-// Code points that match an ASCII letter under case-insensitive matching (long s, Kelvin sign) or
-// lower-case into one (dotted capital I).
+// Code points that match an ASCII letter under case-insensitive matching (long s, Kelvin sign).
 constexpr char32_t S_LUNGA = 0x017F;
 constexpr char32_t KELVIN = 0x212A;
-constexpr char32_t I_CON_PUNTO = 0x0130;
 
 constexpr bool alfanumerico(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');

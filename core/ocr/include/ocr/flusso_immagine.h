@@ -45,7 +45,7 @@ struct SpazioColore {
   // one byte per base component and entry.
   FamigliaColore base = FamigliaColore::Assente;
   std::int64_t indice_massimo = 0;
-  std::string tavolozza;
+  std::string tavolozza{};
 };
 
 // Decoded stream data, or why it could not be decoded.

@@ -1,9 +1,12 @@
 // The OCR engine: reads the text of a scanned image or of the page images of a PDF, on this
 // machine, with Tesseract's Italian model ("ita.traineddata").
 //
-// A `Motore` is built once per process from the model's directory and shared: its readings are
-// serialised by an internal lock, because the engine is not re-entrant; Tesseract spreads each
-// reading over its own thread pool. Movable, not copyable: it owns the engine.
+// A `Motore` is built once per process from the model's directory and shared. Tesseract's
+// engine is not re-entrant: the `Motore` keeps up to one engine per core (four at most), made
+// when first needed, and gives each reading one of its own; the pages of a PDF are read on
+// several engines at once. Unless the user set OMP_THREAD_LIMIT, every reading runs on one
+// OpenMP thread: the engine's own threads spin on a busy machine and make a reading a hundred
+// times slower. Movable, not copyable: it owns the engines.
 #pragma once
 
 #include <cstddef>
@@ -52,11 +55,16 @@ class Motore {
   Motore& operator=(Motore&&) noexcept;
   ~Motore();
 
+  // False when OMP_THREAD_LIMIT was set as the `Motore` was made: readings then leave OpenMP
+  // as the user set it.
+  bool limita_openmp() const;
+
   // The recognised text, untrimmed. Requires pixel.size() == 3 × width × height.
   std::expected<std::string, ErroreOcr> leggi_immagine(const ImmagineRgb& immagine) const;
 
-  // Every page of the PDF, images decoded and read one at a time. Fails only when the file
-  // cannot be opened or the engine fails on a decoded image.
+  // Every page of the PDF, its images decoded one at a time and read on several engines at
+  // once, the texts kept in page and image order. Fails only when the file cannot be opened or
+  // the engine fails on a decoded image.
   std::expected<std::vector<PaginaLetta>, ErroreOcr> leggi_pagine_pdf(
       const std::filesystem::path& percorso) const;
 
@@ -64,8 +72,10 @@ class Motore {
   // decoded (the codings met, else the failure details, else nothing to read).
   std::expected<LetturaPdf, ErroreOcr> leggi_pdf(const std::filesystem::path& percorso) const;
 
- private:
+  // The engines and their settings; defined with the readings.
   struct Stato;
+
+ private:
   explicit Motore(std::unique_ptr<Stato> stato);
   std::unique_ptr<Stato> stato_;
 };

@@ -2,9 +2,9 @@
 // AI answer, which may return them bent: in Markdown bold, with blanks or angle brackets, or bare.
 //
 // Per mapping entry, in mapping order, on the text as earlier entries left it: every intact
-// occurrence is replaced; failing that, the leftmost bent form
+// occurrence is replaced, and so is, once, the leftmost bent form that is not an intact one
 //   \*{0,2}[\[<]\s*NAME\s*[\]>]\*{0,2}  |  \bNAME\b        (NAME = placeholder without brackets)
-// is replaced once and reported as altered; failing that, the entry is reported missing.
+// which is reported as altered; an entry found in neither form is reported missing.
 //
 // Pure; safe from any thread.
 #pragma once
