@@ -6,7 +6,7 @@ so this reads exactly those three <rect> elements and the gradient's two stops f
 paints them with 4 x 4 samples per pixel. Run once after changing the SVG; the outputs are committed:
   apps/desktop/ui/public/pittogramma.png   256 x 256 RGBA PNG (the page icon)
   apps/desktop/ui/src/assets/logo.png      512 x 512 RGBA PNG
-  apps/desktop/shell/icona_32.rgba         32 x 32 raw RGBA, rows top to bottom (4,096 bytes)
+  apps/desktop/src/icona_32.rgba         32 x 32 raw RGBA, rows top to bottom (4,096 bytes)
 """
 import pathlib
 import struct
@@ -90,7 +90,7 @@ def main():
     uscite = [
         (256, RADICE / "apps/desktop/ui/public/pittogramma.png", True),
         (512, RADICE / "apps/desktop/ui/src/assets/logo.png", True),
-        (32, RADICE / "apps/desktop/shell/icona_32.rgba", False),
+        (32, RADICE / "apps/desktop/src/icona_32.rgba", False),
     ]
     for lato, percorso, comprimi in uscite:
         rgba = disegna(lato, svg)

@@ -82,14 +82,21 @@ class Programma {
   std::unique_ptr<Stato> stato_;
 };
 
+// The last press of the primary button on the page, which a window move starts from.
+struct Pressione {
+  int x = 0, y = 0;   // root coordinates
+  guint32 tempo = 0;  // 0: none yet
+};
+
 // One call of a shell service: its JSON result, or the error text the page's promise rejects with.
 desktop::Risposta servizio(const Facolta& facolta, GtkWindow* padre, const std::string& nome,
-                           const json::Valore& argomenti);
+                           const json::Valore& argomenti, const Pressione& pressione = {});
 
 #ifdef MIRVESSA_AUTOMAZIONE
 // Test builds only: answers the desktop dialogs from `cartella`/risposte, one line per dialog
 // ("accetta" with tab-separated paths for a file chooser, or "annulla"), and appends one line
-// describing each dialog to `cartella`/visti.
+// describing each dialog to `cartella`/visti and each text written to the clipboard to
+// `cartella`/appunti.
 void rispondi_dialoghi_da(const std::string& cartella);
 #endif
 
