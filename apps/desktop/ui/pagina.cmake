@@ -21,7 +21,8 @@ if(NOT MIRVESSA_FUZZ)
   endif()
   if(NOT versione_node MATCHES "^[0-9]" OR versione_node VERSION_LESS 18.20
      OR NOT versione_npm MATCHES "^[0-9]" OR versione_npm VERSION_LESS 9.2)
-    message(FATAL_ERROR "La pagina richiede Node 18.20 e npm 9.2 o successivi: trovati Node ${versione_node} e npm ${versione_npm} (scripts/install-deps li installa)")
+    # The leading blank keeps CMake from wrapping the line.
+    message(FATAL_ERROR " La pagina richiede Node 18.20 e npm 9.2 o successivi: trovati Node ${versione_node} e npm ${versione_npm} (scripts/install-deps li installa)")
   endif()
 endif()
 
