@@ -58,3 +58,11 @@ if(MIRVESSA_TESTS)
            WORKING_DIRECTORY ${MIRVESSA_UI})
   set_tests_properties(ui_unit PROPERTIES LABELS desktop TIMEOUT 300)
 endif()
+
+# The end-to-end tests drive the built program (scripts/ui-e2e).
+if(MIRVESSA_TESTS)
+  include(MirvessaPython)
+  add_test(NAME ui_e2e COMMAND ${CMAKE_SOURCE_DIR}/scripts/ui-e2e $<TARGET_FILE:mirvessa>)
+  set_tests_properties(ui_e2e PROPERTIES LABELS desktop TIMEOUT 300
+    ENVIRONMENT "MIRVESSA_NER_PYTHON=${Python3_EXECUTABLE};MIRVESSA_NER_SCRIPT=${CMAKE_SOURCE_DIR}/core/detection/tests/riconoscitore_finto.py")
+endif()
