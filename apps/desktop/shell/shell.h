@@ -1,7 +1,9 @@
 // The desktop webview shell of the program: a GTK 3 window holding a WebKitGTK view that shows
 // the embedded page from the mirvessa://app/ scheme. The page calls the back-end commands
-// through the "invoke" message handler and the shell's own services (dialogs, opening
-// addresses, revealing files) through "servizi".
+// through the "invoke" message handler and the shell's own services (window buttons and drag,
+// dialogs, opening addresses, revealing files, the clipboard) through "servizi", each admitted
+// by the context's permission table for the view's window; files dragged onto the view reach
+// the page through the one entry point its bridge installs.
 //
 // Everything here runs on the main thread, the one that called `Costruttore::costruisci`.
 #pragma once
