@@ -13,6 +13,7 @@
 #include "desktop/contesto.h"
 #include "desktop/dispatcher.h"
 #include "desktop/runtime.h"
+#include "risorse_pagina.h"
 #include "shell.h"
 
 namespace {
@@ -61,7 +62,8 @@ bool togli_automazione([[maybe_unused]] int& argc, [[maybe_unused]] char** argv)
     auto runtime = std::make_unique<Runtime>();
     Dispatcher dispatcher(applicazione, *runtime);
     costruttore.preparazione(prepara).gestore_comandi(dispatcher);
-    ContestoApplicazione contesto = costruisci_contesto();
+    ContestoApplicazione contesto =
+        costruisci_contesto([] { return contesto_applicazione(shell::risorse_pagina()); });
     auto programma = costruttore.automazione(automazione).costruisci(argc, argv, std::move(contesto));
     stato = programma->esegui(all_evento);
     programma.reset();

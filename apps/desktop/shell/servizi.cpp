@@ -1,5 +1,6 @@
-// The services the page calls on the shell directly: native dialogs, opening an address with
-// the desktop's handler, showing a file in the file manager.
+// The services the page calls on the shell directly: the window's own buttons and drag region,
+// native dialogs, opening an address with the desktop's handler, showing a file in the file
+// manager, writing text to the clipboard.
 #include <gtk/gtk.h>
 
 #include <filesystem>
@@ -40,6 +41,16 @@ bool flag_di(const json::Valore& oggetto, std::string_view chiave) {
   return valore && valore->tipo() == json::Tipo::Bool && valore->come_bool();
 }
 
+// "csv" -> "*.[cC][sS][vV]": a file named "dati.CSV" is offered too.
+std::string modello_estensione(const std::string& estensione) {
+  std::string modello = "*.";
+  for (const char c : estensione) {
+    const char minuscola = g_ascii_tolower(c), maiuscola = g_ascii_toupper(c);
+    modello += minuscola == maiuscola ? std::string(1, c) : fmt::format("[{}{}]", minuscola, maiuscola);
+  }
+  return modello;
+}
+
 void aggiungi_filtri(GtkFileChooser* scelta, const json::Valore& args) {
   const json::Valore* filtri = membro(args, "filters");
   if (!filtri || filtri->tipo() != json::Tipo::Array) return;
@@ -50,7 +61,7 @@ void aggiungi_filtri(GtkFileChooser* scelta, const json::Valore& args) {
         estensioni && estensioni->tipo() == json::Tipo::Array) {
       for (const json::Valore& estensione : estensioni->elementi()) {
         if (estensione.tipo() == json::Tipo::Stringa) {
-          gtk_file_filter_add_pattern(filtro, ("*." + estensione.come_stringa()).c_str());
+          gtk_file_filter_add_pattern(filtro, modello_estensione(estensione.come_stringa()).c_str());
         }
       }
     }
@@ -140,10 +151,48 @@ desktop::Risposta messaggio(GtkWindow* padre, bool conferma, const json::Valore&
   return "null";
 }
 
+#ifdef MIRVESSA_AUTOMAZIONE
+void annota_appunti(const std::string& testo);
+#endif
+
+desktop::Risposta scrivi_appunti(GtkWindow* padre, const json::Valore& args) {
+  const json::Valore* testo = membro(args, "text");
+  if (!testo || testo->tipo() != json::Tipo::Stringa)
+    return std::unexpected(std::string("Testo da copiare mancante."));
+  gtk_clipboard_set_text(gtk_widget_get_clipboard(GTK_WIDGET(padre), GDK_SELECTION_CLIPBOARD),
+                         testo->come_stringa().c_str(), static_cast<gint>(testo->come_stringa().size()));
+#ifdef MIRVESSA_AUTOMAZIONE
+  annota_appunti(testo->come_stringa());
+#endif
+  return "null";
+}
+
+desktop::Risposta finestra(GtkWindow* padre, const std::string& nome, const Pressione& pressione) {
+  if (nome == "windowMinimise") {
+    gtk_window_iconify(padre);
+  } else if (nome == "windowToggleMaximise") {
+    if (gtk_window_is_maximized(padre)) {
+      gtk_window_unmaximize(padre);
+    } else {
+      gtk_window_maximize(padre);
+    }
+  } else if (nome == "windowClose") {
+    gtk_window_close(padre);
+  } else if (pressione.tempo != 0) {
+    // The move follows the primary press that started it, as the window manager's own title bar does.
+    gtk_window_begin_move_drag(padre, 1, pressione.x, pressione.y, pressione.tempo);
+  }
+  return "null";
+}
+
 }  // namespace
 
 desktop::Risposta servizio(const Facolta& facolta, GtkWindow* padre, const std::string& nome,
-                           const json::Valore& args) {
+                           const json::Valore& args, const Pressione& pressione) {
+  if (nome == "windowMinimise" || nome == "windowToggleMaximise" || nome == "windowClose" ||
+      nome == "windowStartDrag")
+    return finestra(padre, nome, pressione);
+  if (nome == "clipboardWriteText") return scrivi_appunti(padre, args);
   if (facolta.apri_url) {
     if (nome == "openUrl") return apri_url(args);
     if (nome == "revealFile") return mostra_file(args);
@@ -357,6 +406,10 @@ gboolean su_mappa(GSignalInvocationHint*, guint, const GValue* parametri, gpoint
   }
   g_timeout_add(20, rispondi, attesa);
   return TRUE;
+}
+
+void annota_appunti(const std::string& testo) {
+  if (!cartella_prova().empty()) std::ofstream(cartella_prova() / "appunti", std::ios::app) << testo << "\n";
 }
 
 }  // namespace

@@ -1,19 +1,33 @@
 #include "shell.h"
 
+#include <brotli/decode.h>
 #include <jsc/jsc.h>
 #include <webkit2/webkit2.h>
 
+#include <algorithm>
+#include <cstdint>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
 
+#include "desktop/trascinamento.h"
+
 namespace mirvessa::shell {
 
 namespace {
 
 constexpr std::string_view ORIGINE = "mirvessa://app/";
+
+// The n-th number of the program's version ("0.5.0").
+constexpr unsigned parte_versione(int n) {
+  std::string_view resto = desktop::VERSIONE;
+  for (int i = 0; i < n; ++i) resto.remove_prefix(resto.find('.') + 1);
+  unsigned valore = 0;
+  for (const char c : resto.substr(0, resto.find('.'))) valore = valore * 10 + static_cast<unsigned>(c - '0');
+  return valore;
+}
 
 }  // namespace
 
@@ -26,33 +40,52 @@ struct Programma::Stato {
   Rif<WebKitWebContext> contesto_web;
   Rif<WebKitUserContentManager> contenuti;
   WebKitWebView* vista = nullptr;  // owned by the window
+  std::string etichetta;           // the view's window, which the permissions are keyed on
   GtkWidget* finestra = nullptr;
+  Pressione pressione;
+  bool trascinamento = false;  // files are being dragged over the view
+  bool caduta = false;         // and have just been dropped
 };
 
 namespace {
 
 using Stato = Programma::Stato;
 
+void rispondi_errore(WebKitURISchemeRequest* richiesta, const char* testo) {
+  GError* errore = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, testo);
+  webkit_uri_scheme_request_finish_error(richiesta, errore);
+  g_error_free(errore);
+}
+
 void rispondi_pagina(WebKitURISchemeRequest* richiesta, gpointer dato) {
   const auto* stato = static_cast<const Stato*>(dato);
-  std::string_view percorso = webkit_uri_scheme_request_get_path(richiesta);
-  if (percorso.empty() || percorso == "/") percorso = stato->contesto.finestra.pagina;
-  const std::string assoluto =
-      percorso.starts_with('/') ? std::string(percorso) : fmt::format("/{}", percorso);
   const std::string_view uri = webkit_uri_scheme_request_get_uri(richiesta);
-  const desktop::Risorsa* risorsa = uri.starts_with(ORIGINE) ? stato->contesto.risorsa(assoluto) : nullptr;
-  if (risorsa == nullptr) {
-    GError* errore = g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "risorsa assente");
-    webkit_uri_scheme_request_finish_error(richiesta, errore);
-    g_error_free(errore);
-    return;
+  const auto risposta_pagina = uri.starts_with(ORIGINE)
+                                   ? stato->contesto.risolvi(webkit_uri_scheme_request_get_path(richiesta))
+                                   : std::nullopt;
+  if (!risposta_pagina) return rispondi_errore(richiesta, "risorsa assente");
+  const desktop::Risorsa& risorsa = *risposta_pagina->risorsa;
+  // The stream owns the decompressed copy and frees it when WebKit is done with it.
+  auto* contenuto = static_cast<std::uint8_t*>(g_malloc(std::max<std::size_t>(risorsa.dimensione, 1)));
+  std::size_t dimensione = risorsa.dimensione;
+  if (BrotliDecoderDecompress(risorsa.compresso.size(),
+                              reinterpret_cast<const std::uint8_t*>(risorsa.compresso.data()), &dimensione,
+                              contenuto) != BROTLI_DECODER_RESULT_SUCCESS ||
+      dimensione != risorsa.dimensione) {
+    g_free(contenuto);
+    return rispondi_errore(richiesta, "risorsa danneggiata");
   }
-  // The table lives as long as the program: the stream may read it in place.
-  Rif<GInputStream> flusso(g_memory_input_stream_new_from_data(
-      risorsa->contenuto.data(), static_cast<gssize>(risorsa->contenuto.size()), nullptr));
+  Rif<GInputStream> flusso(
+      g_memory_input_stream_new_from_data(contenuto, static_cast<gssize>(dimensione), g_free));
   Rif<WebKitURISchemeResponse> risposta(
-      webkit_uri_scheme_response_new(flusso.get(), static_cast<gint64>(risorsa->contenuto.size())));
-  webkit_uri_scheme_response_set_content_type(risposta.get(), risorsa->tipo.c_str());
+      webkit_uri_scheme_response_new(flusso.get(), static_cast<gint64>(dimensione)));
+  webkit_uri_scheme_response_set_content_type(risposta.get(), std::string(risposta_pagina->tipo).c_str());
+  if (!risposta_pagina->politica.empty()) {
+    SoupMessageHeaders* intestazioni = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+    soup_message_headers_append(intestazioni, "Content-Security-Policy",
+                                std::string(risposta_pagina->politica).c_str());
+    webkit_uri_scheme_response_set_http_headers(risposta.get(), intestazioni);  // takes it
+  }
   webkit_uri_scheme_request_finish_with_response(richiesta, risposta.get());
 }
 
@@ -110,9 +143,13 @@ gboolean su_servizi(WebKitUserContentManager*, JSCValue* valore, WebKitScriptMes
                     gpointer dato) {
   auto* stato = static_cast<Stato*>(dato);
   auto chiamata = messaggio(valore);
-  const desktop::Risposta risposta =
-      chiamata ? servizio(stato->facolta, GTK_WINDOW(stato->finestra), chiamata->first, chiamata->second)
-               : desktop::Risposta(std::unexpected(std::string("Chiamata non valida.")));
+  desktop::Risposta risposta = std::unexpected(std::string("Chiamata non valida."));
+  if (chiamata) {
+    auto concesso = stato->contesto.servizio_concesso(stato->etichetta, chiamata->first);
+    risposta = concesso ? servizio(stato->facolta, GTK_WINDOW(stato->finestra), chiamata->first,
+                                   chiamata->second, stato->pressione)
+                        : desktop::Risposta(std::unexpected(std::move(concesso.error())));
+  }
   if (risposta) {
     Rif<JSCValue> js(jsc_value_new_from_json(jsc_value_get_context(valore), risposta->c_str()));
     webkit_script_message_reply_return_value(reply, js.get());
@@ -141,6 +178,69 @@ gboolean su_decisione(WebKitWebView*, WebKitPolicyDecision* decisione, WebKitPol
   return FALSE;
 }
 
+gboolean su_pressione(GtkWidget*, GdkEventButton* evento, gpointer dato) {
+  if (evento->type == GDK_BUTTON_PRESS && evento->button == 1) {
+    static_cast<Stato*>(dato)->pressione = {static_cast<int>(evento->x_root),
+                                            static_cast<int>(evento->y_root), evento->time};
+  }
+  return FALSE;
+}
+
+// Every drag event reaches the page through the one entry point its bridge installs.
+void segnala_trascinamento(Stato* stato, const json::Ordinato& evento) {
+  const auto testo = json::scrivi_se_utf8(evento);
+  if (!testo || stato->vista == nullptr) return;
+  const std::string script =
+      fmt::format("window.__mirvessaTrascinamento && window.__mirvessaTrascinamento({});", *testo);
+  webkit_web_view_evaluate_javascript(stato->vista, script.c_str(), -1, nullptr, nullptr, nullptr, nullptr,
+                                      nullptr);
+}
+
+gboolean su_trascinamento(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer dato) {
+  auto* stato = static_cast<Stato*>(dato);
+  if (!stato->trascinamento) segnala_trascinamento(stato, {{"type", "enter"}});
+  stato->trascinamento = true;
+  stato->caduta = false;
+  segnala_trascinamento(stato, {{"type", "over"}});
+  return FALSE;  // WebKit goes on with its own handling
+}
+
+// GTK leaves the view just before a drop: the page hears "leave" only when no drop follows.
+gboolean lascia_dopo(gpointer dato) {
+  auto* stato = static_cast<Stato*>(dato);
+  if (!stato->caduta && !stato->trascinamento) segnala_trascinamento(stato, {{"type", "leave"}});
+  return G_SOURCE_REMOVE;
+}
+
+void su_uscita_trascinamento(GtkWidget*, GdkDragContext*, guint, gpointer dato) {
+  auto* stato = static_cast<Stato*>(dato);
+  stato->trascinamento = false;
+  g_idle_add(lascia_dopo, stato);
+}
+
+gboolean su_caduta(GtkWidget*, GdkDragContext*, gint, gint, guint, gpointer dato) {
+  static_cast<Stato*>(dato)->caduta = true;
+  return FALSE;
+}
+
+void su_dati_trascinati(GtkWidget*, GdkDragContext*, gint, gint, GtkSelectionData* dati, guint, guint,
+                        gpointer dato) {
+  auto* stato = static_cast<Stato*>(dato);
+  if (!stato->caduta) return;
+  stato->caduta = false;
+  Testo tipo(gdk_atom_name(gtk_selection_data_get_target(dati)), g_free);
+  if (!tipo || std::string_view(tipo.get()) != "text/uri-list") return;
+  gint lunghezza = 0;
+  const guchar* byte = gtk_selection_data_get_data_with_length(dati, &lunghezza);
+  if (byte == nullptr || lunghezza <= 0) return;
+  json::Ordinato percorsi = json::Ordinato::array();
+  for (std::string& percorso : desktop::percorsi_trascinati(
+           std::string_view(reinterpret_cast<const char*>(byte), static_cast<std::size_t>(lunghezza)))) {
+    percorsi.push_back(std::move(percorso));
+  }
+  segnala_trascinamento(stato, {{"type", "drop"}, {"paths", std::move(percorsi)}});
+}
+
 GtkWidget* su_crea(WebKitWebView*, WebKitNavigationAction*, gpointer) {
   return nullptr;
 }
@@ -165,7 +265,7 @@ WebKitWebView* su_crea_vista(WebKitAutomationSession*, gpointer dato) {
 void su_automazione(WebKitWebContext*, WebKitAutomationSession* sessione, gpointer dato) {
   WebKitApplicationInfo* info = webkit_application_info_new();
   webkit_application_info_set_name(info, "mirvessa");
-  webkit_application_info_set_version(info, 0, 5, 0);
+  webkit_application_info_set_version(info, parte_versione(0), parte_versione(1), parte_versione(2));
   webkit_automation_session_set_application_info(sessione, info);
   webkit_application_info_unref(info);
   g_signal_connect(sessione, "create-web-view", G_CALLBACK(su_crea_vista), dato);
@@ -249,11 +349,27 @@ std::unique_ptr<Programma> Costruttore::costruisci(int& argc, char**& argv,
   g_signal_connect(s->vista, "decide-policy", G_CALLBACK(su_decisione), nullptr);
   g_signal_connect(s->vista, "create", G_CALLBACK(su_crea), nullptr);
   g_signal_connect(s->vista, "close", G_CALLBACK(su_chiudi), s);
+  g_signal_connect(s->vista, "button-press-event", G_CALLBACK(su_pressione), s);
 
   const desktop::FinestraConfigurata& configurata = s->contesto.finestra;
+  s->etichetta = configurata.etichetta;
+  if (configurata.trascinamento_file) {
+    g_signal_connect(s->vista, "drag-motion", G_CALLBACK(su_trascinamento), s);
+    g_signal_connect(s->vista, "drag-leave", G_CALLBACK(su_uscita_trascinamento), s);
+    g_signal_connect(s->vista, "drag-drop", G_CALLBACK(su_caduta), s);
+    g_signal_connect(s->vista, "drag-data-received", G_CALLBACK(su_dati_trascinati), s);
+  }
   s->finestra = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   GtkWindow* finestra = GTK_WINDOW(s->finestra);
   gtk_window_set_title(finestra, configurata.titolo.c_str());
+  gtk_window_set_decorated(finestra, configurata.decorata);
+  if (configurata.icona.size() == desktop::LATO_ICONA * desktop::LATO_ICONA * 4) {
+    GBytes* pixel = g_bytes_new_static(configurata.icona.data(), configurata.icona.size());
+    constexpr int lato = static_cast<int>(desktop::LATO_ICONA);
+    Rif<GdkPixbuf> icona(gdk_pixbuf_new_from_bytes(pixel, GDK_COLORSPACE_RGB, TRUE, 8, lato, lato, lato * 4));
+    g_bytes_unref(pixel);
+    gtk_window_set_icon(finestra, icona.get());
+  }
   gtk_window_set_default_size(finestra, configurata.larghezza, configurata.altezza);
   GdkGeometry minimo{};
   minimo.min_width = configurata.larghezza_minima;

@@ -1,7 +1,9 @@
 // The desktop webview shell of the program: a GTK 3 window holding a WebKitGTK view that shows
 // the embedded page from the mirvessa://app/ scheme. The page calls the back-end commands
-// through the "invoke" message handler and the shell's own services (dialogs, opening
-// addresses, revealing files) through "servizi".
+// through the "invoke" message handler and the shell's own services (window buttons and drag,
+// dialogs, opening addresses, revealing files, the clipboard) through "servizi", each admitted
+// by the context's permission table for the view's window; files dragged onto the view reach
+// the page through the one entry point its bridge installs.
 //
 // Everything here runs on the main thread, the one that called `Costruttore::costruisci`.
 #pragma once
@@ -82,14 +84,21 @@ class Programma {
   std::unique_ptr<Stato> stato_;
 };
 
+// The last press of the primary button on the page, which a window move starts from.
+struct Pressione {
+  int x = 0, y = 0;   // root coordinates
+  guint32 tempo = 0;  // 0: none yet
+};
+
 // One call of a shell service: its JSON result, or the error text the page's promise rejects with.
 desktop::Risposta servizio(const Facolta& facolta, GtkWindow* padre, const std::string& nome,
-                           const json::Valore& argomenti);
+                           const json::Valore& argomenti, const Pressione& pressione = {});
 
 #ifdef MIRVESSA_AUTOMAZIONE
 // Test builds only: answers the desktop dialogs from `cartella`/risposte, one line per dialog
 // ("accetta" with tab-separated paths for a file chooser, or "annulla"), and appends one line
-// describing each dialog to `cartella`/visti.
+// describing each dialog to `cartella`/visti and each text written to the clipboard to
+// `cartella`/appunti.
 void rispondi_dialoghi_da(const std::string& cartella);
 #endif
 

@@ -3,34 +3,35 @@
 #include <pthread.h>
 
 #include <exception>
+#include <iterator>
 #include <optional>
 
 #include <fmt/format.h>
 
 #include "desktop/avvio.h"
+#include "icona_finestra.h"
 
 namespace mirvessa::desktop {
 
 namespace {
 
-// The interface is not built yet: the page says so and shows the storage state, fetched through
-// the command channel as every later screen will do.
-constexpr std::string_view PAGINA = R"(<!doctype html>
-<html lang="it"><head><meta charset="utf-8"><title>Mirvessa</title>
-<style>body{font-family:sans-serif;margin:3em;color:#222}code{background:#eee;padding:.2em}</style></head>
-<body><h1>Mirvessa</h1>
-<p id="avviso">L'interfaccia di Mirvessa non è ancora stata realizzata in questa versione.</p>
-<p>Stato dell'archivio locale: <code id="stato">in lettura…</code></p>
-<script>
-window.mirvessa = {
-  invoke: (cmd, args) => window.webkit.messageHandlers.invoke.postMessage({cmd, args: args || {}}),
-  servizio: (cmd, args) => window.webkit.messageHandlers.servizi.postMessage({cmd, args: args || {}}),
+// The shell services the window `main` may call; no other window may call any.
+constexpr std::string_view SERVIZI_DI_MAIN[] = {
+    "openUrl",       "revealFile",      "dialogOpen",         "dialogSave",
+    "dialogMessage", "dialogConfirm",   "windowMinimise",     "windowToggleMaximise",
+    "windowClose",   "windowStartDrag", "clipboardWriteText",
 };
-window.mirvessa.invoke("storage_status").then(
-  (r) => { document.getElementById("stato").textContent = JSON.stringify(r); },
-  (e) => { document.getElementById("stato").textContent = "errore: " + e.message; });
-</script></body></html>
-)";
+
+constexpr std::pair<std::string_view, std::string_view> TIPI[] = {
+    {".html", "text/html; charset=utf-8"},
+    {".js", "text/javascript; charset=utf-8"},
+    {".css", "text/css; charset=utf-8"},
+    {".png", "image/png"},
+    {".woff2", "font/woff2"},
+    {".woff", "font/woff"},
+    {".svg", "image/svg+xml"},
+    {".json", "application/json"},
+};
 
 struct Lavoro {
   const std::function<std::expected<void, std::string>()>* costruisci;
@@ -58,19 +59,57 @@ const Risorsa* ContestoApplicazione::risorsa(std::string_view percorso) const {
   return nullptr;
 }
 
-std::expected<ContestoApplicazione, std::string> contesto_applicazione() {
+std::optional<RispostaPagina> ContestoApplicazione::risolvi(std::string_view percorso) const {
+  percorso = percorso.substr(0, percorso.find_first_of("?#"));
+  const Risorsa* trovata = risorsa(percorso);
+  for (const std::string_view coda : {".html", "/index.html"}) {
+    if (trovata == nullptr) trovata = risorsa(fmt::format("{}{}", percorso, coda));
+  }
+  if (trovata == nullptr) trovata = risorsa(fmt::format("/{}", finestra.pagina));
+  if (trovata == nullptr) return std::nullopt;
+  const std::string_view tipo = tipo_di(trovata->percorso);
+  return RispostaPagina{trovata, tipo, tipo.starts_with("text/html") ? std::string_view(politica) : ""};
+}
+
+std::expected<void, std::string> ContestoApplicazione::servizio_concesso(std::string_view etichetta,
+                                                                         std::string_view nome) const {
+  for (const auto& [finestra_concessa, servizi] : permessi) {
+    if (finestra_concessa != etichetta) continue;
+    for (const std::string& servizio : servizi) {
+      if (servizio == nome) return {};
+    }
+    return std::unexpected(fmt::format("Servizio {} non disponibile", nome));
+  }
+  return std::unexpected(fmt::format("Servizio {} non consentito alla finestra {}", nome, etichetta));
+}
+
+std::string_view tipo_di(std::string_view percorso) {
+  for (const auto& [estensione, tipo] : TIPI) {
+    if (percorso.ends_with(estensione)) return tipo;
+  }
+  return "application/octet-stream";
+}
+
+std::expected<ContestoApplicazione, std::string> contesto_applicazione(std::span<const Risorsa> risorse) {
   ContestoApplicazione contesto;
   contesto.nome = NOME_APPLICAZIONE;
   contesto.versione = VERSIONE;
   contesto.identificatore = IDENTIFICATORE;
+  contesto.descrizione = DESCRIZIONE;
   contesto.finestra = FinestraConfigurata{.etichetta = "main",
                                           .titolo = std::string(NOME_APPLICAZIONE),
                                           .pagina = "index.html",
                                           .larghezza = 1440,
                                           .altezza = 900,
                                           .larghezza_minima = 1280,
-                                          .altezza_minima = 720};
-  contesto.risorse.push_back(Risorsa{"/index.html", "text/html; charset=utf-8", std::string(PAGINA)});
+                                          .altezza_minima = 720,
+                                          .decorata = false,
+                                          .trascinamento_file = true,
+                                          .icona = ICONA_FINESTRA};
+  contesto.politica = POLITICA_CONTENUTI;
+  contesto.permessi.emplace_back(
+      "main", std::vector<std::string>(std::begin(SERVIZI_DI_MAIN), std::end(SERVIZI_DI_MAIN)));
+  contesto.risorse = risorse;
   return contesto;
 }
 

@@ -280,6 +280,7 @@ TEST(AvvioDeathTest, ContestoCheFallisceEsceCon101) {
 }
 
 TEST(Avvio, ContestoSuUnThreadConPilaGrande) {
+  static constexpr Risorsa TABELLA[] = {{"/index.html", "<html>", 6}};
   std::size_t pila = 0;
   const pthread_t principale = pthread_self();
   bool altro_thread = false;
@@ -290,7 +291,7 @@ TEST(Avvio, ContestoSuUnThreadConPilaGrande) {
         pthread_attr_getstacksize(&attributi, &pila);
         pthread_attr_destroy(&attributi);
         altro_thread = !pthread_equal(principale, pthread_self());
-        return contesto_applicazione();
+        return contesto_applicazione(TABELLA);
       });
   EXPECT_GE(pila, PILA_CONTESTO);
   EXPECT_TRUE(altro_thread);
@@ -303,7 +304,7 @@ TEST(Avvio, ContestoSuUnThreadConPilaGrande) {
   // The window's page is in the table; nothing else is served.
   const Risorsa* pagina = contesto.risorsa("/" + contesto.finestra.pagina);
   ASSERT_NE(pagina, nullptr);
-  EXPECT_TRUE(pagina->tipo.starts_with("text/html"));
+  EXPECT_TRUE(tipo_di(pagina->percorso).starts_with("text/html"));
   EXPECT_EQ(contesto.risorsa("/index.html/"), nullptr);
   EXPECT_EQ(contesto.risorsa("/../index.html"), nullptr);
 }

@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# The window through WebKitWebDriver: the page shows storage_status fetched through "invoke",
-# unknown commands and refused addresses reject, navigation stays inside the app, the desktop
-# services (dialogs answered by the test build's dialog hook, addresses and folders opened by a
-# stand-in desktop handler, files shown by a stand-in file manager) answer the page, and
+# The window through WebKitWebDriver: the built page opens with its title and first heading and
+# shows the storage state fetched through "invoke", under its content-security policy; unknown
+# commands and refused addresses reject, navigation stays inside the app, the desktop services
+# (dialogs answered by the test build's dialog hook, addresses and folders opened by a stand-in
+# desktop handler, files shown by a stand-in file manager, the clipboard) answer the page, and
 # DELETE /session ends the program with status 0. Run under xvfb-run; it runs itself again on a
 # private session bus, and every process it starts is ended by its own pid.
 set -u
@@ -68,7 +69,7 @@ x-scheme-handler/https=prova-apri.desktop
 x-scheme-handler/mailto=prova-apri.desktop
 EOS
 doc="$scratch/documenti"
-echo uno > "$doc/a.txt"; echo due > "$doc/b.txt"
+echo uno > "$doc/a.txt"; echo due > "$doc/b.txt"; echo "a;b" > "$doc/dati.CSV"
 
 export MIRVESSA_DATA_DIR="$scratch/dati" MIRVESSA_CHIAVE_SOLO_FILE=1 XDG_DATA_HOME="$scratch/xdg" \
   XDG_CONFIG_HOME="$scratch/config" XDG_DATA_DIRS="$scratch/xdg:/usr/local/share:/usr/share" \
@@ -96,15 +97,29 @@ async() {
   req POST "$s/execute/async" "$(/usr/bin/python3 -c 'import json,sys; print(json.dumps({"script":"const done=arguments[0]; "+sys.argv[1],"args":[]}))' "$1")" | valore
 }
 # One shell service call: its JSON result, or "errore: " and the rejection's text.
-servizio() { async "mirvessa.servizio('$1', $2).then(r=>done(JSON.stringify(r)), e=>done('errore: '+e.message));"; }
+servizio() { async "window.webkit.messageHandlers.servizi.postMessage({cmd:'$1', args:$2}).then(r=>done(JSON.stringify(r)), e=>done('errore: '+e.message));"; }
+invoca() { async "window.webkit.messageHandlers.invoke.postMessage({cmd:'$1', args:$2}).then(r=>done(JSON.stringify(r)), e=>done('errore: '+e.message));"; }
 # The answers the dialog hook gives to the next dialogs, one line each.
 risposte() { printf '%b' "$1" > "$scratch/dialoghi/risposte"; }
 ultimo_visto() { tail -n "${1:-1}" "$scratch/dialoghi/visti" 2>/dev/null; }
 
-stato=$(async 'const w=()=>{const t=document.getElementById("stato").textContent; if(t.startsWith("{")) done(t); else setTimeout(w,50)}; w();')
-expect page "$stato" '"available":true'; expect page-key "$stato" '"key_source":"file-locale"'
-expect page-text "$(req POST "$s/execute/sync" '{"script":"return document.body.innerText","args":[]}')" "non è ancora stata realizzata"
-expect unknown "$(async 'mirvessa.invoke("nessuno").then(r=>done("ok"),e=>done(e.message));')" "Command nessuno not found"
+expect title "$(req GET "$s/title")" '"value":"Mirvessa"'
+titolo=$(req POST "$s/element" '{"using":"css selector","value":"h1"}' | sed -n 's/.*"element-[^"]*":"\([^"]*\)".*/\1/p')
+expect heading "$(req GET "$s/element/$titolo/text")" '"value":"Mirvessa"'
+stato=$(async 'const w=()=>{const t=document.querySelector("[role=status]").textContent; if(!t.includes("in lettura")) done(t); else setTimeout(w,50)}; w();')
+expect page "$stato" "Archivio locale disponibile."
+expect page-text "$(req POST "$s/execute/sync" '{"script":"return document.body.innerText","args":[]}')" "protegge i dati personali prima di inviarli a un sistema AI"
+expect storage "$(invoca storage_status '{}')" '"key_source":"file-locale"'
+expect unknown "$(invoca nessuno '{}')" "errore: Command nessuno not found"
+# The policy: no connection leaves the program's origin; an image given as a data: address shows.
+expect policy "$(async 'document.addEventListener("securitypolicyviolation", e=>done(e.effectiveDirective), {once:true}); fetch("https://example.org/").catch(()=>{});')" "connect-src"
+expect data-image "$(async 'const i=new Image(); i.onload=()=>done(String(i.naturalWidth)); i.onerror=()=>done("errore"); i.src="data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==";')" "1"
+# Every file of the page comes from the program's own origin: the logo, the Inter typeface.
+expect logo "$(async 'const i=document.querySelector("img"); const w=()=>i.complete?done(i.src+" "+i.naturalWidth):setTimeout(w,50); w();')" "/assets/logo-"
+expect logo-size "$(async 'done(String(document.querySelector("img").naturalWidth));')" "512"
+# The first screen, for whoever looks at a failed run (FINESTRA_SCHERMATA names where it goes).
+req GET "$s/screenshot" | /usr/bin/python3 -c 'import base64,json,sys; open(sys.argv[1],"wb").write(base64.b64decode(json.load(sys.stdin)["value"]))' "${FINESTRA_SCHERMATA:-$scratch/schermata.png}"
+expect fonts "$(async 'document.fonts.ready.then(()=>done([...document.fonts].filter(f=>f.status==="loaded").map(f=>f.family).join(",")));')" "Inter"
 
 # Addresses: refused schemes never reach the handler; allowed ones arrive with the scheme in lower case.
 for url in 'file:///x' 'ftp://x' 'javascript:alert(1)' 'FILE:///x'; do
@@ -123,6 +138,9 @@ expect "open multiple dialog" "$(ultimo_visto)" $'file\tazione=apri\ttitolo=Apri
 expect "open filters" "$(ultimo_visto)" $'filtri=Testi,PDF'
 risposte "accetta\t$doc/a.txt\n"
 expect "open one" "$(servizio dialogOpen '{}')" "[\"$doc/a.txt\"]"
+# Extensions match in any case.
+risposte "accetta\t$doc/dati.CSV\n"
+expect "open upper case" "$(servizio dialogOpen "{filters:[{name:'Tabelle', extensions:['csv']}]}")" "[\"$doc/dati.CSV\"]"
 expect "open one dialog" "$(ultimo_visto)" $'multipla=0'
 risposte "accetta\t$doc\n"
 expect "open folder" "$(servizio dialogOpen '{directory:true}')" "[\"$doc\"]"
@@ -159,6 +177,12 @@ aperti_prima=$(wc -l < "$scratch/aperti")
 expect "reveal" "$(servizio revealFile "{path:'$doc/b.txt'}")" "null"
 expect "reveal file manager" "$(cat "$scratch/mostrati" 2>/dev/null)" "ShowItems file://$doc/b.txt"
 [ "$(wc -l < "$scratch/aperti")" = "$aperti_prima" ] || { echo "FAIL the folder was opened as well" >&2; fail=1; }
+
+# The clipboard: the test build's hook records each text.
+expect clipboard "$(servizio clipboardWriteText "{text:'Mario Rossi → [NOME_1]'}")" "null"
+expect clipboard-text "$(cat "$scratch/dialoghi/appunti" 2>/dev/null)" "Mario Rossi → [NOME_1]"
+expect clipboard-missing "$(servizio clipboardWriteText '{}')" "errore: Testo da copiare mancante."
+expect unknown-service "$(servizio webviewToggleDevtools '{}')" "errore: Servizio webviewToggleDevtools non disponibile"
 
 req POST "$s/execute/sync" '{"script":"location.href=\"https://example.org\"; return 1","args":[]}' >/dev/null
 sleep 0.5

@@ -1,0 +1,43 @@
+// The page's side of the command channel: the only code that posts to the shell's "invoke"
+// handler. A command answers with its JSON result or rejects with the Italian text the user reads.
+
+export type Canale = { postMessage(messaggio: unknown): Promise<unknown> };
+
+declare global {
+  interface Window {
+    webkit?: { messageHandlers?: Record<string, Canale | undefined> };
+  }
+}
+
+export const ERRORE_IMPREVISTO = "Errore imprevisto.";
+
+// The shell rejects with an error object whose message is the command's text; anything else
+// that reaches here is not a text meant for the user.
+export function testoErrore(errore: unknown): string {
+  if (typeof errore === "string") return errore;
+  if (errore instanceof Error) return errore.message;
+  if (typeof errore === "object" && errore !== null && "message" in errore) {
+    const messaggio = (errore as { message: unknown }).message;
+    if (typeof messaggio === "string") return messaggio;
+  }
+  return ERRORE_IMPREVISTO;
+}
+
+export function canale(nome: string): Canale | undefined {
+  return window.webkit?.messageHandlers?.[nome];
+}
+
+// Posts {cmd, args} to `nome`; rejects with a string.
+export async function posta<T>(nome: string, cmd: string, args: object): Promise<T> {
+  const destinatario = canale(nome);
+  if (destinatario === undefined) throw "Il canale verso il programma non è disponibile.";
+  try {
+    return (await destinatario.postMessage({ cmd, args })) as T;
+  } catch (errore) {
+    throw testoErrore(errore);
+  }
+}
+
+export function invoke<T>(name: string, args: object = {}): Promise<T> {
+  return posta<T>("invoke", name, args);
+}

@@ -1,0 +1,47 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { avviaProgramma } from "./programma.mjs";
+
+let p;
+beforeAll(async () => {
+  p = await avviaProgramma(new URL(import.meta.url).pathname);
+});
+afterAll(async () => {
+  await p?.ferma();
+});
+
+// One command through the page's channel: {ok: result} or {errore: the rejection's text}.
+function comando(cmd, args) {
+  return p.sessione.eseguiAsync(
+    `window.webkit.messageHandlers.invoke.postMessage({ cmd: arguments[0], args: arguments[1] })
+       .then((ok) => done({ ok }), (e) => done({ errore: e.message }));`,
+    cmd,
+    args,
+  );
+}
+
+describe("il canale dei comandi", () => {
+  it("answers storage_status with the store's state", async () => {
+    const { ok } = await comando("storage_status", {});
+    expect(Object.keys(ok)).toEqual(expect.arrayContaining(["available", "key_source", "error"]));
+  });
+
+  it.each([
+    ["Load_document", { path: "x" }, "Command Load_document not found"],
+    [
+      "load_document",
+      {},
+      "invalid args `path` for command `load_document`: command load_document missing required key path",
+    ],
+  ])("rejects %s %j with the dispatcher's text", async (cmd, args, testo) => {
+    expect(await comando(cmd, args)).toEqual({ errore: testo });
+  });
+
+  it("keeps the fingerprint above 2^53 exact, and the coverage as received", async () => {
+    const { ok } = await comando("detect_entities", { text: "abc" });
+    expect(ok.coverage.impronta_testo).toBe("17224545590736200989");
+    expect(await comando("check_scan_freshness", { text: "abc", coverage: ok.coverage })).toEqual({ ok: true });
+    expect(await comando("check_scan_freshness", { text: "abd", coverage: ok.coverage })).toEqual({ ok: false });
+    await p.passo("dopo-i-comandi");
+  });
+});

@@ -1,0 +1,49 @@
+import { afterAll, beforeAll, describe, expect, it } from "vitest";
+
+import { avviaProgramma } from "./programma.mjs";
+
+let p;
+beforeAll(async () => {
+  p = await avviaProgramma(new URL(import.meta.url).pathname);
+});
+afterAll(async () => {
+  await p?.ferma();
+});
+
+describe("la prima schermata", () => {
+  it("is the program's own page in its window", async () => {
+    expect(p.sessione.capacita.browserName).toBe("mirvessa");
+    expect(await p.sessione.titolo()).toBe("Mirvessa");
+    expect(await p.sessione.testoDi("#root h1")).toBe("Mirvessa");
+    expect(await p.sessione.testoDi("#root p")).toBe(
+      "Mirvessa — protegge i dati personali prima di inviarli a un sistema AI",
+    );
+    const stato = await p.sessione.eseguiAsync(
+      `const w = () => { const t = document.querySelector("[role=status]").textContent;
+         t.includes("in lettura") ? setTimeout(w, 50) : done(t); }; w();`,
+    );
+    expect(stato).toBe("Archivio locale disponibile.");
+    await p.passo("prima-schermata");
+  });
+
+  it("opens at 1440 x 900", async () => {
+    const { width, height } = await p.sessione.rettangolo();
+    expect([width, height]).toEqual([1440, 900]);
+  });
+
+  it("lets no request leave the program's origin", async () => {
+    const direttiva = await p.sessione.eseguiAsync(
+      `document.addEventListener("securitypolicyviolation", (e) => done(e.effectiveDirective), { once: true });
+       fetch("https://example.org/").catch(() => {});`,
+    );
+    expect(direttiva).toBe("connect-src");
+  });
+
+  it("shows an image given as a data: address", async () => {
+    const larghezza = await p.sessione.eseguiAsync(
+      `const i = new Image(); i.onload = () => done(i.naturalWidth); i.onerror = () => done(0);
+       i.src = "data:image/gif;base64,R0lGODlhAQABAIAAAP///wAAACH5BAEAAAAALAAAAAABAAEAAAICRAEAOw==";`,
+    );
+    expect(larghezza).toBeGreaterThan(0);
+  });
+});

@@ -1,0 +1,12 @@
+import { defineConfig } from "vitest/config";
+
+// The end-to-end tests drive the built program: a node environment, one file after the other.
+export default defineConfig({
+  test: {
+    environment: "node",
+    include: ["tests/e2e/**/*.e2e.mjs"],
+    fileParallelism: false,
+    testTimeout: 60_000,
+    hookTimeout: 60_000,
+  },
+});
