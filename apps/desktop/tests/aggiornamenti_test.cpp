@@ -71,6 +71,18 @@ std::string leggi(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+TEST(Aggiornamenti, ValoriDiBuild) {
+  // What a build that names nothing does: no address, the one built-in key, the standard waits.
+  const ImpostazioniEsecuzione predefinite;
+  EXPECT_EQ(predefinite.manifest_aggiornamenti, "");
+  EXPECT_EQ(predefinite.base_marchi, "");
+  EXPECT_EQ(predefinite.chiavi_aggiornamenti_fidate.size(), 1u);
+  EXPECT_EQ(predefinite.tempi.manifest, std::chrono::seconds(10));
+  EXPECT_EQ(predefinite.tempi.connessione_pacchetto, std::chrono::seconds(10));
+  EXPECT_EQ(predefinite.tempi.inattivita_pacchetto, std::chrono::seconds(60));
+  EXPECT_EQ(predefinite.tempi.logo, std::chrono::seconds(8));
+}
+
 TEST(Aggiornamenti, NomiDiFileEStore) {
   struct Caso {
     std::string_view url;

@@ -34,19 +34,23 @@ bool di_parola(char32_t carattere) {
 std::vector<Parola> parole(std::string_view testo) {
   std::vector<Parola> risultato;
   std::size_t posizione = 0;
-  std::optional<std::size_t> inizio;
+  // A flag beside the start rather than an optional: g++ 12 cannot see the optional set and
+  // warns at -O2.
+  bool in_parola = false;
+  std::size_t inizio = 0;
   while (posizione < testo.size()) {
     std::size_t lunghezza = 0;
     const char32_t carattere = utf8::decodifica(testo, posizione, &lunghezza);
     if (di_parola(carattere)) {
-      if (!inizio) inizio = posizione;
-    } else if (inizio) {
-      risultato.push_back({testo.substr(*inizio, posizione - *inizio), *inizio, posizione});
-      inizio.reset();
+      if (!in_parola) inizio = posizione;
+      in_parola = true;
+    } else if (in_parola) {
+      risultato.push_back({testo.substr(inizio, posizione - inizio), inizio, posizione});
+      in_parola = false;
     }
     posizione += lunghezza;
   }
-  if (inizio) risultato.push_back({testo.substr(*inizio), *inizio, testo.size()});
+  if (in_parola) risultato.push_back({testo.substr(inizio), inizio, testo.size()});
   return risultato;
 }
 
