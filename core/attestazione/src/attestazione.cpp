@@ -1,11 +1,13 @@
 #include "attestazione/attestazione.h"
 
+#include <algorithm>
 #include <array>
 #include <map>
 
 #include <fmt/format.h>
 
 #include "crypto/hex.h"
+#include "shared_types/json.h"
 #include "shared_types/utf8.h"
 
 namespace mirvessa::attestazione {
@@ -16,128 +18,37 @@ constexpr std::size_t BYTE_IDENTITA = 6;
 constexpr std::string_view ERRORE_UTF8 =
     "Serializzazione dell'attestazione fallita: un testo non è UTF-8 valido.";
 
-// The string rules of both forms: only the quotation mark, the backslash and the control
-// characters are escaped; the solidus and every non-ASCII character stay as their bytes.
-bool scrivi_stringa(std::string& uscita, std::string_view testo) {
-  if (!utf8::valido(testo)) return false;
-  uscita.push_back('"');
-  for (const char c : testo) {
-    const auto byte = static_cast<unsigned char>(c);
-    switch (c) {
-      case '"':
-        uscita += "\\\"";
-        break;
-      case '\\':
-        uscita += "\\\\";
-        break;
-      case '\b':
-        uscita += "\\b";
-        break;
-      case '\t':
-        uscita += "\\t";
-        break;
-      case '\n':
-        uscita += "\\n";
-        break;
-      case '\f':
-        uscita += "\\f";
-        break;
-      case '\r':
-        uscita += "\\r";
-        break;
-      default:
-        if (byte < 0x20) {
-          uscita += fmt::format("\\u00{:02x}", byte);
-        } else {
-          uscita.push_back(c);
-        }
-    }
-  }
-  uscita.push_back('"');
-  return true;
-}
-
-// The small tree both forms are written from: objects keep their members in order.
-struct Nodo {
-  enum class Tipo : std::uint8_t { Stringa, Letterale, Array, Oggetto };
-  Tipo tipo = Tipo::Letterale;
-  std::string testo;  // a string's text, or a number or boolean as written
-  std::vector<std::pair<std::string, Nodo>> membri;
-  std::vector<Nodo> elementi;
-
-  static Nodo stringa(std::string_view t) { return {Tipo::Stringa, std::string(t), {}, {}}; }
-  static Nodo letterale(std::string t) { return {Tipo::Letterale, std::move(t), {}, {}}; }
-  static Nodo numero(std::uint64_t n) { return letterale(fmt::format("{}", n)); }
-};
-
-// `passo` 0 is the compact form; otherwise each member and element stands on a line of its own,
-// indented by `passo` spaces per level.
-bool scrivi_nodo(std::string& uscita, const Nodo& nodo, int passo, int livello) {
-  const auto a_capo = [&](int l) {
-    if (passo == 0) return;
-    uscita.push_back('\n');
-    uscita.append(static_cast<std::size_t>(l * passo), ' ');
-  };
-  switch (nodo.tipo) {
-    case Nodo::Tipo::Stringa:
-      return scrivi_stringa(uscita, nodo.testo);
-    case Nodo::Tipo::Letterale:
-      uscita += nodo.testo;
-      return true;
-    case Nodo::Tipo::Array:
-      uscita.push_back('[');
-      for (std::size_t i = 0; i < nodo.elementi.size(); ++i) {
-        if (i > 0) uscita.push_back(',');
-        a_capo(livello + 1);
-        if (!scrivi_nodo(uscita, nodo.elementi[i], passo, livello + 1)) return false;
-      }
-      if (!nodo.elementi.empty()) a_capo(livello);
-      uscita.push_back(']');
-      return true;
-    case Nodo::Tipo::Oggetto:
-      uscita.push_back('{');
-      for (std::size_t i = 0; i < nodo.membri.size(); ++i) {
-        if (i > 0) uscita.push_back(',');
-        a_capo(livello + 1);
-        if (!scrivi_stringa(uscita, nodo.membri[i].first)) return false;
-        uscita += passo > 0 ? ": " : ":";
-        if (!scrivi_nodo(uscita, nodo.membri[i].second, passo, livello + 1)) return false;
-      }
-      if (!nodo.membri.empty()) a_capo(livello);
-      uscita.push_back('}');
-      return true;
-  }
-  return false;
-}
-
-Nodo nodo_contenuto(const Contenuto& c) {
-  Nodo categorie{Nodo::Tipo::Array, {}, {}, {}};
+// Both forms are the shared JSON writer's: compact, or indented by two spaces a level. Its
+// escaping is the one the record asks for (the quotation mark, the backslash and the control
+// characters; the solidus and non-ASCII text stay as their UTF-8 bytes), it writes "[]" for an
+// empty array and no final newline.
+json::Ordinato albero_contenuto(const Contenuto& c) {
+  json::Ordinato categorie = json::Ordinato::array();
   for (const ConteggioCategoria& voce : c.categorie) {
-    categorie.elementi.push_back({Nodo::Tipo::Oggetto,
-                                  {},
-                                  {{"categoria", Nodo::stringa(voce.categoria)},
-                                   {"quante", Nodo::numero(voce.quante)},
-                                   {"con_cifra_di_controllo", Nodo::numero(voce.con_cifra_di_controllo)}},
-                                  {}});
+    json::Ordinato oggetto = json::Ordinato::object();
+    oggetto["categoria"] = voce.categoria;
+    oggetto["quante"] = voce.quante;
+    oggetto["con_cifra_di_controllo"] = voce.con_cifra_di_controllo;
+    categorie.push_back(std::move(oggetto));
   }
-  return {Nodo::Tipo::Oggetto,
-          {},
-          {{"versione_formato", Nodo::numero(c.versione_formato)},
-           {"nome_documento", Nodo::stringa(c.nome_documento)},
-           {"impronta_documento", Nodo::stringa(c.impronta_documento)},
-           {"quando", Nodo::stringa(c.quando)},
-           {"provenienza", Nodo::stringa(nome_variante(c.provenienza))},
-           {"categorie", std::move(categorie)},
-           {"totale_occorrenze", Nodo::numero(c.totale_occorrenze)},
-           {"revisionato_da_persona", Nodo::letterale(c.revisionato_da_persona ? "true" : "false")},
-           {"installazione", Nodo::stringa(c.installazione)}},
-          {}};
+  json::Ordinato oggetto = json::Ordinato::object();
+  oggetto["versione_formato"] = c.versione_formato;
+  oggetto["nome_documento"] = c.nome_documento;
+  oggetto["impronta_documento"] = c.impronta_documento;
+  oggetto["quando"] = c.quando;
+  oggetto["provenienza"] = nome_variante(c.provenienza);
+  oggetto["categorie"] = std::move(categorie);
+  oggetto["totale_occorrenze"] = c.totale_occorrenze;
+  oggetto["revisionato_da_persona"] = c.revisionato_da_persona;
+  oggetto["installazione"] = c.installazione;
+  return oggetto;
 }
 
-std::expected<std::string, std::string> scrivi(const Nodo& nodo, int passo) {
-  std::string uscita;
-  if (!scrivi_nodo(uscita, nodo, passo, 0)) return std::unexpected(std::string(ERRORE_UTF8));
-  return uscita;
+bool testi_validi(const Contenuto& c) {
+  return utf8::valido(c.nome_documento) && utf8::valido(c.impronta_documento) && utf8::valido(c.quando) &&
+         utf8::valido(c.installazione) &&
+         std::all_of(c.categorie.begin(), c.categorie.end(),
+                     [](const ConteggioCategoria& voce) { return utf8::valido(voce.categoria); });
 }
 
 struct NomeLeggibile {
@@ -250,17 +161,20 @@ std::string_view nome_leggibile(std::string_view categoria) {
 }
 
 std::expected<std::string, std::string> scrivi_compatto(const Contenuto& contenuto) {
-  return scrivi(nodo_contenuto(contenuto), 0);
+  if (!testi_validi(contenuto)) return std::unexpected(std::string(ERRORE_UTF8));
+  return json::scrivi(albero_contenuto(contenuto));
 }
 
 std::expected<std::string, std::string> scrivi_indentato(const Attestazione& attestazione) {
-  const Nodo radice{Nodo::Tipo::Oggetto,
-                    {},
-                    {{"contenuto", nodo_contenuto(attestazione.contenuto)},
-                     {"firma", Nodo::stringa(attestazione.firma)},
-                     {"chiave_pubblica", Nodo::stringa(attestazione.chiave_pubblica)}},
-                    {}};
-  return scrivi(radice, 2);
+  if (!testi_validi(attestazione.contenuto) || !utf8::valido(attestazione.firma) ||
+      !utf8::valido(attestazione.chiave_pubblica)) {
+    return std::unexpected(std::string(ERRORE_UTF8));
+  }
+  json::Ordinato radice = json::Ordinato::object();
+  radice["contenuto"] = albero_contenuto(attestazione.contenuto);
+  radice["firma"] = attestazione.firma;
+  radice["chiave_pubblica"] = attestazione.chiave_pubblica;
+  return radice.dump(2);
 }
 
 }  // namespace mirvessa::attestazione
