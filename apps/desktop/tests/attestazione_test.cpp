@@ -218,8 +218,13 @@ TEST(DocumentoAttestazione, BlocchiETabelle) {
 
 class AttestazioneConMarchio : public ComandoAttestazione {
  protected:
-  AttestazioneConMarchio()
-      : ComandoAttestazione(ImpostazioniEsecuzione{MarchioConfigurato{"a", "Studio Alfa", {}}}) {}
+  AttestazioneConMarchio() : ComandoAttestazione(con_marchio()) {}
+
+  static ImpostazioniEsecuzione con_marchio() {
+    ImpostazioniEsecuzione impostazioni;
+    impostazioni.marchio = MarchioConfigurato{"a", "Studio Alfa", {}};
+    return impostazioni;
+  }
 
   void metti_in_cache(std::string_view marchio) {
     const std::string png = esportazione::prova::png(600, 120);

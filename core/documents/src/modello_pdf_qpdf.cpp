@@ -158,6 +158,7 @@ bool Documento::da_file(const std::string& percorso, std::string& errore) {
 }
 
 struct Pagine::Dati {
+  explicit Dati(QPDF& documento_) : documento(documento_) {}
   QPDF& documento;
   std::vector<QPDFPageObjectHelper> pagine;
   bool complete = true;
@@ -202,7 +203,7 @@ bool foglie_dell_albero(QPDF& documento, std::vector<QPDFPageObjectHelper>& pagi
 
 }  // namespace
 
-Pagine::Pagine(QPDF& documento) : dati_(std::make_unique<Dati>(Dati{documento, {}})) {
+Pagine::Pagine(QPDF& documento) : dati_(std::make_unique<Dati>(documento)) {
   // The library keeps the pages it listed before meeting a loop and gives them later without
   // complaint, so the tree is always checked by a walk of its own.
   std::vector<QPDFPageObjectHelper> foglie;
