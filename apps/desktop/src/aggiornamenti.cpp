@@ -143,7 +143,7 @@ class FileTemporaneo {
  public:
   static std::expected<FileTemporaneo, std::string> accanto_a(const std::filesystem::path& destinazione) {
     std::string modello =
-        (destinazione.parent_path() / ("." + destinazione.filename().string() + ".XXXXXX")).string();
+        fmt::format("{}/.{}.XXXXXX", destinazione.parent_path().string(), destinazione.filename().string());
     const int fd = ::mkostemp(modello.data(), O_CLOEXEC);
     if (fd < 0) return std::unexpected(testo_di_errno(errno));
     return FileTemporaneo(fd, modello);

@@ -414,7 +414,10 @@ std::expected<json::Ordinato, std::string> leggi_cartella(const fs::path& cartel
   std::size_t posizione = 0;
   std::optional<std::size_t> prima_rotta;
   std::optional<std::string> prev_atteso;
-  std::optional<std::uint64_t> n_atteso;
+  // A flag beside the number rather than an optional: g++ 12 cannot see the optional set and warns
+  // at -O2.
+  bool n_noto = false;
+  std::uint64_t n_atteso = 0;
   for (const fs::path& file : file_in_ordine(cartella)) {
     auto contenuto = leggi_file(file);
     if (!contenuto) return std::unexpected(errore_lettura(contenuto.error()));
@@ -427,7 +430,7 @@ std::expected<json::Ordinato, std::string> leggi_cartella(const fs::path& cartel
         righe.push_back({{"riga_illeggibile", true}});
         if (!prima_rotta) prima_rotta = posizione;
         prev_atteso.reset();
-        n_atteso.reset();
+        n_noto = false;
         continue;
       }
       const json::Valore* campo_n = campo(*valore, "n");
@@ -454,10 +457,11 @@ std::expected<json::Ordinato, std::string> leggi_cartella(const fs::path& cartel
                        uniti ? std::optional<std::string_view>(*uniti) : std::nullopt,
                        testo_valore ? std::optional<std::string_view>(*testo_valore) : std::nullopt);
       const bool passa =
-          ricalcolato == hash && (!prev_atteso || prev == *prev_atteso) && (!n_atteso || n == *n_atteso);
+          ricalcolato == hash && (!prev_atteso || prev == *prev_atteso) && (!n_noto || n == n_atteso);
       if (!passa && !prima_rotta) prima_rotta = posizione;
       prev_atteso = hash;
       n_atteso = n + 1;
+      n_noto = true;
       righe.push_back(ordinato_di(*valore));
     }
   }
