@@ -209,7 +209,8 @@ TEST_F(CaricamentoDizionari, OrdinePerNomeEDescrizioni) {
 }
 
 // The selection commands, with packs a (name A) and b (name B) in the directory and a restart
-// being a new application whose setup hook runs.
+// being a new application whose states are set up. The retention schedule is left out: its
+// first pass runs on a thread of its own and would write to the standard error these tests read.
 class SelezioneDizionari : public CaricamentoDizionari {
  protected:
   SelezioneDizionari() {
@@ -220,7 +221,7 @@ class SelezioneDizionari : public CaricamentoDizionari {
   std::unique_ptr<prova::Banco> avvia(const OrigineDati& dati) {
     auto banco = std::make_unique<prova::Banco>(dati, con_chiave_di_prova());
     testing::internal::CaptureStderr();
-    prepara(banco->applicazione);
+    prepara_stati(banco->applicazione);
     testing::internal::GetCapturedStderr();
     return banco;
   }
