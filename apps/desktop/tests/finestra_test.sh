@@ -104,11 +104,10 @@ risposte() { printf '%b' "$1" > "$scratch/dialoghi/risposte"; }
 ultimo_visto() { tail -n "${1:-1}" "$scratch/dialoghi/visti" 2>/dev/null; }
 
 expect title "$(req GET "$s/title")" '"value":"Mirvessa"'
-titolo=$(req POST "$s/element" '{"using":"css selector","value":"h1"}' | sed -n 's/.*"element-[^"]*":"\([^"]*\)".*/\1/p')
-expect heading "$(req GET "$s/element/$titolo/text")" '"value":"Mirvessa"'
-stato=$(async 'const w=()=>{const t=document.querySelector("[role=status]").textContent; if(!t.includes("in lettura")) done(t); else setTimeout(w,50)}; w();')
-expect page "$stato" "Archivio locale disponibile."
-expect page-text "$(req POST "$s/execute/sync" '{"script":"return document.body.innerText","args":[]}')" "protegge i dati personali prima di inviarli a un sistema AI"
+titolo=$(req POST "$s/element" '{"using":"css selector","value":".tutorial h1"}' | sed -n 's/.*"element-[^"]*":"\([^"]*\)".*/\1/p')
+# A first start opens the tutorial by itself, inside the frame with the tagline.
+expect heading "$(req GET "$s/element/$titolo/text")" '"value":"Come funziona"'
+expect page-text "$(req POST "$s/execute/sync" '{"script":"return document.body.innerText","args":[]}')" "Protegge i dati personali prima di inviarli a un sistema AI"
 expect storage "$(invoca storage_status '{}')" '"key_source":"file-locale"'
 expect unknown "$(invoca nessuno '{}')" "errore: Command nessuno not found"
 # The policy: no connection leaves the program's origin; an image given as a data: address shows.

@@ -1,49 +1,61 @@
 import { useEffect, useState } from "react";
 
-import logo from "./assets/logo.png";
-import { invoke } from "./bridge/invoke";
+import { apriUrl } from "./bridge/shell";
+import { CHIAVI, scrivi } from "./memoriaLocale";
+import { Shell } from "./shell/Shell";
+import { Tutorial } from "./shell/Tutorial";
+import { Dizionari } from "./schermate/Dizionari";
+import { Impostazioni } from "./schermate/Impostazioni";
+import { Vocabolario } from "./schermate/Vocabolario";
+import type { Vista } from "./viste";
+import { Workspace } from "./workspace/Workspace";
 
-export const DESCRIZIONE = "Mirvessa — protegge i dati personali prima di inviarli a un sistema AI";
+export const SITO_DEL_PRODUTTORE = "https://mirvessa.it";
+export const PAGINA_PRIVACY = `${SITO_DEL_PRODUTTORE}/privacy`;
 
-type StatoArchivio = { available: boolean; key_source: string | null; error: string | null };
-
-type Lettura = { tipo: "in corso" } | { tipo: "letto"; stato: StatoArchivio } | { tipo: "errore"; testo: string };
-
-function descrivi(lettura: Lettura): string {
-  switch (lettura.tipo) {
-    case "in corso":
-      return "Stato dell'archivio locale: in lettura…";
-    case "errore":
-      return `Stato dell'archivio locale non leggibile: ${lettura.testo}`;
-    case "letto":
-      return lettura.stato.available
-        ? "Archivio locale disponibile."
-        : `Archivio locale non disponibile: ${lettura.stato.error ?? "motivo sconosciuto"}`;
+// The other screens are created when their view is chosen and discarded when another is.
+function Schermata({ vista, onNavigate }: { vista: Vista; onNavigate: (vista: Vista) => void }) {
+  switch (vista) {
+    case "dictionaries":
+      return <Dizionari />;
+    case "vocabulary":
+      return <Vocabolario />;
+    case "settings":
+      return <Impostazioni />;
+    case "tutorial":
+      return <Tutorial onChiudi={() => onNavigate("workspace")} />;
+    default:
+      return null;
   }
 }
 
-// The first screen until the frame of the interface exists: the name, what the program does and
-// whether the local store could be opened.
+// The root view: which screen shows. The workspace lives as long as the page and is only hidden.
 export function App() {
-  const [lettura, setLettura] = useState<Lettura>({ tipo: "in corso" });
+  const [vista, setVista] = useState<Vista>("workspace");
   useEffect(() => {
-    let attivo = true;
-    invoke<StatoArchivio>("storage_status", {}).then(
-      (stato) => attivo && setLettura({ tipo: "letto", stato }),
-      (testo: string) => attivo && setLettura({ tipo: "errore", testo }),
-    );
-    return () => {
-      attivo = false;
-    };
+    // The tutorial opens by itself once, at the first start; an unreadable storage never opens it.
+    try {
+      if (window.localStorage.getItem(CHIAVI.tutorialVisto) !== null) return;
+    } catch {
+      return;
+    }
+    scrivi(CHIAVI.tutorialVisto, "1");
+    setVista("tutorial");
   }, []);
+  const naviga = (destinazione: Vista) => {
+    if (destinazione === "privacy") {
+      apriUrl(PAGINA_PRIVACY).catch(() => {});
+      setVista("workspace");
+      return;
+    }
+    setVista(destinazione);
+  };
   return (
-    <main className="schermata">
-      <img className="pittogramma" src={logo} alt="" width={96} height={96} />
-      <h1>Mirvessa</h1>
-      <p className="descrizione">{DESCRIZIONE}</p>
-      <p className="archivio" role="status">
-        {descrivi(lettura)}
-      </p>
-    </main>
+    <Shell activeView={vista} onNavigate={naviga}>
+      <div hidden={vista !== "workspace"}>
+        <Workspace />
+      </div>
+      <Schermata vista={vista} onNavigate={naviga} />
+    </Shell>
   );
 }

@@ -8,9 +8,18 @@ import { StrictMode } from "react";
 import { createRoot } from "react-dom/client";
 
 import { App } from "./App";
+import { I18nProvider } from "./i18n/I18nProvider";
+import { MarchioProvider } from "./marchio/MarchioProvider";
+import { ThemeProvider } from "./tema/ThemeProvider";
 
 createRoot(document.getElementById("root")!).render(
   <StrictMode>
-    <App />
+    <ThemeProvider>
+      <I18nProvider>
+        <MarchioProvider>
+          <App />
+        </MarchioProvider>
+      </I18nProvider>
+    </ThemeProvider>
   </StrictMode>,
 );

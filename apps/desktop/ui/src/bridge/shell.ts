@@ -44,3 +44,6 @@ export const finestra = {
 };
 
 export const copiaNegliAppunti = (text: string) => servizio("clipboardWriteText", { text });
+
+export const apriUrl = (url: string) => servizio("openUrl", { url });
+export const mostraFile = (path: string) => servizio("revealFile", { path });

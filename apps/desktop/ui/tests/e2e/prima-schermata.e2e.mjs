@@ -14,15 +14,11 @@ describe("la prima schermata", () => {
   it("is the program's own page in its window", async () => {
     expect(p.sessione.capacita.browserName).toBe("mirvessa");
     expect(await p.sessione.titolo()).toBe("Mirvessa");
-    expect(await p.sessione.testoDi("#root h1")).toBe("Mirvessa");
-    expect(await p.sessione.testoDi("#root p")).toBe(
-      "Mirvessa — protegge i dati personali prima di inviarli a un sistema AI",
+    // At a first start the tutorial opens by itself, inside the frame.
+    expect(await p.sessione.testoDi("#root .tutorial h1")).toBe("Come funziona");
+    expect(await p.sessione.testoDi("#root .tagline")).toBe(
+      "Protegge i dati personali prima di inviarli a un sistema AI",
     );
-    const stato = await p.sessione.eseguiAsync(
-      `const w = () => { const t = document.querySelector("[role=status]").textContent;
-         t.includes("in lettura") ? setTimeout(w, 50) : done(t); }; w();`,
-    );
-    expect(stato).toBe("Archivio locale disponibile.");
     await p.passo("prima-schermata");
   });
 
