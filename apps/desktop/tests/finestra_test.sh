@@ -104,9 +104,9 @@ risposte() { printf '%b' "$1" > "$scratch/dialoghi/risposte"; }
 ultimo_visto() { tail -n "${1:-1}" "$scratch/dialoghi/visti" 2>/dev/null; }
 
 expect title "$(req GET "$s/title")" '"value":"Mirvessa"'
-titolo=$(req POST "$s/element" '{"using":"css selector","value":".tutorial h1"}' | sed -n 's/.*"element-[^"]*":"\([^"]*\)".*/\1/p')
-# A first start opens the tutorial by itself, inside the frame with the tagline.
-expect heading "$(req GET "$s/element/$titolo/text")" '"value":"Come funziona"'
+# A first start opens the tutorial by itself (right after the first render), inside the frame
+# with the tagline.
+expect heading "$(async 'const w=()=>{const h=document.querySelector(".tutorial h1"); if(h) done(h.textContent); else setTimeout(w,50)}; w();')" "Come funziona"
 expect page-text "$(req POST "$s/execute/sync" '{"script":"return document.body.innerText","args":[]}')" "Protegge i dati personali prima di inviarli a un sistema AI"
 expect storage "$(invoca storage_status '{}')" '"key_source":"file-locale"'
 expect unknown "$(invoca nessuno '{}')" "errore: Command nessuno not found"

@@ -15,7 +15,12 @@ describe("la prima schermata", () => {
     expect(p.sessione.capacita.browserName).toBe("mirvessa");
     expect(await p.sessione.titolo()).toBe("Mirvessa");
     // At a first start the tutorial opens by itself, inside the frame.
-    expect(await p.sessione.testoDi("#root .tutorial h1")).toBe("Come funziona");
+    // The tutorial replaces the workspace right after the first render: wait for it.
+    const titolo = await p.sessione.eseguiAsync(
+      `const w = () => { const h = document.querySelector("#root .tutorial h1");
+         h ? done(h.textContent) : setTimeout(w, 50); }; w();`,
+    );
+    expect(titolo).toBe("Come funziona");
     expect(await p.sessione.testoDi("#root .tagline")).toBe(
       "Protegge i dati personali prima di inviarli a un sistema AI",
     );
