@@ -102,10 +102,10 @@ export function ModuloVoce({ valori, onCambia, modifica, errore, onSalva, onAnnu
           </p>
         )}
         <div className="vocabolario-bottoni">
-          <button type="button" className="bottone-secondario" onClick={onAnnulla}>
+          <button type="button" className="pulsante-secondario" onClick={onAnnulla}>
             {t.vocabulary.cancel}
           </button>
-          <button type="submit" className="bottone-primario">
+          <button type="submit" className="pulsante-primario">
             {modifica ? t.vocabulary.save : t.vocabulary.newTerm}
           </button>
         </div>

@@ -45,7 +45,7 @@ export function PannelloImporta(props: Props) {
               props.onMassimo(numeroDaCampo(e.target.value));
             }}
           />
-          <button type="button" className="bottone-secondario" disabled={vuoto} onClick={props.onAnalizza}>
+          <button type="button" className="pulsante-secondario" disabled={vuoto} onClick={props.onAnalizza}>
             {t.vocabulary.importAnalyse}
           </button>
         </div>
@@ -70,7 +70,7 @@ export function PannelloImporta(props: Props) {
             <p>{`${props.selezione.length} ${t.vocabulary.importSelected}`}</p>
             <button
               type="button"
-              className="bottone-primario"
+              className="pulsante-primario"
               disabled={props.selezione.length === 0}
               onClick={props.onAggiungi}
             >
@@ -81,7 +81,7 @@ export function PannelloImporta(props: Props) {
           !vuoto && <p className="vocabolario-nessun-candidato">{t.vocabulary.importNone}</p>
         )}
         <div className="vocabolario-bottoni">
-          <button type="button" className="bottone-secondario" onClick={props.onAnnulla}>
+          <button type="button" className="pulsante-secondario" onClick={props.onAnnulla}>
             {t.vocabulary.cancel}
           </button>
         </div>

@@ -124,7 +124,7 @@ export function SezioneRegistro() {
       <div>
         <button
           type="button"
-          className="bottone-secondario"
+          className="pulsante-secondario"
           disabled={verifica === undefined || verifica.righe === 0}
           onClick={() => void esporta()}
         >

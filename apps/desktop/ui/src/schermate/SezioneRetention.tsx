@@ -151,10 +151,10 @@ export function SezioneRetention() {
         <div className="impostazioni-conferma" role="alertdialog" aria-label={t.retention.confirmYes}>
           <p>{riempi(t.retention.confirmShorter, { n: inAttesa.n })}</p>
           <div className="impostazioni-bottoni">
-            <button type="button" className="bottone-primario" onClick={() => void salva(inAttesa.politica)}>
+            <button type="button" className="pulsante-primario" onClick={() => void salva(inAttesa.politica)}>
               {t.retention.confirmYes}
             </button>
-            <button type="button" className="bottone-secondario" onClick={() => setInAttesa(null)}>
+            <button type="button" className="pulsante-secondario" onClick={() => setInAttesa(null)}>
               {t.retention.confirmCancel}
             </button>
           </div>

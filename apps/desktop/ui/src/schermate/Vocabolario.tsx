@@ -219,11 +219,11 @@ export function Vocabolario() {
           value={ricerca}
           onChange={(e) => setRicerca(e.target.value)}
         />
-        <button type="button" className="bottone-primario" onClick={nuovo}>
+        <button type="button" className="pulsante-primario" onClick={nuovo}>
           <IconaPiu />
           {t.vocabulary.newTerm}
         </button>
-        <button type="button" className="bottone-secondario" onClick={() => setImportaAperto(true)}>
+        <button type="button" className="pulsante-secondario" onClick={() => setImportaAperto(true)}>
           <IconaCarica />
           {t.vocabulary.import}
         </button>
