@@ -26,7 +26,12 @@ const caselle = () => screen.getAllByRole<HTMLInputElement>("checkbox").map((c) 
 describe("the dictionaries screen", () => {
   it.each([
     { caso: "no dictionary", elenco: [], riepilogo: "0 dizionari attivi — 0 pattern rilevati", vuoto: true },
-    { caso: "two enabled beside one disabled", elenco: TRE, riepilogo: "2 dizionari attivi — 57 pattern rilevati", vuoto: false },
+    {
+      caso: "two enabled beside one disabled",
+      elenco: TRE,
+      riepilogo: "2 dizionari attivi — 57 pattern rilevati",
+      vuoto: false,
+    },
   ])("sums the enabled entries: $caso", async ({ elenco, riepilogo, vuoto }) => {
     ponteFinto({ list_dictionaries: elenco });
     mostra(<Dizionari />);

@@ -45,9 +45,7 @@ export function Dizionari() {
 
   // The whole list meant to be active goes to the back end; its answer decides every check box.
   const cambia = (cliccata: DictionaryInfo) => {
-    const ids = voci
-      .filter((voce) => (voce.id === cliccata.id ? !voce.enabled : voce.enabled))
-      .map((voce) => voce.id);
+    const ids = voci.filter((voce) => (voce.id === cliccata.id ? !voce.enabled : voce.enabled)).map((voce) => voce.id);
     invoke<string[]>("set_active_dictionaries", { ids })
       .then((attivi) => {
         const insieme = new Set(attivi);

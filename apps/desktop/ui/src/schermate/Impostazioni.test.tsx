@@ -65,7 +65,10 @@ afterEach(() => {
 
 const gruppo = (nome: string) => screen.getByRole("group", { name: nome });
 const bottoni = (nome: string) => within(gruppo(nome)).getAllByRole<HTMLButtonElement>("button");
-const premuti = (nome: string) => bottoni(nome).filter((b) => b.getAttribute("aria-pressed") === "true").map((b) => b.textContent);
+const premuti = (nome: string) =>
+  bottoni(nome)
+    .filter((b) => b.getAttribute("aria-pressed") === "true")
+    .map((b) => b.textContent);
 
 describe("the settings screen's display preferences", () => {
   it("switches the theme and the language at once, its fixed texts staying Italian", async () => {
@@ -100,9 +103,27 @@ describe("the retention section", () => {
   });
 
   it.each([
-    { caso: "a period of its own", stato: retention({ giorni_ammessi: [7, 14, 30] }), etichette: ["7 giorni", "14", "30 giorni", "Non cancellare mai"], premuti: ["30 giorni"], box: false },
-    { caso: "not chosen yet", stato: retention({ politica: { tipo: "non_scelta" } }), etichette: ["7 giorni", "30 giorni", "90 giorni", "1 anno", "Non cancellare mai"], premuti: [], box: true },
-    { caso: "never", stato: retention({ politica: { tipo: "mai" } }), etichette: ["7 giorni", "30 giorni", "90 giorni", "1 anno", "Non cancellare mai"], premuti: ["Non cancellare mai"], box: false },
+    {
+      caso: "a period of its own",
+      stato: retention({ giorni_ammessi: [7, 14, 30] }),
+      etichette: ["7 giorni", "14", "30 giorni", "Non cancellare mai"],
+      premuti: ["30 giorni"],
+      box: false,
+    },
+    {
+      caso: "not chosen yet",
+      stato: retention({ politica: { tipo: "non_scelta" } }),
+      etichette: ["7 giorni", "30 giorni", "90 giorni", "1 anno", "Non cancellare mai"],
+      premuti: [],
+      box: true,
+    },
+    {
+      caso: "never",
+      stato: retention({ politica: { tipo: "mai" } }),
+      etichette: ["7 giorni", "30 giorni", "90 giorni", "1 anno", "Non cancellare mai"],
+      premuti: ["Non cancellare mai"],
+      box: false,
+    },
   ])("labels and presses the choices: $caso", async ({ stato, etichette, premuti: attesi, box }) => {
     apri({ leggi_retention: stato });
     await waitFor(() => expect(bottoni("Scelta attuale").every((b) => !b.disabled)).toBe(true));
@@ -110,14 +131,25 @@ describe("the retention section", () => {
     expect(premuti("Scelta attuale")).toEqual(attesi);
     expect(screen.queryByText("Scegli per quanto tempo conservare i documenti") !== null).toBe(box);
     expect(
-      screen.queryByText("Con «Non cancellare mai» i documenti restano su questo computer finché non li elimini tu.") !==
-        null,
+      screen.queryByText(
+        "Con «Non cancellare mai» i documenti restano su questo computer finché non li elimini tu.",
+      ) !== null,
     ).toBe(stato.politica.tipo === "mai");
   });
 
   it.each([
-    { caso: "nothing deleted yet, whatever the last run says", totale: 0, ultima: 1_765_000_000, riga: /^Nessuna cancellazione automatica finora\.$/ },
-    { caso: "deletions without a time", totale: 4, ultima: null, riga: /^Documenti cancellati automaticamente finora: 4$/ },
+    {
+      caso: "nothing deleted yet, whatever the last run says",
+      totale: 0,
+      ultima: 1_765_000_000,
+      riga: /^Nessuna cancellazione automatica finora\.$/,
+    },
+    {
+      caso: "deletions without a time",
+      totale: 4,
+      ultima: null,
+      riga: /^Documenti cancellati automaticamente finora: 4$/,
+    },
     {
       caso: "deletions with their last time",
       totale: 4,
@@ -132,42 +164,58 @@ describe("the retention section", () => {
   it.each([
     { caso: "succeeds", rilettura: true, premuto: "30 giorni", errore: null },
     { caso: "fails", rilettura: false, premuto: "90 giorni", errore: "L'archivio locale non è disponibile." },
-  ])("asks before deleting documents at once, stores, reads again and tells the window once the read $caso", async ({ rilettura, premuto, errore }) => {
-    const seconda = inSospeso<StatoRetention>();
-    let letture = 0;
-    const ponte = apri({
-      leggi_retention: () => (++letture === 1 ? retention({ politica: { tipo: "giorni", giorni: 90 } }) : seconda.promessa),
-      anteprima_retention: 3,
-      imposta_retention: { politica: { tipo: "giorni", giorni: 30 }, cancellati: 3 },
-    });
-    ponteCorrente = ponte;
-    await waitFor(() => expect(premuti("Scelta attuale")).toEqual(["90 giorni"]));
-    await userEvent.click(screen.getByRole("button", { name: "30 giorni" }));
-    const conferma = await screen.findByRole("alertdialog", { name: "Conferma" });
-    expect(
-      within(conferma).getByText(
-        "Con questa scelta verranno cancellati subito 3 documenti. L'operazione non si può annullare.",
-      ),
-    ).toBeTruthy();
-    expect(ponte.di("imposta_retention")).toEqual([]);
-    await userEvent.click(within(conferma).getByRole("button", { name: "Conferma" }));
-    await waitFor(() => expect(letture).toBe(2));
-    expect(ponte.di("anteprima_retention")).toEqual([{ giorni: 30 }]);
-    expect(ponte.di("imposta_retention")).toEqual([{ politica: { tipo: "giorni", giorni: 30 } }]);
-    expect(screen.queryByRole("alertdialog")).toBeNull();
-    // The event waits for the new read to end.
-    await new Promise((r) => setTimeout(r, 20));
-    expect(eventi).toEqual([]);
-    if (rilettura) seconda.risolvi(retention());
-    else seconda.rifiuta(new Error("Blocco mutex fallito"));
-    await waitFor(() => expect(eventi).toHaveLength(1));
-    expect(premuti("Scelta attuale")).toEqual([premuto]);
-    expect(screen.queryByText("L'archivio locale non è disponibile.")?.textContent ?? null).toBe(errore);
-  });
+  ])(
+    "asks before deleting documents at once, stores, reads again and tells the window once the read $caso",
+    async ({ rilettura, premuto, errore }) => {
+      const seconda = inSospeso<StatoRetention>();
+      let letture = 0;
+      const ponte = apri({
+        leggi_retention: () =>
+          ++letture === 1 ? retention({ politica: { tipo: "giorni", giorni: 90 } }) : seconda.promessa,
+        anteprima_retention: 3,
+        imposta_retention: { politica: { tipo: "giorni", giorni: 30 }, cancellati: 3 },
+      });
+      ponteCorrente = ponte;
+      await waitFor(() => expect(premuti("Scelta attuale")).toEqual(["90 giorni"]));
+      await userEvent.click(screen.getByRole("button", { name: "30 giorni" }));
+      const conferma = await screen.findByRole("alertdialog", { name: "Conferma" });
+      expect(
+        within(conferma).getByText(
+          "Con questa scelta verranno cancellati subito 3 documenti. L'operazione non si può annullare.",
+        ),
+      ).toBeTruthy();
+      expect(ponte.di("imposta_retention")).toEqual([]);
+      await userEvent.click(within(conferma).getByRole("button", { name: "Conferma" }));
+      await waitFor(() => expect(letture).toBe(2));
+      expect(ponte.di("anteprima_retention")).toEqual([{ giorni: 30 }]);
+      expect(ponte.di("imposta_retention")).toEqual([{ politica: { tipo: "giorni", giorni: 30 } }]);
+      expect(screen.queryByRole("alertdialog")).toBeNull();
+      // The event waits for the new read to end.
+      await new Promise((r) => setTimeout(r, 20));
+      expect(eventi).toEqual([]);
+      if (rilettura) seconda.risolvi(retention());
+      else seconda.rifiuta(new Error("Blocco mutex fallito"));
+      await waitFor(() => expect(eventi).toHaveLength(1));
+      expect(premuti("Scelta attuale")).toEqual([premuto]);
+      expect(screen.queryByText("L'archivio locale non è disponibile.")?.textContent ?? null).toBe(errore);
+    },
+  );
 
   it.each<{ caso: string; scelta: string; anteprima: unknown; inviati: Retention[]; comandi: string[] }>([
-    { caso: "a period deleting nothing is stored at once", scelta: "7 giorni", anteprima: 0, inviati: [{ tipo: "giorni", giorni: 7 }], comandi: ["anteprima_retention", "imposta_retention", "leggi_retention"] },
-    { caso: "never is stored without a preview", scelta: "Non cancellare mai", anteprima: 5, inviati: [{ tipo: "mai" }], comandi: ["imposta_retention", "leggi_retention"] },
+    {
+      caso: "a period deleting nothing is stored at once",
+      scelta: "7 giorni",
+      anteprima: 0,
+      inviati: [{ tipo: "giorni", giorni: 7 }],
+      comandi: ["anteprima_retention", "imposta_retention", "leggi_retention"],
+    },
+    {
+      caso: "never is stored without a preview",
+      scelta: "Non cancellare mai",
+      anteprima: 5,
+      inviati: [{ tipo: "mai" }],
+      comandi: ["imposta_retention", "leggi_retention"],
+    },
     { caso: "the current choice sends nothing", scelta: "30 giorni", anteprima: 0, inviati: [], comandi: [] },
   ])("$caso", async ({ scelta, anteprima, inviati, comandi }) => {
     const ponte = apri({ anteprima_retention: anteprima, imposta_retention: {} });
@@ -184,7 +232,13 @@ describe("the retention section", () => {
 
   it.each([
     { caso: "a failing preview stores nothing", anteprima: fallisce("x"), imposta: {}, conferma: false, inviati: 0 },
-    { caso: "a failing store keeps the confirmation", anteprima: 2, imposta: fallisce("durata non ammessa"), conferma: true, inviati: 1 },
+    {
+      caso: "a failing store keeps the confirmation",
+      anteprima: 2,
+      imposta: fallisce("durata non ammessa"),
+      conferma: true,
+      inviati: 1,
+    },
   ])("$caso", async ({ anteprima, imposta, conferma, inviati }) => {
     const ponte = apri({ anteprima_retention: anteprima, imposta_retention: imposta });
     await waitFor(() => expect(premuti("Scelta attuale")).toEqual(["30 giorni"]));
@@ -217,7 +271,12 @@ describe("the re-reading section", () => {
   const GRUPPO = "Quando chiedere la rilettura";
 
   it.each([
-    { caso: "an unavailable archive", risposta: { ...RILETTURA, disponibile: false }, ruolo: "status", premuti: ["Sempre"] },
+    {
+      caso: "an unavailable archive",
+      risposta: { ...RILETTURA, disponibile: false },
+      ruolo: "status",
+      premuti: ["Sempre"],
+    },
     { caso: "an unreadable state", risposta: fallisce("x"), ruolo: "alert", premuti: [] },
   ])("disables both choices with $caso", async ({ risposta, ruolo, premuti: attesi }) => {
     apri({ leggi_politica_rilettura: risposta });
@@ -228,8 +287,20 @@ describe("the re-reading section", () => {
   });
 
   it.each([
-    { caso: "a change is stored and said saved", risposta: { ...RILETTURA, politica: "quando_serve" }, testo: "Scelta salvata.", ruolo: "status", premuti: ["Solo quando serve"] },
-    { caso: "a failing change says so", risposta: fallisce("x"), testo: "Non è stato possibile salvare la scelta.", ruolo: "alert", premuti: ["Sempre"] },
+    {
+      caso: "a change is stored and said saved",
+      risposta: { ...RILETTURA, politica: "quando_serve" },
+      testo: "Scelta salvata.",
+      ruolo: "status",
+      premuti: ["Solo quando serve"],
+    },
+    {
+      caso: "a failing change says so",
+      risposta: fallisce("x"),
+      testo: "Non è stato possibile salvare la scelta.",
+      ruolo: "alert",
+      premuti: ["Sempre"],
+    },
   ])("$caso", async ({ risposta, testo, ruolo, premuti: attesi }) => {
     const ponte = apri({ imposta_politica_rilettura: risposta });
     await waitFor(() => expect(premuti(GRUPPO)).toEqual(["Sempre"]));
@@ -244,20 +315,27 @@ describe("the re-reading section", () => {
     await waitFor(() => expect(premuti(GRUPPO)).toEqual(["Sempre"]));
     await userEvent.click(screen.getByRole("button", { name: "Sempre" }));
     expect(ponte.di("imposta_politica_rilettura")).toEqual([]);
-    const descrizione = document.getElementById(screen.getByRole("button", { name: "Solo quando serve" }).getAttribute("aria-describedby")!);
+    const descrizione = document.getElementById(
+      screen.getByRole("button", { name: "Solo quando serve" }).getAttribute("aria-describedby")!,
+    );
     expect(descrizione!.textContent).toMatch(/^Solo quando serve: La rilettura si chiede solo se/);
   });
 });
 
 describe("the audit section", () => {
   const DODICI = Array.from({ length: 12 }, (_, i) => riga(i + 1, i % 2 ? "ripristino_riuscito" : "mapping_creato"));
-  const voci = () => within(screen.getByText("Ultime operazioni").parentElement!).queryAllByRole("listitem").map((li) => li.textContent);
+  const voci = () =>
+    within(screen.getByText("Ultime operazioni").parentElement!)
+      .queryAllByRole("listitem")
+      .map((li) => li.textContent);
   const esporta = () => screen.getByRole<HTMLButtonElement>("button", { name: "Esporta il registro (per il DPO)" });
 
   it("lists the eight newest rows, newest first, with the count and an intact chain", async () => {
     apri({ leggi_registro_audit: registro(DODICI) });
     expect(await screen.findByText("12 operazioni registrate")).toBeTruthy();
-    expect(screen.getByText("Catena integra: nessuna riga alterata, tolta o riordinata.").getAttribute("role")).toBe("status");
+    expect(screen.getByText("Catena integra: nessuna riga alterata, tolta o riordinata.").getAttribute("role")).toBe(
+      "status",
+    );
     expect(voci()).toHaveLength(8);
     expect(voci()[0]).toMatch(/^16 dic 2026, \d\d:\d\d:\d\d — Dati veri ripristinati$/);
     expect(voci()[7]).toMatch(/ — Corrispondenza creata$/);
@@ -265,21 +343,47 @@ describe("the audit section", () => {
 
   it.each([
     { caso: "an unreadable row", riga: { riga_illeggibile: true }, testo: " — ?" },
-    { caso: "a policy change to quando_serve", riga: riga(1, "politica_rilettura_cambiata", { valore: "quando_serve" }), testo: / — Rilettura prima dell'uscita cambiata: Solo quando serve$/ },
-    { caso: "a policy change to sempre", riga: riga(1, "politica_rilettura_cambiata", { valore: "sempre" }), testo: / — Rilettura prima dell'uscita cambiata: Sempre$/ },
-    { caso: "a policy change to another value", riga: riga(1, "politica_rilettura_cambiata", { valore: "<b>x</b>" }), testo: / — Rilettura prima dell'uscita cambiata: <b>x<\/b>$/ },
+    {
+      caso: "a policy change to quando_serve",
+      riga: riga(1, "politica_rilettura_cambiata", { valore: "quando_serve" }),
+      testo: / — Rilettura prima dell'uscita cambiata: Solo quando serve$/,
+    },
+    {
+      caso: "a policy change to sempre",
+      riga: riga(1, "politica_rilettura_cambiata", { valore: "sempre" }),
+      testo: / — Rilettura prima dell'uscita cambiata: Sempre$/,
+    },
+    {
+      caso: "a policy change to another value",
+      riga: riga(1, "politica_rilettura_cambiata", { valore: "<b>x</b>" }),
+      testo: / — Rilettura prima dell'uscita cambiata: <b>x<\/b>$/,
+    },
     { caso: "an event the catalogue does not name", riga: riga(1, "evento_futuro"), testo: / — evento_futuro$/ },
     { caso: "an event named like an object's own property", riga: riga(1, "toString"), testo: / — toString$/ },
-    { caso: "a time the clock could not give", riga: riga(1, "mapping_creato", { ts: "ts-non-disponibile" }), testo: "Invalid Date — Corrispondenza creata" },
+    {
+      caso: "a time the clock could not give",
+      riga: riga(1, "mapping_creato", { ts: "ts-non-disponibile" }),
+      testo: "Invalid Date — Corrispondenza creata",
+    },
   ])("writes $caso", async ({ riga: r, testo }) => {
     apri({ leggi_registro_audit: registro([r]) });
     await screen.findByText("Ultime operazioni");
-    expect(voci()).toEqual([expect.stringMatching(typeof testo === "string" ? new RegExp(`^${testo.replace(/[?]/g, "\\?")}$`) : testo)]);
+    expect(voci()).toEqual([
+      expect.stringMatching(typeof testo === "string" ? new RegExp(`^${testo.replace(/[?]/g, "\\?")}$`) : testo),
+    ]);
   });
 
   it.each([
-    { caso: "without the first broken row", prima: null, testo: "Attenzione: la catena si interrompe alla riga ?. Il registro è stato modificato o è danneggiato." },
-    { caso: "at row 5", prima: 5, testo: "Attenzione: la catena si interrompe alla riga 5. Il registro è stato modificato o è danneggiato." },
+    {
+      caso: "without the first broken row",
+      prima: null,
+      testo: "Attenzione: la catena si interrompe alla riga ?. Il registro è stato modificato o è danneggiato.",
+    },
+    {
+      caso: "at row 5",
+      prima: 5,
+      testo: "Attenzione: la catena si interrompe alla riga 5. Il registro è stato modificato o è danneggiato.",
+    },
   ])("warns of a broken chain $caso", async ({ prima, testo }) => {
     apri({ leggi_registro_audit: registro(DODICI, { integra: false, prima_riga_rotta: prima }) });
     expect((await screen.findByText(testo)).getAttribute("role")).toBe("alert");
@@ -287,7 +391,11 @@ describe("the audit section", () => {
 
   it.each([
     { caso: "an empty log", risposta: VUOTO, testo: "Nessuna operazione registrata finora." },
-    { caso: "an unreadable log", risposta: fallisce("Registro di audit non disponibile."), testo: "Il registro non è disponibile in questo momento." },
+    {
+      caso: "an unreadable log",
+      risposta: fallisce("Registro di audit non disponibile."),
+      testo: "Il registro non è disponibile in questo momento.",
+    },
   ])("with $caso lists nothing and cannot export", async ({ risposta, testo }) => {
     apri({ leggi_registro_audit: risposta });
     expect(await screen.findByText(testo)).toBeTruthy();
@@ -297,11 +405,33 @@ describe("the audit section", () => {
   });
 
   it.each([
-    { caso: "exported", dialogo: "/tmp/registro.jsonl", comando: 12, messaggio: "Registro esportato: 12 righe.", inviati: [{ destinazione: "/tmp/registro.jsonl" }] },
-    { caso: "a failing command", dialogo: "/tmp/r.jsonl", comando: fallisce("Esportazione non riuscita: disco pieno"), messaggio: "Esportazione non riuscita.", inviati: [{ destinazione: "/tmp/r.jsonl" }] },
-    { caso: "a failing dialog", dialogo: fallisce("Servizio dialogSave non disponibile"), comando: 12, messaggio: "Esportazione non riuscita.", inviati: [] },
+    {
+      caso: "exported",
+      dialogo: "/tmp/registro.jsonl",
+      comando: 12,
+      messaggio: "Registro esportato: 12 righe.",
+      inviati: [{ destinazione: "/tmp/registro.jsonl" }],
+    },
+    {
+      caso: "a failing command",
+      dialogo: "/tmp/r.jsonl",
+      comando: fallisce("Esportazione non riuscita: disco pieno"),
+      messaggio: "Esportazione non riuscita.",
+      inviati: [{ destinazione: "/tmp/r.jsonl" }],
+    },
+    {
+      caso: "a failing dialog",
+      dialogo: fallisce("Servizio dialogSave non disponibile"),
+      comando: 12,
+      messaggio: "Esportazione non riuscita.",
+      inviati: [],
+    },
   ])("exports the log through the save dialog: $caso", async ({ dialogo, comando, messaggio, inviati }) => {
-    const ponte = apri({ leggi_registro_audit: registro(DODICI), dialogSave: dialogo, esporta_registro_audit: comando });
+    const ponte = apri({
+      leggi_registro_audit: registro(DODICI),
+      dialogSave: dialogo,
+      esporta_registro_audit: comando,
+    });
     await screen.findByText("12 operazioni registrate");
     await userEvent.click(esporta());
     expect((await screen.findByText(messaggio)).getAttribute("role")).toBe("status");
@@ -313,7 +443,11 @@ describe("the audit section", () => {
 
   it("clears the previous message when the dialog is cancelled", async () => {
     const risposte = ["/tmp/a.jsonl", null];
-    const ponte = apri({ leggi_registro_audit: registro(DODICI), dialogSave: () => risposte.shift(), esporta_registro_audit: 12 });
+    const ponte = apri({
+      leggi_registro_audit: registro(DODICI),
+      dialogSave: () => risposte.shift(),
+      esporta_registro_audit: 12,
+    });
     await screen.findByText("12 operazioni registrate");
     await userEvent.click(esporta());
     expect(await screen.findByText("Registro esportato: 12 righe.")).toBeTruthy();

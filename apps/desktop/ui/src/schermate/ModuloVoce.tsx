@@ -56,11 +56,7 @@ export function ModuloVoce({ valori, onCambia, modifica, errore, onSalva, onAnnu
           onChange={(e) => cambia("alias", e.target.value)}
         />
         <label htmlFor={`${id}-categoria`}>{t.vocabulary.category}</label>
-        <select
-          id={`${id}-categoria`}
-          value={valori.categoria}
-          onChange={(e) => cambia("categoria", e.target.value)}
-        >
+        <select id={`${id}-categoria`} value={valori.categoria} onChange={(e) => cambia("categoria", e.target.value)}>
           {scelte(CATEGORIE, valori.categoria).map(([valore, etichetta]) => (
             <option key={valore} value={valore}>
               {etichetta}

@@ -181,7 +181,9 @@ describe("the term form", () => {
       attesi: { termine: "Acme", alias: ["A"], priorita: 2.5, note: null },
     },
   ])("sends a new term: $caso", async ({ termine, alias, priorita, note, attesi }) => {
-    const ponte = await apri([], { add_vocabulary_term: (args: Record<string, unknown>) => ({ ...voce("nuova", ""), ...(args.voce as object) }) });
+    const ponte = await apri([], {
+      add_vocabulary_term: (args: Record<string, unknown>) => ({ ...voce("nuova", ""), ...(args.voce as object) }),
+    });
     await userEvent.click(screen.getByRole("button", { name: "Nuovo termine" }));
     scrivi("Termine *", termine);
     scrivi("Alias (separati da virgola)", alias);
@@ -343,7 +345,8 @@ describe("the import panel", () => {
     fireEvent.change(within(modulo()).getByRole("textbox"), { target: { value: "testo incollato" } });
     await userEvent.click(within(modulo()).getByRole("button", { name: "Analizza" }));
     await within(modulo()).findByText("a");
-    for (const termine of ordine) await userEvent.click(within(modulo()).getByRole("checkbox", { name: new RegExp(`^${termine}`) }));
+    for (const termine of ordine)
+      await userEvent.click(within(modulo()).getByRole("checkbox", { name: new RegExp(`^${termine}`) }));
   }
 
   it("adds the ticked suggestions in ticking order, each call after the previous answer", async () => {
@@ -390,14 +393,17 @@ describe("the import panel", () => {
     let n = 0;
     const ponte = await apriImporta({
       suggest_vocabulary_terms: CANDIDATI,
-      add_vocabulary_term: () =>
-        ++n === 2 ? Promise.reject(new Error("disco pieno")) : voce(`id-${n}`, `t${n}`),
+      add_vocabulary_term: () => (++n === 2 ? Promise.reject(new Error("disco pieno")) : voce(`id-${n}`, `t${n}`)),
     });
     await spuntaInOrdine(["c", "a", "b"]);
     await userEvent.click(within(modulo()).getByRole("button", { name: "Aggiungi selezionati" }));
     expect(await screen.findByText("Errore durante l'aggiunta dei termini selezionati.")).toBeTruthy();
     expect(ponte.di("add_vocabulary_term")).toHaveLength(2);
-    expect(within(modulo()).getAllByRole<HTMLInputElement>("checkbox").map((c) => c.checked)).toEqual([true, true, true]);
+    expect(
+      within(modulo())
+        .getAllByRole<HTMLInputElement>("checkbox")
+        .map((c) => c.checked),
+    ).toEqual([true, true, true]);
     expect(within(modulo()).getByText("3 selezionati")).toBeTruthy();
     // The term stored before the failure is listed the next time the screen is shown.
     expect(termini()).toEqual(["Acme"]);
@@ -410,7 +416,11 @@ describe("the import panel", () => {
     expect(within(modulo()).getByText("1 selezionati")).toBeTruthy();
     await userEvent.click(within(modulo()).getByRole("button", { name: "Annulla" }));
     await userEvent.click(screen.getByRole("button", { name: "Importa" }));
-    expect(within(modulo()).getAllByRole<HTMLInputElement>("checkbox").map((c) => c.checked)).toEqual([false, true, false]);
+    expect(
+      within(modulo())
+        .getAllByRole<HTMLInputElement>("checkbox")
+        .map((c) => c.checked),
+    ).toEqual([false, true, false]);
   });
 
   it("shows the failure of an analysis", async () => {

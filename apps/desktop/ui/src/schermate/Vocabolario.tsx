@@ -239,7 +239,9 @@ export function Vocabolario() {
             <li key={voce.id} className={voce.attivo ? "vocabolario-voce" : "vocabolario-voce voce-inattiva"}>
               <div className="vocabolario-voce-testo">
                 <strong>{voce.termine}</strong>
-                {voce.alias.length > 0 && <span className="vocabolario-alias">{`Alias: ${voce.alias.join(", ")}`}</span>}
+                {voce.alias.length > 0 && (
+                  <span className="vocabolario-alias">{`Alias: ${voce.alias.join(", ")}`}</span>
+                )}
                 <span className="vocabolario-dettagli">
                   <span>{`${t.vocabulary.category}: ${voce.categoria}`}</span>
                   <span>{`${t.vocabulary.language}: ${voce.lingua}`}</span>

@@ -109,7 +109,9 @@ describe("le schermate di dizionari, vocabolario e impostazioni", () => {
     expect(geometria.opacita).toBe("rgba(0, 0, 0, 0.6)");
     await p.passo("modulo-termine");
     await clic(bottone("Nuovo termine", NEL_PANNELLO));
-    expect(await attendi(`document.querySelector(".vocabolario-statistiche")?.textContent === "1 attivi su 1"`)).toBe(true);
+    expect(await attendi(`document.querySelector(".vocabolario-statistiche")?.textContent === "1 attivi su 1"`)).toBe(
+      true,
+    );
     expect(await p.sessione.testoDi(".vocabolario-elenco strong")).toBe("Acme Consulting");
     expect(await p.sessione.testoDi(".vocabolario-alias")).toBe("Alias: Acme, ACME Srl");
     // The back end refuses the same term again, naming the stored one: the form shows its text and stays open.
@@ -124,10 +126,16 @@ describe("le schermate di dizionari, vocabolario e impostazioni", () => {
 
   it("switches a term off, drawn faded, and on again", async () => {
     await clic("//ul[contains(@class,'vocabolario-elenco')]//label[normalize-space(.)='Attivo']/input");
-    expect(await attendi(`document.querySelector(".vocabolario-statistiche").textContent === "0 attivi su 1"`)).toBe(true);
-    expect(await p.sessione.esegui(`return getComputedStyle(document.querySelector(".vocabolario-voce")).opacity`)).toBe("0.6");
+    expect(await attendi(`document.querySelector(".vocabolario-statistiche").textContent === "0 attivi su 1"`)).toBe(
+      true,
+    );
+    expect(
+      await p.sessione.esegui(`return getComputedStyle(document.querySelector(".vocabolario-voce")).opacity`),
+    ).toBe("0.6");
     await clic("//ul[contains(@class,'vocabolario-elenco')]//label[normalize-space(.)='Attivo']/input");
-    expect(await attendi(`document.querySelector(".vocabolario-statistiche").textContent === "1 attivi su 1"`)).toBe(true);
+    expect(await attendi(`document.querySelector(".vocabolario-statistiche").textContent === "1 attivi su 1"`)).toBe(
+      true,
+    );
   });
 
   it("imports a suggested term and deletes it after the confirmation dialog", async () => {
@@ -142,7 +150,9 @@ describe("le schermate di dizionari, vocabolario e impostazioni", () => {
     expect(await p.sessione.testoDi(".vocabolario-suggerimenti p")).toBe("1 selezionati");
     await p.passo("pannello-importa");
     await clic(bottone("Aggiungi selezionati", NEL_PANNELLO));
-    expect(await attendi(`document.querySelector(".vocabolario-statistiche").textContent === "2 attivi su 2"`)).toBe(true);
+    expect(await attendi(`document.querySelector(".vocabolario-statistiche").textContent === "2 attivi su 2"`)).toBe(
+      true,
+    );
     await clic(bottone("Annulla", NEL_PANNELLO));
     const righe = await p.sessione.esegui(
       `return [...document.querySelectorAll(".vocabolario-voce")].map((r) => r.textContent)`,
@@ -150,7 +160,9 @@ describe("le schermate di dizionari, vocabolario e impostazioni", () => {
     expect(righe[1]).toContain("Provenienza: ImportTxt");
     rispondi("accetta");
     await clic(`(//ul[contains(@class,'vocabolario-elenco')]//button[@aria-label='Elimina'])[2]`);
-    expect(await attendi(`document.querySelector(".vocabolario-statistiche").textContent === "1 attivi su 1"`)).toBe(true);
+    expect(await attendi(`document.querySelector(".vocabolario-statistiche").textContent === "1 attivi su 1"`)).toBe(
+      true,
+    );
     expect(ultimoVisto()).toBe(
       "messaggio\ttipo=domanda\ttesto=Eliminare questo termine dal vocabolario?\tsecondario=Borealis Trasporti",
     );
@@ -197,7 +209,9 @@ describe("le schermate di dizionari, vocabolario e impostazioni", () => {
     expect(await attendi(`document.querySelector(".impostazioni-ultime + div [role='status']")?.textContent`)).toBe(
       `Registro esportato: ${verifica.righe} righe.`,
     );
-    expect(ultimoVisto()).toMatch(/^file\tazione=salva\t.*\tnome=mirvessa-registro-operazioni\.jsonl\tfiltri=JSON Lines$/);
+    expect(ultimoVisto()).toMatch(
+      /^file\tazione=salva\t.*\tnome=mirvessa-registro-operazioni\.jsonl\tfiltri=JSON Lines$/,
+    );
     expect(readFileSync(destinazione, "utf8").trim().split("\n")).toHaveLength(verifica.righe);
   });
 
