@@ -331,6 +331,9 @@ describe("the import panel", () => {
       target: { value: "  Il cliente Acme e Beta.  " },
     });
     if (massimo !== null) fireEvent.change(within(modulo()).getByRole("spinbutton"), { target: { value: massimo } });
+    // Before any analysis a pasted text without suggestions already reads as no candidate.
+    expect(within(modulo()).getByText(/^Nessun candidato/)).toBeTruthy();
+    expect(ponte.di("suggest_vocabulary_terms")).toEqual([]);
     await userEvent.click(analizza);
     await waitFor(() => expect(ponte.di("suggest_vocabulary_terms")).toHaveLength(1));
     expect(ponte.di("suggest_vocabulary_terms")[0]).toEqual({ text: "  Il cliente Acme e Beta.  ", max: inviato });
