@@ -251,6 +251,24 @@ describe("the retention section", () => {
     expect(eventi).toEqual([]);
   });
 
+  it("tells the window of a choice stored after the screen was left", async () => {
+    const memorizzata = inSospeso<unknown>();
+    const ponte = ponteFinto({
+      leggi_retention: retention(),
+      leggi_politica_rilettura: RILETTURA,
+      leggi_registro_audit: VUOTO,
+      imposta_retention: () => memorizzata.promessa,
+    });
+    const { unmount } = mostra(<Impostazioni />);
+    await waitFor(() => expect(premuti("Scelta attuale")).toEqual(["30 giorni"]));
+    await userEvent.click(screen.getByRole("button", { name: "Non cancellare mai" }));
+    await waitFor(() => expect(ponte.di("imposta_retention")).toHaveLength(1));
+    unmount();
+    memorizzata.risolvi({});
+    await waitFor(() => expect(eventi).toHaveLength(1));
+    expect(ponte.di("leggi_retention")).toHaveLength(1);
+  });
+
   it("drops the confirmation on Annulla, and a later answer decides what shows", async () => {
     const anteprime = [inSospeso<number>(), inSospeso<number>()];
     let n = 0;

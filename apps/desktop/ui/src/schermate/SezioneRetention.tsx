@@ -63,9 +63,11 @@ export function SezioneRetention() {
       if (mostrata.current) setErrore("saveError");
       return;
     }
-    if (!mostrata.current) return;
-    setInAttesa(null);
-    await leggi();
+    // The banner hears of the stored choice also when the screen was left meanwhile.
+    if (mostrata.current) {
+      setInAttesa(null);
+      await leggi();
+    }
     window.dispatchEvent(new Event(EVENTO_RETENTION_CAMBIATA));
   };
 

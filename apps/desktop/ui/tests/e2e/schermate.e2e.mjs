@@ -2,12 +2,13 @@
 // directory: real commands, the real audit log, the dialogs answered by the test build's hook.
 import { existsSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
+import { fileURLToPath } from "node:url";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { avviaProgramma } from "./programma.mjs";
 
-const TESTO = "Il sottoscritto Mario Rossi, codice fiscale RSSMRA85T10H501O, scrive da mario.rossi@example.it.";
+const LETTERA = fileURLToPath(new URL("./documenti/lettera.txt", import.meta.url));
 
 let p;
 beforeAll(async () => {
@@ -71,12 +72,24 @@ async function vai(voceSidebar) {
 }
 
 describe("le schermate di dizionari, vocabolario e impostazioni", () => {
-  it("records one protection and its confirmed re-reading in the audit log", async () => {
-    const { entities } = await comando("detect_entities", { text: TESTO });
-    const protetto = await comando("protect_text", { text: TESTO, entities, mode: "pseudonymize" });
-    const esito = await comando("scan_leak", { protectedText: protetto.protected_text });
-    expect(esito.blocked).toBe(false);
-    await comando("conferma_revisione_argomenti", { protectedText: protetto.protected_text });
+  it("protects a letter in the workspace and confirms its re-reading", async () => {
+    if (await attendi(`document.querySelector(".tutorial")`)) await clic(bottone("Inizia a lavorare"));
+    await p.sessione.esegui(
+      `window.__mirvessaTrascinamento({ type: "enter" });
+       window.__mirvessaTrascinamento({ type: "drop", paths: [arguments[0]] });`,
+      LETTERA,
+    );
+    expect(await attendi(`document.querySelector(".editor-originale").value`)).toContain("Mario Rossi");
+    await clic(bottone("Rileva dati sensibili"));
+    expect(await attendi(`document.querySelector(".badge-ner")`)).toBeTruthy();
+    await clic(bottone("Proteggi testo"));
+    expect(await attendi(`document.querySelector(".vista-protetta")?.textContent`)).toContain("[CODICE_FISCALE_1]");
+    await clic(bottone("Ho riletto il testo protetto: nessun dato personale è rimasto in chiaro"));
+    expect(
+      await attendi(
+        `document.body.innerText.includes("Rilettura confermata da te. Copia ed esportazione sono sbloccate.")`,
+      ),
+    ).toBe(true);
   });
 
   it("lists no dictionary from an empty dictionaries folder", async () => {
