@@ -41,24 +41,35 @@ async function premi(contenitore, nome) {
 const testo = (selettore) =>
   p.sessione.esegui(`return document.querySelector(arguments[0])?.textContent ?? null;`, selettore);
 
-// The first heading of the view shown, once it shows.
-async function titoloMostrato(atteso) {
+// Waits for the frame to show the view `attesa`; answers the view shown then.
+async function vistaMostrata(attesa) {
   const fine = Date.now() + 5_000;
-  let visto = null;
+  let vista = null;
   while (Date.now() < fine) {
-    visto = await p.sessione.esegui(
-      `const h = [...document.querySelectorAll(".shell-content h1")].find((e) => e.offsetParent !== null);
-       return h ? h.textContent : null;`,
-    );
-    if (visto === atteso) return visto;
+    vista = await p.sessione.esegui(`return document.querySelector(".shell-content")?.dataset.vista ?? null;`);
+    if (vista === attesa) break;
     await new Promise((r) => setTimeout(r, 100));
   }
-  return visto;
+  return vista;
 }
+
+// The screen shown in the content area: the workspace's place while it is not hidden, else the
+// screen after it.
+const schermataMostrata = () =>
+  p.sessione.esegui(
+    `const c = [...document.querySelector(".shell-content").children].filter((e) => !e.classList.contains("banner"));
+     const w = c.find((e) => e.classList.contains("vista-workspace"));
+     const altre = c.filter((e) => e !== w);
+     return { workspace: !w.hidden, altre: altre.length };`,
+  );
+
+const evidenziate = () =>
+  p.sessione.esegui(`return [...document.querySelectorAll(".sidebar .voce-nav.attiva")].map((e) => e.textContent);`);
 
 describe("la cornice", () => {
   it("starts on the tutorial, with neither banner on a fresh data directory", async () => {
-    expect(await titoloMostrato("Come funziona")).toBe("Come funziona");
+    expect(await vistaMostrata("tutorial")).toBe("tutorial");
+    expect(await testo(".tutorial h1")).toBe("Come funziona");
     const retention = await comando("leggi_retention");
     expect(retention.ok.politica).toEqual({ tipo: "giorni", giorni: 30 });
     const aggiornamenti = await comando("controlla_aggiornamenti");
@@ -72,29 +83,26 @@ describe("la cornice", () => {
     expect(await testo(".badge-dizionari")).toBe("0");
     await p.passo("tutorial");
     await premi(".tutorial", "Inizia a lavorare");
-    expect(await titoloMostrato("Workspace")).toBe("Workspace");
+    expect(await vistaMostrata("workspace")).toBe("workspace");
+    expect(await schermataMostrata()).toEqual({ workspace: true, altre: 0 });
     await p.passo("workspace");
   });
 
   it.each([
-    [".sidebar", "Dizionari di settore", "Dizionari di settore", "dizionari"],
-    [".sidebar", "Vocabolario personale", "Vocabolario personale", "vocabolario"],
-    [".sidebar", "Workspace", "Workspace", "di-nuovo-workspace"],
-    [".top-bar", "Glossario esteso0", "Dizionari di settore", "dal-glossario"],
-  ])("%s \"%s\" shows %s", async (contenitore, pulsante, titolo, passo) => {
+    [".sidebar", "Dizionari di settore", "dictionaries", ["Dizionari di settore"], "dizionari"],
+    [".sidebar", "Vocabolario personale", "vocabulary", ["Vocabolario personale"], "vocabolario"],
+    [".sidebar", "Workspace", "workspace", ["Workspace"], "di-nuovo-workspace"],
+    [".top-bar", "Glossario esteso0", "dictionaries", ["Dizionari di settore"], "dal-glossario"],
+    [".menu-utente", "Impostazioni", "settings", [], "impostazioni"],
+    [".menu-utente", "Come funziona", "tutorial", [], "tutorial-dal-menu"],
+  ])('%s "%s" shows %s', async (contenitore, pulsante, vista, voci, passo) => {
+    if (contenitore === ".menu-utente") await premi(".top-bar", "Menu utente");
     await premi(contenitore, pulsante);
-    expect(await titoloMostrato(titolo)).toBe(titolo);
-    await p.passo(passo);
-  });
-
-  it.each([
-    ["Impostazioni", "Impostazioni", "impostazioni"],
-    ["Come funziona", "Come funziona", "tutorial-dal-menu"],
-  ])("the user menu's \"%s\" shows %s, with no sidebar entry highlighted", async (voce, titolo, passo) => {
-    await premi(".top-bar", "Menu utente");
-    await premi(".menu-utente", voce);
-    expect(await titoloMostrato(titolo)).toBe(titolo);
-    expect(await p.sessione.esegui(`return document.querySelectorAll(".sidebar .attiva").length;`)).toBe(0);
+    expect(await vistaMostrata(vista)).toBe(vista);
+    expect(await schermataMostrata()).toEqual(
+      vista === "workspace" ? { workspace: true, altre: 0 } : { workspace: false, altre: 1 },
+    );
+    expect(await evidenziate()).toEqual(voci);
     await p.passo(passo);
   });
 
@@ -117,7 +125,7 @@ print(c.total_changes)`,
     expect(await testo(".banner-retention strong")).toBe("Scegli per quanto tempo conservare i documenti");
     await p.passo("banner-retention");
     await premi(".banner-retention", "Scegli ora");
-    expect(await titoloMostrato("Impostazioni")).toBe("Impostazioni");
+    expect(await vistaMostrata("settings")).toBe("settings");
     expect(await testo(".banner-retention strong")).toBe("Scegli per quanto tempo conservare i documenti");
   });
 
