@@ -85,7 +85,7 @@ WebKitWebDriver --port="$port" >"$scratch/driver.log" 2>&1 &
 driver_pid=$!
 base="http://127.0.0.1:$port"
 for _ in $(seq 50); do curl -s -m 1 "$base/status" >/dev/null && break; sleep 0.1; done
-req() { curl -s -m 15 -X "$1" -H 'Content-Type: application/json' "$base$2" ${3:+-d "$3"}; }
+req() { curl -s -m 60 -X "$1" -H 'Content-Type: application/json' "$base$2" ${3:+-d "$3"}; }
 valore() { /usr/bin/python3 -c 'import json,sys; v=json.load(sys.stdin).get("value"); print(v if isinstance(v,str) else json.dumps(v))'; }
 
 session=$(req POST /session "{\"capabilities\":{\"alwaysMatch\":{\"webkitgtk:browserOptions\":{\"binary\":\"$scratch/avvio.sh\",\"args\":[\"--automation\"]}}}}")

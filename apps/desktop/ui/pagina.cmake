@@ -56,13 +56,15 @@ target_link_libraries(mirvessa_pagina PUBLIC mirvessa::desktop)
 if(MIRVESSA_TESTS)
   add_test(NAME ui_unit COMMAND ${MIRVESSA_NODE} node_modules/vitest/vitest.mjs run
            WORKING_DIRECTORY ${MIRVESSA_UI})
-  set_tests_properties(ui_unit PROPERTIES LABELS desktop TIMEOUT 300)
+  # The page's tests and the two that drive the program take turns: each fills the cores it finds,
+  # and side by side on a small machine their waits ran out.
+  set_tests_properties(ui_unit PROPERTIES LABELS desktop TIMEOUT 600 RESOURCE_LOCK pagina)
 endif()
 
 # The end-to-end tests drive the built program (scripts/ui-e2e).
 if(MIRVESSA_TESTS)
   include(MirvessaPython)
   add_test(NAME ui_e2e COMMAND ${CMAKE_SOURCE_DIR}/scripts/ui-e2e $<TARGET_FILE:mirvessa>)
-  set_tests_properties(ui_e2e PROPERTIES LABELS desktop TIMEOUT 300
+  set_tests_properties(ui_e2e PROPERTIES LABELS desktop TIMEOUT 900 RESOURCE_LOCK pagina
     ENVIRONMENT "MIRVESSA_NER_PYTHON=${Python3_EXECUTABLE};MIRVESSA_NER_SCRIPT=${CMAKE_SOURCE_DIR}/core/detection/tests/riconoscitore_finto.py")
 endif()

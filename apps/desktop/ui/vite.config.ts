@@ -17,5 +17,7 @@ export default defineConfig({
   test: {
     environment: "jsdom",
     include: ["src/**/*.test.{ts,tsx}"],
+    // A loaded machine (the C++ tests run beside these) makes a screen's test many times slower.
+    testTimeout: 30_000,
   },
 });
