@@ -70,11 +70,11 @@ struct Riconosciuto {
   std::vector<Lacuna> lacune;
 };
 
-// The image-only pages of a PDF: a page whose images were all read loses its gap once some text
-// was recognised; a page with images that could not be read keeps its gap with the reason, so
-// the coverage never calls complete a page that was not read.
-Riconosciuto pagine_pdf(const ocr::Motore& motore, const std::string& percorso, std::vector<Lacuna> lacune) {
-  const auto pagine = motore.leggi_pagine_pdf(percorso);
+// The image-only pages of a PDF or of a multi-page image: a page whose images were all read loses
+// its gap once some text was recognised; a page with images that could not be read keeps its gap
+// with the reason, so the coverage never calls complete a page that was not read.
+Riconosciuto pagine_lette(const std::expected<std::vector<ocr::PaginaLetta>, ocr::ErroreOcr>& pagine,
+                          std::vector<Lacuna> lacune) {
   if (!pagine) return {{}, std::move(lacune)};
   const auto lettura = ocr::unisci(*pagine);
   const std::string testo = lettura && !vuoto(lettura->testo) ? lettura->testo : std::string();
@@ -119,9 +119,14 @@ Esito documento_caricato(LoadedDocument documento, const std::string& percorso,
   bool da_ocr = false;
   if (con_immagini) {
     if (const auto& motore = fornitore(); motore) {
-      Riconosciuto riconosciuto = documento.format == documents::DocumentFormat::Immagine
-                                      ? immagine(*motore, percorso, lacune)
-                                      : pagine_pdf(*motore, percorso, lacune);
+      Riconosciuto riconosciuto;
+      if (documento.format != documents::DocumentFormat::Immagine) {
+        riconosciuto = pagine_lette(motore->leggi_pagine_pdf(percorso), lacune);
+      } else if (documento.pages > 1) {
+        riconosciuto = pagine_lette(motore->leggi_pagine_immagine(percorso), lacune);
+      } else {
+        riconosciuto = immagine(*motore, percorso, lacune);
+      }
       if (!riconosciuto.testo.empty()) {
         documento.text += INTESTAZIONE_OCR;
         documento.text += riconosciuto.testo;

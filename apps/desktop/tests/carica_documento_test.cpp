@@ -176,6 +176,43 @@ TEST_F(Caricamento, ImmagineLeggibile) {
   EXPECT_EQ(json::scrivi((*esito)["copertura"]), R"({"esito":"completa"})");
 }
 
+// A TIFF of several pages is read page by page; past the intake's page limit the rest stays a gap.
+TEST_F(Caricamento, TiffDiPiuPagine) {
+  const auto iban = ocr::prova::testo_rgb(ocr::prova::IBAN, 10);
+  const auto email = ocr::prova::testo_rgb(ocr::prova::EMAIL, 10);
+  std::vector<ocr::prova::ImmagineRgb> oltre_cento{iban};
+  oltre_cento.resize(101, ocr::prova::bianca(8, 8));
+  struct Caso {
+    const char* nome;
+    std::vector<ocr::prova::ImmagineRgb> pagine;
+    std::vector<std::string_view> testi;
+    std::string copertura;
+  };
+  const Caso casi[] = {
+      {"due_pagine.tif", {iban, email}, {ocr::prova::IBAN, ocr::prova::EMAIL}, R"({"esito":"completa"})"},
+      {"oltre_cento.tif",
+       oltre_cento,
+       {ocr::prova::IBAN},
+       R"({"esito":"parziale","lacune":[{"tipo":"lettura_troncata","dove":"pagina 101","motivo":"il file ha )"
+       R"(101 pagine: se ne leggono al massimo 100"}]})"},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    const auto letto =
+        carica_documento(file(caso.nome, ocr::prova::tiff(caso.pagine)).string(), fornitore(motore_di_prova));
+    ASSERT_TRUE(letto.has_value()) << letto.error();
+    const std::string testo = (*letto)["text"];
+    EXPECT_TRUE(testo.starts_with(INTESTAZIONE_OCR)) << testo;
+    for (const std::string_view atteso : caso.testi)
+      EXPECT_NE(testo.find(atteso), std::string::npos) << testo;
+    EXPECT_EQ((*letto)["format"], "immagine");
+    EXPECT_EQ((*letto)["pages"], caso.pagine.size());
+    EXPECT_EQ((*letto)["pages_estimated"], false);
+    EXPECT_EQ((*letto)["da_ocr"], true);
+    EXPECT_EQ(json::scrivi((*letto)["copertura"]), caso.copertura);
+  }
+}
+
 TEST_F(Caricamento, PdfConPagineScansionate) {
   PaginaDiProva testo{{}, {}, {"Pagina di testo con il contratto"}};
   PaginaDiProva illeggibile{{}, {}, {"Testo nascosto"}};

@@ -3,6 +3,7 @@
 #include <leptonica/allheaders.h>
 
 #include <array>
+#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <mutex>
@@ -24,6 +25,9 @@ namespace mirvessa::documents::immagini {
 namespace {
 
 constexpr std::string_view NON_LEGGIBILE = "immagine non leggibile o formato non valido";
+constexpr std::string_view DA_RICONOSCERE =
+    "il contenuto è una fotografia o una scansione: il testo va letto con il riconoscimento ottico";
+constexpr std::string_view PAGINA_ILLEGGIBILE = "la pagina non si è lasciata leggere";
 constexpr std::uint64_t MEBIBYTE = 1'048'576;
 
 struct LiberaPix {
@@ -62,13 +66,81 @@ std::optional<l_int32> formato_accettato(std::string_view byte) {
   return std::nullopt;
 }
 
+bool entro_i_limiti(std::uint64_t larghezza, std::uint64_t altezza) {
+  return larghezza <= LIMITE_LATO && altezza <= LIMITE_LATO && larghezza * altezza <= LIMITE_AREA;
+}
+
+std::string oltre_i_limiti(std::string_view cosa, std::uint64_t larghezza, std::uint64_t altezza) {
+  return fmt::format("{} è di {}×{} pixel (il limite è {} megapixel e {} pixel per lato)", cosa, larghezza,
+                     altezza, LIMITE_AREA / 1'000'000, LIMITE_LATO);
+}
+
 std::expected<void, DocumentError> controlla_dimensioni(std::uint64_t larghezza, std::uint64_t altezza) {
-  if (larghezza > LIMITE_LATO || altezza > LIMITE_LATO || larghezza * altezza > LIMITE_AREA) {
-    return std::unexpected(DocumentError::safety_limit(
-        fmt::format("l'immagine è di {}×{} pixel (il limite è {} megapixel e {} pixel per lato)", larghezza,
-                    altezza, LIMITE_AREA / 1'000'000, LIMITE_LATO)));
+  if (!entro_i_limiti(larghezza, altezza)) {
+    return std::unexpected(DocumentError::safety_limit(oltre_i_limiti("l'immagine", larghezza, altezza)));
   }
   return {};
+}
+
+bool e_tiff(std::string_view byte) {
+  const auto formato = formato_accettato(byte);
+  return formato && L_FORMAT_IS_TIFF(*formato);
+}
+
+// The header of page `indice` of a TIFF: nothing when it passes the limits, else why not (for a gap).
+std::optional<std::string> pagina_fuori_regola(std::string_view byte, std::size_t indice) {
+  l_int32 larghezza = 0, altezza = 0, bit = 0, campioni = 0, risoluzione = 0, mappa = 0, formato = 0;
+  if (readHeaderMemTiff(dati(byte), byte.size(), static_cast<l_int32>(indice), &larghezza, &altezza, &bit,
+                        &campioni, &risoluzione, &mappa, &formato) != 0 ||
+      larghezza <= 0 || altezza <= 0) {
+    return std::string(PAGINA_ILLEGGIBILE);
+  }
+  const auto l = static_cast<std::uint64_t>(larghezza);
+  const auto a = static_cast<std::uint64_t>(altezza);
+  if (!entro_i_limiti(l, a)) return oltre_i_limiti("la pagina", l, a);
+  return std::nullopt;
+}
+
+// The gaps of a TIFF of `pagine` pages: each page read for OCR, or unreadable; the pages past
+// PAGINE_MASSIME together.
+std::vector<Lacuna> lacune_delle_pagine(std::string_view byte, std::size_t pagine) {
+  std::vector<Lacuna> lacune;
+  for (std::size_t i = 0; i < std::min(pagine, PAGINE_MASSIME); ++i) {
+    std::string dove = fmt::format("pagina {}", i + 1);
+    if (auto motivo = pagina_fuori_regola(byte, i)) {
+      lacune.push_back({TipoLacuna::parte_illegibile, std::move(dove), std::move(*motivo)});
+    } else {
+      lacune.push_back({TipoLacuna::pagina_solo_immagine, std::move(dove), std::string(DA_RICONOSCERE)});
+    }
+  }
+  if (pagine > PAGINE_MASSIME) {
+    std::string dove = pagine == PAGINE_MASSIME + 1
+                           ? fmt::format("pagina {}", pagine)
+                           : fmt::format("pagine da {} a {}", PAGINE_MASSIME + 1, pagine);
+    lacune.push_back(
+        {TipoLacuna::lettura_troncata, std::move(dove),
+         fmt::format("il file ha {} pagine: se ne leggono al massimo {}", pagine, PAGINE_MASSIME)});
+  }
+  return lacune;
+}
+
+// A decoded picture within the decoder's limits: one that disagrees with its own header is checked again.
+std::expected<Pix, DocumentError> entro_l_allocazione(Pix pix) {
+  if (!pix) return std::unexpected(non_leggibile());
+  const auto larghezza = static_cast<std::uint64_t>(pixGetWidth(pix.get()));
+  const auto altezza = static_cast<std::uint64_t>(pixGetHeight(pix.get()));
+  if (larghezza == 0 || altezza == 0 || larghezza > LIMITE_LATO || altezza > LIMITE_LATO ||
+      larghezza * altezza * 4 > LIMITE_ALLOCAZIONE) {
+    return std::unexpected(non_leggibile());
+  }
+  return pix;
+}
+
+std::expected<ImmagineRgb, DocumentError> in_rgb(Pix pix) {
+  if (!pix) return std::unexpected(non_leggibile());
+  Pix rgb(pixConvertTo32(pix.get()));
+  if (!rgb) return std::unexpected(non_leggibile());
+  return da_pix_32(rgb.get());
 }
 
 // The value's bytes as the file holds them (a comment is not re-encoded).
@@ -272,11 +344,14 @@ std::expected<LoadedDocument, DocumentError> carica(std::string_view byte) {
          "ma "
          "il file ORIGINALE conserva le coordinate: non condividerlo senza rimuovere i metadati."});
   }
-  documento.copertura =
-      Copertura::da({{TipoLacuna::pagina_solo_immagine, "immagine",
-                      "il contenuto è una fotografia o una scansione: il testo va letto con "
-                      "il riconoscimento ottico"}});
-  documento.pages = 1;
+  const std::size_t pagine = numero_pagine(byte);
+  if (pagine > 1) {
+    documento.copertura = Copertura::da(lacune_delle_pagine(byte, pagine));
+  } else {
+    documento.copertura =
+        Copertura::da({{TipoLacuna::pagina_solo_immagine, "immagine", std::string(DA_RICONOSCERE)}});
+  }
+  documento.pages = pagine;
   documento.pages_estimated = false;
   documento.format = DocumentFormat::Immagine;
   return documento;
@@ -286,23 +361,49 @@ std::expected<ImmagineRgb, DocumentError> immagine_orientata(const std::filesyst
   const auto byte = leggi_file(percorso);
   if (!byte) return std::unexpected(byte.error());
   if (auto esito = controlla(*byte); !esito) return std::unexpected(esito.error());
-  const LettoExif exif = leggi_exif(*byte);
+  // The TIFF decoder turns the page by its own orientation field, the one EXIF names too.
+  LettoExif exif;
+  if (!e_tiff(*byte)) exif = leggi_exif(*byte);
 
-  // The header passed the limits; a decoder that disagrees with its own header is checked again.
-  Pix pix(pixReadMem(dati(*byte), byte->size()));
-  if (!pix) return std::unexpected(non_leggibile());
-  const auto larghezza = static_cast<std::uint64_t>(pixGetWidth(pix.get()));
-  const auto altezza = static_cast<std::uint64_t>(pixGetHeight(pix.get()));
-  if (larghezza == 0 || altezza == 0 || larghezza > LIMITE_LATO || altezza > LIMITE_LATO ||
-      larghezza * altezza * 4 > LIMITE_ALLOCAZIONE) {
-    return std::unexpected(non_leggibile());
+  auto pix = entro_l_allocazione(Pix(pixReadMem(dati(*byte), byte->size())));
+  if (!pix) return std::unexpected(pix.error());
+  return in_rgb(orienta(std::move(*pix), exif.orientamento));
+}
+
+std::size_t numero_pagine(std::string_view byte) {
+  silenzia_librerie();
+  if (!e_tiff(byte)) return 1;
+  std::FILE* flusso = fopenReadFromMemory(dati(byte), byte.size());
+  if (flusso == nullptr) return 1;
+  l_int32 pagine = 0;
+  const bool contate = tiffGetCount(flusso, &pagine) == 0;
+  std::fclose(flusso);
+  return contate && pagine > 1 ? static_cast<std::size_t>(pagine) : 1;
+}
+
+std::expected<void, DocumentError> per_ogni_pagina(
+    const std::filesystem::path& percorso,
+    const std::function<bool(std::size_t, std::expected<ImmagineRgb, DocumentError>)>& visita) {
+  const auto byte = leggi_file(percorso);
+  if (!byte) return std::unexpected(byte.error());
+  if (auto esito = controlla(*byte); !esito) return std::unexpected(esito.error());
+  const std::size_t pagine = numero_pagine(*byte);
+  if (pagine == 1) {
+    visita(1, immagine_orientata(percorso));
+    return {};
   }
-  pix = orienta(std::move(pix), exif.orientamento);
-  if (!pix) return std::unexpected(non_leggibile());
-  Pix rgb(pixConvertTo32(pix.get()));
-  if (!rgb) return std::unexpected(non_leggibile());
-
-  return da_pix_32(rgb.get());
+  // Every page is decoded apart: no more than one decoded page is held here at a time.
+  for (std::size_t i = 0; i < std::min(pagine, PAGINE_MASSIME); ++i) {
+    std::expected<ImmagineRgb, DocumentError> pagina = std::unexpected(non_leggibile());
+    if (auto motivo = pagina_fuori_regola(*byte, i)) {
+      pagina = std::unexpected(DocumentError::unreadable(std::move(*motivo)));
+    } else if (auto pix = entro_l_allocazione(
+                   Pix(pixReadMemTiff(dati(*byte), byte->size(), static_cast<l_int32>(i))))) {
+      pagina = in_rgb(std::move(*pix));
+    }
+    if (!visita(i + 1, std::move(pagina))) break;
+  }
+  return {};
 }
 
 ImmagineRgb da_pix_32(::Pix* pix) {

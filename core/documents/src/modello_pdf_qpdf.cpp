@@ -1,12 +1,16 @@
 #include <qpdf/Buffer.hh>
+#include <qpdf/BufferInputSource.hh>
 #include <qpdf/Pipeline.hh>
 #include <qpdf/QPDF.hh>
 #include <qpdf/QPDFExc.hh>
 #include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
+#include <qpdf/QPDFTokenizer.hh>
+#include <qpdf/QUtil.hh>
 
 #include <algorithm>
+#include <cstdio>
 #include <set>
 #include <stdexcept>
 #include <utility>
@@ -17,46 +21,57 @@ namespace mirvessa::documents::pdf {
 
 namespace {
 
-// Keeps what the filters write up to a cap; one byte past it stops the decoding, so a compressed
-// bomb is never inflated whole.
+// Keeps what the filters write up to a cap, or only counts it; one byte past the cap stops the
+// decoding, so a compressed bomb is never inflated whole.
 class PipelineLimitata : public Pipeline {
  public:
-  PipelineLimitata(std::string& uscita, std::size_t limite)
+  PipelineLimitata(std::string* uscita, std::size_t limite)
       : Pipeline("limitata", nullptr), uscita_(uscita), limite_(limite) {}
 
   void write(unsigned char const* dati, std::size_t lunghezza) override {
     if (superato_) return;
-    const std::size_t spazio = limite_ + 1 - uscita_.size();
+    const std::size_t spazio = limite_ + 1 - scritti_;
+    const std::size_t presi = std::min(lunghezza, spazio);
+    if (uscita_ != nullptr) uscita_->append(reinterpret_cast<const char*>(dati), presi);
+    scritti_ += presi;
     if (lunghezza >= spazio) {
-      uscita_.append(reinterpret_cast<const char*>(dati), spazio);
       superato_ = true;
       throw std::length_error("flusso oltre il limite");
     }
-    uscita_.append(reinterpret_cast<const char*>(dati), lunghezza);
   }
   void finish() override {}
 
   bool superato() const { return superato_; }
+  std::size_t scritti() const { return scritti_; }
 
  private:
-  std::string& uscita_;
+  std::string* uscita_;
   std::size_t limite_;
+  std::size_t scritti_ = 0;
   bool superato_ = false;
 };
 
-// Stream data decoded through the general filters, stopping once `limite` bytes are passed (the
-// result then holds limite + 1 bytes); nullopt when decoding fails.
-std::optional<std::string> dati_flusso(QPDFObjectHandle flusso, std::size_t limite) {
-  std::string uscita;
-  PipelineLimitata pipeline(uscita, limite);
+// Decodes `flusso` into `pipeline`: false when decoding fails before the cap.
+bool decodifica(QPDFObjectHandle flusso, PipelineLimitata& pipeline) {
   try {
     const bool riuscito = flusso.pipeStreamData(&pipeline, 0, qpdf_dl_generalized, true, false);
-    if (pipeline.superato()) return uscita;
-    if (!riuscito) return std::nullopt;
+    return riuscito || pipeline.superato();
   } catch (const std::exception&) {
-    if (pipeline.superato()) return uscita;
-    return std::nullopt;
+    return pipeline.superato();
   }
+}
+
+// Stream data decoded through the general filters, stopping once `limite` bytes are passed (the
+// result then holds limite + 1 bytes); nullopt when decoding fails. The data is first only
+// counted, so that the result is written once into memory of its own size: on a content of tens
+// of megabytes, the copies of a growing string cost many times more than inflating twice.
+std::optional<std::string> dati_flusso(QPDFObjectHandle flusso, std::size_t limite) {
+  PipelineLimitata conteggio(nullptr, limite);
+  if (!decodifica(flusso, conteggio)) return std::nullopt;
+  std::string uscita;
+  uscita.reserve(conteggio.scritti());
+  PipelineLimitata pipeline(&uscita, limite);
+  if (!decodifica(flusso, pipeline)) return std::nullopt;
   return uscita;
 }
 
@@ -84,11 +99,12 @@ void descrivi(QPDFObjectHandle oggetto, Valore& valore) {
   }
 }
 
-class Raccoglitore : public QPDFObjectHandle::ParserCallbacks {
+// Gathers the operands of each operation and hands the operation to `visita`.
+class Raccoglitore {
  public:
   explicit Raccoglitore(const std::function<bool(const Operazione&)>& visita) : visita_(visita) {}
 
-  void handleObject(QPDFObjectHandle oggetto) override {
+  void oggetto(QPDFObjectHandle oggetto) {
     bool operatore = false;
     try {
       operatore = oggetto.isOperator();
@@ -101,14 +117,15 @@ class Raccoglitore : public QPDFObjectHandle::ParserCallbacks {
       operazione_.leggibile = false;
     }
     if (!operatore) return;
-    const bool continua = visita_(operazione_);
+    fermato_ = !visita_(operazione_);
     operazione_.operandi.clear();
     operazione_.numero_operandi = 0;
     operazione_.scartati_tutti_numeri = true;
     operazione_.leggibile = true;
-    if (!continua) terminateParsing();
   }
-  void handleEOF() override {}
+
+  // Whether a visit asked to stop.
+  bool fermato() const { return fermato_; }
 
  private:
   void aggiungi_operando(QPDFObjectHandle oggetto) {
@@ -127,6 +144,154 @@ class Raccoglitore : public QPDFObjectHandle::ParserCallbacks {
 
   const std::function<bool(const Operazione&)>& visita_;
   Operazione operazione_;
+  bool fermato_ = false;
+};
+
+// Nesting of arrays and dictionaries past which the library's parser gives a null.
+constexpr std::size_t ANNIDAMENTO_MASSIMO = 500;
+
+// Page content parsed into objects as the library's own content parser makes them, over the text
+// where it lies: that parser first copies the content out of its stream twice, which on a content
+// of tens of megabytes costs more than all the rest of the reading. The tokens are the library's;
+// the objects are put together by its rules: a word is an operator; a bad token, a brace or a
+// stray closing token is a null, and so is an object after more than five of them without four
+// good tokens between; nesting past 500 levels is a null; the end of the text ends the content,
+// inside an array or a dictionary too. Dictionaries are kept empty: operations read none of their
+// entries.
+class Analisi {
+ public:
+  Analisi(const std::string& testo, Raccoglitore& raccoglitore)
+      : buffer_(reinterpret_cast<unsigned char*>(const_cast<char*>(testo.data())), testo.size()),
+        ingresso_(std::make_shared<BufferInputSource>("contenuto", &buffer_)),
+        lunghezza_(static_cast<qpdf_offset_t>(testo.size())),
+        raccoglitore_(raccoglitore) {
+    tokenizer_.allowEOF();
+  }
+
+  void esegui() {
+    while (ingresso_->tell() < lunghezza_) {
+      // The object starts at the next token, past blanks and comments.
+      tokenizer_.readToken(ingresso_, "contenuto", true);
+      ingresso_->seek(ingresso_->getLastOffset(), SEEK_SET);
+      std::optional<QPDFObjectHandle> letto = oggetto();
+      if (!letto) return;
+      const bool immagine = letto->isOperator() && letto->getOperatorValue() == "ID";
+      raccoglitore_.oggetto(*letto);
+      if (raccoglitore_.fermato()) return;
+      if (!immagine) continue;
+      // An inline image's data runs from the character after "ID" to "EI".
+      char spazio = 0;
+      ingresso_->read(&spazio, 1);
+      tokenizer_.expectInlineImage(ingresso_);
+      const QPDFTokenizer::Token dati = tokenizer_.readToken(ingresso_, "contenuto", true);
+      if (dati.getType() == QPDFTokenizer::tt_bad) continue;
+      raccoglitore_.oggetto(QPDFObjectHandle::newInlineImage(dati.getValue()));
+      if (raccoglitore_.fermato()) return;
+    }
+  }
+
+ private:
+  struct Livello {
+    bool dizionario = false;
+    std::vector<QPDFObjectHandle> elementi;
+  };
+
+  // The next object; nullopt at the end of the text.
+  std::optional<QPDFObjectHandle> oggetto() {
+    std::vector<Livello> aperti;
+    int cattivi = 0;
+    int buoni = 0;
+    for (;;) {
+      const QPDFTokenizer::Token token = tokenizer_.readToken(ingresso_, "contenuto", true);
+      enum class Passo { cima, dentro, aperto, chiuso };
+      Passo passo = aperti.empty() ? Passo::cima : Passo::dentro;
+      bool cattivo = false;
+      QPDFObjectHandle letto;
+      switch (token.getType()) {
+        case QPDFTokenizer::tt_eof:
+          return std::nullopt;
+        case QPDFTokenizer::tt_array_close:
+        case QPDFTokenizer::tt_dict_close: {
+          const bool dizionario = token.getType() == QPDFTokenizer::tt_dict_close;
+          if (!aperti.empty() && aperti.back().dizionario == dizionario) {
+            passo = Passo::chiuso;
+          } else {
+            cattivo = true;
+          }
+          break;
+        }
+        case QPDFTokenizer::tt_array_open:
+        case QPDFTokenizer::tt_dict_open:
+          if (aperti.size() >= ANNIDAMENTO_MASSIMO) {
+            cattivo = true;
+            passo = Passo::cima;
+          } else {
+            aperti.push_back({token.getType() == QPDFTokenizer::tt_dict_open, {}});
+            passo = Passo::aperto;
+          }
+          break;
+        case QPDFTokenizer::tt_bool:
+          letto = QPDFObjectHandle::newBool(token.getValue() == "true");
+          break;
+        case QPDFTokenizer::tt_null:
+          break;
+        case QPDFTokenizer::tt_integer:
+          letto = QPDFObjectHandle::newInteger(QUtil::string_to_ll(token.getValue().c_str()));
+          break;
+        case QPDFTokenizer::tt_real:
+          letto = QPDFObjectHandle::newReal(token.getValue());
+          break;
+        case QPDFTokenizer::tt_name:
+          letto = QPDFObjectHandle::newName(token.getValue());
+          break;
+        case QPDFTokenizer::tt_string:
+          letto = QPDFObjectHandle::newString(token.getValue());
+          break;
+        case QPDFTokenizer::tt_word:
+          letto = QPDFObjectHandle::newOperator(token.getValue());
+          break;
+        default:  // a bad token, a brace
+          cattivo = true;
+          break;
+      }
+      if (cattivo) {
+        ++cattivi;
+        buoni = 0;
+      } else if (++buoni > 3) {
+        buoni = 0;
+        cattivi = 0;
+      }
+      if (cattivi > 5) {
+        passo = Passo::cima;
+        letto = QPDFObjectHandle();
+      }
+      if (!letto.isInitialized()) letto = QPDFObjectHandle::newNull();
+      switch (passo) {
+        case Passo::cima:
+          return letto;
+        case Passo::dentro:
+          aperti.back().elementi.push_back(letto);
+          break;
+        case Passo::aperto:
+          break;
+        case Passo::chiuso: {
+          Livello chiuso = std::move(aperti.back());
+          aperti.pop_back();
+          QPDFObjectHandle composto = chiuso.dizionario ? QPDFObjectHandle::newDictionary()
+                                                        : QPDFObjectHandle::newArray(chiuso.elementi);
+          if (aperti.empty()) return composto;
+          aperti.back().elementi.push_back(composto);
+          break;
+        }
+      }
+    }
+  }
+
+  Buffer buffer_;
+  std::shared_ptr<InputSource> ingresso_;
+  qpdf_offset_t lunghezza_;
+  QPDFTokenizer tokenizer_;
+  Raccoglitore& raccoglitore_;
 };
 
 }  // namespace
@@ -319,15 +484,8 @@ bool Pagine::oltre_il_limite_del_documento() const {
 bool Pagine::per_ogni_operazione(const std::string& testo,
                                  const std::function<bool(const Operazione&)>& visita) {
   try {
-    // A stream of a scratch document over the text itself: nothing is copied, and nothing stays
-    // behind in the document after the walk.
-    QPDF appoggio;
-    appoggio.emptyPDF();
-    auto buffer = std::make_shared<Buffer>(reinterpret_cast<unsigned char*>(const_cast<char*>(testo.data())),
-                                           testo.size());
-    QPDFObjectHandle flusso = QPDFObjectHandle::newStream(&appoggio, buffer);
     Raccoglitore raccoglitore(visita);
-    QPDFObjectHandle::parseContentStream(flusso, &raccoglitore);
+    Analisi(testo, raccoglitore).esegui();
     return true;
   } catch (const std::exception&) {
     return false;

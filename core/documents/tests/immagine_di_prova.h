@@ -8,6 +8,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wdeprecated-declarations"
@@ -38,6 +40,45 @@ inline std::string immagine(l_int32 formato, int larghezza, int altezza,
 
 inline std::string immagine(l_int32 formato, int larghezza = 4, int altezza = 2) {
   return immagine(formato, larghezza, altezza, [](int, int) { return 0x808080u; });
+}
+
+// A TIFF of one grey page per (width, height), written by leptonica.
+inline std::string tiff_di_pagine(const std::vector<std::pair<int, int>>& pagine) {
+  PIXA* pixa = pixaCreate(static_cast<l_int32>(pagine.size()));
+  for (const auto& [larghezza, altezza] : pagine) {
+    PIX* pix = pixCreate(larghezza, altezza, 8);
+    pixSetAllArbitrary(pix, 128);
+    pixaAddPix(pixa, pix, L_INSERT);
+  }
+  l_uint8* dati = nullptr;
+  size_t lunghezza = 0;
+  const l_int32 esito = pixaWriteMemMultipageTiff(&dati, &lunghezza, pixa);
+  pixaDestroy(&pixa);
+  std::string byte = esito == 0 ? std::string(reinterpret_cast<char*>(dati), lunghezza) : std::string();
+  lept_free(dati);
+  return byte;
+}
+
+// A one-page TIFF of w × h whose own orientation field is `orientamento`.
+inline std::string tiff_orientato(int larghezza, int altezza, int orientamento) {
+  PIX* pix = pixCreate(larghezza, altezza, 32);
+  NUMA* etichette = numaCreate(1);
+  numaAddNumber(etichette, 274);  // Orientation
+  SARRAY* valori = sarrayCreate(1);
+  sarrayAddString(valori, std::to_string(orientamento).c_str(), L_COPY);
+  SARRAY* tipi = sarrayCreate(1);
+  sarrayAddString(tipi, "l_uint16", L_COPY);
+  l_uint8* dati = nullptr;
+  size_t lunghezza = 0;
+  const l_int32 esito =
+      pixWriteMemTiffCustom(&dati, &lunghezza, pix, IFF_TIFF_ZIP, etichette, valori, tipi, nullptr);
+  pixDestroy(&pix);
+  numaDestroy(&etichette);
+  sarrayDestroy(&valori);
+  sarrayDestroy(&tipi);
+  std::string byte = esito == 0 ? std::string(reinterpret_cast<char*>(dati), lunghezza) : std::string();
+  lept_free(dati);
+  return byte;
 }
 
 // The signature and IHDR chunk of a PNG: enough for the header reader, nothing to decode.

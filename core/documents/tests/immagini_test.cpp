@@ -6,7 +6,9 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "documents/documento.h"
@@ -175,9 +177,91 @@ TEST(Immagini, OrientamentoExif) {
       EXPECT_EQ(letto, atteso) << x << "," << y;
     }
   }
+  // A TIFF's own orientation field, the one EXIF names too, is applied once, by its decoder.
+  const FileTemporaneo tiff("foto.tif", prova::tiff_orientato(4, 2, 6));
+  const auto tiff_ruotata = immagine_orientata(tiff.percorso());
+  ASSERT_TRUE(tiff_ruotata) << tiff_ruotata.error().testo();
+  EXPECT_EQ(tiff_ruotata->larghezza, 2u);
+  EXPECT_EQ(tiff_ruotata->altezza, 4u);
+
   const FileTemporaneo gif("foto.png", "GIF89a");
   EXPECT_FALSE(immagine_orientata(gif.percorso()));
   EXPECT_EQ(immagine_orientata("/non/esiste.png").error().tipo(), DocumentError::Tipo::CannotOpen);
+}
+
+constexpr std::string_view DA_RICONOSCERE =
+    "il contenuto è una fotografia o una scansione: il testo va letto con il riconoscimento ottico";
+constexpr std::string_view PAGINA_OLTRE =
+    "la pagina è di 20001×1 pixel (il limite è 60 megapixel e 20000 pixel per lato)";
+
+Lacuna da_riconoscere(std::string dove) {
+  return {TipoLacuna::pagina_solo_immagine, std::move(dove), std::string(DA_RICONOSCERE)};
+}
+
+TEST(Immagini, TiffDiPiuPagine) {
+  std::vector<Lacuna> cento;
+  for (int i = 1; i <= 100; ++i) cento.push_back(da_riconoscere(fmt::format("pagina {}", i)));
+  cento.push_back({TipoLacuna::lettura_troncata, "pagine da 101 a 102",
+                   "il file ha 102 pagine: se ne leggono al massimo 100"});
+  struct Caso {
+    const char* nome;
+    std::vector<std::pair<int, int>> pagine;
+    std::vector<Lacuna> lacune;
+  };
+  const Caso casi[] = {
+      {"una pagina", {{4, 2}}, {da_riconoscere("immagine")}},
+      {"due pagine", {{4, 2}, {3, 3}}, {da_riconoscere("pagina 1"), da_riconoscere("pagina 2")}},
+      {"una pagina oltre i limiti",
+       {{4, 2}, {20001, 1}, {3, 3}},
+       {da_riconoscere("pagina 1"),
+        {TipoLacuna::parte_illegibile, "pagina 2", std::string(PAGINA_OLTRE)},
+        da_riconoscere("pagina 3")}},
+      {"oltre cento pagine", std::vector<std::pair<int, int>>(102, {2, 2}), cento},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    const std::string byte = prova::tiff_di_pagine(caso.pagine);
+    ASSERT_FALSE(byte.empty());
+    EXPECT_EQ(numero_pagine(byte), caso.pagine.size());
+    const auto documento = carica(byte);
+    ASSERT_TRUE(documento) << documento.error().testo();
+    EXPECT_EQ(documento->pages, caso.pagine.size());
+    EXPECT_FALSE(documento->pages_estimated);
+    EXPECT_EQ(documento->copertura, Copertura::da(caso.lacune));
+  }
+  EXPECT_EQ(numero_pagine(prova::immagine(IFF_PNG)), 1u);
+}
+
+TEST(Immagini, PagineDecodificateUnaAllaVolta) {
+  const FileTemporaneo file("pagine.tif", prova::tiff_di_pagine({{4, 2}, {20001, 1}, {3, 5}}));
+  std::vector<std::string> viste;
+  const auto descrivi = [&](std::size_t numero, const std::expected<ImmagineRgb, DocumentError>& pagina) {
+    viste.push_back(
+        pagina ? fmt::format("{}: {}x{} {}", numero, pagina->larghezza, pagina->altezza, pagina->pixel.size())
+               : fmt::format("{}: {}", numero, pagina.error().dettaglio()));
+  };
+  ASSERT_TRUE(per_ogni_pagina(file.percorso(), [&](std::size_t numero, auto pagina) {
+    descrivi(numero, pagina);
+    return true;
+  }));
+  EXPECT_EQ(viste, (std::vector<std::string>{"1: 4x2 24", fmt::format("2: {}", PAGINA_OLTRE), "3: 3x5 45"}));
+
+  viste.clear();
+  ASSERT_TRUE(per_ogni_pagina(file.percorso(), [&](std::size_t numero, auto pagina) {
+    descrivi(numero, pagina);
+    return false;
+  }));
+  EXPECT_EQ(viste, std::vector<std::string>{"1: 4x2 24"});
+
+  viste.clear();
+  const FileTemporaneo png("foto.png", prova::immagine(IFF_PNG));
+  ASSERT_TRUE(per_ogni_pagina(png.percorso(), [&](std::size_t numero, auto pagina) {
+    descrivi(numero, pagina);
+    return true;
+  }));
+  EXPECT_EQ(viste, std::vector<std::string>{"1: 4x2 24"});
+  EXPECT_EQ(per_ogni_pagina("/non/esiste.tif", [](std::size_t, auto) { return true; }).error().tipo(),
+            DocumentError::Tipo::CannotOpen);
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include <unistd.h>
 #include <qpdf/QPDF.hh>
+#include <qpdf/QPDFObjectHandle.hh>
 #include <qpdf/QPDFWriter.hh>
 
 #include <filesystem>
@@ -11,6 +12,7 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
+#include "../src/modello_pdf.h"
 #include "documents/documento.h"
 #include "documents/pdf.h"
 #include "documents/redazione.h"
@@ -207,6 +209,124 @@ std::vector<redazione::PaginaSospetta> sospette(const Pdf& pdf) {
   documento.setSuppressWarnings(true);
   documento.processMemoryFile("prova", byte.data(), byte.size());
   return redazione::pagine_con_testo_coperto(documento);
+}
+
+// An operand as the walks see it: its kind and value, an array with its elements.
+std::string descritto(QPDFObjectHandle oggetto, bool con_elementi) {
+  if (oggetto.isInteger()) return fmt::format("i{}", static_cast<float>(oggetto.getIntValue()));
+  if (oggetto.isReal()) return fmt::format("r{}", static_cast<float>(oggetto.getNumericValue()));
+  if (oggetto.isString()) return "s" + oggetto.getStringValue();
+  if (oggetto.isName()) return "n" + oggetto.getName();
+  if (!oggetto.isArray()) return "?";
+  std::string testo = "[";
+  if (con_elementi) {
+    for (QPDFObjectHandle elemento : oggetto.aitems()) testo += descritto(elemento, false) + ",";
+  }
+  return testo + "]";
+}
+
+std::string descritto(const pdf::Valore& valore) {
+  switch (valore.tipo) {
+    case pdf::Valore::Tipo::intero:
+      return fmt::format("i{}", valore.numero);
+    case pdf::Valore::Tipo::reale:
+      return fmt::format("r{}", valore.numero);
+    case pdf::Valore::Tipo::stringa:
+      return "s" + valore.byte;
+    case pdf::Valore::Tipo::nome:
+      return "n" + valore.byte;
+    case pdf::Valore::Tipo::array:
+      return "[";
+    case pdf::Valore::Tipo::altro:
+      return "?";
+  }
+  return {};
+}
+
+// The operations of `contenuto` as the library's own content parser gives them, one per line;
+// "illeggibile" when it fails.
+std::string operazioni_della_libreria(const std::string& contenuto) {
+  class Descrittore : public QPDFObjectHandle::ParserCallbacks {
+   public:
+    void handleObject(QPDFObjectHandle oggetto) override {
+      if (oggetto.isOperator()) {
+        testo += fmt::format("{}:{}#{}\n", oggetto.getOperatorValue(), operandi, numero);
+        operandi.clear();
+        numero = 0;
+      } else if (++numero <= pdf::OPERANDI_TENUTI) {
+        operandi += descritto(oggetto, true) + " ";
+      }
+    }
+    void handleEOF() override {}
+    std::string testo;
+    std::string operandi;
+    std::size_t numero = 0;
+  };
+  QPDF documento;
+  documento.setSuppressWarnings(true);
+  documento.emptyPDF();
+  Descrittore descrittore;
+  try {
+    QPDFObjectHandle::parseContentStream(QPDFObjectHandle::newStream(&documento, contenuto), &descrittore);
+  } catch (const std::exception&) {
+    return "illeggibile";
+  }
+  return descrittore.testo;
+}
+
+// The same through the walk the intake and the redaction detector use.
+std::string operazioni_della_passata(const std::string& contenuto) {
+  QPDF documento;
+  documento.emptyPDF();
+  pdf::Pagine pagine(documento);
+  std::string testo;
+  const bool letto = pagine.per_ogni_operazione(contenuto, [&](const pdf::Operazione& operazione) {
+    testo += operazione.operatore + ":";
+    for (const pdf::Operando& operando : operazione.operandi) {
+      testo += descritto(operando);
+      if (operando.tipo == pdf::Valore::Tipo::array) {
+        for (const pdf::Valore& elemento : operando.elementi) {
+          testo += descritto(elemento) + (elemento.tipo == pdf::Valore::Tipo::array ? "]," : ",");
+        }
+        testo += "]";
+      }
+      testo += " ";
+    }
+    testo += fmt::format("#{}\n", operazione.numero_operandi);
+    return true;
+  });
+  return letto ? testo : "illeggibile";
+}
+
+// The walk parses content without copying it, by the rules of the library's own parser: the
+// operations come out the same, malformed content included.
+TEST(Pdf, IstruzioniComeLeLeggeLaLibreria) {
+  const std::string profondo = std::string(501, '[') + "(a)" + std::string(501, ']') + " Tj (b) Tj";
+  const std::string contenuti[] = {
+      "BT /F1 12 Tf 72 700 Td (Mario Rossi) Tj ET",
+      "[(Ma) -120 (rio) 3.5 [1]] TJ 0 0 1 rg 1 2 3 4 re f",
+      "] >> } { (a) Tj",
+      "[ ) ) ) ) ) ) ) (x) ] Tj (y) Tj",
+      "[ ) ) ) ) (x) (y) (z) (w) ) ) ) ) (v) ] Tj",
+      profondo,
+      "BI /W 1 /H 1 /BPC 8 /CS /G ID \x80 EI (b) Tj",
+      "BI /W 1 ID",
+      "(a) Tj [1 2",
+      "(a) Tj << /A [1 (x)",
+      "99999999999999999999 0 Td (a) Tj",
+      "<4D6172696F> Tj /A#20B Do <4g> Tj",
+      "/OC << /Type /OCG /Nome >> BDC (x) Tj EMC",
+      "(non chiusa Tj",
+      "(a (annidata) \\) b) Tj",
+      "true false null 1 0 R Do",
+      "% commento\n(a) Tj % fine",
+      ".5 -.25 +7 --3 1e5 cm",
+      "",
+      "   \n\t  ",
+  };
+  for (const std::string& contenuto : contenuti) {
+    EXPECT_EQ(operazioni_della_passata(contenuto), operazioni_della_libreria(contenuto)) << contenuto;
+  }
 }
 
 TEST(Redazione, AvvisoSullaPagina) {

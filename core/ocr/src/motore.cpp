@@ -315,10 +315,12 @@ class Lettore : public pdf::Visitatore {
     posti_.emplace_back();
   }
 
-  bool immagine(const FlussoImmagine& flusso) override {
+  bool immagine(const FlussoImmagine& flusso) override { return decodificata(decodifica_immagine(flusso)); }
+
+  // An image of the current page as it was decoded, or why it was not: false stops the walk.
+  bool decodificata(std::expected<ImmagineRgb, ErroreOcr> decodificata) {
     PaginaLetta& pagina = pagine_.back();
     ++pagina.immagini_trovate;
-    auto decodificata = decodifica_immagine(flusso);
     if (!decodificata) {
       aggiungi_una_volta(pagina.errori, std::move(decodificata.error()));
       return true;
@@ -368,6 +370,23 @@ std::expected<std::vector<PaginaLetta>, ErroreOcr> Motore::leggi_pagine_pdf(
   const pdf::EsitoPercorso esito = pdf::percorri(percorso.string(), lettore);
   auto pagine = lettore.pagine();
   if (!esito.aperto) return std::unexpected(ErroreOcr::lettura_fallita(esito.errore));
+  return pagine;
+}
+
+std::expected<std::vector<PaginaLetta>, ErroreOcr> Motore::leggi_pagine_immagine(
+    const std::filesystem::path& percorso) const {
+  LetturaParallela lettura(*stato_, stato_->massimo);
+  Lettore lettore(lettura);
+  const auto esito = documents::immagini::per_ogni_pagina(
+      percorso, [&](std::size_t numero, std::expected<ImmagineRgb, documents::DocumentError> pagina) {
+        lettore.pagina(numero, true);
+        if (!pagina)
+          return lettore.decodificata(
+              std::unexpected(ErroreOcr::lettura_fallita(pagina.error().dettaglio())));
+        return lettore.decodificata(std::move(*pagina));
+      });
+  auto pagine = lettore.pagine();
+  if (!esito) return std::unexpected(ErroreOcr::lettura_fallita(esito.error().dettaglio()));
   return pagine;
 }
 

@@ -60,6 +60,29 @@ TEST(Motore, LeggeLaPaginaResa) {
   // Not the codice fiscale: in this font the engine reads its final O as a zero.
 }
 
+// The pages of a TIFF are decoded and read one by one; a page past the image limits is not read
+// and says why.
+TEST(Motore, PagineDiUnTiff) {
+  const auto cartella = std::filesystem::temp_directory_path() / "mirvessa_ocr_tiff";
+  std::filesystem::create_directories(cartella);
+  const auto percorso = cartella / "pagine.tif";
+  prova::scrivi_file(percorso, prova::tiff({prova::testo_rgb(prova::IBAN, 10), prova::bianca(20001, 1),
+                                            prova::testo_rgb(prova::EMAIL, 10)}));
+  const auto pagine = prova::motore().leggi_pagine_immagine(percorso);
+  std::filesystem::remove_all(cartella);
+  ASSERT_TRUE(pagine.has_value()) << pagine.error().testo();
+  ASSERT_EQ(pagine->size(), 3u);
+  for (std::size_t i = 0; i < 3; ++i) EXPECT_EQ((*pagine)[i].numero, i + 1);
+  EXPECT_NE((*pagine)[0].testo.find(prova::IBAN), std::string::npos) << (*pagine)[0].testo;
+  EXPECT_EQ((*pagine)[0].immagini_lette, 1u);
+  EXPECT_EQ((*pagine)[1].immagini_lette, 0u);
+  EXPECT_EQ((*pagine)[1].errori, std::vector{ErroreOcr::lettura_fallita(
+                                     "la pagina è di 20001×1 pixel (il limite è 60 megapixel e 20000 pixel "
+                                     "per lato)")});
+  EXPECT_NE((*pagine)[2].testo.find(prova::EMAIL), std::string::npos) << (*pagine)[2].testo;
+  EXPECT_FALSE(prova::motore().leggi_pagine_immagine(cartella / "manca.tif").has_value());
+}
+
 TEST(Motore, OttoThreadStessoTesto) {
   const auto immagine = prova::testo_rgb(prova::IBAN, 9);
   std::vector<std::string> testi(8);

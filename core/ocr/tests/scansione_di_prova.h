@@ -123,6 +123,30 @@ inline ImmagineGrigia grigia(const ImmagineRgb& immagine) {
   return g;
 }
 
+// A TIFF with one page per picture, written by leptonica (deflated RGB pages).
+inline std::string tiff(const std::vector<ImmagineRgb>& pagine) {
+  PIXA* pixa = pixaCreate(static_cast<l_int32>(pagine.size()));
+  for (const ImmagineRgb& pagina : pagine) {
+    PIX* pix = pixCreate(static_cast<l_int32>(pagina.larghezza), static_cast<l_int32>(pagina.altezza), 32);
+    for (std::uint32_t y = 0; y < pagina.altezza; ++y) {
+      for (std::uint32_t x = 0; x < pagina.larghezza; ++x) {
+        const std::size_t i = 3 * (static_cast<std::size_t>(y) * pagina.larghezza + x);
+        pixSetRGBPixel(pix, static_cast<l_int32>(x), static_cast<l_int32>(y), pagina.pixel[i],
+                       pagina.pixel[i + 1], pagina.pixel[i + 2]);
+      }
+    }
+    pixaAddPix(pixa, pix, L_INSERT);
+  }
+  l_uint8* dati = nullptr;
+  size_t lunghezza = 0;
+  const bool scritto = pixaWriteMemMultipageTiff(&dati, &lunghezza, pixa) == 0;
+  pixaDestroy(&pixa);
+  if (!scritto) throw std::runtime_error("TIFF non scritto");
+  std::string byte(reinterpret_cast<const char*>(dati), lunghezza);
+  lept_free(dati);
+  return byte;
+}
+
 inline ImmagineRgb bianca(std::uint32_t larghezza, std::uint32_t altezza) {
   return {larghezza, altezza, std::vector<std::uint8_t>(std::size_t{larghezza} * altezza * 3, 255)};
 }

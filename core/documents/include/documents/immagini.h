@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -26,6 +27,9 @@ inline constexpr std::uint64_t LIMITE_BYTE = 41'943'040;
 inline constexpr std::uint64_t LIMITE_LATO = 20'000;
 inline constexpr std::uint64_t LIMITE_AREA = 60'000'000;
 inline constexpr std::uint64_t LIMITE_ALLOCAZIONE = 1'073'741'824;
+
+// Pages of a multi-page image (a TIFF) that are read; the rest are a gap.
+inline constexpr std::size_t PAGINE_MASSIME = 100;
 
 inline constexpr std::string_view INTESTAZIONE_IMMAGINE = "[Metadati immagine]";
 
@@ -50,11 +54,25 @@ struct ImmagineRgb {
 std::expected<void, DocumentError> controlla(std::string_view byte);
 
 // The image case of `documents::load`: the EXIF block as text (empty without EXIF), a GPS warning,
-// and one gap saying the picture itself is for OCR. Never NoText.
+// and one gap saying the picture itself is for OCR. Never NoText. A TIFF of several pages counts
+// them and has one gap per page instead, "pagina N": for OCR, or unreadable when its header is
+// (a page over the limits among them); past PAGINE_MASSIME pages one gap for the rest.
 std::expected<LoadedDocument, DocumentError> carica(std::string_view byte);
 
 // The file decoded, turned by its EXIF orientation, as 8-bit RGB.
 std::expected<ImmagineRgb, DocumentError> immagine_orientata(const std::filesystem::path& percorso);
+
+// The number of pages of the image: a TIFF's directories, 1 for the other formats and for a TIFF
+// whose directories cannot be counted.
+std::size_t numero_pagine(std::string_view byte);
+
+// Calls `visita` with the number (from 1) of each page of the image file, up to PAGINE_MASSIME, and
+// that page decoded, upright as the page says, as 8-bit RGB, or the reason it was not decoded (the
+// image limits hold for each page); stops when `visita` returns false. A picture of one page is
+// `immagine_orientata`. Fails, before any page, as `immagine_orientata` does.
+std::expected<void, DocumentError> per_ogni_pagina(
+    const std::filesystem::path& percorso,
+    const std::function<bool(std::size_t, std::expected<ImmagineRgb, DocumentError>)>& visita);
 
 // A decoded picture as 8-bit RGB. Requires a 32-bit leptonica picture.
 ImmagineRgb da_pix_32(::Pix* pix);

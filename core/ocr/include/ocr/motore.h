@@ -68,6 +68,13 @@ class Motore {
   std::expected<std::vector<PaginaLetta>, ErroreOcr> leggi_pagine_pdf(
       const std::filesystem::path& percorso) const;
 
+  // Every page of an image file (the pages of a TIFF, up to the intake's page limit; one page for
+  // the other formats), each decoded upright on its own and read as a PDF's page images are: a
+  // page that cannot be decoded carries the reason. Fails when the file cannot be read or is not
+  // an image within the limits, or the engine fails on a decoded page.
+  std::expected<std::vector<PaginaLetta>, ErroreOcr> leggi_pagine_immagine(
+      const std::filesystem::path& percorso) const;
+
   // The text of all page images, blank ones dropped but counted; fails when no image could be
   // decoded (the codings met, else the failure details, else nothing to read).
   std::expected<LetturaPdf, ErroreOcr> leggi_pdf(const std::filesystem::path& percorso) const;
