@@ -232,11 +232,12 @@ describe("scan bar and scanned items", () => {
   });
 
   it("adds a value to the vocabulary with no chosen category, and not twice", async () => {
+    const email = entita("m", "Email", { original_value: "a@b.it" });
     const ponte = ponteFinto({
       add_vocabulary_term: () => ({}),
-      detect_entities: () => rilevati(0),
+      detect_entities: () => ({ ...rilevati(0), entities: [email] }),
     });
-    rendiWorkspace({ originalText: "a@b.it", entities: [entita("m", "Email", { original_value: "a@b.it" })] });
+    rendiWorkspace({ originalText: "a@b.it", entities: [email] });
     apriCassetto();
     fireEvent.click(screen.getByRole("button", { name: "Mostra dettagli" }));
     const aggiungi = screen.getByRole("button", { name: "Aggiungi al vocabolario" });
