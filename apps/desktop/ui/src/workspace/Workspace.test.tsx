@@ -321,7 +321,7 @@ describe("bringing in a file", () => {
     trascina({ type: "drop", paths: ["/tmp/scansione.pdf", "/tmp/altro.txt"] });
     expect(classi(".area-caricamento")).not.toContain("trascinamento-attivo");
     await waitFor(() => expect(editor().value).toBe(SCANSIONE.text));
-    expect(ponte.argomenti("load_document")).toEqual([{ path: "/tmp/scansione.pdf" }]);
+    expect(ponte.argomenti("load_document")[0]).toEqual({ path: "/tmp/scansione.pdf" });
     screen.getByText("scansione.pdf — 1 pagina (stimate)");
     screen.getByText("Di questo documento non è stato letto tutto.");
     screen.getByText("Il file contiene testo nascosto.");
@@ -355,7 +355,7 @@ describe("bringing in a file", () => {
   ])("opens the dialog on %s and loads the first file picked", async (_nome, apri) => {
     avvia({ load_document: () => ({ ...SCANSIONE, da_ocr: false }) }, { dialogOpen: () => ["/tmp/a.pdf", "/tmp/b.pdf"] });
     apri(screen.getByRole("button", { name: /Trascina qui il file/ }));
-    await waitFor(() => expect(ponte.argomenti("load_document")).toEqual([{ path: "/tmp/a.pdf" }]));
+    await waitFor(() => expect(ponte.argomenti("load_document")[0]).toEqual({ path: "/tmp/a.pdf" }));
     const [dialogo] = ponte.argomenti("dialogOpen");
     expect(dialogo).toMatchObject({ multiple: true, directory: false });
     expect(dialogo.filters).toEqual([
@@ -365,7 +365,7 @@ describe("bringing in a file", () => {
       },
     ]);
     expect((dialogo.filters as { extensions: string[] }[])[0].extensions).toHaveLength(19);
-    await waitFor(() => expect(ws().stato.coda.map((v) => [v.nome, v.stato])).toEqual([["a.pdf", "aperto"], ["b.pdf", "in-attesa"]]));
+    await waitFor(() => expect(ws().stato.coda.map((v) => [v.nome, v.stato])).toEqual([["a.pdf", "aperto"], ["b.pdf", "analizzato"]]));
   });
 
   it("does nothing when the dialog is cancelled", async () => {

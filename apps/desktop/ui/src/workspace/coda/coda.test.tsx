@@ -87,9 +87,9 @@ describe("file queue", () => {
       ),
     );
     expect(Math.max(...inAnalisi)).toBeLessThanOrEqual(1);
-    // The first was opened, and its background analysis finished after: analysed with its count.
+    // The first was opened at once, before the background analysis reached it.
     expect(righe()).toEqual([
-      ["stato-analizzato", "1.txt", "nessun dato personale"],
+      ["stato-aperto", "1.txt", "aperto"],
       ["stato-analizzato", "2.txt", "3 dati personali"],
       ["stato-non-leggibile", "3.txt", "non si apre"],
       ["stato-analizzato", "4.txt", "1 dati personali"],
@@ -102,6 +102,7 @@ describe("file queue", () => {
 
     fireEvent.click(document.querySelectorAll<HTMLButtonElement>(".coda-apri")[1]);
     await waitFor(() => expect(righe()[1][0]).toBe("stato-aperto"));
+    expect(righe()[0]).toEqual(["stato-analizzato", "1.txt", "analizzato"]);
     expect(document.querySelectorAll<HTMLButtonElement>(".coda-apri")[1].disabled).toBe(true);
     fireEvent.click(document.querySelectorAll<HTMLButtonElement>(".coda-apri")[3]);
     await waitFor(() => expect(righe()[3][0]).toBe("stato-aperto"));
