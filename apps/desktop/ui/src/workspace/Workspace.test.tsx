@@ -115,7 +115,6 @@ const pulsante = (nome: string) => screen.getByRole<HTMLButtonElement>("button",
 const classi = (selettore: string) => [...(document.querySelector(selettore)?.classList ?? [])];
 const rileva = () => pulsante("Rileva dati sensibili");
 const proteggi = () => pulsante("Proteggi testo");
-const vistaProtetta = () => screen.getByRole("textbox", { name: "Testo protetto" });
 
 async function scrivi(testo: string) {
   fireEvent.change(editor(), { target: { value: testo } });
@@ -178,7 +177,7 @@ describe("nothing to protect", () => {
     fireEvent.click(proteggi());
     await screen.findByText("Tutte le entità trovate sono state ignorate: non c'è niente da proteggere.");
     expect(ponte.argomenti("protect_text")).toEqual([]);
-    expect(vistaProtetta().textContent).toBe("");
+    expect(ws().stato.protectedText).toBe("");
   });
 
   it("says so when the detection run by the protection finds nothing in the edited text", async () => {
@@ -233,6 +232,29 @@ describe("protection sessions", () => {
     expect(ws().stato.createdSessions).toEqual([]);
   });
 
+  it("discards its own session when a stored document is reopened, never the stored one", async () => {
+    avvia();
+    await rilevaTesto();
+    await proteggiTesto();
+    act(() =>
+      ws().azioni.riapri({
+        id: "doc-1",
+        originalText: TESTO,
+        protectedText: "Il sottoscritto [PERSONA_1] scrive da [EMAIL_1].",
+        entities: [entita("email_0", { review_status: "Confirmed" })],
+        leakScanResult: esito(),
+        coverage: COPERTURA,
+        sessionId: "salvata",
+        mappingCifrato: "m-salvato",
+      }),
+    );
+    await waitFor(() => expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }]));
+    expect(ponte.argomenti("check_scan_freshness")).toEqual([{ text: TESTO, coverage: COPERTURA }]);
+    await proteggiTesto();
+    expect(ws().stato.createdSessions).toEqual(["s2"]);
+    expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }]);
+  });
+
   it("sends the irreversible mode as anonymize and holds no session", async () => {
     avvia({ protect_text: () => ({ protected_text: "Scrive da [EMAIL].", session_id: null, mapping_cifrato: null }) });
     await rilevaTesto();
@@ -255,7 +277,7 @@ describe("protection sessions", () => {
     await proteggiTesto();
     fireEvent.click(proteggi());
     await screen.findByText("Errore durante la protezione del testo. Riprova.");
-    expect(vistaProtetta().textContent).toBe("Scrive da [EMAIL_1].");
+    expect(ws().stato.protectedText).toBe("Scrive da [EMAIL_1].");
     expect(ws().stato.sessionId).toBe("s1");
     expect(errori).toHaveBeenCalledWith("Errore nella protezione:", "Chiave locale non disponibile.");
   });
@@ -321,7 +343,9 @@ describe("bringing in a file", () => {
     trascina({ type: "drop", paths: ["/tmp/scansione.pdf", "/tmp/altro.txt"] });
     expect(classi(".area-caricamento")).not.toContain("trascinamento-attivo");
     await waitFor(() => expect(editor().value).toBe(SCANSIONE.text));
+    // The first is loaded at once; the others wait for the queue.
     expect(ponte.argomenti("load_document")[0]).toEqual({ path: "/tmp/scansione.pdf" });
+    expect(ws().stato.loadedDocument).toBe(SCANSIONE);
     screen.getByText("scansione.pdf — 1 pagina (stimate)");
     screen.getByText("Di questo documento non è stato letto tutto.");
     screen.getByText("Il file contiene testo nascosto.");
@@ -365,7 +389,8 @@ describe("bringing in a file", () => {
       },
     ]);
     expect((dialogo.filters as { extensions: string[] }[])[0].extensions).toHaveLength(19);
-    await waitFor(() => expect(ws().stato.coda.map((v) => [v.nome, v.stato])).toEqual([["a.pdf", "aperto"], ["b.pdf", "analizzato"]]));
+    await waitFor(() => expect(ws().stato.coda.map((v) => v.percorso)).toEqual(["/tmp/a.pdf", "/tmp/b.pdf"]));
+    await waitFor(() => expect(ws().stato.coda[0].stato).toBe("aperto"));
   });
 
   it("does nothing when the dialog is cancelled", async () => {
@@ -416,7 +441,7 @@ describe("start-up", () => {
       expect(errori).toHaveBeenCalledWith("Errore nel caricamento del vocabolario:", "Chiave locale non disponibile."),
     );
     expect(ws().stato.vocabulary).toEqual([]);
-    expect(screen.queryByRole("alert")).toBeNull();
+    expect(ws().stato.errorMessage).toBeNull();
   });
 });
 
