@@ -37,7 +37,15 @@ function attendi(espressione, ...args) {
   );
 }
 
+// Clicks the element at `xpath` once it exists and is enabled (answers of the program come later
+// than the click that asked for them).
 async function clicca(xpath) {
+  const pronto = await attendi(
+    `(() => { const e = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null)
+       .singleNodeValue; return e !== null && !e.disabled; })()`,
+    xpath,
+  );
+  if (!pronto) throw new Error(`nessun elemento attivo in ${xpath}`);
   const elemento = await p.sessione.comando("POST", "/element", { using: "xpath", value: xpath });
   await p.sessione.comando("POST", `/element/${Object.values(elemento)[0]}/click`, {});
 }
