@@ -143,6 +143,18 @@ describe("provider and model", () => {
     expect(fornitore().value).toBe("openai");
   });
 
+  it("goes on with the user's choice when the storage refuses to write", async () => {
+    vi.spyOn(Storage.prototype, "setItem").mockImplementation(() => {
+      throw new Error("QuotaExceededError");
+    });
+    ponteCheRisponde().comandi.ai_stato = () => stato("openai", "anthropic");
+    monta();
+    await pronto();
+    fireEvent.change(fornitore(), { target: { value: "anthropic" } });
+    await waitFor(() => expect(ponte.di("ai_modelli")).toEqual([{ fornitore: "openai" }, { fornitore: "anthropic" }]));
+    expect(fornitore().value).toBe("anthropic");
+  });
+
   it("falls back to the provider's default models with the failure as notice", async () => {
     ponteCheRisponde().comandi.ai_modelli = () => {
       throw "La chiave API non è valida.";
