@@ -37,7 +37,7 @@ export type PropsCassetto = {
   leakScanResult: RiassuntoControllo | null;
   selectedEntityId: string | null;
   vocabulary: readonly string[];
-  onAggiorna: (id: string, campi: Partial<EntitaScansionata>) => void;
+  onAggiorna: (id: string, campi: { review_status: "Pending" | "Confirmed" | "Rejected" }) => void;
   onSeleziona: (id: string | null) => void;
   onAggiungiVocabolario: (valore: string) => void;
 };

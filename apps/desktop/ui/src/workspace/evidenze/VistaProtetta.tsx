@@ -5,6 +5,7 @@ import { useCatturaSelezione } from "./VistaEvidenziata";
 import "./evidenze.css";
 
 type Props = {
+  etichetta: string;
   protectedText: string;
   findings: readonly RilievoControllo[];
   onSelezione: (testo: string) => void;
@@ -12,11 +13,18 @@ type Props = {
 
 // The protected text, read-only: placeholders as chips, characters the final check still
 // found in clear marked in the danger colours.
-export function VistaProtetta({ protectedText, findings, onSelezione }: Props) {
+export function VistaProtetta({ etichetta, protectedText, findings, onSelezione }: Props) {
   const selezione = useCatturaSelezione<HTMLDivElement>(onSelezione);
   if (protectedText === "") return null;
   return (
-    <div className="vista-protetta" {...selezione}>
+    <div
+      className="vista-protetta"
+      role="textbox"
+      aria-readonly="true"
+      aria-multiline="true"
+      aria-label={etichetta}
+      {...selezione}
+    >
       {segmentiProtetti(protectedText, findings).map((s, i) => {
         switch (s.tipo) {
           case "segnaposto":
