@@ -226,9 +226,9 @@ export function PannelloChat({
         onMappingAggiornato(estensione.mapping_cifrato);
       }
     } catch (errore) {
-      const testoErr = testoErrore(errore);
-      console.error("Messaggio non inviato:", testoErr);
-      impostaErroreBox({ tipo: "errore", testo: testoErr });
+      const messaggio = testoErrore(errore);
+      console.error("Messaggio non inviato:", messaggio);
+      impostaErroreBox({ tipo: "errore", testo: messaggio });
     } finally {
       occupatoOra.current = false;
       impostaOccupato(false);
