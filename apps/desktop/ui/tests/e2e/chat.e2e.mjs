@@ -1,4 +1,7 @@
+import { execFileSync } from "node:child_process";
+import { readFileSync, writeFileSync } from "node:fs";
 import { createServer } from "node:http";
+import { join } from "node:path";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
@@ -63,14 +66,14 @@ async function attendi(script, args = [], entroMs = 30_000) {
   }
 }
 
-// Presses the enabled button (or tab) whose text is `testo`, once it exists.
-function premi(testo) {
+// Presses the enabled button (or tab) whose text is `testo` inside `dove`, once it exists.
+function premi(testo, dove = "body") {
   return attendi(
-    `const b = [...document.querySelectorAll("button")].find((b) => b.textContent.trim() === arguments[0] && !b.disabled);
+    `const b = [...document.querySelectorAll(arguments[1] + " button")].find((b) => b.textContent.trim() === arguments[0] && !b.disabled);
      if (!b) return false;
      b.click();
      return true;`,
-    [testo],
+    [testo, dove],
   );
 }
 
@@ -221,5 +224,34 @@ describe("la chat sulla strada principale", () => {
       ["mario.rossi@example.it", "Era [EMAIL_1]"],
     ]);
     await passo("dati-veri");
+  });
+
+  it("copies the answer as seen and saves it with the real data", async () => {
+    const dialoghi = join(p.cartella, "dialoghi");
+    await premi("Copia", "#voce-2");
+    await attendi(`return document.querySelector("#voce-2 .chat-esito-copia")?.textContent === "Copiato"`);
+    // The message's text in the view shown: the answer as written, with the real values.
+    expect(readFileSync(join(dialoghi, "appunti"), "utf8")).toContain(
+      "- **Mario Rossi** paga entro il mese.\n- Scrivere a mario.rossi@example.it.",
+    );
+
+    const file = join(p.cartella, "risposta.docx");
+    writeFileSync(join(dialoghi, "risposte"), `accetta\t${file}\n`);
+    await premi("Salva con i miei dati…", "#voce-2");
+    const esito = await attendi(
+      `const e = document.querySelector("#voce-2 .chat-esito-salvataggio")?.textContent;
+       return e && e !== "" ? e : null;`,
+    );
+    expect(esito).toBe("Salvato");
+    expect(readFileSync(join(dialoghi, "visti"), "utf8")).toMatch(/azione=salva\t.*nome=risposta\.docx\tfiltri=Word,PDF,Testo/);
+    const documento = execFileSync(
+      process.env.MIRVESSA_NER_PYTHON ?? "python3",
+      ["-c", "import sys, zipfile; print(zipfile.ZipFile(sys.argv[1]).read('word/document.xml').decode())", file],
+      { encoding: "utf8" },
+    );
+    expect(documento).toContain("Mario Rossi");
+    expect(documento).toContain("mario.rossi@example.it");
+    expect(documento).not.toContain("[PERSONA_1]");
+    await passo("salvata");
   });
 });
