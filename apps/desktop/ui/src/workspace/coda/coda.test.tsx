@@ -67,13 +67,30 @@ describe("file queue", () => {
   });
 
   it("opens the first of five dropped files, analyses the others one at a time, and tells when all were tried", async () => {
-    const inAnalisi: number[] = [];
+    // Each file is in flight from its load to the end of its detection or its failure (the one
+    // opened in the workspace only to the end of its load); the answers come late, so that two
+    // analyses at once would overlap.
+    let inVolo = 0;
+    let massimo = 0;
+    const tardi = () => new Promise((r) => setTimeout(r, 20));
     const base = archivio({ "1.txt": 0, "2.txt": 3, "3.txt": "Formato non supportato.", "4.txt": 1, "5.txt": "File illeggibile." });
     ponteFinto({
-      ...base,
-      load_document: (a) => {
-        inAnalisi.push(document.querySelectorAll(".stato-in-analisi").length);
-        return base.load_document(a);
+      load_document: async (a) => {
+        massimo = Math.max(massimo, ++inVolo);
+        await tardi();
+        try {
+          const caricato = base.load_document(a);
+          if (a.path === "/d/1.txt") --inVolo;
+          return caricato;
+        } catch (errore) {
+          --inVolo;
+          throw errore;
+        }
+      },
+      detect_entities: async (a) => {
+        await tardi();
+        --inVolo;
+        return base.detect_entities(a);
       },
     });
     rendiWorkspace();
@@ -86,10 +103,10 @@ describe("file queue", () => {
         "Tutti analizzati. Aprili uno per uno per controllarli e liberarli.",
       ),
     );
-    expect(Math.max(...inAnalisi)).toBeLessThanOrEqual(1);
-    // The first was opened, and its background analysis finished after: analysed with its count.
+    expect(massimo).toBe(1);
+    // The first was opened at once, before the background analysis reached it.
     expect(righe()).toEqual([
-      ["stato-analizzato", "1.txt", "nessun dato personale"],
+      ["stato-aperto", "1.txt", "aperto"],
       ["stato-analizzato", "2.txt", "3 dati personali"],
       ["stato-non-leggibile", "3.txt", "non si apre"],
       ["stato-analizzato", "4.txt", "1 dati personali"],
@@ -102,6 +119,7 @@ describe("file queue", () => {
 
     fireEvent.click(document.querySelectorAll<HTMLButtonElement>(".coda-apri")[1]);
     await waitFor(() => expect(righe()[1][0]).toBe("stato-aperto"));
+    expect(righe()[0]).toEqual(["stato-analizzato", "1.txt", "analizzato"]);
     expect(document.querySelectorAll<HTMLButtonElement>(".coda-apri")[1].disabled).toBe(true);
     fireEvent.click(document.querySelectorAll<HTMLButtonElement>(".coda-apri")[3]);
     await waitFor(() => expect(righe()[3][0]).toBe("stato-aperto"));
