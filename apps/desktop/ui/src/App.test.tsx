@@ -1,4 +1,5 @@
 import { act, cleanup, fireEvent, screen, within } from "@testing-library/react";
+import { StrictMode } from "react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { App } from "./App";
@@ -6,6 +7,12 @@ import { CHIAVI } from "./memoriaLocale";
 import { montaConFornitori } from "./prova/monta";
 import { collegaPonte, scollegaPonte, type Chiamata } from "./prova/ponteFinto";
 import { PASSI, Tutorial } from "./shell/Tutorial";
+
+// The screens of the other views stand in as one line each: here only which one shows matters.
+vi.mock("./schermate/Dizionari", () => ({ Dizionari: () => "schermata dizionari" }));
+vi.mock("./schermate/Vocabolario", () => ({ Vocabolario: () => "schermata vocabolario" }));
+vi.mock("./schermate/Impostazioni", () => ({ Impostazioni: () => "schermata impostazioni" }));
+vi.mock("./workspace/Workspace", () => ({ Workspace: () => "schermata workspace" }));
 
 let chiamate: Chiamata[];
 
@@ -55,6 +62,17 @@ describe("the start", () => {
     expect(evidenziate()).toEqual(["Workspace"]);
   });
 
+  it("opens the tutorial at the first start also under React's development checks", () => {
+    window.localStorage.clear();
+    collegaPonte({ list_dictionaries: () => [] });
+    montaConFornitori(
+      <StrictMode>
+        <App />
+      </StrictMode>,
+    );
+    expect(titolo()).not.toBeNull();
+  });
+
   it.each([
     { caso: "reads and writes throw", rifiuta: ["getItem", "setItem"] as const },
     { caso: "writes throw", rifiuta: ["setItem"] as const },
@@ -83,12 +101,12 @@ describe("the start", () => {
 
 describe("the views", () => {
   it.each([
-    { entrata: "Dizionari di settore", vista: "dictionaries" },
-    { entrata: "Vocabolario personale", vista: "vocabulary" },
-  ])("the sidebar reaches $vista and highlights its entry", ({ entrata }) => {
+    { entrata: "Dizionari di settore", vista: "dictionaries", schermata: "schermata dizionari" },
+    { entrata: "Vocabolario personale", vista: "vocabulary", schermata: "schermata vocabolario" },
+  ])("the sidebar reaches $vista and highlights its entry", ({ entrata, schermata }) => {
     avvia();
     fireEvent.click(within(document.querySelector(".sidebar")!).getByRole("button", { name: entrata }));
-    expect(screen.getByRole("heading", { level: 1, name: entrata })).toBeTruthy();
+    expect(screen.getByText(schermata)).toBeTruthy();
     expect(evidenziate()).toEqual([entrata]);
     expect(vistaWorkspace().hidden).toBe(true);
     expect(document.getElementById("sidebar-documenti")!.hidden).toBe(true);
@@ -97,27 +115,29 @@ describe("the views", () => {
   it("the glossary button reaches the dictionaries", () => {
     avvia();
     fireEvent.click(screen.getByRole("button", { name: /^Glossario esteso/ }));
-    expect(screen.getByRole("heading", { level: 1, name: "Dizionari di settore" })).toBeTruthy();
+    expect(screen.getByText("schermata dizionari")).toBeTruthy();
   });
 
   it.each([
-    { voce: "Impostazioni", titoloVista: "Impostazioni" },
-    { voce: "Come funziona", titoloVista: "Come funziona" },
-  ])("the user menu's $voce shows its view with no sidebar entry highlighted", ({ voce, titoloVista }) => {
+    { voce: "Impostazioni", schermata: "schermata impostazioni" },
+    { voce: "Come funziona", schermata: "Come funziona" },
+  ])("the user menu's $voce shows its view with no sidebar entry highlighted", ({ voce, schermata }) => {
     avvia();
     apriMenuUtente();
     fireEvent.click(screen.getByRole("menuitem", { name: voce }));
     expect(screen.queryByRole("menu")).toBeNull();
-    expect(screen.getByRole("heading", { level: 1, name: titoloVista })).toBeTruthy();
+    expect(screen.getByText(schermata, { selector: "main, main *" })).toBeTruthy();
     expect(evidenziate()).toEqual([]);
   });
 
   it("keeps the workspace while another view shows", () => {
     avvia();
-    const workspace = document.querySelector(".workspace");
+    const workspace = screen.getByText("schermata workspace");
     fireEvent.click(screen.getByRole("button", { name: "Vocabolario personale" }));
+    expect(screen.getByText("schermata workspace")).toBe(workspace);
+    expect(document.getElementById("sidebar-documenti")!.hidden).toBe(true);
     fireEvent.click(screen.getByRole("button", { name: "Workspace" }));
-    expect(document.querySelector(".workspace")).toBe(workspace);
+    expect(screen.getByText("schermata workspace")).toBe(workspace);
     expect(document.getElementById("sidebar-documenti")!.hidden).toBe(false);
   });
 
@@ -174,6 +194,12 @@ describe("the top bar", () => {
     expect(document.documentElement.getAttribute("lang")).toBe("en");
     expect(screen.getByRole("button", { name: /English \(EN\)/ })).toBeTruthy();
     expect(screen.getByText("All features available")).toBeTruthy();
+  });
+
+  it("opens the vendor's home page from the wordmark", async () => {
+    avvia();
+    await act(async () => fireEvent.click(screen.getByTitle("https://mirvessa.it")));
+    expect(servizi()).toEqual([{ cmd: "openUrl", args: { url: "https://mirvessa.it" } }]);
   });
 
   it("sets the theme preference from its three buttons", () => {

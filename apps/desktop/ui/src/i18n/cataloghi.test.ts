@@ -4,29 +4,33 @@ import { en } from "./en";
 import { it as italiano } from "./it";
 import { riempi } from "./riempi";
 
-type Gruppi = Record<string, Record<string, unknown>>;
+type Gruppi = { readonly [chiave: string]: unknown };
 
 const SEGNAPOSTO = /\{[A-Za-z]+\}/g;
 
-// Every text of one catalogue, as "group.key" → text.
-function testi(catalogo: Gruppi): Map<string, unknown> {
-  const voci = new Map<string, unknown>();
-  for (const [gruppo, chiavi] of Object.entries(catalogo))
-    for (const [chiave, testo] of Object.entries(chiavi)) voci.set(`${gruppo}.${chiave}`, testo);
+// Every text of one catalogue, as "group.key" → text; a group of texts inside a group gives
+// "group.key.inner" and so on.
+function testi(gruppo: Gruppi, prefisso = "", voci = new Map<string, unknown>()): Map<string, unknown> {
+  for (const [chiave, valore] of Object.entries(gruppo)) {
+    const nome = prefisso + chiave;
+    if (typeof valore === "object" && valore !== null && !Array.isArray(valore))
+      testi(valore as Gruppi, `${nome}.`, voci);
+    else voci.set(nome, valore);
+  }
   return voci;
 }
 
 const segnaposti = (testo: string) => (testo.match(SEGNAPOSTO) ?? []).sort();
 
 describe("the two catalogues", () => {
-  const it_ = testi(italiano as unknown as Gruppi);
-  const en_ = testi(en as unknown as Gruppi);
+  const it_ = testi(italiano);
+  const en_ = testi(en);
 
   it("have the same groups, in the same order", () => {
     expect(Object.keys(en)).toEqual(Object.keys(italiano));
   });
 
-  it("have the same keys in every group", () => {
+  it("have the same keys in every group, also in a group inside a group", () => {
     expect([...en_.keys()].sort()).toEqual([...it_.keys()].sort());
   });
 

@@ -44,7 +44,7 @@ export function Shell({ activeView, onNavigate, children }: Props) {
           {t.nav.allFeaturesActive}
         </div>
       </nav>
-      <main className="shell-content">
+      <main className="shell-content" data-vista={activeView}>
         <BannerAggiornamento />
         <BannerRetention onVaiAlleImpostazioni={() => onNavigate("settings")} />
         {children}
