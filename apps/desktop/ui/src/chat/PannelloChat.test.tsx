@@ -210,7 +210,7 @@ describe("notices", () => {
     ponteCheRisponde();
     monta(props);
     await pronto();
-    expect(screen.getByRole("status").textContent).toBe(avviso);
+    expect(document.querySelector(".chat-avviso > p")?.textContent).toBe(avviso);
     if (props.documentoProtetto !== undefined) {
       expect(screen.queryByRole("log")).toBeNull();
       expect(screen.queryByRole("textbox")).toBeNull();

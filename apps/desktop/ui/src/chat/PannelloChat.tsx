@@ -412,7 +412,7 @@ export function PannelloChat({
       ) : null}
 
       {avviso !== null ? (
-        <div className="chat-avviso" role="status">
+        <div className="chat-avviso">
           <p>{avviso}</p>
           {!c.documentoVuoto && !c.chatChiusa && !c.irreversibile && c.chiaviMancanti ? (
             <button type="button" onClick={() => impostaDialogoAperto(true)}>
