@@ -3,15 +3,18 @@
 #include <glib.h>
 #include <signal.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "desktop/avvio.h"
 #include "desktop/contesto.h"
 #include "desktop/dispatcher.h"
+#include "desktop/impostazioni.h"
 #include "desktop/runtime.h"
 #include "risorse_pagina.h"
 #include "shell.h"
@@ -30,26 +33,57 @@ std::optional<std::filesystem::path> cartella_risorse() {
   return risorse;
 }
 
-// Takes the program's own flags out of the command line before GTK reads the rest.
-bool togli_automazione([[maybe_unused]] int& argc, [[maybe_unused]] char** argv) {
+// The test build's own flags, taken out of the command line before GTK reads the rest:
+// --automation, and --base-ai <fornitore>=<indirizzo> (repeatable), which sends that AI
+// provider's requests to another base, such as a loopback server of the tests.
+struct OpzioniDiProva {
   bool automazione = false;
+  ImpostazioniEsecuzione impostazioni;
+};
+
+#ifdef MIRVESSA_AUTOMAZIONE
+bool imposta_base_ai(std::string_view testo, ai_chat::Endpoint& endpoint) {
+  const std::size_t uguale = testo.find('=');
+  if (uguale == std::string_view::npos || uguale + 1 == testo.size()) return false;
+  const std::optional<ai_chat::Fornitore> fornitore = ai_chat::Fornitore::da_codice(testo.substr(0, uguale));
+  if (!fornitore) return false;
+  std::string& base = *fornitore == ai_chat::Fornitore::OpenAi      ? endpoint.openai
+                      : *fornitore == ai_chat::Fornitore::Anthropic ? endpoint.anthropic
+                                                                    : endpoint.google;
+  base = std::string(testo.substr(uguale + 1));
+  return true;
+}
+#endif
+
+OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused]] char** argv) {
+  OpzioniDiProva opzioni;
 #ifdef MIRVESSA_AUTOMAZIONE
   int restanti = 1;
   for (int i = 1; i < argc; ++i) {
-    if (std::string_view(argv[i]) == "--automation") {
-      automazione = true;
+    const std::string_view argomento(argv[i]);
+    if (argomento == "--automation") {
+      opzioni.automazione = true;
+      continue;
+    }
+    if (argomento == "--base-ai") {
+      if (i + 1 == argc || !imposta_base_ai(argv[i + 1], opzioni.impostazioni.endpoint_ai)) {
+        std::fputs("--base-ai vuole <fornitore>=<indirizzo>, con fornitore openai, anthropic o google\n",
+                   stderr);
+        std::exit(2);
+      }
+      ++i;
       continue;
     }
     argv[restanti++] = argv[i];
   }
   argc = restanti;
 #endif
-  return automazione;
+  return opzioni;
 }
 
 [[noreturn]] void run(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
-  const bool automazione = togli_automazione(argc, argv);
+  OpzioniDiProva opzioni = togli_opzioni_di_prova(argc, argv);
   int stato = 0;
   {
     shell::Costruttore costruttore;
@@ -57,14 +91,14 @@ bool togli_automazione([[maybe_unused]] int& argc, [[maybe_unused]] char** argv)
     // The states exist, and storage has done its work, before any window.
     Applicazione applicazione(cartella_risorse(),
                               std::filesystem::path(g_get_user_data_dir()) / IDENTIFICATORE,
-                              OrigineDati::da_ambiente());
+                              OrigineDati::da_ambiente(), std::move(opzioni.impostazioni));
     costruttore.gestisci(applicazione);
     auto runtime = std::make_unique<Runtime>();
     Dispatcher dispatcher(applicazione, *runtime);
     costruttore.preparazione(prepara).gestore_comandi(dispatcher);
     ContestoApplicazione contesto =
         costruisci_contesto([] { return contesto_applicazione(shell::risorse_pagina()); });
-    auto programma = costruttore.automazione(automazione).costruisci(argc, argv, std::move(contesto));
+    auto programma = costruttore.automazione(opzioni.automazione).costruisci(argc, argv, std::move(contesto));
     stato = programma->esegui(all_evento);
     programma.reset();
     // The workers finish their tasks while the dispatcher they call into still exists.

@@ -44,7 +44,8 @@ function vivo(pid) {
   }
 }
 
-export async function avviaProgramma(fileDiProva) {
+// `argomenti`: further options of the program (the test build's developer options).
+export async function avviaProgramma(fileDiProva, { argomenti = [] } = {}) {
   const programma = process.env.MIRVESSA_E2E_PROGRAMMA;
   if (!programma) throw new Error("MIRVESSA_E2E_PROGRAMMA non indica il programma");
   const cartella = mkdtempSync(join(tmpdir(), "mirvessa-e2e-"));
@@ -106,7 +107,7 @@ export async function avviaProgramma(fileDiProva) {
     await attendiDriver(base, 10_000);
     sessione = await Sessione.avvia(
       base,
-      { "webkitgtk:browserOptions": { binary: involucro, args: ["--automation"] } },
+      { "webkitgtk:browserOptions": { binary: involucro, args: ["--automation", ...argomenti] } },
       AVVIO_MS,
     );
   } catch (errore) {

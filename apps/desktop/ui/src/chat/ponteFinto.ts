@@ -1,0 +1,39 @@
+// A stand-in for the program's two channels in the chat's tests: each command or service answers
+// through its own function (a thrown value becomes the rejection), and every call is recorded.
+
+export type Gestore = (args: Record<string, unknown>) => unknown;
+
+export type Chiamata = { cmd: string; args: Record<string, unknown> };
+
+export class PonteFinto {
+  comandi: Record<string, Gestore> = {};
+  servizi: Record<string, Gestore> = {};
+  chiamate: Chiamata[] = [];
+  chiamateServizi: Chiamata[] = [];
+
+  constructor() {
+    const risponde = (tabella: () => Record<string, Gestore>, registro: Chiamata[]) => ({
+      postMessage: async (messaggio: unknown) => {
+        const { cmd, args } = messaggio as Chiamata;
+        registro.push({ cmd, args });
+        const gestore = tabella()[cmd];
+        if (gestore === undefined) throw new Error(`comando ${cmd} non previsto`);
+        return gestore(args);
+      },
+    });
+    window.webkit = {
+      messageHandlers: {
+        invoke: risponde(() => this.comandi, this.chiamate),
+        servizi: risponde(() => this.servizi, this.chiamateServizi),
+      },
+    };
+  }
+
+  di(cmd: string): Record<string, unknown>[] {
+    return this.chiamate.filter((c) => c.cmd === cmd).map((c) => c.args);
+  }
+
+  static stacca(): void {
+    delete window.webkit;
+  }
+}
