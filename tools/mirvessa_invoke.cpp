@@ -76,19 +76,6 @@ std::optional<std::optional<mirvessa::desktop::MarchioConfigurato>> leggi_marchi
 }
 
 // "<provider code>=<base>" into the base of that provider; false for anything else.
-bool imposta_base_ai(std::string_view testo, mirvessa::ai_chat::Endpoint& endpoint) {
-  using mirvessa::ai_chat::Fornitore;
-  const std::size_t uguale = testo.find('=');
-  if (uguale == std::string_view::npos || uguale + 1 == testo.size()) return false;
-  const std::optional<Fornitore> fornitore = Fornitore::da_codice(testo.substr(0, uguale));
-  if (!fornitore) return false;
-  std::string& base = *fornitore == Fornitore::OpenAi      ? endpoint.openai
-                      : *fornitore == Fornitore::Anthropic ? endpoint.anthropic
-                                                           : endpoint.google;
-  base = std::string(testo.substr(uguale + 1));
-  return true;
-}
-
 struct Richiesta {
   std::optional<std::string> nome;
   std::optional<std::string> testo_argomenti;  // "-": from standard input
@@ -157,7 +144,7 @@ constexpr Opzione OPZIONI[] = {
      }},
     {"--base-ai", "<fornitore>=<indirizzo>", "la base di un fornitore di AI (ripetibile)",
      [](Richiesta& r, std::string_view valore) -> EsitoOpzione {
-       if (!imposta_base_ai(valore, r.impostazioni.endpoint_ai)) {
+       if (!r.impostazioni.endpoint_ai.imposta(valore)) {
          return "--base-ai vuole <fornitore>=<indirizzo>, con fornitore openai, anthropic o google";
        }
        return std::nullopt;

@@ -41,19 +41,6 @@ struct OpzioniDiProva {
   ImpostazioniEsecuzione impostazioni;
 };
 
-#ifdef MIRVESSA_AUTOMAZIONE
-bool imposta_base_ai(std::string_view testo, ai_chat::Endpoint& endpoint) {
-  const std::size_t uguale = testo.find('=');
-  if (uguale == std::string_view::npos || uguale + 1 == testo.size()) return false;
-  const std::optional<ai_chat::Fornitore> fornitore = ai_chat::Fornitore::da_codice(testo.substr(0, uguale));
-  if (!fornitore) return false;
-  std::string& base = *fornitore == ai_chat::Fornitore::OpenAi      ? endpoint.openai
-                      : *fornitore == ai_chat::Fornitore::Anthropic ? endpoint.anthropic
-                                                                    : endpoint.google;
-  base = std::string(testo.substr(uguale + 1));
-  return true;
-}
-#endif
 
 OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused]] char** argv) {
   OpzioniDiProva opzioni;
@@ -66,7 +53,7 @@ OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused
       continue;
     }
     if (argomento == "--base-ai") {
-      if (i + 1 == argc || !imposta_base_ai(argv[i + 1], opzioni.impostazioni.endpoint_ai)) {
+      if (i + 1 == argc || !opzioni.impostazioni.endpoint_ai.imposta(argv[i + 1])) {
         std::fputs("--base-ai vuole <fornitore>=<indirizzo>, con fornitore openai, anthropic o google\n",
                    stderr);
         std::exit(2);

@@ -70,6 +70,18 @@ const std::string& Endpoint::di(Fornitore fornitore) const {
   return google;
 }
 
+bool Endpoint::imposta(std::string_view testo) {
+  const std::size_t uguale = testo.find('=');
+  if (uguale == std::string_view::npos || uguale + 1 == testo.size()) return false;
+  const std::optional<Fornitore> fornitore = Fornitore::da_codice(testo.substr(0, uguale));
+  if (!fornitore) return false;
+  std::string& base = *fornitore == Fornitore::OpenAi      ? openai
+                      : *fornitore == Fornitore::Anthropic ? anthropic
+                                                           : google;
+  base = std::string(testo.substr(uguale + 1));
+  return true;
+}
+
 Chiave Chiave::nuova(std::string_view testo) {
   return Chiave(http::Segreto(senza_spazi(testo)));
 }

@@ -39,6 +39,33 @@ Inviata invia(Fornitore fornitore, const Richiesta& richiesta, std::string_view 
   return {ricevute.empty() ? http::prova::RichiestaRicevuta{} : ricevute[0], std::move(risultato)};
 }
 
+TEST(Richieste, BaseDiUnFornitoreDaTesto) {
+  struct Caso {
+    std::string_view testo;
+    bool accettato;
+    Endpoint atteso;
+  };
+  const Endpoint predefinito;
+  Endpoint openai = predefinito, google = predefinito;
+  openai.openai = "http://127.0.0.1:9";
+  google.google = "http://[::1]:8=x";
+  const Caso casi[] = {
+      {"openai=http://127.0.0.1:9", true, openai},
+      {"google=http://[::1]:8=x", true, google},  // the first "=" separates
+      {"openai=", false, predefinito},
+      {"openai", false, predefinito},
+      {"mistral=http://127.0.0.1:9", false, predefinito},
+      {"=http://127.0.0.1:9", false, predefinito},
+  };
+  for (const Caso& caso : casi) {
+    Endpoint endpoint;
+    EXPECT_EQ(endpoint.imposta(caso.testo), caso.accettato) << caso.testo;
+    EXPECT_EQ(std::vector<std::string>({endpoint.openai, endpoint.anthropic, endpoint.google}),
+              std::vector<std::string>({caso.atteso.openai, caso.atteso.anthropic, caso.atteso.google}))
+        << caso.testo;
+  }
+}
+
 TEST(Richieste, RigaIntestazioniECorpoDiOgniFornitore) {
   struct Caso {
     Fornitore fornitore;

@@ -57,6 +57,10 @@ struct Endpoint {
   std::string google = "https://generativelanguage.googleapis.com";
 
   const std::string& di(Fornitore fornitore) const;
+
+  // "<fornitore>=<indirizzo>" (a developer option of the tools and the test build) sets that
+  // provider's base; false, and nothing changed, for an unknown provider or an empty address.
+  bool imposta(std::string_view testo);
 };
 
 // A provider API key, in a buffer that is overwritten before it is released. Move-only.
