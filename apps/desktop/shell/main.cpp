@@ -41,7 +41,6 @@ struct OpzioniDiProva {
   ImpostazioniEsecuzione impostazioni;
 };
 
-
 OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused]] char** argv) {
   OpzioniDiProva opzioni;
 #ifdef MIRVESSA_AUTOMAZIONE
