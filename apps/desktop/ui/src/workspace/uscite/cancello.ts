@@ -1,0 +1,84 @@
+// The exit gate: whether the current protected text may leave through the clipboard, an
+// exported file or the chat, and the one sentence that says why it may not.
+
+export type StatoControllo = "non-eseguito" | "in-corso" | "sicuro" | "da-verificare" | "bloccato" | "errore";
+export type MotivoRevisione = "argomenti" | "politica" | "rischio_medio";
+
+export type IngressoCancello = {
+  statoControllo: StatoControllo;
+  isScanStale: boolean;
+  ocrConfirmationPending: boolean;
+  gapsAcknowledgementPending: boolean;
+  reviewPending: boolean;
+  // Read only by the reason, and only while a review is pending.
+  motivoRevisione?: MotivoRevisione | null;
+};
+
+// The catalogue entries the reason is read from, as "group.key".
+export type ChiaveMotivo =
+  | "coverage.staleWhy"
+  | "scansione.bloccato"
+  | "estrazione.bloccato"
+  | "argomenti.bloccato"
+  | "rilettura.bloccato"
+  | "leakGate.blocked"
+  | "leakGate.failed"
+  | "leakGate.running"
+  | "leakGate.notRun";
+
+export const CHIAVI_MOTIVO: readonly ChiaveMotivo[] = [
+  "coverage.staleWhy",
+  "scansione.bloccato",
+  "estrazione.bloccato",
+  "argomenti.bloccato",
+  "rilettura.bloccato",
+  "leakGate.blocked",
+  "leakGate.failed",
+  "leakGate.running",
+  "leakGate.notRun",
+];
+
+export function cancelloAperto(i: IngressoCancello): boolean {
+  if (i.isScanStale || i.ocrConfirmationPending || i.gapsAcknowledgementPending || i.reviewPending) return false;
+  return i.statoControllo === "sicuro" || i.statoControllo === "da-verificare";
+}
+
+// The first condition that holds names the reason; a closed gate with none of the pending
+// conditions has a state other than "sicuro" and "da-verificare", which the last rows cover.
+export function chiaveMotivo(i: IngressoCancello): ChiaveMotivo {
+  if (i.isScanStale) return "coverage.staleWhy";
+  if (i.ocrConfirmationPending) return "scansione.bloccato";
+  if (i.gapsAcknowledgementPending) return "estrazione.bloccato";
+  if (i.reviewPending) return i.motivoRevisione === "argomenti" ? "argomenti.bloccato" : "rilettura.bloccato";
+  switch (i.statoControllo) {
+    case "bloccato":
+      return "leakGate.blocked";
+    case "errore":
+      return "leakGate.failed";
+    case "in-corso":
+      return "leakGate.running";
+    default:
+      return "leakGate.notRun";
+  }
+}
+
+type CatalogoLeggibile = { readonly [gruppo: string]: { readonly [chiave: string]: string } };
+
+export function testoChiave(t: object, chiave: ChiaveMotivo): string {
+  const [gruppo, voce] = chiave.split(".") as [string, string];
+  return (t as CatalogoLeggibile)[gruppo]?.[voce] ?? chiave;
+}
+
+export function motivoCancello(i: IngressoCancello, t: object): string {
+  return testoChiave(t, chiaveMotivo(i));
+}
+
+// What the chat panel receives: it may send when there is a protected text and the gate is
+// open; otherwise, for a protected text, the reason it may not.
+export function puoUscire(protectedText: string, i: IngressoCancello): boolean {
+  return protectedText !== "" && cancelloAperto(i);
+}
+
+export function motivoBlocco(protectedText: string, i: IngressoCancello, t: object): string | null {
+  return protectedText !== "" && !cancelloAperto(i) ? motivoCancello(i, t) : null;
+}
