@@ -1,11 +1,187 @@
+import "./workspace.css";
+
+import { useEffect, useState } from "react";
+
 import { useT } from "../i18n/I18nProvider";
+import { AreaCaricamento } from "./AreaCaricamento";
+import { BannerCopertura } from "./BannerCopertura";
+import { BannerUscita } from "./BannerUscita";
+import { BarraScansione } from "./BarraScansione";
+import { BlocchiSorgente } from "./BlocchiSorgente";
+import { BloccoRevisione } from "./BloccoRevisione";
+import { CassettoElementi } from "./CassettoElementi";
+import { CassettoRipristino } from "./CassettoRipristino";
+import { CodaFile } from "./CodaFile";
+import { useWorkspace, WorkspaceProvider } from "./contesto";
+import { criticalPending, vuoto } from "./derivati";
+import { Editor } from "./Editor";
+import { GuidaFlusso } from "./GuidaFlusso";
+import { PannelloChat } from "./PannelloChat";
+import { RigaAzioni } from "./RigaAzioni";
+import { RigaRilevamento } from "./RigaRilevamento";
+import { SlotDocumenti } from "./SlotDocumenti";
+import type { StatoWorkspace } from "./stato";
+import { TestoProtetto } from "./TestoProtetto";
+import { VistaOriginale } from "./VistaOriginale";
+
+function PannelloSinistro() {
+  const t = useT();
+  const { stato } = useWorkspace();
+  return (
+    <section className="pannello pannello-originale" aria-label={t.workspace.originalTitle}>
+      <header className="pannello-intestazione">
+        <h2>{t.workspace.originalTitle}</h2>
+        <span className="badge-documento">{t.workspace.documentLoaded}</span>
+        <p className="pannello-sottotitolo">
+          {t.workspace.newDocument} · {t.workspace.editBelow}
+        </p>
+      </header>
+      <AreaCaricamento />
+      <Editor />
+      <RigaRilevamento />
+      <VistaOriginale />
+      {stato.notice && (
+        <p className="export-notice" role="status">
+          {stato.notice}
+        </p>
+      )}
+      {stato.errorMessage && (
+        <div className="messaggio-errore" role="alert">
+          {stato.errorMessage}
+        </div>
+      )}
+    </section>
+  );
+}
+
+function SelettoreModalita() {
+  const t = useT();
+  const { stato, invia } = useWorkspace();
+  return (
+    <fieldset className="selettore-modalita">
+      <legend>{t.workspace.mode}</legend>
+      {(
+        [
+          ["reversibile", t.workspace.modeReversible],
+          ["irreversibile", t.workspace.modeIrreversible],
+        ] as const
+      ).map(([valore, etichetta]) => (
+        <label key={valore} className={stato.protectionMode === valore ? "scelta attiva" : "scelta"}>
+          <input
+            type="radio"
+            name="modalita-protezione"
+            value={valore}
+            checked={stato.protectionMode === valore}
+            onChange={() => invia({ tipo: "modalita", modalita: valore })}
+          />
+          {etichetta}
+        </label>
+      ))}
+    </fieldset>
+  );
+}
+
+function SchedaTesto() {
+  const t = useT();
+  const { stato, azioni } = useWorkspace();
+  const critici = criticalPending(stato.entities);
+  const disabilitato = vuoto(stato.originalText) || stato.entities.length === 0 || critici;
+  return (
+    <>
+      <button
+        type="button"
+        className="pulsante-primario pulsante-proteggi"
+        disabled={disabilitato}
+        onClick={() => void azioni.proteggi()}
+      >
+        {t.workspace.protectButton}
+      </button>
+      <BannerCopertura />
+      {critici && (
+        <p className="avviso-critici" role="alert">
+          {t.workspace.criticalPendingWarning}
+        </p>
+      )}
+      <TestoProtetto />
+      <BannerUscita />
+      <CodaFile />
+      <BlocchiSorgente />
+      <BloccoRevisione />
+      {stato.protectedText !== "" && (
+        <>
+          <GuidaFlusso />
+          <RigaAzioni />
+        </>
+      )}
+    </>
+  );
+}
+
+function PannelloDestro() {
+  const t = useT();
+  const { stato, invia } = useWorkspace();
+  const schede = [
+    { id: "testo", etichetta: "Testo protetto" },
+    { id: "chat", etichetta: "Chat AI" },
+  ] as const;
+  return (
+    <section className="pannello pannello-protetto" aria-label={t.workspace.protectedTitle}>
+      <header className="pannello-intestazione">
+        <h2>{t.workspace.protectedTitle}</h2>
+        <SelettoreModalita />
+      </header>
+      <div className="schede" role="tablist" aria-label="Contenuto del pannello">
+        {schede.map(({ id, etichetta }) => (
+          <button
+            key={id}
+            type="button"
+            role="tab"
+            id={`scheda-${id}`}
+            aria-controls={`pannello-${id}`}
+            aria-selected={stato.activeTab === id}
+            tabIndex={stato.activeTab === id ? 0 : -1}
+            className={stato.activeTab === id ? "scheda attiva" : "scheda"}
+            onClick={() => invia({ tipo: "scheda", scheda: id })}
+          >
+            {etichetta}
+          </button>
+        ))}
+      </div>
+      <div role="tabpanel" id="pannello-testo" aria-labelledby="scheda-testo" hidden={stato.activeTab !== "testo"}>
+        <SchedaTesto />
+      </div>
+      <div role="tabpanel" id="pannello-chat" aria-labelledby="scheda-chat" hidden={stato.activeTab !== "chat"}>
+        <PannelloChat key={stato.sessionId ?? "nessuna"} />
+      </div>
+    </section>
+  );
+}
+
+function Contenuto() {
+  // The sidebar's slot is looked up once the workspace is shown: until then nothing is placed.
+  const [slot, impostaSlot] = useState<HTMLElement | null | undefined>(undefined);
+  useEffect(() => {
+    impostaSlot(document.getElementById("sidebar-documenti"));
+  }, []);
+  return (
+    <section className={slot === null ? "workspace workspace-con-elenco" : "workspace"}>
+      <SlotDocumenti slot={slot} />
+      <div className="workspace-pannelli">
+        <PannelloSinistro />
+        <PannelloDestro />
+      </div>
+      <BarraScansione />
+      <CassettoElementi />
+      <CassettoRipristino />
+    </section>
+  );
+}
 
 // The workspace: created once with the root view and only hidden while another view is shown.
-export function Workspace() {
-  const t = useT();
+export function Workspace({ iniziale }: { iniziale?: StatoWorkspace }) {
   return (
-    <section className="workspace">
-      <h1>{t.nav.workspace}</h1>
-    </section>
+    <WorkspaceProvider iniziale={iniziale}>
+      <Contenuto />
+    </WorkspaceProvider>
   );
 }

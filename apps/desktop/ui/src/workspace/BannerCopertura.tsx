@@ -1,0 +1,46 @@
+import { useT } from "../i18n/I18nProvider";
+import { riempi } from "../i18n/riempi";
+import { useWorkspace } from "./contesto";
+
+export function nomiDizionari(ids: readonly string[], nomi: Readonly<Record<string, string>>): string {
+  return ids.map((id) => (Object.prototype.hasOwnProperty.call(nomi, id) ? nomi[id] : id)).join(", ");
+}
+
+// What the last detection scanned with: out of date, partial, or the dictionaries it used.
+export function BannerCopertura() {
+  const t = useT();
+  const { stato, azioni } = useWorkspace();
+  const copertura = stato.coverage;
+  if (stato.isScanStale) {
+    return (
+      <div className="banner-copertura non-aggiornata" role="alert">
+        <strong>{t.coverage.stale}</strong>
+        <p>{t.coverage.staleWhy}</p>
+        <button type="button" onClick={() => void azioni.rileva()}>
+          {t.coverage.rescan}
+        </button>
+      </div>
+    );
+  }
+  if (copertura === null) return null;
+  const mancanti = Array.isArray(copertura.dizionari_mancanti) ? copertura.dizionari_mancanti : [];
+  if (mancanti.length > 0) {
+    return (
+      <div className="banner-copertura parziale" role="alert">
+        <strong>{t.coverage.partial}</strong>{" "}
+        <span>
+          {t.coverage.missingDictionaries} {nomiDizionari(mancanti, stato.dictionaryNames)}
+        </span>
+      </div>
+    );
+  }
+  const usati = Array.isArray(copertura.dizionari_usati) ? copertura.dizionari_usati : [];
+  const quanti = usati.length > 0 ? riempi(t.coverage.dictionaryCount, { n: usati.length }) : t.coverage.noDictionaries;
+  const ner = copertura.ner_attivo === false ? ` — ${t.coverage.nerOff}` : "";
+  return (
+    <div className="banner-copertura" title={nomiDizionari(usati, stato.dictionaryNames)}>
+      {t.coverage.usedDictionaries} {quanti}
+      {ner}
+    </div>
+  );
+}

@@ -1,0 +1,73 @@
+import { useT } from "../i18n/I18nProvider";
+import { riempi } from "../i18n/riempi";
+import { useWorkspace } from "./contesto";
+import { partiNonLetteDi } from "./derivati";
+import type { Lacuna } from "./tipi";
+
+function ElencoLacune({ lacune }: { lacune: readonly Lacuna[] }) {
+  return (
+    <ul>
+      {lacune.map((l) => (
+        <li key={`${l.dove}|${l.tipo}`}>
+          <strong>{l.dove}</strong>: {l.motivo}
+        </li>
+      ))}
+    </ul>
+  );
+}
+
+// The blocks about the loaded file: the parts not read, the file's own warnings, the OCR.
+export function BlocchiSorgente() {
+  const t = useT();
+  const { stato, invia } = useWorkspace();
+  const documento = stato.loadedDocument;
+  if (documento === null) return null;
+  const lacune = partiNonLetteDi(documento);
+  const avvisi = Array.isArray(documento.avvisi) ? documento.avvisi : [];
+  return (
+    <>
+      {lacune.length > 0 &&
+        (stato.gapsAcknowledgementPending ? (
+          <section className="avviso-scansione" role="status">
+            <h3>{t.estrazione.avviso}</h3>
+            <ElencoLacune lacune={lacune} />
+            <p>{t.estrazione.cosaFare}</p>
+            <button type="button" onClick={() => invia({ tipo: "lacuneConfermate" })}>
+              {t.estrazione.conferma}
+            </button>
+          </section>
+        ) : (
+          <details className="avviso-scansione fatto" role="status">
+            <summary>{riempi(t.estrazione.fattoBreve, { n: lacune.length })}</summary>
+            <ElencoLacune lacune={lacune} />
+          </details>
+        ))}
+      {avvisi.length > 0 && (
+        <section className="avviso-scansione avvisi-file" role="status">
+          <h3>{t.estrazione.avvisiFile}</h3>
+          <ul>
+            {avvisi.map((a) => (
+              <li key={`${a.dove}|${a.tipo}`}>{a.messaggio}</li>
+            ))}
+          </ul>
+        </section>
+      )}
+      {documento.da_ocr === true && (
+        <section className={stato.ocrConfirmationPending ? "avviso-scansione" : "avviso-scansione fatto"} role="status">
+          <h3>{t.scansione.avviso}</h3>
+          {stato.ocrConfirmationPending ? (
+            <>
+              <p>{t.scansione.spiegazione}</p>
+              <p>{t.scansione.cosaFare}</p>
+              <button type="button" onClick={() => invia({ tipo: "ocrConfermato" })}>
+                {t.scansione.conferma}
+              </button>
+            </>
+          ) : (
+            <p>{t.scansione.fatto}</p>
+          )}
+        </section>
+      )}
+    </>
+  );
+}

@@ -1,0 +1,51 @@
+import { useT } from "../i18n/I18nProvider";
+import { riempi } from "../i18n/riempi";
+import { useWorkspace } from "./contesto";
+import { elencoArgomenti, motivoRevisione, reviewPending } from "./derivati";
+
+// The re-reading the final check asks for, with its confirmation.
+export function BloccoRevisione() {
+  const t = useT();
+  const { stato, azioni } = useWorkspace();
+  const motivo = motivoRevisione(stato.leakScanResult);
+  if (stato.protectedText === "" || motivo === null) return null;
+  const inAttesa = reviewPending(stato);
+  const classe = inAttesa ? "avviso-scansione" : "avviso-scansione fatto";
+  const conferma = () => void azioni.confermaRevisione();
+  if (motivo === "argomenti") {
+    const elenco = elencoArgomenti(stato.leakScanResult?.argomenti_particolari ?? [], t.argomenti.nomi);
+    return (
+      <section className={classe} role="status">
+        {inAttesa ? (
+          <>
+            <h3>{t.argomenti.avviso}</h3>
+            <p>{riempi(t.argomenti.trovati, { elenco })}</p>
+            <p>{t.argomenti.spiegazione}</p>
+            <p>{t.argomenti.cosaFare}</p>
+            <button type="button" onClick={conferma}>
+              {t.argomenti.conferma}
+            </button>
+          </>
+        ) : (
+          <p>{riempi(t.argomenti.fatto, { elenco })}</p>
+        )}
+      </section>
+    );
+  }
+  return (
+    <section className={classe} role="status">
+      {inAttesa ? (
+        <>
+          <h3>{t.rilettura.avviso}</h3>
+          <p>{motivo === "rischio_medio" ? t.rilettura.spiegazioneRischioMedio : t.rilettura.spiegazione}</p>
+          <p>{t.rilettura.cosaFare}</p>
+          <button type="button" onClick={conferma}>
+            {t.rilettura.conferma}
+          </button>
+        </>
+      ) : (
+        <p>{t.rilettura.fatto}</p>
+      )}
+    </section>
+  );
+}

@@ -1,0 +1,4 @@
+// The scanned-items drawer, an overlay over the workspace.
+export function CassettoElementi() {
+  return null;
+}

@@ -1,0 +1,4 @@
+// The restore drawer, an overlay over the workspace.
+export function CassettoRipristino() {
+  return null;
+}

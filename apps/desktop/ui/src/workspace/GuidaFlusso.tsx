@@ -1,0 +1,4 @@
+// The guide "Cosa fare adesso", shown once a protected text exists.
+export function GuidaFlusso() {
+  return null;
+}

@@ -1,0 +1,40 @@
+import { useT } from "../i18n/I18nProvider";
+import { ControlliOscura } from "./ControlliOscura";
+import { useWorkspace } from "./contesto";
+import { vuoto } from "./derivati";
+import type { NerInfo } from "./stato";
+
+// The badge's tooltip: which recogniser ran, or why none did.
+export function descrizioneNer(ner: NerInfo): string {
+  if (ner.ran) {
+    const modello = ner.model ? ner.model : "sconosciuto";
+    const licenza = ner.license ? ner.license : "licenza non dichiarata";
+    return `Riconoscimento dei nomi attivo — modello ${modello} (${licenza})`;
+  }
+  return ner.error ? ner.error : "Riconoscimento dei nomi non disponibile";
+}
+
+// The row of detection actions under the editor.
+export function RigaRilevamento() {
+  const t = useT();
+  const { stato, azioni } = useWorkspace();
+  const ner = stato.nerInfo;
+  return (
+    <div className="riga-rilevamento">
+      <button
+        type="button"
+        className="pulsante-primario"
+        disabled={vuoto(stato.originalText)}
+        onClick={() => void azioni.rileva()}
+      >
+        {t.workspace.detectButton}
+      </button>
+      {ner && (
+        <span className={ner.ran ? "badge-ner attivo" : "badge-ner non-attivo"} title={descrizioneNer(ner)}>
+          {ner.ran ? t.workspace.nerActive : t.workspace.nerUnavailable}
+        </span>
+      )}
+      <ControlliOscura />
+    </div>
+  );
+}

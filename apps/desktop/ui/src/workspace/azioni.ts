@@ -1,0 +1,173 @@
+// What the workspace asks of the back end, each step applying its result to the state current
+// when the answer arrives. Failures become the texts the user reads and one console line each.
+import { ERRORE_IMPREVISTO, invoke } from "../bridge/invoke";
+import { servizio } from "../bridge/shell";
+import type { Catalogo } from "../i18n/it";
+import { modalitaInviata, vuoto } from "./derivati";
+import type { Azione, StatoWorkspace } from "./stato";
+import type {
+  CoperturaScansione,
+  DetectEntitiesResponse,
+  DetectedEntity,
+  LeakScanSummary,
+  LoadDocumentResponse,
+  ProtectResponse,
+} from "./tipi";
+
+export const PREFISSI = {
+  caricamento: "Errore nel caricamento del documento:",
+  rilevamento: "Errore nel rilevamento:",
+  freschezza: "Verifica della freschezza fallita:",
+  protezione: "Errore nella protezione:",
+  controllo: "Errore nel controllo finale:",
+  conferma: "Conferma di revisione non annotata nel registro:",
+  vocabolario: "Errore nel caricamento del vocabolario:",
+} as const;
+
+export const DOCUMENTO_NON_APERTO = "Impossibile aprire il documento.";
+export const TUTTE_IGNORATE = "Tutte le entità trovate sono state ignorate: non c'è niente da proteggere.";
+
+export const FILTRO_DOCUMENTI = {
+  name: "Documenti, messaggi e fogli di calcolo",
+  extensions: [
+    "txt", "docx", "pptx", "pdf", "eml", "csv", "tsv", "xlsx", "xlsm", "xlsb",
+    "xls", "ods", "png", "jpg", "jpeg", "tif", "tiff", "bmp", "webp",
+  ],
+};
+
+export type AzioniWorkspace = {
+  // Paths picked or dropped: they join the queue and the first is loaded at once.
+  riceviPercorsi(percorsi: readonly string[]): void;
+  scegliFile(): Promise<void>;
+  carica(percorso: string): Promise<void>;
+  modificaTesto(testo: string): void;
+  verificaFreschezza(testo: string, coverage: CoperturaScansione): Promise<void>;
+  // The new findings, or null when the detection failed or had nothing to run on.
+  rileva(): Promise<DetectedEntity[] | null>;
+  proteggi(): Promise<void>;
+  confermaRevisione(): Promise<void>;
+};
+
+type Ambiente = {
+  invia: (azione: Azione) => void;
+  stato: () => StatoWorkspace;
+  t: () => Catalogo;
+};
+
+
+export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
+  async function carica(percorso: string) {
+    invia({ tipo: "caricamentoIniziato", percorso });
+    try {
+      const documento = await invoke<LoadDocumentResponse>("load_document", { path: percorso });
+      invia({ tipo: "caricamentoRiuscito", percorso, documento });
+    } catch (errore) {
+      console.error(PREFISSI.caricamento, errore);
+      const messaggio =
+        typeof errore === "string" && errore !== "" && errore !== ERRORE_IMPREVISTO ? errore : DOCUMENTO_NON_APERTO;
+      invia({ tipo: "caricamentoFallito", percorso, messaggio });
+    }
+  }
+
+  function riceviPercorsi(percorsi: readonly string[]) {
+    if (percorsi.length === 0) return;
+    invia({ tipo: "percorsiArrivati", percorsi: [...percorsi] });
+    void carica(percorsi[0]);
+  }
+
+  async function scegliFile() {
+    let scelta: unknown;
+    try {
+      scelta = await servizio<unknown>("dialogOpen", { multiple: true, directory: false, filters: [FILTRO_DOCUMENTI] });
+    } catch (errore) {
+      console.error(PREFISSI.caricamento, errore);
+      return;
+    }
+    if (typeof scelta === "string") riceviPercorsi([scelta]);
+    else if (Array.isArray(scelta)) riceviPercorsi(scelta.filter((p): p is string => typeof p === "string"));
+  }
+
+  async function verificaFreschezza(testo: string, coverage: CoperturaScansione) {
+    try {
+      const fresca = await invoke<boolean>("check_scan_freshness", { text: testo, coverage });
+      invia({ tipo: "freschezza", coverage, fresca: fresca === true });
+    } catch (errore) {
+      console.error(PREFISSI.freschezza, errore);
+      invia({ tipo: "freschezza", coverage, fresca: false });
+    }
+  }
+
+  function modificaTesto(testo: string) {
+    invia({ tipo: "testoModificato", testo });
+    const coverage = stato().coverage;
+    if (coverage !== null) void verificaFreschezza(testo, coverage);
+  }
+
+  async function rileva(): Promise<DetectedEntity[] | null> {
+    const testo = stato().originalText;
+    if (vuoto(testo)) return null;
+    try {
+      const risposta = await invoke<DetectEntitiesResponse>("detect_entities", { text: testo });
+      invia({ tipo: "rilevamentoRiuscito", testo, risposta });
+      return risposta.entities;
+    } catch (errore) {
+      console.error(PREFISSI.rilevamento, errore);
+      invia({ tipo: "rilevamentoFallito", messaggio: t().workspace.detectError });
+      return null;
+    }
+  }
+
+  async function controllo(testoProtetto: string) {
+    try {
+      const summary = await invoke<LeakScanSummary>("scan_leak", { protectedText: testoProtetto });
+      invia({ tipo: "controlloRiuscito", perTesto: testoProtetto, summary });
+    } catch (errore) {
+      console.error(PREFISSI.controllo, errore);
+      invia({ tipo: "controlloFallito", perTesto: testoProtetto });
+    }
+  }
+
+  async function proteggi() {
+    const prima = stato();
+    const testo = prima.originalText;
+    if (vuoto(testo)) return;
+    let entita = prima.entities;
+    if (prima.isScanStale || entita.length === 0 || prima.lastDetectedText !== testo) {
+      const nuove = await rileva();
+      if (nuove === null) return;
+      entita = nuove;
+    }
+    const daSostituire = entita.filter((e) => e.review_status !== "Rejected");
+    if (daSostituire.length === 0) {
+      const messaggio = entita.length === 0 ? t().workspace.nothingToProtect : TUTTE_IGNORATE;
+      invia({ tipo: "nienteDaProteggere", messaggio });
+      return;
+    }
+    let risposta: ProtectResponse;
+    try {
+      risposta = await invoke<ProtectResponse>("protect_text", {
+        text: testo,
+        entities: daSostituire,
+        mode: modalitaInviata(prima.protectionMode),
+      });
+    } catch (errore) {
+      console.error(PREFISSI.protezione, errore);
+      invia({ tipo: "protezioneFallita", messaggio: t().workspace.protectError });
+      return;
+    }
+    invia({ tipo: "protezioneRiuscita", risposta });
+    if (risposta.protected_text !== "") await controllo(risposta.protected_text);
+  }
+
+  async function confermaRevisione() {
+    const testoProtetto = stato().protectedText;
+    try {
+      await invoke("conferma_revisione_argomenti", { protectedText: testoProtetto });
+    } catch (errore) {
+      console.error(PREFISSI.conferma, errore);
+    }
+    invia({ tipo: "revisioneConfermata", testo: testoProtetto });
+  }
+
+  return { riceviPercorsi, scegliFile, carica, modificaTesto, verificaFreschezza, rileva, proteggi, confermaRevisione };
+}

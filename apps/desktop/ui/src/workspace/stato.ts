@@ -1,0 +1,290 @@
+// The workspace's whole state and the one reducer that changes it. Every command result reaches
+// the reducer as an action and is applied to the state current when it arrives.
+import { accoda, segnaAperto, segnaNonLeggibile, type VoceCoda } from "./coda";
+import { partiNonLetteDi, statoDelControllo, type ModalitaProtezione, type StatoControllo } from "./derivati";
+import type {
+  CoperturaScansione,
+  DetectEntitiesResponse,
+  DetectedEntity,
+  LeakScanSummary,
+  LoadDocumentResponse,
+  ProtectResponse,
+} from "./tipi";
+
+export type * from "./tipi";
+export type { ModalitaProtezione, StatoControllo } from "./derivati";
+export type { VoceCoda, StatoVoceCoda } from "./coda";
+
+export type NerInfo = { ran: boolean; error: string | null; model: string | null; license: string | null };
+export type Scheda = "testo" | "chat";
+
+export type StatoWorkspace = {
+  originalText: string;
+  loadedDocument: LoadDocumentResponse | null;
+  ocrConfirmationPending: boolean;
+  gapsAcknowledgementPending: boolean;
+  entities: DetectedEntity[];
+  lastDetectedText: string | null;
+  coverage: CoperturaScansione | null;
+  isScanStale: boolean;
+  nerInfo: NerInfo | null;
+  protectionMode: ModalitaProtezione;
+  protectedText: string;
+  sessionId: string | null;
+  mappingCifrato: string | null;
+  leakScanResult: LeakScanSummary | null;
+  statoControllo: StatoControllo;
+  argomentiConfermatiPer: string | null;
+  // Session ids obtained from `protect_text` and not yet discarded, in order of arrival.
+  createdSessions: string[];
+  activeTab: Scheda;
+  selectionText: string;
+  obscureCategory: string;
+  vocabulary: string[];
+  dictionaryNames: Record<string, string>;
+  selectedEntityId: string | null;
+  isLoadingFile: boolean;
+  // Foreground loads still running: `isLoadingFile` holds while one is.
+  caricamentiInCorso: number;
+  dragActive: boolean;
+  errorMessage: string | null;
+  notice: string | null;
+  hasUnsavedChanges: boolean;
+  // The file queue.
+  coda: VoceCoda[];
+  // The id of the stored document open in the workspace; null for a new document.
+  documentoSalvatoId: string | null;
+};
+
+export const statoIniziale: StatoWorkspace = {
+  originalText: "",
+  loadedDocument: null,
+  ocrConfirmationPending: false,
+  gapsAcknowledgementPending: false,
+  entities: [],
+  lastDetectedText: null,
+  coverage: null,
+  isScanStale: false,
+  nerInfo: null,
+  protectionMode: "reversibile",
+  protectedText: "",
+  sessionId: null,
+  mappingCifrato: null,
+  leakScanResult: null,
+  statoControllo: "non-eseguito",
+  argomentiConfermatiPer: null,
+  createdSessions: [],
+  activeTab: "testo",
+  selectionText: "",
+  obscureCategory: "NomeCompleto",
+  vocabulary: [],
+  dictionaryNames: {},
+  selectedEntityId: null,
+  isLoadingFile: false,
+  caricamentiInCorso: 0,
+  dragActive: false,
+  errorMessage: null,
+  notice: null,
+  hasUnsavedChanges: false,
+  coda: [],
+  documentoSalvatoId: null,
+};
+
+// Empties the analysis of the current text; the text, the last detected text, the loaded
+// document and its two confirmation flags stay.
+export function azzeraAnalisi(stato: StatoWorkspace): StatoWorkspace {
+  return {
+    ...stato,
+    entities: [],
+    protectedText: "",
+    sessionId: null,
+    mappingCifrato: null,
+    leakScanResult: null,
+    statoControllo: "non-eseguito",
+    coverage: null,
+    isScanStale: false,
+    argomentiConfermatiPer: null,
+    nerInfo: null,
+    selectedEntityId: null,
+    notice: null,
+  };
+}
+
+export type Azione =
+  | { tipo: "testoModificato"; testo: string }
+  | { tipo: "selezione"; testo: string }
+  | { tipo: "percorsiArrivati"; percorsi: string[] }
+  | { tipo: "caricamentoIniziato"; percorso: string }
+  | { tipo: "caricamentoRiuscito"; percorso: string; documento: LoadDocumentResponse }
+  | { tipo: "caricamentoFallito"; percorso: string; messaggio: string }
+  | { tipo: "rilevamentoRiuscito"; testo: string; risposta: DetectEntitiesResponse }
+  | { tipo: "rilevamentoFallito"; messaggio: string }
+  // `coverage` is the record the check was asked with: an answer about an older record is dropped.
+  | { tipo: "freschezza"; coverage: CoperturaScansione; fresca: boolean }
+  | { tipo: "nienteDaProteggere"; messaggio: string }
+  | { tipo: "protezioneRiuscita"; risposta: ProtectResponse }
+  | { tipo: "protezioneFallita"; messaggio: string }
+  // `perTesto` is the protected text the check ran on: a summary of an older text is dropped.
+  | { tipo: "controlloRiuscito"; perTesto: string; summary: LeakScanSummary }
+  | { tipo: "controlloFallito"; perTesto: string }
+  | { tipo: "revisioneConfermata"; testo: string }
+  | { tipo: "ocrConfermato" }
+  | { tipo: "lacuneConfermate" }
+  | { tipo: "modalita"; modalita: ModalitaProtezione }
+  | { tipo: "scheda"; scheda: Scheda }
+  | { tipo: "trascinamento"; attivo: boolean }
+  | { tipo: "dizionari"; nomi: Record<string, string> }
+  | { tipo: "vocabolario"; termini: string[] }
+  | { tipo: "termineAggiunto"; termine: string }
+  | { tipo: "aggiornaEntita"; id: string; campi: Partial<DetectedEntity> }
+  | { tipo: "selezionaEntita"; id: string | null }
+  | { tipo: "categoriaOscura"; categoria: string }
+  | { tipo: "errore"; messaggio: string | null }
+  | { tipo: "avviso"; testo: string | null }
+  | { tipo: "mappingAggiornato"; mapping: string | null }
+  | { tipo: "sessioneScartata"; id: string }
+  | { tipo: "modificheSalvate" }
+  | { tipo: "azzeraAnalisi" }
+  // For the parts the workspace hosts: a pure change of the current state.
+  | { tipo: "applica"; cambia: (stato: StatoWorkspace) => StatoWorkspace };
+
+function applica(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
+  switch (azione.tipo) {
+    case "testoModificato":
+      return { ...stato, originalText: azione.testo, hasUnsavedChanges: true };
+    case "selezione":
+      return { ...stato, selectionText: azione.testo };
+    case "percorsiArrivati":
+      return { ...stato, coda: accoda(stato.coda, azione.percorsi) };
+    case "caricamentoIniziato": {
+      const caricamentiInCorso = stato.caricamentiInCorso + 1;
+      return { ...stato, caricamentiInCorso, isLoadingFile: true, errorMessage: null };
+    }
+    case "caricamentoRiuscito": {
+      const documento = azione.documento;
+      const caricamentiInCorso = Math.max(0, stato.caricamentiInCorso - 1);
+      return {
+        ...azzeraAnalisi(stato),
+        loadedDocument: documento,
+        coda: segnaAperto(stato.coda, azione.percorso),
+        originalText: documento.text,
+        ocrConfirmationPending: documento.da_ocr === true,
+        gapsAcknowledgementPending: partiNonLetteDi(documento).length > 0,
+        documentoSalvatoId: null,
+        hasUnsavedChanges: true,
+        caricamentiInCorso,
+        isLoadingFile: caricamentiInCorso > 0,
+      };
+    }
+    case "caricamentoFallito": {
+      const caricamentiInCorso = Math.max(0, stato.caricamentiInCorso - 1);
+      return {
+        ...stato,
+        errorMessage: azione.messaggio,
+        coda: segnaNonLeggibile(stato.coda, azione.percorso, azione.messaggio),
+        loadedDocument: null,
+        ocrConfirmationPending: false,
+        gapsAcknowledgementPending: false,
+        caricamentiInCorso,
+        isLoadingFile: caricamentiInCorso > 0,
+      };
+    }
+    case "rilevamentoRiuscito": {
+      const r = azione.risposta;
+      return {
+        ...stato,
+        entities: r.entities,
+        lastDetectedText: azione.testo,
+        hasUnsavedChanges: true,
+        coverage: r.coverage,
+        isScanStale: false,
+        nerInfo: { ran: r.ner_ran, error: r.ner_error ?? null, model: r.ner_model ?? null, license: r.ner_license ?? null },
+        errorMessage: null,
+      };
+    }
+    case "rilevamentoFallito":
+      return { ...stato, errorMessage: azione.messaggio };
+    case "freschezza":
+      if (stato.coverage !== azione.coverage) return stato;
+      return { ...stato, isScanStale: !azione.fresca };
+    case "nienteDaProteggere":
+      return { ...stato, protectedText: "", leakScanResult: null, errorMessage: azione.messaggio };
+    case "protezioneRiuscita": {
+      const r = azione.risposta;
+      const id = r.session_id ?? null;
+      const createdSessions =
+        id !== null && !stato.createdSessions.includes(id) ? [...stato.createdSessions, id] : stato.createdSessions;
+      const dopo: StatoWorkspace = {
+        ...stato,
+        protectedText: r.protected_text,
+        createdSessions,
+        sessionId: id,
+        mappingCifrato: r.mapping_cifrato ?? null,
+        hasUnsavedChanges: true,
+      };
+      if (r.protected_text === "") return dopo;
+      return { ...dopo, statoControllo: "in-corso", argomentiConfermatiPer: null };
+    }
+    case "protezioneFallita":
+      return { ...stato, errorMessage: azione.messaggio };
+    case "controlloRiuscito":
+      if (stato.protectedText !== azione.perTesto) return stato;
+      return { ...stato, leakScanResult: azione.summary, statoControllo: statoDelControllo(azione.summary) };
+    case "controlloFallito":
+      if (stato.protectedText !== azione.perTesto) return stato;
+      return { ...stato, leakScanResult: null, statoControllo: "errore" };
+    case "revisioneConfermata":
+      return { ...stato, argomentiConfermatiPer: azione.testo };
+    case "ocrConfermato":
+      return { ...stato, ocrConfirmationPending: false };
+    case "lacuneConfermate":
+      return { ...stato, gapsAcknowledgementPending: false };
+    case "modalita":
+      return { ...stato, protectionMode: azione.modalita, errorMessage: null };
+    case "scheda":
+      return { ...stato, activeTab: azione.scheda };
+    case "trascinamento":
+      return { ...stato, dragActive: azione.attivo };
+    case "dizionari":
+      return { ...stato, dictionaryNames: azione.nomi };
+    case "vocabolario":
+      return { ...stato, vocabulary: azione.termini };
+    case "termineAggiunto":
+      return stato.vocabulary.includes(azione.termine)
+        ? stato
+        : { ...stato, vocabulary: [...stato.vocabulary, azione.termine] };
+    case "aggiornaEntita":
+      return {
+        ...stato,
+        entities: stato.entities.map((e) => (e.id === azione.id ? { ...e, ...azione.campi, id: e.id } : e)),
+        hasUnsavedChanges: true,
+      };
+    case "selezionaEntita":
+      return { ...stato, selectedEntityId: azione.id };
+    case "categoriaOscura":
+      return { ...stato, obscureCategory: azione.categoria };
+    case "errore":
+      return { ...stato, errorMessage: azione.messaggio };
+    case "avviso":
+      return { ...stato, notice: azione.testo };
+    case "mappingAggiornato":
+      return { ...stato, mappingCifrato: azione.mapping, hasUnsavedChanges: true };
+    case "sessioneScartata":
+      return { ...stato, createdSessions: stato.createdSessions.filter((id) => id !== azione.id) };
+    case "modificheSalvate":
+      return { ...stato, hasUnsavedChanges: false };
+    case "azzeraAnalisi":
+      return azzeraAnalisi(stato);
+    case "applica":
+      return azione.cambia(stato);
+  }
+}
+
+export function riduttore(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
+  const dopo = applica(stato, azione);
+  // The confirmation blocks exist only for a loaded document: without one nothing waits.
+  if (dopo.loadedDocument === null && (dopo.ocrConfirmationPending || dopo.gapsAcknowledgementPending)) {
+    return { ...dopo, ocrConfirmationPending: false, gapsAcknowledgementPending: false };
+  }
+  return dopo;
+}
