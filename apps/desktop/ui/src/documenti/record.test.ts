@@ -1,8 +1,8 @@
 import { describe, expect, it } from "vitest";
 
-import { costruisciRecord, dataBreve, leggiDocumento, nuovoId, type EntitaSalvata, type LavoroDaSalvare } from "./record";
+import { costruisciRecord, dataBreve, leggiDocumento, nuovoId, type LavoroDaSalvare } from "./record";
 import type { StoredDocument } from "./tipi";
-import { lacuneDi } from "./lacune";
+import type { DetectedEntity, LoadDocumentResponse, StatoRevisione } from "../workspace/stato";
 
 const ADESSO = new Date("2025-03-05T09:07:44.123Z");
 
@@ -26,7 +26,7 @@ const SOMMARIO = {
   motivo_revisione: null,
 };
 
-function entita(id: string, review_status = "Pending"): EntitaSalvata {
+function entita(id: string, review_status: StatoRevisione = "Pending"): DetectedEntity {
   return {
     id,
     category: "Email",
@@ -40,6 +40,16 @@ function entita(id: string, review_status = "Pending"): EntitaSalvata {
     placeholder: null,
   };
 }
+
+const LETTERA: LoadDocumentResponse = {
+  text: "Scrivere a a@b.it",
+  file_name: "lettera.txt",
+  format: "txt",
+  pages: 1,
+  percorso: "/tmp/lettera.txt",
+  da_ocr: false,
+  pages_estimated: true,
+};
 
 const VUOTO: LavoroDaSalvare = {
   originalText: "Scrivere a a@b.it",
@@ -105,7 +115,7 @@ describe("the stored-document record", () => {
     ["the loaded file, with no open document", null, "lettera.txt", "nuovo-id", "2025-03-05T09:07:44.123Z"],
   ])("takes its name from %s", (_caso, aperto, nome, id, creato) => {
     const doc = record(
-      { loadedDocument: { file_name: "lettera.txt", pages: 3, pages_estimated: false } },
+      { loadedDocument: { ...LETTERA, pages: 3, pages_estimated: false } },
       { aperto, elenco: [{ id: "d1", nome: "Verbale" }] },
     );
     expect([doc.nome, doc.id, doc.creato_il, doc.num_pagine, doc.pagine_stimate]).toEqual([nome, id, creato, 3, false]);
@@ -219,17 +229,5 @@ describe("the list's time", () => {
     const atteso = new Intl.DateTimeFormat("it-IT", { dateStyle: "short", timeStyle: "short" }).format(ADESSO);
     expect(dataBreve("2025-03-05T09:07:44.123Z", "it-IT")).toBe(atteso);
     expect(atteso).toMatch(/^05\/03\/25, \d\d:07$/);
-  });
-});
-
-describe("the unread parts of a coverage", () => {
-  const lacuna = { tipo: "pagina_solo_immagine", dove: "pagina 2", motivo: "solo immagine" };
-  it.each([
-    ["nothing", null, []],
-    ["a complete read", { esito: "completa" }, []],
-    ["a partial read without its list", { esito: "parziale" }, []],
-    ["a partial read", { esito: "parziale", lacune: [lacuna] }, [lacuna]],
-  ])("of %s", (_caso, copertura, atteso) => {
-    expect(lacuneDi(copertura)).toEqual(atteso);
   });
 });

@@ -2,35 +2,14 @@
 // inside it that only the page writes and reads back (the store keeps them encrypted and never
 // looks inside them): the findings, the encrypted mapping with its session, the final check with
 // the scan coverage.
+import type { CoperturaScansione, DetectedEntity, LeakScanSummary, StatoWorkspace } from "../workspace/stato";
 import type { DocumentStatus, StoredDocument } from "./tipi";
 
-// One finding as the workspace holds it, with the user's review decision.
-export type EntitaSalvata = {
-  id: string;
-  category: string;
-  original_value: string;
-  start: number;
-  end: number;
-  source: string;
-  confidence: string;
-  deterministically_validated: boolean;
-  review_status: string;
-  placeholder: string | null;
-};
-
 // What the record is built from: the workspace's fields, as it holds them.
-export type LavoroDaSalvare = {
-  originalText: string;
-  protectedText: string;
-  entities: readonly EntitaSalvata[];
-  loadedDocument: { file_name: string; pages: number; pages_estimated: boolean } | null;
-  // The scan coverage exactly as `detect_entities` gave it; only `dizionari_usati` is read here.
-  coverage: { dizionari_usati: readonly string[] } | null;
-  sessionId: string | null;
-  mappingCifrato: string | null;
-  // The final-check summary as `scan_leak` gave it: a stored format, written back unchanged.
-  leakScanResult: object | null;
-};
+export type LavoroDaSalvare = Pick<
+  StatoWorkspace,
+  "originalText" | "protectedText" | "entities" | "loadedDocument" | "coverage" | "sessionId" | "mappingCifrato" | "leakScanResult"
+>;
 
 // The stored document open in the workspace: absent when the work was never saved, or was
 // loaded from a file since.
@@ -51,7 +30,7 @@ export function statoDelLavoro(lavoro: Pick<LavoroDaSalvare, "protectedText" | "
 }
 
 // The keys of a finding in the order of the record, whatever order the object was built in.
-function entitaInOrdine(e: EntitaSalvata): EntitaSalvata {
+function entitaInOrdine(e: DetectedEntity): DetectedEntity {
   return {
     id: e.id,
     category: e.category,
@@ -67,7 +46,7 @@ function entitaInOrdine(e: EntitaSalvata): EntitaSalvata {
 }
 
 // Every finding, rejected ones too; null without findings.
-export function scriviEntitaJson(entita: readonly EntitaSalvata[]): string | null {
+export function scriviEntitaJson(entita: readonly DetectedEntity[]): string | null {
   return entita.length === 0 ? null : JSON.stringify(entita.map(entitaInOrdine));
 }
 
@@ -78,7 +57,7 @@ export function scriviMappingJson(sessionId: string | null, mappingCifrato: stri
 
 // The summary and the coverage as received: the coverage's fingerprint is a text of up to twenty
 // digits and keeps every one of them.
-export function scriviEsitoLeakJson(leak: object | null, coverage: object | null): string | null {
+export function scriviEsitoLeakJson(leak: LeakScanSummary | null, coverage: CoperturaScansione | null): string | null {
   if (leak === null) return null;
   return JSON.stringify({ leak, coverage });
 }
@@ -119,14 +98,14 @@ export function costruisciRecord({ lavoro, aperto, elenco, nomeNuovo, adesso, ge
 }
 
 // A stored document taken apart into the workspace's fields.
-export type DocumentoRiaperto<E = EntitaSalvata, S = object, C = object> = {
+export type DocumentoRiaperto = {
   id: string;
   creatoIl: string;
   originalText: string;
   protectedText: string;
-  entities: E[];
-  leakScanResult: S | null;
-  coverage: C | null;
+  entities: DetectedEntity[];
+  leakScanResult: LeakScanSummary | null;
+  coverage: CoperturaScansione | null;
   sessionId: string | null;
   mappingCifrato: string | null;
 };
@@ -141,9 +120,9 @@ function testoONull(valore: unknown): string | null {
 
 // Reads the three strings back; any of them that does not parse, or is not of its shape, makes
 // the whole record unreadable, so that nothing of it is applied.
-export function leggiDocumento<E = EntitaSalvata, S = object, C = object>(
+export function leggiDocumento(
   doc: StoredDocument,
-): { ok: true; valore: DocumentoRiaperto<E, S, C> } | { ok: false; motivo: string } {
+): { ok: true; valore: DocumentoRiaperto } | { ok: false; motivo: string } {
   try {
     const entita: unknown = doc.entita_json === null ? [] : JSON.parse(doc.entita_json);
     if (!Array.isArray(entita) || !entita.every(oggetto)) return { ok: false, motivo: "entita_json non è un elenco" };
@@ -177,9 +156,9 @@ export function leggiDocumento<E = EntitaSalvata, S = object, C = object>(
         creatoIl: doc.creato_il,
         originalText: doc.testo_originale ?? "",
         protectedText: doc.testo_protetto ?? "",
-        entities: entita as E[],
-        leakScanResult: leak as S | null,
-        coverage: coverage as C | null,
+        entities: entita as DetectedEntity[],
+        leakScanResult: leak as LeakScanSummary | null,
+        coverage: coverage as CoperturaScansione | null,
         sessionId,
         mappingCifrato,
       },
