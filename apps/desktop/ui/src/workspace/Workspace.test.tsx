@@ -1,0 +1,432 @@
+import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+
+import { I18nProvider } from "../i18n/I18nProvider";
+import type { ValoreWorkspace } from "./contesto";
+import { installaPonte, type Gestore, type PonteFinto } from "./ponteFinto";
+import { descrizioneNer } from "./RigaRilevamento";
+import type { CoperturaScansione, DetectedEntity, LeakScanSummary, LoadDocumentResponse } from "./tipi";
+import { Workspace } from "./Workspace";
+
+// The drawer's place reaches the workspace's state as the drawer itself will.
+const sonda = vi.hoisted(() => ({ valore: null as ValoreWorkspace | null }));
+vi.mock("./CassettoElementi", async () => {
+  const { useWorkspace } = await import("./contesto");
+  return {
+    CassettoElementi: () => {
+      sonda.valore = useWorkspace();
+      return null;
+    },
+  };
+});
+
+function ws(): ValoreWorkspace {
+  if (!sonda.valore) throw new Error("workspace non montato");
+  return sonda.valore;
+}
+
+const TESTO = "Il sottoscritto Mario Rossi scrive da mario.rossi@example.it.";
+
+function entita(id: string, campi: Partial<DetectedEntity> = {}): DetectedEntity {
+  return {
+    id,
+    category: "Email",
+    original_value: "mario.rossi@example.it",
+    start: 38,
+    end: 60,
+    source: "DeterministicRule",
+    confidence: "High",
+    deterministically_validated: true,
+    review_status: "Pending",
+    placeholder: null,
+    ...campi,
+  };
+}
+
+const COPERTURA: CoperturaScansione = {
+  dizionari_usati: ["sanita"],
+  dizionari_mancanti: [],
+  ner_attivo: true,
+  ner_modello: "xx_ent_wiki_sm",
+  voci_vocabolario: 0,
+  impronta_testo: "18446744073709551615",
+};
+
+function rilevamento(entities: DetectedEntity[]) {
+  return {
+    entities,
+    ner_ran: true,
+    ner_error: null,
+    ner_model: "xx_ent_wiki_sm",
+    ner_license: "MIT",
+    dictionaries_used: [],
+    coverage: COPERTURA,
+  };
+}
+
+function esito(campi: Partial<LeakScanSummary> = {}): LeakScanSummary {
+  return {
+    blocked: false,
+    risk: "Basso",
+    residual_count: 0,
+    findings_count: 0,
+    findings: [],
+    argomenti_particolari: [],
+    revisione_obbligatoria: true,
+    motivo_revisione: "politica",
+    ...campi,
+  };
+}
+
+function fallisce(testo: string): Gestore {
+  return () => {
+    throw new Error(testo);
+  };
+}
+
+let ponte: PonteFinto;
+let errori: ReturnType<typeof vi.spyOn>;
+
+function avvia(gestori: Record<string, Gestore> = {}, servizi: Record<string, Gestore> = {}) {
+  let sessione = 0;
+  ponte = installaPonte(
+    {
+      list_dictionaries: () => [{ id: "sanita", name: "Sanità", version: "1", description: "", language: "it", pattern_count: 3, enabled: true }],
+      list_vocabulary: () => ({ schema_version: 1, voci: [{ id: "v1", termine: "Acme" }] }),
+      detect_entities: () => rilevamento([entita("email_0")]),
+      check_scan_freshness: () => true,
+      protect_text: () => ({ protected_text: "Il sottoscritto [PERSONA_1] scrive da [EMAIL_1].", session_id: `s${++sessione}`, mapping_cifrato: "m" }),
+      scan_leak: () => esito(),
+      conferma_revisione_argomenti: () => [],
+      discard_session: () => null,
+      ...gestori,
+    },
+    servizi,
+  );
+  return render(
+    <I18nProvider>
+      <Workspace />
+    </I18nProvider>,
+  );
+}
+
+const editor = () => screen.getByPlaceholderText<HTMLTextAreaElement>("Incolla o scrivi qui il testo da proteggere...");
+const pulsante = (nome: string) => screen.getByRole<HTMLButtonElement>("button", { name: nome });
+const classi = (selettore: string) => [...(document.querySelector(selettore)?.classList ?? [])];
+const rileva = () => pulsante("Rileva dati sensibili");
+const proteggi = () => pulsante("Proteggi testo");
+const vistaProtetta = () => screen.getByRole("textbox", { name: "Testo protetto" });
+
+async function scrivi(testo: string) {
+  fireEvent.change(editor(), { target: { value: testo } });
+}
+
+async function rilevaTesto(testo = TESTO) {
+  await scrivi(testo);
+  fireEvent.click(rileva());
+  await waitFor(() => expect(ws().stato.lastDetectedText).toBe(testo));
+}
+
+async function proteggiTesto() {
+  const prima = ponte.argomenti("scan_leak").length;
+  fireEvent.click(proteggi());
+  await waitFor(() => expect(ws().stato.statoControllo).not.toBe("in-corso"));
+  await waitFor(() => expect(ponte.argomenti("scan_leak").length).toBe(prima + 1));
+}
+
+function trascina(evento: Parameters<NonNullable<Window["__mirvessaTrascinamento"]>>[0]) {
+  act(() => window.__mirvessaTrascinamento?.(evento));
+}
+
+beforeEach(() => {
+  sonda.valore = null;
+  errori = vi.spyOn(console, "error").mockImplementation(() => {});
+});
+
+afterEach(() => {
+  cleanup();
+  errori.mockRestore();
+});
+
+describe("enabling", () => {
+  it("keeps both buttons off for a blank text", () => {
+    avvia();
+    fireEvent.change(editor(), { target: { value: "   " } });
+    expect(rileva().disabled).toBe(true);
+    expect(proteggi().disabled).toBe(true);
+  });
+
+  it("holds the protection while a critical finding of low confidence waits", async () => {
+    const critico = entita("cf_0", { category: "CodiceFiscale", confidence: "Low", original_value: "RSSMRA85T10H501O" });
+    avvia({ detect_entities: () => rilevamento([critico]) });
+    await rilevaTesto("Codice RSSMRA85T10H501O.");
+    const avviso =
+      "Alcuni elementi critici a bassa affidabilità richiedono una decisione (conferma, modifica o ignora) prima di procedere.";
+    expect(proteggi().disabled).toBe(true);
+    screen.getByText(avviso);
+    act(() => ws().invia({ tipo: "aggiornaEntita", id: "cf_0", campi: { review_status: "Confirmed" } }));
+    expect(proteggi().disabled).toBe(false);
+    expect(screen.queryByText(avviso)).toBeNull();
+  });
+});
+
+describe("nothing to protect", () => {
+  it("says so when every finding was ignored", async () => {
+    avvia();
+    await rilevaTesto();
+    act(() => ws().invia({ tipo: "aggiornaEntita", id: "email_0", campi: { review_status: "Rejected" } }));
+    fireEvent.click(proteggi());
+    await screen.findByText("Tutte le entità trovate sono state ignorate: non c'è niente da proteggere.");
+    expect(ponte.argomenti("protect_text")).toEqual([]);
+    expect(vistaProtetta().textContent).toBe("");
+  });
+
+  it("says so when the detection run by the protection finds nothing in the edited text", async () => {
+    let giro = 0;
+    avvia({ detect_entities: () => rilevamento(giro++ === 0 ? [entita("email_0")] : []) });
+    await rilevaTesto();
+    await scrivi("Un testo senza dati.");
+    fireEvent.click(proteggi());
+    await screen.findByText("In questo testo non è stato trovato nessun dato personale: non c'è niente da proteggere.");
+    expect(ponte.argomenti("detect_entities").at(-1)).toEqual({ text: "Un testo senza dati." });
+    expect(ponte.argomenti("protect_text")).toEqual([]);
+  });
+
+  it("stops at a failing detection and protects nothing", async () => {
+    let giro = 0;
+    avvia({
+      detect_entities: () => {
+        if (giro++ > 0) throw new Error("riconoscitore fermo");
+        return rilevamento([entita("email_0")]);
+      },
+    });
+    await rilevaTesto();
+    await scrivi(`${TESTO} Altro.`);
+    fireEvent.click(proteggi());
+    await screen.findByText("Errore durante il rilevamento. Riprova.");
+    expect(ponte.argomenti("protect_text")).toEqual([]);
+    expect(errori).toHaveBeenCalledWith("Errore nel rilevamento:", "riconoscitore fermo");
+  });
+});
+
+describe("protection sessions", () => {
+  it("discards the first session once the second arrives, and the rest when taken down", async () => {
+    const { unmount } = avvia();
+    await rilevaTesto();
+    await proteggiTesto();
+    expect(ponte.argomenti("discard_session")).toEqual([]);
+    await proteggiTesto();
+    await waitFor(() => expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }]));
+    expect(ws().stato.createdSessions).toEqual(["s2"]);
+    unmount();
+    expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }, { sessionId: "s2" }]);
+  });
+
+  it("discards what it holds when the page goes away", async () => {
+    avvia();
+    await rilevaTesto();
+    await proteggiTesto();
+    act(() => {
+      window.dispatchEvent(new Event("pagehide"));
+    });
+    expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }]);
+    expect(ws().stato.createdSessions).toEqual([]);
+  });
+
+  it("sends the irreversible mode as anonymize and holds no session", async () => {
+    avvia({ protect_text: () => ({ protected_text: "Scrive da [EMAIL].", session_id: null, mapping_cifrato: null }) });
+    await rilevaTesto();
+    fireEvent.click(screen.getByLabelText("Irreversibile"));
+    await proteggiTesto();
+    expect(ponte.argomenti("protect_text")).toEqual([{ text: TESTO, entities: [entita("email_0")], mode: "anonymize" }]);
+    expect(ws().stato.createdSessions).toEqual([]);
+    expect(ws().stato.sessionId).toBeNull();
+  });
+
+  it("keeps the previous protection when protect_text fails", async () => {
+    let giro = 0;
+    avvia({
+      protect_text: () => {
+        if (giro++ > 0) throw new Error("Chiave locale non disponibile.");
+        return { protected_text: "Scrive da [EMAIL_1].", session_id: "s1", mapping_cifrato: "m" };
+      },
+    });
+    await rilevaTesto();
+    await proteggiTesto();
+    fireEvent.click(proteggi());
+    await screen.findByText("Errore durante la protezione del testo. Riprova.");
+    expect(vistaProtetta().textContent).toBe("Scrive da [EMAIL_1].");
+    expect(ws().stato.sessionId).toBe("s1");
+    expect(errori).toHaveBeenCalledWith("Errore nella protezione:", "Chiave locale non disponibile.");
+  });
+});
+
+describe("re-reading", () => {
+  it.each([
+    ["succeeds", () => ["salute"]],
+    ["fails", fallisce("registro chiuso")],
+  ])("asks for it under the policy and counts the confirmation when the call %s", async (_nome, conferma) => {
+    avvia({ conferma_revisione_argomenti: conferma });
+    await rilevaTesto();
+    await proteggiTesto();
+    screen.getByText("Rileggi il testo protetto prima che parta: il riconoscimento automatico può non vedere tutto.");
+    fireEvent.click(pulsante("Ho riletto il testo protetto: nessun dato personale è rimasto in chiaro"));
+    await screen.findByText("Rilettura confermata da te. Copia ed esportazione sono sbloccate.");
+    expect(ponte.argomenti("conferma_revisione_argomenti")).toEqual([
+      { protectedText: "Il sottoscritto [PERSONA_1] scrive da [EMAIL_1]." },
+    ]);
+  });
+
+  it("names the topics and waits again after a protection with the same output", async () => {
+    avvia({
+      scan_leak: () => esito({ argomenti_particolari: ["salute", "dati genetici"], motivo_revisione: "argomenti" }),
+    });
+    await rilevaTesto();
+    await proteggiTesto();
+    screen.getByText("Argomenti trovati: salute, dati genetici.");
+    const conferma = "Ho riletto il testo protetto: nessun dato di categoria particolare è rimasto in chiaro";
+    fireEvent.click(pulsante(conferma));
+    await screen.findByText("Rilettura confermata da te (salute, dati genetici). Copia ed esportazione sono sbloccate.");
+    await proteggiTesto();
+    pulsante(conferma);
+  });
+
+  it("marks a failed final check as an error", async () => {
+    avvia({ scan_leak: fallisce("controllo interrotto") });
+    await rilevaTesto();
+    fireEvent.click(proteggi());
+    await waitFor(() => expect(ws().stato.statoControllo).toBe("errore"));
+    expect(ws().stato.leakScanResult).toBeNull();
+    expect(errori).toHaveBeenCalledWith("Errore nel controllo finale:", "controllo interrotto");
+  });
+});
+
+const SCANSIONE: LoadDocumentResponse = {
+  text: "Testo riconosciuto di Mario Rossi.",
+  file_name: "scansione.pdf",
+  format: "pdf",
+  pages: 1,
+  percorso: "/tmp/scansione.pdf",
+  da_ocr: true,
+  pages_estimated: true,
+  copertura: { esito: "parziale", lacune: [{ tipo: "pagina_solo_immagine", dove: "pagina 2", motivo: "solo immagine" }] },
+  avvisi: [{ tipo: "contenuto_nascosto", dove: "pagina 1", messaggio: "Il file contiene testo nascosto." }],
+};
+
+describe("bringing in a file", () => {
+  it("loads a dropped scan and waits for both confirmations, one at a time", async () => {
+    avvia({ load_document: () => SCANSIONE });
+    trascina({ type: "enter" });
+    expect(classi(".area-caricamento")).toContain("trascinamento-attivo");
+    trascina({ type: "drop", paths: ["/tmp/scansione.pdf", "/tmp/altro.txt"] });
+    expect(classi(".area-caricamento")).not.toContain("trascinamento-attivo");
+    await waitFor(() => expect(editor().value).toBe(SCANSIONE.text));
+    expect(ponte.argomenti("load_document")).toEqual([{ path: "/tmp/scansione.pdf" }]);
+    screen.getByText("scansione.pdf — 1 pagina (stimate)");
+    screen.getByText("Di questo documento non è stato letto tutto.");
+    screen.getByText("Il file contiene testo nascosto.");
+    const ocr = screen.getByText("Questo documento è una scansione: il testo è stato riconosciuto automaticamente.");
+    fireEvent.click(pulsante("Ho capito cosa manca e procedo"));
+    const fatto = screen.getByText("Parti non lette: 1. Presa d'atto fatta, copia ed esportazione sbloccate.");
+    const disclosure = fatto.closest("details") as HTMLDetailsElement;
+    expect(disclosure.open).toBe(false);
+    expect(disclosure.className).toBe("avviso-scansione fatto");
+    expect((ocr.closest("section") as HTMLElement).className).toBe("avviso-scansione");
+    pulsante("Ho verificato e revisionato il documento");
+  });
+
+  it("shows the back end's text for a failed load and keeps the work", async () => {
+    avvia({ load_document: fallisce("Formato del file non supportato: .xyz") });
+    await rilevaTesto();
+    trascina({ type: "drop", paths: ["/tmp/file.xyz"] });
+    expect((await screen.findByText("Formato del file non supportato: .xyz")).className).toBe("messaggio-errore");
+    const { stato } = ws();
+    expect(stato.loadedDocument).toBeNull();
+    expect([stato.ocrConfirmationPending, stato.gapsAcknowledgementPending]).toEqual([false, false]);
+    expect(stato.originalText).toBe(TESTO);
+    expect(stato.entities).toEqual([entita("email_0")]);
+    expect(errori).toHaveBeenCalledWith("Errore nel caricamento del documento:", "Formato del file non supportato: .xyz");
+  });
+
+  it.each([
+    ["a click", (area: HTMLElement) => fireEvent.click(area)],
+    ["Enter", (area: HTMLElement) => fireEvent.keyDown(area, { key: "Enter" })],
+    ["Space", (area: HTMLElement) => fireEvent.keyDown(area, { key: " " })],
+  ])("opens the dialog on %s and loads the first file picked", async (_nome, apri) => {
+    avvia({ load_document: () => ({ ...SCANSIONE, da_ocr: false }) }, { dialogOpen: () => ["/tmp/a.pdf", "/tmp/b.pdf"] });
+    apri(screen.getByRole("button", { name: /Trascina qui il file/ }));
+    await waitFor(() => expect(ponte.argomenti("load_document")).toEqual([{ path: "/tmp/a.pdf" }]));
+    const [dialogo] = ponte.argomenti("dialogOpen");
+    expect(dialogo).toMatchObject({ multiple: true, directory: false });
+    expect(dialogo.filters).toEqual([
+      {
+        name: "Documenti, messaggi e fogli di calcolo",
+        extensions: expect.arrayContaining(["txt", "docx", "pdf", "eml", "xlsb", "tiff", "webp"]),
+      },
+    ]);
+    expect((dialogo.filters as { extensions: string[] }[])[0].extensions).toHaveLength(19);
+    await waitFor(() => expect(ws().stato.coda.map((v) => [v.nome, v.stato])).toEqual([["a.pdf", "aperto"], ["b.pdf", "in-attesa"]]));
+  });
+
+  it("does nothing when the dialog is cancelled", async () => {
+    avvia({}, { dialogOpen: () => null });
+    fireEvent.click(screen.getByRole("button", { name: /Trascina qui il file/ }));
+    await waitFor(() => expect(ponte.argomenti("dialogOpen")).toHaveLength(1));
+    expect(ponte.argomenti("load_document")).toEqual([]);
+  });
+});
+
+describe("freshness", () => {
+  it.each([
+    ["answers false", () => false],
+    ["fails", fallisce("argomenti illeggibili")],
+  ])("sends the coverage unchanged and shows the stale banner when the check %s", async (_nome, verifica) => {
+    avvia({ check_scan_freshness: verifica });
+    await rilevaTesto();
+    expect(screen.getByTitle("Sanità").textContent).toBe("Analizzato con 1 dizionari di settore");
+    await scrivi(`${TESTO} Poi.`);
+    const banner = (await screen.findByText("Scansione non aggiornata")).closest(".banner-copertura") as HTMLElement;
+    expect(banner.getAttribute("role")).toBe("alert");
+    pulsante("Ripeti la scansione");
+    expect(ponte.argomenti("check_scan_freshness")).toEqual([{ text: `${TESTO} Poi.`, coverage: COPERTURA }]);
+    expect((ponte.argomenti("check_scan_freshness")[0].coverage as CoperturaScansione).impronta_testo).toBe(
+      "18446744073709551615",
+    );
+  });
+
+  it("sends no check before a detection", async () => {
+    avvia();
+    await scrivi("Testo nuovo.");
+    expect(ponte.argomenti("check_scan_freshness")).toEqual([]);
+  });
+});
+
+describe("start-up", () => {
+  it("reads the dictionary names and the vocabulary once", async () => {
+    avvia();
+    await waitFor(() => expect(ws().stato.vocabulary).toEqual(["Acme"]));
+    expect(ws().stato.dictionaryNames).toEqual({ sanita: "Sanità" });
+    expect(ponte.argomenti("list_dictionaries")).toHaveLength(1);
+    expect(ponte.argomenti("list_vocabulary")).toHaveLength(1);
+  });
+
+  it("writes only its console line when the vocabulary cannot be read", async () => {
+    avvia({ list_vocabulary: fallisce("Chiave locale non disponibile.") });
+    await waitFor(() =>
+      expect(errori).toHaveBeenCalledWith("Errore nel caricamento del vocabolario:", "Chiave locale non disponibile."),
+    );
+    expect(ws().stato.vocabulary).toEqual([]);
+    expect(screen.queryByRole("alert")).toBeNull();
+  });
+});
+
+describe("the name-recogniser badge", () => {
+  it.each([
+    [{ ran: true, error: null, model: "xx_ent_wiki_sm", license: "MIT" }, "Riconoscimento dei nomi attivo — modello xx_ent_wiki_sm (MIT)"],
+    [{ ran: true, error: null, model: null, license: null }, "Riconoscimento dei nomi attivo — modello sconosciuto (licenza non dichiarata)"],
+    [{ ran: false, error: "Il processo non parte", model: null, license: null }, "Il processo non parte"],
+    [{ ran: false, error: null, model: null, license: null }, "Riconoscimento dei nomi non disponibile"],
+  ])("%j → %s", (ner, atteso) => {
+    expect(descrizioneNer(ner)).toBe(atteso);
+  });
+});

@@ -1,0 +1,28 @@
+// A stand-in for the program's two channels in component tests: each command is answered by the
+// handler given for it (a handler that throws is a failing command), and every call is recorded.
+export type Gestore = (args: Record<string, unknown>) => unknown;
+
+export type PonteFinto = {
+  chiamate: { canale: string; cmd: string; args: Record<string, unknown> }[];
+  // The arguments of every call of `cmd`, in order.
+  argomenti(cmd: string): Record<string, unknown>[];
+  gestori: Record<string, Gestore>;
+};
+
+export function installaPonte(gestori: Record<string, Gestore>, servizi: Record<string, Gestore> = {}): PonteFinto {
+  const ponte: PonteFinto = {
+    chiamate: [],
+    argomenti: (cmd) => ponte.chiamate.filter((c) => c.cmd === cmd).map((c) => c.args),
+    gestori,
+  };
+  const canale = (nome: string, tabella: Record<string, Gestore>) => ({
+    postMessage: async ({ cmd, args }: { cmd: string; args: Record<string, unknown> }) => {
+      ponte.chiamate.push({ canale: nome, cmd, args });
+      const gestore = tabella[cmd];
+      if (!gestore) throw new Error(`Command ${cmd} not found`);
+      return gestore(args);
+    },
+  });
+  window.webkit = { messageHandlers: { invoke: canale("invoke", gestori), servizi: canale("servizi", servizi) } };
+  return ponte;
+}

@@ -1,0 +1,301 @@
+import { describe, expect, it } from "vitest";
+
+import { azzeraAnalisi, riduttore, statoIniziale, type Azione, type StatoWorkspace } from "./stato";
+import type { CoperturaScansione, DetectedEntity, LeakScanSummary, LoadDocumentResponse } from "./tipi";
+
+function entita(id: string, review_status: DetectedEntity["review_status"] = "Pending"): DetectedEntity {
+  return {
+    id,
+    category: "Email",
+    original_value: "mario.rossi@example.it",
+    start: 0,
+    end: 22,
+    source: "DeterministicRule",
+    confidence: "High",
+    deterministically_validated: true,
+    review_status,
+    placeholder: null,
+  };
+}
+
+const copertura: CoperturaScansione = {
+  dizionari_usati: [],
+  dizionari_mancanti: [],
+  ner_attivo: true,
+  ner_modello: "xx_ent_wiki_sm",
+  voci_vocabolario: 0,
+  impronta_testo: "18446744073709551615",
+};
+
+const sicuro: LeakScanSummary = {
+  blocked: false,
+  risk: "Basso",
+  residual_count: 0,
+  findings_count: 0,
+  findings: [],
+  argomenti_particolari: [],
+  revisione_obbligatoria: true,
+  motivo_revisione: "politica",
+};
+
+function documento(campi: Partial<LoadDocumentResponse>): LoadDocumentResponse {
+  return {
+    text: "Testo del file.",
+    file_name: "lettera.pdf",
+    format: "pdf",
+    pages: 2,
+    percorso: "/tmp/lettera.pdf",
+    da_ocr: false,
+    pages_estimated: false,
+    copertura: { esito: "completa" },
+    avvisi: [],
+    ...campi,
+  };
+}
+
+// A workspace in the middle of its work: a text detected, protected, checked and confirmed.
+const alLavoro: StatoWorkspace = {
+  ...statoIniziale,
+  originalText: "Scrive mario.rossi@example.it.",
+  lastDetectedText: "Scrive mario.rossi@example.it.",
+  entities: [entita("a", "Confirmed"), entita("b", "Rejected")],
+  coverage: copertura,
+  nerInfo: { ran: true, error: null, model: "m", license: "MIT" },
+  protectedText: "Scrive [EMAIL_1].",
+  sessionId: "s1",
+  createdSessions: ["s1"],
+  mappingCifrato: "cifrato",
+  leakScanResult: sicuro,
+  statoControllo: "sicuro",
+  argomentiConfermatiPer: "Scrive [EMAIL_1].",
+  selectedEntityId: "a",
+  notice: "Copiato",
+  loadedDocument: documento({ da_ocr: true }),
+  ocrConfirmationPending: true,
+  coda: [{ percorso: "/tmp/lettera.pdf", nome: "lettera.pdf", stato: "aperto" }],
+};
+
+const analisiVuota: Partial<StatoWorkspace> = {
+  entities: [],
+  protectedText: "",
+  sessionId: null,
+  mappingCifrato: null,
+  leakScanResult: null,
+  statoControllo: "non-eseguito",
+  coverage: null,
+  isScanStale: false,
+  argomentiConfermatiPer: null,
+  nerInfo: null,
+  selectedEntityId: null,
+  notice: null,
+};
+
+type Caso = { nome: string; prima?: Partial<StatoWorkspace>; azione: Azione; atteso: Partial<StatoWorkspace> };
+
+const casi: Caso[] = [
+  {
+    nome: "the analysis reset empties the analysis and keeps text, document and flags",
+    azione: { tipo: "azzeraAnalisi" },
+    atteso: {
+      ...analisiVuota,
+      originalText: alLavoro.originalText,
+      lastDetectedText: alLavoro.lastDetectedText,
+      loadedDocument: alLavoro.loadedDocument,
+      ocrConfirmationPending: true,
+      createdSessions: ["s1"],
+    },
+  },
+  {
+    nome: "a loaded scan with a gap resets the analysis and waits for both confirmations",
+    prima: { documentoSalvatoId: "doc-1", caricamentiInCorso: 1, isLoadingFile: true, hasUnsavedChanges: false },
+    azione: {
+      tipo: "caricamentoRiuscito",
+      percorso: "/tmp/scansione.png",
+      documento: documento({
+        text: "Testo riconosciuto.",
+        da_ocr: true,
+        copertura: { esito: "parziale", lacune: [{ tipo: "parte_illegibile", dove: "pagina 1", motivo: "sfocata" }] },
+      }),
+    },
+    atteso: {
+      ...analisiVuota,
+      originalText: "Testo riconosciuto.",
+      ocrConfirmationPending: true,
+      gapsAcknowledgementPending: true,
+      documentoSalvatoId: null,
+      hasUnsavedChanges: true,
+      isLoadingFile: false,
+      lastDetectedText: alLavoro.lastDetectedText,
+    },
+  },
+  {
+    nome: "a failed load keeps text and analysis, drops the document and its flags",
+    prima: { caricamentiInCorso: 1, isLoadingFile: true },
+    azione: { tipo: "caricamentoFallito", percorso: "/tmp/lettera.pdf", messaggio: "Il file non è leggibile." },
+    atteso: {
+      errorMessage: "Il file non è leggibile.",
+      loadedDocument: null,
+      ocrConfirmationPending: false,
+      gapsAcknowledgementPending: false,
+      originalText: alLavoro.originalText,
+      entities: alLavoro.entities,
+      protectedText: alLavoro.protectedText,
+      isLoadingFile: false,
+      coda: [{ percorso: "/tmp/lettera.pdf", nome: "lettera.pdf", stato: "non-leggibile", errore: "Il file non è leggibile." }],
+    },
+  },
+  {
+    nome: "one of two loads ending leaves the other loading",
+    prima: { caricamentiInCorso: 2, isLoadingFile: true },
+    azione: { tipo: "caricamentoFallito", percorso: "/tmp/x", messaggio: "no" },
+    atteso: { isLoadingFile: true, caricamentiInCorso: 1 },
+  },
+  {
+    nome: "a detection replaces the reviewed findings with fresh ones and leaves the protection alone",
+    azione: {
+      tipo: "rilevamentoRiuscito",
+      testo: "Scrive mario.rossi@example.it.",
+      risposta: {
+        entities: [entita("a"), entita("b")],
+        ner_ran: false,
+        ner_error: "spento",
+        ner_model: null,
+        ner_license: null,
+        dictionaries_used: [],
+        coverage: copertura,
+      },
+    },
+    atteso: {
+      entities: [entita("a"), entita("b")],
+      nerInfo: { ran: false, error: "spento", model: null, license: null },
+      protectedText: alLavoro.protectedText,
+      leakScanResult: sicuro,
+      statoControllo: "sicuro",
+      argomentiConfermatiPer: alLavoro.argomentiConfermatiPer,
+      isScanStale: false,
+      errorMessage: null,
+    },
+  },
+  {
+    nome: "an edit changes the text only",
+    azione: { tipo: "testoModificato", testo: "Altro testo." },
+    atteso: {
+      originalText: "Altro testo.",
+      hasUnsavedChanges: true,
+      statoControllo: "sicuro",
+      protectedText: alLavoro.protectedText,
+      entities: alLavoro.entities,
+    },
+  },
+  {
+    nome: "a protection with the same text clears the confirmation all the same",
+    azione: {
+      tipo: "protezioneRiuscita",
+      risposta: { protected_text: "Scrive [EMAIL_1].", session_id: "s2", mapping_cifrato: "nuovo" },
+    },
+    atteso: {
+      protectedText: "Scrive [EMAIL_1].",
+      sessionId: "s2",
+      createdSessions: ["s1", "s2"],
+      mappingCifrato: "nuovo",
+      statoControllo: "in-corso",
+      argomentiConfermatiPer: null,
+      leakScanResult: sicuro,
+    },
+  },
+  {
+    nome: "an irreversible protection opens no session",
+    prima: { createdSessions: [] },
+    azione: { tipo: "protezioneRiuscita", risposta: { protected_text: "Scrive [EMAIL].", session_id: null, mapping_cifrato: null } },
+    atteso: { sessionId: null, mappingCifrato: null, createdSessions: [] },
+  },
+  {
+    nome: "an empty protected text leaves the final-check state as it was",
+    azione: { tipo: "protezioneRiuscita", risposta: { protected_text: "", session_id: "s3", mapping_cifrato: "m" } },
+    atteso: { protectedText: "", statoControllo: "sicuro", argomentiConfermatiPer: alLavoro.argomentiConfermatiPer },
+  },
+  {
+    nome: "a summary of an older protected text is dropped",
+    prima: { statoControllo: "in-corso" },
+    azione: { tipo: "controlloRiuscito", perTesto: "Vecchio [EMAIL_1].", summary: { ...sicuro, risk: "Alto", blocked: true } },
+    atteso: { statoControllo: "in-corso", leakScanResult: sicuro },
+  },
+  {
+    nome: "a blocked summary",
+    prima: { statoControllo: "in-corso" },
+    azione: { tipo: "controlloRiuscito", perTesto: "Scrive [EMAIL_1].", summary: { ...sicuro, risk: "Alto", blocked: true } },
+    atteso: { statoControllo: "bloccato" },
+  },
+  {
+    nome: "a failed final check",
+    prima: { statoControllo: "in-corso" },
+    azione: { tipo: "controlloFallito", perTesto: "Scrive [EMAIL_1]." },
+    atteso: { statoControllo: "errore", leakScanResult: null },
+  },
+  {
+    nome: "a stale answer about the kept coverage",
+    azione: { tipo: "freschezza", coverage: copertura, fresca: false },
+    atteso: { isScanStale: true },
+  },
+  {
+    nome: "an answer about an older coverage is dropped",
+    azione: { tipo: "freschezza", coverage: { ...copertura }, fresca: false },
+    atteso: { isScanStale: false },
+  },
+  {
+    nome: "a mode change clears the message",
+    prima: { errorMessage: "Errore durante la protezione del testo. Riprova." },
+    azione: { tipo: "modalita", modalita: "irreversibile" },
+    atteso: { protectionMode: "irreversibile", errorMessage: null },
+  },
+  {
+    nome: "a finding's update merges the fields into it",
+    azione: { tipo: "aggiornaEntita", id: "b", campi: { review_status: "Confirmed", id: "z" } },
+    atteso: { entities: [entita("a", "Confirmed"), entita("b", "Confirmed")], hasUnsavedChanges: true },
+  },
+  {
+    nome: "nothing to protect",
+    azione: { tipo: "nienteDaProteggere", messaggio: "niente" },
+    atteso: { protectedText: "", leakScanResult: null, errorMessage: "niente" },
+  },
+  {
+    nome: "no loaded document, nothing waits",
+    azione: { tipo: "applica", cambia: (s) => ({ ...s, loadedDocument: null }) },
+    atteso: { ocrConfirmationPending: false, gapsAcknowledgementPending: false },
+  },
+  {
+    nome: "a discarded session leaves the set",
+    azione: { tipo: "sessioneScartata", id: "s1" },
+    atteso: { createdSessions: [] },
+  },
+];
+
+describe("riduttore", () => {
+  it.each(casi)("$nome", ({ prima, azione, atteso }) => {
+    expect(riduttore({ ...alLavoro, ...prima }, azione)).toMatchObject(atteso);
+  });
+
+  it("changes nothing it is not asked to", () => {
+    const dopo = riduttore(alLavoro, { tipo: "selezione", testo: "mario" });
+    expect(dopo).toEqual({ ...alLavoro, selectionText: "mario" });
+  });
+
+  it("opens the loaded path in the queue and leaves the previous open file analysed", () => {
+    const prima = { ...alLavoro, coda: [...alLavoro.coda, { percorso: "/b.txt", nome: "b.txt", stato: "in-attesa" as const }] };
+    const dopo = riduttore(prima, { tipo: "caricamentoRiuscito", percorso: "/b.txt", documento: documento({}) });
+    expect(dopo.coda.map((v) => v.stato)).toEqual(["analizzato", "aperto"]);
+  });
+
+  it("keeps the coverage record it was given, fingerprint and all", () => {
+    const dopo = riduttore(statoIniziale, {
+      tipo: "rilevamentoRiuscito",
+      testo: "x",
+      risposta: { entities: [], ner_ran: true, ner_error: null, ner_model: "m", ner_license: "MIT", dictionaries_used: [], coverage: copertura },
+    });
+    expect(dopo.coverage).toBe(copertura);
+  });
+
+  it("resets as the reducer's action does", () => {
+    expect(azzeraAnalisi(alLavoro)).toEqual(riduttore(alLavoro, { tipo: "azzeraAnalisi" }));
+  });
+});
