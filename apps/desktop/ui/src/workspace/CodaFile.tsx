@@ -1,4 +1,25 @@
+import type { SetStateAction } from "react";
+
+import { PannelloCoda } from "./coda/PannelloCoda";
+import { togliVoce, type VoceCoda } from "./coda/coda";
+import { useAnalisiCoda } from "./coda/useAnalisiCoda";
+import { useWorkspace } from "./contesto";
+
 // The file queue: the files picked or dropped, the one open and those analysed in the background.
 export function CodaFile() {
-  return null;
+  const { stato, invia, azioni } = useWorkspace();
+  const cambiaCoda = (cambio: SetStateAction<VoceCoda[]>) =>
+    invia({
+      tipo: "applica",
+      cambia: (s) => ({ ...s, coda: typeof cambio === "function" ? cambio(s.coda) : cambio }),
+    });
+  useAnalisiCoda(stato.coda, cambiaCoda);
+  return (
+    <PannelloCoda
+      coda={stato.coda}
+      onApri={(percorso) => void azioni.carica(percorso)}
+      onTogli={(percorso) => cambiaCoda((coda) => togliVoce(coda, percorso))}
+      onSvuota={() => cambiaCoda([])}
+    />
+  );
 }

@@ -54,6 +54,9 @@ export type StatoWorkspace = {
   coda: VoceCoda[];
   // The id of the stored document open in the workspace; null for a new document.
   documentoSalvatoId: string | null;
+  // The two drawers over the workspace.
+  cassettoElementiAperto: boolean;
+  cassettoRipristinoAperto: boolean;
 };
 
 export const statoIniziale: StatoWorkspace = {
@@ -88,6 +91,8 @@ export const statoIniziale: StatoWorkspace = {
   hasUnsavedChanges: false,
   coda: [],
   documentoSalvatoId: null,
+  cassettoElementiAperto: false,
+  cassettoRipristinoAperto: false,
 };
 
 // Empties the analysis of the current text; the text, the last detected text, the loaded

@@ -1,34 +1,9 @@
-// The file queue: one entry per picked or dropped path, in order of arrival. Every operation
-// returns a new list.
+// The file queue's further operations, beside those the workspace's loads use: each returns a
+// new list.
 
-export type StatoVoce = "in-attesa" | "in-analisi" | "analizzato" | "non-leggibile" | "aperto";
+import type { VoceCoda } from "../coda";
 
-export type VoceCoda = {
-  percorso: string;
-  nome: string;
-  stato: StatoVoce;
-  quanti?: number;
-  daOcr?: boolean;
-  errore?: string;
-};
-
-// The last component of the path, split at "/" and "\"; the whole path when it is empty.
-export function nomeDaPercorso(percorso: string): string {
-  const ultimo = percorso.split(/[/\\]/).pop() ?? "";
-  return ultimo === "" ? percorso : ultimo;
-}
-
-// Paths already listed, also earlier in the same batch, are left out.
-export function aggiungiPercorsi(coda: readonly VoceCoda[], percorsi: readonly string[]): VoceCoda[] {
-  const presenti = new Set(coda.map((v) => v.percorso));
-  const nuova = [...coda];
-  for (const percorso of percorsi) {
-    if (presenti.has(percorso)) continue;
-    presenti.add(percorso);
-    nuova.push({ percorso, nome: nomeDaPercorso(percorso), stato: "in-attesa" });
-  }
-  return nuova;
-}
+export type { VoceCoda } from "../coda";
 
 export function aggiornaVoce(
   coda: readonly VoceCoda[],
@@ -40,15 +15,6 @@ export function aggiornaVoce(
 
 export function togliVoce(coda: readonly VoceCoda[], percorso: string): VoceCoda[] {
   return coda.filter((v) => v.percorso !== percorso);
-}
-
-// The entry opened in the workspace; the one open before is left as analysed.
-export function segnaAperto(coda: readonly VoceCoda[], percorso: string): VoceCoda[] {
-  return coda.map((v) => {
-    if (v.percorso === percorso) return { ...v, stato: "aperto" };
-    if (v.stato === "aperto") return { ...v, stato: "analizzato" };
-    return v;
-  });
 }
 
 // None while one is being analysed; else the first waiting entry.

@@ -1,8 +1,9 @@
 // The exit gate: whether the current protected text may leave through the clipboard, an
 // exported file or the chat, and the one sentence that says why it may not.
 
-export type StatoControllo = "non-eseguito" | "in-corso" | "sicuro" | "da-verificare" | "bloccato" | "errore";
-export type MotivoRevisione = "argomenti" | "politica" | "rischio_medio";
+import { motivoRevisione, reviewPending, type StatoControllo } from "../derivati";
+import type { StatoWorkspace } from "../stato";
+import type { MotivoRevisione } from "../tipi";
 
 export type IngressoCancello = {
   statoControllo: StatoControllo;
@@ -37,6 +38,18 @@ export const CHIAVI_MOTIVO: readonly ChiaveMotivo[] = [
   "leakGate.running",
   "leakGate.notRun",
 ];
+
+// The gate's inputs as the workspace holds them.
+export function ingressoCancello(stato: StatoWorkspace): IngressoCancello {
+  return {
+    statoControllo: stato.statoControllo,
+    isScanStale: stato.isScanStale,
+    ocrConfirmationPending: stato.ocrConfirmationPending,
+    gapsAcknowledgementPending: stato.gapsAcknowledgementPending,
+    reviewPending: reviewPending(stato),
+    motivoRevisione: motivoRevisione(stato.leakScanResult),
+  };
+}
 
 export function cancelloAperto(i: IngressoCancello): boolean {
   if (i.isScanStale || i.ocrConfirmationPending || i.gapsAcknowledgementPending || i.reviewPending) return false;
@@ -81,4 +94,13 @@ export function puoUscire(protectedText: string, i: IngressoCancello): boolean {
 
 export function motivoBlocco(protectedText: string, i: IngressoCancello, t: object): string | null {
   return protectedText !== "" && !cancelloAperto(i) ? motivoCancello(i, t) : null;
+}
+
+// The chat panel's two inputs, read off the workspace's state.
+export function puoUscireDa(stato: StatoWorkspace): boolean {
+  return puoUscire(stato.protectedText, ingressoCancello(stato));
+}
+
+export function motivoBloccoDa(stato: StatoWorkspace, t: object): string | null {
+  return motivoBlocco(stato.protectedText, ingressoCancello(stato), t);
 }

@@ -1,0 +1,36 @@
+import { useEffect, useRef, type Dispatch, type SetStateAction } from "react";
+
+import { invoke } from "../../bridge/invoke";
+import { aggiornaVoce, prossimaDaAnalizzare, type VoceCoda } from "./coda";
+
+const NON_SI_APRE = "Non si è lasciato aprire.";
+
+type Caricato = { text: string; da_ocr?: boolean };
+type Rilevati = { entities: unknown[] };
+
+// Reads and analyses the waiting files one at a time, in list order, whenever the queue
+// changes; only the entry's state, count and OCR flag are kept, never the findings.
+export function useAnalisiCoda(coda: readonly VoceCoda[], setCoda: Dispatch<SetStateAction<VoceCoda[]>>): void {
+  const occupato = useRef(false);
+  useEffect(() => {
+    if (occupato.current) return;
+    const voce = prossimaDaAnalizzare(coda);
+    if (!voce) return;
+    occupato.current = true;
+    const percorso = voce.percorso;
+    setCoda((c) => aggiornaVoce(c, percorso, { stato: "in-analisi" }));
+    void (async () => {
+      let campi: Partial<VoceCoda>;
+      try {
+        const documento = await invoke<Caricato>("load_document", { path: percorso });
+        const rilevati = await invoke<Rilevati>("detect_entities", { text: documento.text });
+        campi = { stato: "analizzato", quanti: rilevati.entities.length, daOcr: documento.da_ocr === true };
+      } catch (errore) {
+        campi = { stato: "non-leggibile", errore: typeof errore === "string" ? errore : NON_SI_APRE };
+      }
+      // Free before the change, which starts the next round.
+      occupato.current = false;
+      setCoda((c) => aggiornaVoce(c, percorso, campi));
+    })();
+  }, [coda, setCoda]);
+}

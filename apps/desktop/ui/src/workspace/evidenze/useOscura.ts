@@ -1,0 +1,28 @@
+import { useT } from "../../i18n/I18nProvider";
+import { useWorkspace } from "../contesto";
+import { mostraAvviso } from "../uscite/avviso";
+import { imparaTermine, oscuraSelezione, type ContestoOscura } from "./oscura";
+
+// "Oscura selezione" and the drawer's "Aggiungi al vocabolario" on the workspace's state.
+export function useOscura() {
+  const t = useT();
+  const { stato, invia, azioni } = useWorkspace();
+  const contesto = (): ContestoOscura => ({
+    vocabulary: stato.vocabulary,
+    aggiungiAlVocabolario: (termine) => invia({ tipo: "termineAggiunto", termine }),
+    rileva: azioni.rileva,
+    impostaErrore: (messaggio) => invia({ tipo: "errore", messaggio }),
+  });
+  return {
+    oscura: () =>
+      oscuraSelezione({
+        ...contesto(),
+        selectionText: stato.selectionText,
+        obscureCategory: stato.obscureCategory,
+        svuotaSelezione: () => invia({ tipo: "selezione", testo: "" }),
+        mostraAvviso: (testo, durataMs) => mostraAvviso((x) => invia({ tipo: "avviso", testo: x }), testo, durataMs),
+        prefisso: t.workspace.obscuredAndLearnedPrefix,
+      }),
+    impara: (termine: string) => imparaTermine(contesto(), termine),
+  };
+}

@@ -1,0 +1,97 @@
+// For the component tests: a stand-in for the program behind the page, answering commands and
+// shell services from a table and keeping every call, and the workspace rendered on a state.
+import { render } from "@testing-library/react";
+
+import { I18nProvider } from "../../i18n/I18nProvider";
+import { statoIniziale, type StatoWorkspace } from "../stato";
+import type { DetectedEntity, LeakScanSummary, LoadDocumentResponse } from "../tipi";
+import { Workspace } from "../Workspace";
+
+export type Chiamata = { canale: "invoke" | "servizi"; cmd: string; args: Record<string, unknown> };
+export type Risposta = (args: Record<string, unknown>) => unknown;
+
+export function ponteFinto(risposte: Record<string, Risposta> = {}) {
+  const chiamate: Chiamata[] = [];
+  const predefinite: Record<string, Risposta> = {
+    list_dictionaries: () => [],
+    list_vocabulary: () => ({ schema_version: 1, voci: [] }),
+    discard_session: () => null,
+  };
+  const canale = (nome: Chiamata["canale"]) => ({
+    postMessage: async (messaggio: unknown) => {
+      const { cmd, args } = messaggio as { cmd: string; args: Record<string, unknown> };
+      chiamate.push({ canale: nome, cmd, args });
+      const risposta = risposte[cmd] ?? predefinite[cmd];
+      if (!risposta) throw new Error(`comando inatteso: ${cmd}`);
+      return await risposta(args);
+    },
+  });
+  window.webkit = { messageHandlers: { invoke: canale("invoke"), servizi: canale("servizi") } };
+  return {
+    chiamate,
+    di: (cmd: string) => chiamate.filter((c) => c.cmd === cmd).map((c) => c.args),
+  };
+}
+
+export function rendiWorkspace(stato: Partial<StatoWorkspace> = {}) {
+  return render(
+    <I18nProvider>
+      <Workspace iniziale={{ ...statoIniziale, ...stato }} />
+    </I18nProvider>,
+  );
+}
+
+export function entita(id: string, category: string, campi: Partial<DetectedEntity> = {}): DetectedEntity {
+  return {
+    id,
+    category,
+    original_value: id,
+    start: 0,
+    end: 0,
+    source: "DeterministicRule",
+    confidence: "High",
+    deterministically_validated: false,
+    review_status: "Pending",
+    placeholder: null,
+    ...campi,
+  };
+}
+
+export function documento(file_name: string, campi: Partial<LoadDocumentResponse> = {}): LoadDocumentResponse {
+  return {
+    text: "testo",
+    file_name,
+    format: file_name.split(".").pop() ?? "",
+    pages: 1,
+    percorso: `/dati/${file_name}`,
+    da_ocr: false,
+    pages_estimated: false,
+    copertura: { esito: "completa" },
+    avvisi: [],
+    ...campi,
+  };
+}
+
+export function riassunto(campi: Partial<LeakScanSummary> = {}): LeakScanSummary {
+  return {
+    blocked: false,
+    risk: "Basso",
+    residual_count: 0,
+    findings_count: 0,
+    findings: [],
+    argomenti_particolari: [],
+    revisione_obbligatoria: false,
+    motivo_revisione: null,
+    ...campi,
+  };
+}
+
+// A protected text whose gate is open.
+export const PROTETTO_APERTO: Partial<StatoWorkspace> = {
+  originalText: "Mario Rossi",
+  protectedText: "[PERSONA_1]",
+  sessionId: "s1",
+  mappingCifrato: "m1",
+  leakScanResult: riassunto(),
+  statoControllo: "sicuro",
+};
