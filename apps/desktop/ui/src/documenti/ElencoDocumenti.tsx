@@ -88,9 +88,7 @@ export function ElencoDocumenti(props: PropsElenco) {
       </div>
       {props.nonSalvate && <p className="documenti-non-salvate">{t.documents.unsaved}</p>}
       {!props.disponibile && (
-        <p className="documenti-avviso" role="alert">
-          {t.documents.storageUnavailable}
-        </p>
+        <p className="documenti-avviso">{t.documents.storageUnavailable}</p>
       )}
       {props.keySource === "file-locale" && <p className="documenti-chiave">{t.documents.keyOnFile}</p>}
       {props.keySource === "keychain" && (

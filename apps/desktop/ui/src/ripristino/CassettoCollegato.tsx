@@ -1,21 +1,16 @@
-// The restore drawer of the workspace, with the session and the encrypted mapping it holds.
-import { useEffect } from "react";
-
+// The restore drawer of the workspace, with the session and the encrypted mapping it holds; the
+// action row's button opens it through the workspace's flag, and it closes itself.
 import { useWorkspace } from "../workspace/contesto";
-import { chiudiRipristino, useRipristinoAperto } from "./apertura";
 import { CassettoRipristino } from "./CassettoRipristino";
 
 export function CassettoCollegato() {
-  const { stato } = useWorkspace();
-  const aperto = useRipristinoAperto();
-  // A workspace taken down leaves no drawer open for the next one.
-  useEffect(() => chiudiRipristino, []);
+  const { stato, invia } = useWorkspace();
   return (
     <CassettoRipristino
-      aperto={aperto}
+      aperto={stato.cassettoRipristinoAperto}
       sessionId={stato.sessionId}
       mappingCifrato={stato.mappingCifrato}
-      onChiudi={chiudiRipristino}
+      onChiudi={() => invia({ tipo: "applica", cambia: (s) => ({ ...s, cassettoRipristinoAperto: false }) })}
     />
   );
 }
