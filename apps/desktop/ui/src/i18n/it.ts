@@ -335,7 +335,6 @@ export const it = {
   auditLog: {},
 } as const;
 
-// The shape every catalogue has: the Italian groups and keys, each key a text or a table of texts
-// (the topic names under `argomenti.nomi`, the status names under `documents.status`).
+// The shape every catalogue has: the Italian groups and keys, each key a text or a group of texts.
 type Testi<T> = { readonly [K in keyof T]: T[K] extends string ? string : Testi<T[K]> };
-export type Catalogo = { readonly [G in keyof typeof it]: Testi<(typeof it)[G]> };
+export type Catalogo = Testi<typeof it>;

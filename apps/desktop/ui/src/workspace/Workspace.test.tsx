@@ -233,6 +233,29 @@ describe("protection sessions", () => {
     expect(ws().stato.createdSessions).toEqual([]);
   });
 
+  it("discards its own session when a stored document is reopened, never the stored one", async () => {
+    avvia();
+    await rilevaTesto();
+    await proteggiTesto();
+    act(() =>
+      ws().azioni.riapri({
+        id: "doc-1",
+        originalText: TESTO,
+        protectedText: "Il sottoscritto [PERSONA_1] scrive da [EMAIL_1].",
+        entities: [entita("email_0", { review_status: "Confirmed" })],
+        leakScanResult: esito(),
+        coverage: COPERTURA,
+        sessionId: "salvata",
+        mappingCifrato: "m-salvato",
+      }),
+    );
+    await waitFor(() => expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }]));
+    expect(ponte.argomenti("check_scan_freshness")).toEqual([{ text: TESTO, coverage: COPERTURA }]);
+    await proteggiTesto();
+    expect(ws().stato.createdSessions).toEqual(["s2"]);
+    expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }]);
+  });
+
   it("sends the irreversible mode as anonymize and holds no session", async () => {
     avvia({ protect_text: () => ({ protected_text: "Scrive da [EMAIL].", session_id: null, mapping_cifrato: null }) });
     await rilevaTesto();

@@ -4,7 +4,7 @@ import { ERRORE_IMPREVISTO, invoke } from "../bridge/invoke";
 import { servizio } from "../bridge/shell";
 import type { Catalogo } from "../i18n/it";
 import { modalitaInviata, vuoto } from "./derivati";
-import type { Azione, StatoWorkspace } from "./stato";
+import type { Azione, DocumentoRiaperto, StatoWorkspace } from "./stato";
 import type {
   CoperturaScansione,
   DetectEntitiesResponse,
@@ -46,6 +46,8 @@ export type AzioniWorkspace = {
   rileva(): Promise<DetectedEntity[] | null>;
   proteggi(): Promise<void>;
   confermaRevisione(): Promise<void>;
+  // A stored document back in the workspace; its coverage, when it has one, is checked again.
+  riapri(documento: DocumentoRiaperto): void;
 };
 
 type Ambiente = {
@@ -169,5 +171,21 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
     invia({ tipo: "revisioneConfermata", testo: testoProtetto });
   }
 
-  return { riceviPercorsi, scegliFile, carica, modificaTesto, verificaFreschezza, rileva, proteggi, confermaRevisione };
+  function riapri(documento: DocumentoRiaperto) {
+    invia({ tipo: "documentoRiaperto", documento });
+    const coverage = stato().coverage;
+    if (coverage !== null) void verificaFreschezza(documento.originalText, coverage);
+  }
+
+  return {
+    riceviPercorsi,
+    scegliFile,
+    carica,
+    modificaTesto,
+    verificaFreschezza,
+    rileva,
+    proteggi,
+    confermaRevisione,
+    riapri,
+  };
 }

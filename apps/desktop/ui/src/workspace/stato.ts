@@ -115,6 +115,18 @@ export function azzeraAnalisi(stato: StatoWorkspace): StatoWorkspace {
   };
 }
 
+// The fields a stored document puts back into the workspace when it is reopened.
+export type DocumentoRiaperto = {
+  id: string;
+  originalText: string;
+  protectedText: string;
+  entities: DetectedEntity[];
+  leakScanResult: LeakScanSummary | null;
+  coverage: CoperturaScansione | null;
+  sessionId: string | null;
+  mappingCifrato: string | null;
+};
+
 export type Azione =
   | { tipo: "testoModificato"; testo: string }
   | { tipo: "selezione"; testo: string }
@@ -150,6 +162,7 @@ export type Azione =
   | { tipo: "sessioneScartata"; id: string }
   | { tipo: "modificheSalvate" }
   | { tipo: "azzeraAnalisi" }
+  | { tipo: "documentoRiaperto"; documento: DocumentoRiaperto }
   // For the parts the workspace hosts: a pure change of the current state.
   | { tipo: "applica"; cambia: (stato: StatoWorkspace) => StatoWorkspace };
 
@@ -280,6 +293,27 @@ function applica(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
       return { ...stato, hasUnsavedChanges: false };
     case "azzeraAnalisi":
       return azzeraAnalisi(stato);
+    case "documentoRiaperto": {
+      // The final check of a stored text counts for nothing until it runs again in this run, and
+      // the next protection detects again. Its session id is not this workspace's to discard.
+      const d = azione.documento;
+      return {
+        ...azzeraAnalisi(stato),
+        originalText: d.originalText,
+        protectedText: d.protectedText,
+        entities: d.entities,
+        leakScanResult: d.leakScanResult,
+        coverage: d.coverage,
+        sessionId: d.sessionId,
+        mappingCifrato: d.mappingCifrato,
+        statoControllo: "non-eseguito",
+        lastDetectedText: null,
+        loadedDocument: null,
+        documentoSalvatoId: d.id,
+        errorMessage: null,
+        hasUnsavedChanges: false,
+      };
+    }
     case "applica":
       return azione.cambia(stato);
   }
