@@ -27,7 +27,7 @@ export function ElencoCollegato() {
           corrente.current = cambia(corrente.current);
           impostaArchivio(corrente.current);
         },
-        verificaFreschezza: (testo, coverage) => ultimo.current.azioni.verificaFreschezza(testo, coverage),
+        riapri: (documento) => ultimo.current.azioni.riapri(documento),
       }),
     [invia],
   );

@@ -72,7 +72,7 @@ const SALVATO: StoredDocument = {
 function banco(iniziale: Partial<StatoWorkspace> = {}, catalogo: Catalogo = itCat) {
   let stato: StatoWorkspace = { ...statoIniziale, ...iniziale };
   let archivio: StatoArchivio = archivioIniziale;
-  const freschezza = vi.fn(async () => {});
+  const freschezza = vi.fn();
   let orologio = ADESSO;
   const azioni = creaArchivio({
     invia: (azione) => {
@@ -84,7 +84,11 @@ function banco(iniziale: Partial<StatoWorkspace> = {}, catalogo: Catalogo = itCa
     cambiaArchivio: (cambia) => {
       archivio = cambia(archivio);
     },
-    verificaFreschezza: freschezza,
+    // The workspace's reopening as it runs it: its reducer's action, then the freshness check.
+    riapri: (documento) => {
+      stato = riduttore(stato, { tipo: "documentoRiaperto", documento });
+      if (documento.coverage !== null) freschezza(documento.originalText, documento.coverage);
+    },
     adesso: () => orologio,
   });
   return {

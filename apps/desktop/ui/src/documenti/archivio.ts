@@ -6,8 +6,8 @@ import { invoke } from "../bridge/invoke";
 import { servizio } from "../bridge/shell";
 import type { Catalogo } from "../i18n/it";
 import { vuoto } from "../workspace/derivati";
-import { azzeraAnalisi, type Azione, type CoperturaScansione, type StatoWorkspace } from "../workspace/stato";
-import { costruisciRecord, leggiDocumento, type DocumentoAperto, type DocumentoRiaperto } from "./record";
+import type { Azione, DocumentoRiaperto, StatoWorkspace } from "../workspace/stato";
+import { costruisciRecord, leggiDocumento, type DocumentoAperto } from "./record";
 import type { StorageStatus, StoredDocument } from "./tipi";
 
 export const PREFISSI_ARCHIVIO = {
@@ -37,7 +37,8 @@ type Ambiente = {
   t: () => Catalogo;
   archivio: () => StatoArchivio;
   cambiaArchivio: (cambia: (archivio: StatoArchivio) => StatoArchivio) => void;
-  verificaFreschezza: (testo: string, coverage: CoperturaScansione) => Promise<void>;
+  // The workspace's own reopening: the analysis reset, the stored fields, the freshness check.
+  riapri: (documento: DocumentoRiaperto) => void;
   adesso?: () => Date;
 };
 
@@ -49,30 +50,6 @@ export type AzioniArchivio = {
   rinomina(id: string, nome: string): Promise<void>;
   elimina(id: string): Promise<void>;
 };
-
-// The workspace after opening a stored document: the analysis reset, then the stored fields. The
-// check state stays "non-eseguito" whatever the stored summary says, and the loaded file's record
-// goes with its two confirmations, since it describes a file that is no longer here.
-export function riapri(stato: StatoWorkspace, doc: DocumentoRiaperto): StatoWorkspace {
-  return {
-    ...azzeraAnalisi(stato),
-    documentoSalvatoId: doc.id,
-    originalText: doc.originalText,
-    protectedText: doc.protectedText,
-    entities: doc.entities,
-    leakScanResult: doc.leakScanResult,
-    coverage: doc.coverage,
-    sessionId: doc.sessionId,
-    mappingCifrato: doc.mappingCifrato,
-    // Not stored: the next protection detects again.
-    lastDetectedText: null,
-    loadedDocument: null,
-    ocrConfirmationPending: false,
-    gapsAcknowledgementPending: false,
-    hasUnsavedChanges: false,
-    errorMessage: null,
-  };
-}
 
 export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
   const { invia, stato, t, archivio, cambiaArchivio } = ambiente;
@@ -147,10 +124,9 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
       errore(t().documents.loadError);
       return;
     }
-    const doc = letto.valore;
-    cambiaArchivio((a) => ({ ...a, aperto: { id: doc.id, creatoIl: doc.creatoIl } }));
-    invia({ tipo: "applica", cambia: (s) => riapri(s, doc) });
-    if (doc.coverage !== null) await ambiente.verificaFreschezza(doc.originalText, doc.coverage);
+    const { creatoIl, ...doc } = letto.valore;
+    cambiaArchivio((a) => ({ ...a, aperto: { id: doc.id, creatoIl } }));
+    ambiente.riapri(doc);
   }
 
   async function rinomina(id: string, nome: string) {

@@ -2,7 +2,13 @@
 // inside it that only the page writes and reads back (the store keeps them encrypted and never
 // looks inside them): the findings, the encrypted mapping with its session, the final check with
 // the scan coverage.
-import type { CoperturaScansione, DetectedEntity, LeakScanSummary, StatoWorkspace } from "../workspace/stato";
+import type {
+  CoperturaScansione,
+  DetectedEntity,
+  DocumentoRiaperto,
+  LeakScanSummary,
+  StatoWorkspace,
+} from "../workspace/stato";
 import type { DocumentStatus, StoredDocument } from "./tipi";
 
 // What the record is built from: the workspace's fields, as it holds them.
@@ -97,18 +103,8 @@ export function costruisciRecord({ lavoro, aperto, elenco, nomeNuovo, adesso, ge
   };
 }
 
-// A stored document taken apart into the workspace's fields.
-export type DocumentoRiaperto = {
-  id: string;
-  creatoIl: string;
-  originalText: string;
-  protectedText: string;
-  entities: DetectedEntity[];
-  leakScanResult: LeakScanSummary | null;
-  coverage: CoperturaScansione | null;
-  sessionId: string | null;
-  mappingCifrato: string | null;
-};
+// A stored document taken apart into the workspace's fields, with its creation time.
+export type DocumentoLetto = DocumentoRiaperto & { creatoIl: string };
 
 function oggetto(valore: unknown): valore is Record<string, unknown> {
   return typeof valore === "object" && valore !== null && !Array.isArray(valore);
@@ -122,7 +118,7 @@ function testoONull(valore: unknown): string | null {
 // the whole record unreadable, so that nothing of it is applied.
 export function leggiDocumento(
   doc: StoredDocument,
-): { ok: true; valore: DocumentoRiaperto } | { ok: false; motivo: string } {
+): { ok: true; valore: DocumentoLetto } | { ok: false; motivo: string } {
   try {
     const entita: unknown = doc.entita_json === null ? [] : JSON.parse(doc.entita_json);
     if (!Array.isArray(entita) || !entita.every(oggetto)) return { ok: false, motivo: "entita_json non è un elenco" };
