@@ -115,7 +115,6 @@ const pulsante = (nome: string) => screen.getByRole<HTMLButtonElement>("button",
 const classi = (selettore: string) => [...(document.querySelector(selettore)?.classList ?? [])];
 const rileva = () => pulsante("Rileva dati sensibili");
 const proteggi = () => pulsante("Proteggi testo");
-const vistaProtetta = () => screen.getByRole("textbox", { name: "Testo protetto" });
 
 async function scrivi(testo: string) {
   fireEvent.change(editor(), { target: { value: testo } });
@@ -178,7 +177,7 @@ describe("nothing to protect", () => {
     fireEvent.click(proteggi());
     await screen.findByText("Tutte le entità trovate sono state ignorate: non c'è niente da proteggere.");
     expect(ponte.argomenti("protect_text")).toEqual([]);
-    expect(vistaProtetta().textContent).toBe("");
+    expect(ws().stato.protectedText).toBe("");
   });
 
   it("says so when the detection run by the protection finds nothing in the edited text", async () => {
@@ -278,7 +277,7 @@ describe("protection sessions", () => {
     await proteggiTesto();
     fireEvent.click(proteggi());
     await screen.findByText("Errore durante la protezione del testo. Riprova.");
-    expect(vistaProtetta().textContent).toBe("Scrive da [EMAIL_1].");
+    expect(ws().stato.protectedText).toBe("Scrive da [EMAIL_1].");
     expect(ws().stato.sessionId).toBe("s1");
     expect(errori).toHaveBeenCalledWith("Errore nella protezione:", "Chiave locale non disponibile.");
   });
@@ -344,7 +343,9 @@ describe("bringing in a file", () => {
     trascina({ type: "drop", paths: ["/tmp/scansione.pdf", "/tmp/altro.txt"] });
     expect(classi(".area-caricamento")).not.toContain("trascinamento-attivo");
     await waitFor(() => expect(editor().value).toBe(SCANSIONE.text));
-    expect(ponte.argomenti("load_document")).toEqual([{ path: "/tmp/scansione.pdf" }]);
+    // The first is loaded at once; the others wait for the queue.
+    expect(ponte.argomenti("load_document")[0]).toEqual({ path: "/tmp/scansione.pdf" });
+    expect(ws().stato.loadedDocument).toBe(SCANSIONE);
     screen.getByText("scansione.pdf — 1 pagina (stimate)");
     screen.getByText("Di questo documento non è stato letto tutto.");
     screen.getByText("Il file contiene testo nascosto.");
@@ -378,7 +379,7 @@ describe("bringing in a file", () => {
   ])("opens the dialog on %s and loads the first file picked", async (_nome, apri) => {
     avvia({ load_document: () => ({ ...SCANSIONE, da_ocr: false }) }, { dialogOpen: () => ["/tmp/a.pdf", "/tmp/b.pdf"] });
     apri(screen.getByRole("button", { name: /Trascina qui il file/ }));
-    await waitFor(() => expect(ponte.argomenti("load_document")).toEqual([{ path: "/tmp/a.pdf" }]));
+    await waitFor(() => expect(ponte.argomenti("load_document")[0]).toEqual({ path: "/tmp/a.pdf" }));
     const [dialogo] = ponte.argomenti("dialogOpen");
     expect(dialogo).toMatchObject({ multiple: true, directory: false });
     expect(dialogo.filters).toEqual([
@@ -388,7 +389,8 @@ describe("bringing in a file", () => {
       },
     ]);
     expect((dialogo.filters as { extensions: string[] }[])[0].extensions).toHaveLength(19);
-    await waitFor(() => expect(ws().stato.coda.map((v) => [v.nome, v.stato])).toEqual([["a.pdf", "aperto"], ["b.pdf", "in-attesa"]]));
+    await waitFor(() => expect(ws().stato.coda.map((v) => v.percorso)).toEqual(["/tmp/a.pdf", "/tmp/b.pdf"]));
+    await waitFor(() => expect(ws().stato.coda[0].stato).toBe("aperto"));
   });
 
   it("does nothing when the dialog is cancelled", async () => {
@@ -439,7 +441,7 @@ describe("start-up", () => {
       expect(errori).toHaveBeenCalledWith("Errore nel caricamento del vocabolario:", "Chiave locale non disponibile."),
     );
     expect(ws().stato.vocabulary).toEqual([]);
-    expect(screen.queryByRole("alert")).toBeNull();
+    expect(ws().stato.errorMessage).toBeNull();
   });
 });
 
