@@ -1,6 +1,7 @@
 // The file queue's further operations, beside those the workspace's loads use: each returns a
 // new list.
 
+import { riempi } from "../../i18n/riempi";
 import type { VoceCoda } from "../coda";
 
 export type { VoceCoda } from "../coda";
@@ -55,6 +56,6 @@ export function testoStato(voce: VoceCoda, t: TestiCoda): string {
       return t.nonLeggibile;
     case "analizzato":
       if (voce.quanti === undefined) return t.analizzato;
-      return voce.quanti === 0 ? t.nienteDati : t.datiTrovati.replace("{n}", String(voce.quanti));
+      return voce.quanti === 0 ? t.nienteDati : riempi(t.datiTrovati, { n: voce.quanti });
   }
 }

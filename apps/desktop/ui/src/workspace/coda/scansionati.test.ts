@@ -34,6 +34,7 @@ describe("scan bar", () => {
       { n: 3, riassunto: { blocked: false, risk: "Medio" }, situazione: "daVerificare", riga: "3 elementi rilevati · Rischio residuo: medio" },
       { n: 0, riassunto: { blocked: false, risk: "Basso" }, situazione: "completata", riga: "0 elementi rilevati · Rischio residuo: basso" },
       { n: 0, riassunto: { blocked: false, risk: "?" }, situazione: "completata", riga: "0 elementi rilevati" },
+      { n: 0, riassunto: { blocked: false, risk: "toString" }, situazione: "completata", riga: "0 elementi rilevati" },
       { n: 4, riassunto: null, situazione: "rilevatiNonControllati", riga: "4 elementi rilevati" },
       { n: 0, riassunto: null, situazione: "nessuna", riga: "0 elementi rilevati" },
     ];
@@ -66,6 +67,8 @@ describe("scanned items", () => {
     expect(etichettaCategoria("CodiceFiscale", itCat.entityCategories)).toBe("Codice fiscale");
     expect(etichettaFonte("PersonalVocabulary", itCat.sources)).toBe("PersonalVocabulary");
     expect(etichettaFonte("DeterministicRule", en.sources)).toBe("Deterministic");
+    expect(etichettaCategoria("Constructor", itCat.entityCategories)).toBe("Constructor");
+    expect(etichettaFonte("toString", itCat.sources)).toBe("toString");
   });
 
   it("filters by status, source and confidence together", () => {

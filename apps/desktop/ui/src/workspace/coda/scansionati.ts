@@ -44,8 +44,9 @@ export function rigaDettaglio(
   t: Catalogo["scanBar"],
 ): string {
   let riga = `${entityCount} ${entityCount === 1 ? t.itemDetected : t.itemsDetected}`;
-  const rischio = { Basso: t.riskLow, Medio: t.riskMedium, Alto: t.riskHigh }[riassunto?.risk ?? ""];
-  if (rischio !== undefined) riga += ` · ${t.residualRisk}: ${rischio}`;
+  const rischi: Record<string, string> = { Basso: t.riskLow, Medio: t.riskMedium, Alto: t.riskHigh };
+  const rischio = riassunto?.risk ?? "";
+  if (Object.hasOwn(rischi, rischio)) riga += ` · ${t.residualRisk}: ${rischi[rischio]}`;
   return riga;
 }
 
@@ -114,8 +115,7 @@ export function filtra<E extends EntitaScansionata>(entita: readonly E[], f: Fil
 
 // The catalogue's label, else the name with a blank before each capital letter.
 export function etichettaCategoria(categoria: string, t: Catalogo["entityCategories"]): string {
-  const etichetta = (t as Record<string, string>)[categoria];
-  if (etichetta !== undefined) return etichetta;
+  if (Object.hasOwn(t, categoria)) return (t as Record<string, string>)[categoria];
   return categoria.replace(/([A-Z])/g, " $1").trim();
 }
 
@@ -127,12 +127,12 @@ export function etichettaFonte(fonte: string, t: Catalogo["sources"]): string {
     Contextual: t.contextual,
     ManualReview: t.manual,
   };
-  return etichette[fonte] ?? fonte;
+  return Object.hasOwn(etichette, fonte) ? etichette[fonte] : fonte;
 }
 
 export function etichettaAffidabilita(affidabilita: string, t: Catalogo["confidence"]): string {
   const etichette: Record<string, string> = { High: t.high, Medium: t.medium, Low: t.low };
-  return etichette[affidabilita] ?? affidabilita;
+  return Object.hasOwn(etichette, affidabilita) ? etichette[affidabilita] : affidabilita;
 }
 
 export type Validazione = "ok" | "sospetta" | "nonApplicabile";

@@ -9,11 +9,16 @@ type Caricato = { text: string; da_ocr?: boolean };
 type Rilevati = { entities: unknown[] };
 
 // Reads and analyses the waiting files one at a time, in list order, whenever the queue
-// changes; only the entry's state, count and OCR flag are kept, never the findings.
-export function useAnalisiCoda(coda: readonly VoceCoda[], setCoda: Dispatch<SetStateAction<VoceCoda[]>>): void {
+// changes; only the entry's state, count and OCR flag are kept, never the findings. While a
+// foreground load runs (`inPausa`) no new round starts: the file being opened is not read twice.
+export function useAnalisiCoda(
+  coda: readonly VoceCoda[],
+  setCoda: Dispatch<SetStateAction<VoceCoda[]>>,
+  inPausa = false,
+): void {
   const occupato = useRef(false);
   useEffect(() => {
-    if (occupato.current) return;
+    if (occupato.current || inPausa) return;
     const voce = prossimaDaAnalizzare(coda);
     if (!voce) return;
     occupato.current = true;
@@ -32,5 +37,5 @@ export function useAnalisiCoda(coda: readonly VoceCoda[], setCoda: Dispatch<SetS
       occupato.current = false;
       setCoda((c) => aggiornaVoce(c, percorso, campi));
     })();
-  }, [coda, setCoda]);
+  }, [coda, setCoda, inPausa]);
 }

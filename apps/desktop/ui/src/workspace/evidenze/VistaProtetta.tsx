@@ -12,10 +12,9 @@ type Props = {
 };
 
 // The protected text, read-only: placeholders as chips, characters the final check still
-// found in clear marked in the danger colours.
+// found in clear marked in the danger colours. Without a protected text it stays empty.
 export function VistaProtetta({ etichetta, protectedText, findings, onSelezione }: Props) {
   const selezione = useCatturaSelezione<HTMLDivElement>(onSelezione);
-  if (protectedText === "") return null;
   return (
     <div
       className="vista-protetta"
