@@ -16,18 +16,27 @@ export type Chiave = (typeof CHIAVI)[keyof typeof CHIAVI];
 export const EVENTO_RETENTION_CAMBIATA = "mirvessa:retention-cambiata";
 
 export function leggi(chiave: Chiave): string | null {
+  return leggiConEsito(chiave).valore;
+}
+
+// Like `leggi`, and also says whether the storage answered at all: the first start is told apart
+// from a storage that cannot be read.
+export function leggiConEsito(chiave: Chiave): { letta: boolean; valore: string | null } {
   try {
-    return window.localStorage.getItem(chiave);
+    return { letta: true, valore: window.localStorage.getItem(chiave) };
   } catch {
-    return null;
+    return { letta: false, valore: null };
   }
 }
 
-export function scrivi(chiave: Chiave, valore: string): void {
+// True when the value was stored.
+export function scrivi(chiave: Chiave, valore: string): boolean {
   try {
     window.localStorage.setItem(chiave, valore);
+    return true;
   } catch {
     // Kept in memory for this run only.
+    return false;
   }
 }
 

@@ -1,4 +1,4 @@
-import { createContext, useContext, useEffect, useMemo, useState, type ReactNode } from "react";
+import { createContext, useContext, useLayoutEffect, useMemo, useState, type ReactNode } from "react";
 
 import { CHIAVI, leggi, scrivi } from "../memoriaLocale";
 import { en } from "./en";
@@ -19,7 +19,7 @@ function linguaSalvata(): Lingua {
 
 export function I18nProvider({ children }: { children: ReactNode }) {
   const [uiLanguage, impostaLingua] = useState<Lingua>(linguaSalvata);
-  useEffect(() => {
+  useLayoutEffect(() => {
     document.documentElement.setAttribute("lang", uiLanguage);
   }, [uiLanguage]);
   const valore = useMemo<ValoreI18n>(

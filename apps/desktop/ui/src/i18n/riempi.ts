@@ -1,11 +1,15 @@
 export type Valori = Partial<Record<"n" | "elenco" | "fatti" | "totale" | "estensione", string | number>>;
 
-// Replaces the first occurrence of each placeholder given, a number in its plain decimal form.
+const SEGNAPOSTO = /\{(n|elenco|fatti|totale|estensione)\}/g;
+
+// Replaces the first occurrence of each placeholder given, a number in its plain decimal form. The
+// text is read once, so a value that itself holds a placeholder is shown as it is.
 export function riempi(testo: string, valori: Valori): string {
-  let risultato = testo;
-  for (const [nome, valore] of Object.entries(valori)) {
-    if (valore === undefined) continue;
-    risultato = risultato.replace(`{${nome}}`, () => String(valore));
-  }
-  return risultato;
+  const fatti = new Set<string>();
+  return testo.replace(SEGNAPOSTO, (segnaposto, nome: keyof Valori) => {
+    const valore = valori[nome];
+    if (valore === undefined || fatti.has(nome)) return segnaposto;
+    fatti.add(nome);
+    return String(valore);
+  });
 }

@@ -1,41 +1,54 @@
 import type { ReactNode } from "react";
 
-import logo from "../assets/logo.png";
 import { useT } from "../i18n/I18nProvider";
 import type { Vista } from "../viste";
+import { BannerAggiornamento } from "./BannerAggiornamento";
+import { BannerRetention } from "./BannerRetention";
+import { BarraSuperiore } from "./BarraSuperiore";
+import { IconaCasa, IconaElenco, IconaLibro } from "./icone";
 
 type Props = { activeView: Vista; onNavigate: (vista: Vista) => void; children: ReactNode };
 
-const VOCI: { vista: Vista; chiave: "workspace" | "dictionaries" | "vocabulary" }[] = [
-  { vista: "workspace", chiave: "workspace" },
-  { vista: "dictionaries", chiave: "dictionaries" },
-  { vista: "vocabulary", chiave: "vocabulary" },
+const VOCI: { vista: Vista; chiave: "workspace" | "dictionaries" | "vocabulary"; icona: () => ReactNode }[] = [
+  { vista: "workspace", chiave: "workspace", icona: IconaCasa },
+  { vista: "dictionaries", chiave: "dictionaries", icona: IconaLibro },
+  { vista: "vocabulary", chiave: "vocabulary", icona: IconaElenco },
 ];
 
-// The window's frame: the top bar, the sidebar with the documents slot, the content area.
+// The window's frame: the top bar, the sidebar with the documents slot, and the content area with
+// the two banners above the screen. Only the content area and the documents slot scroll.
 export function Shell({ activeView, onNavigate, children }: Props) {
   const t = useT();
   return (
     <div className="shell">
-      <header className="top-bar">
-        <img src={logo} alt="" width={22} height={22} />
-        <span className="wordmark">Mirvessa</span>
-        <span className="tagline">{t.shell.subtitle}</span>
-      </header>
+      <BarraSuperiore onNavigate={onNavigate} />
       <nav className="sidebar">
-        {VOCI.map(({ vista, chiave }) => (
-          <button
-            key={vista}
-            type="button"
-            className={vista === activeView ? "voce-nav attiva" : "voce-nav"}
-            onClick={() => onNavigate(vista)}
-          >
-            {t.nav[chiave]}
-          </button>
-        ))}
+        <div className="sidebar-voci">
+          {VOCI.map(({ vista, chiave, icona: Icona }) => (
+            <button
+              key={vista}
+              type="button"
+              className={vista === activeView ? "voce-nav attiva" : "voce-nav"}
+              aria-current={vista === activeView ? "page" : undefined}
+              onClick={() => onNavigate(vista)}
+            >
+              <Icona />
+              {t.nav[chiave]}
+            </button>
+          ))}
+        </div>
+        {/* The workspace renders the stored documents into this slot once it is shown. */}
         <div id="sidebar-documenti" hidden={activeView !== "workspace"} />
+        <div className="sidebar-piede">
+          <span className="punto-verde" aria-hidden="true" />
+          {t.nav.allFeaturesActive}
+        </div>
       </nav>
-      <main className="shell-content">{children}</main>
+      <main className="shell-content" data-vista={activeView}>
+        <BannerAggiornamento />
+        <BannerRetention onVaiAlleImpostazioni={() => onNavigate("settings")} />
+        {children}
+      </main>
     </div>
   );
 }
