@@ -9,7 +9,7 @@ import type { StoredDocument } from "./tipi";
 afterEach(() => {
   cleanup();
   scollega();
-  document.body.innerHTML = "";
+  document.getElementById("sidebar-documenti")?.remove();
   vi.restoreAllMocks();
 });
 
