@@ -99,11 +99,24 @@ function banco(iniziale: Partial<StatoWorkspace> = {}, catalogo: Catalogo = itCa
     imposta: (campi: Partial<StatoWorkspace>) => {
       stato = { ...stato, ...campi };
     },
+    invia: (azione: Parameters<typeof riduttore>[1]) => {
+      stato = riduttore(stato, azione);
+    },
     orologio: (quando: Date) => {
       orologio = quando;
     },
   };
 }
+
+const ALTRA = {
+  text: "Un'altra lettera",
+  file_name: "altra.txt",
+  format: "txt",
+  pages: 1,
+  percorso: "/tmp/altra.txt",
+  da_ocr: false,
+  pages_estimated: false,
+};
 
 const DISPONIBILE = { available: true, key_source: "file-locale", error: null };
 
@@ -232,10 +245,11 @@ describe("saving", () => {
     const b = banco({ originalText: "testo" });
     await b.azioni.avvia();
     await b.azioni.salva();
-    b.imposta({ documentoSalvatoId: null });
+    b.invia({ tipo: "caricamentoRiuscito", percorso: "/tmp/altra.txt", documento: { ...ALTRA } });
     await b.azioni.salva();
     const [primo, secondo] = salvati(p);
     expect(secondo.id).not.toBe(primo.id);
+    expect([secondo.nome, secondo.creato_il]).toEqual(["altra.txt", "2025-03-05T09:07:44.123Z"]);
   });
 });
 

@@ -47,11 +47,9 @@ function Contenuto({ sessionId, mappingCifrato, onChiudi }: Omit<PropsCassetto, 
   const [testo, setTesto] = useState("");
   const [esito, setEsito] = useState<RestoreResponse | null>(null);
   const [errore, setErrore] = useState<string | null>(null);
-  const [inCorso, setInCorso] = useState(false);
 
   const ripristina = async () => {
     if (sessionId === null || testo.trim() === "") return;
-    setInCorso(true);
     try {
       const risposta = await invoke<RestoreResponse>("restore_response", {
         responseText: testo,
@@ -64,8 +62,6 @@ function Contenuto({ sessionId, mappingCifrato, onChiudi }: Omit<PropsCassetto, 
       console.error("Errore durante il ripristino:", e);
       setEsito(null);
       setErrore(ERRORE_RIPRISTINO);
-    } finally {
-      setInCorso(false);
     }
   };
 
@@ -128,7 +124,7 @@ function Contenuto({ sessionId, mappingCifrato, onChiudi }: Omit<PropsCassetto, 
             <button
               type="button"
               className="ripristino-avvia"
-              disabled={sessionId === null || testo.trim() === "" || inCorso}
+              disabled={sessionId === null || testo.trim() === ""}
               onClick={ripristina}
             >
               {t.restore.restoreButton}
