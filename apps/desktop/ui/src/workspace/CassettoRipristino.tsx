@@ -1,4 +1,2 @@
 // The restore drawer, an overlay over the workspace.
-export function CassettoRipristino() {
-  return null;
-}
+export { CassettoCollegato as CassettoRipristino } from "../ripristino/CassettoCollegato";

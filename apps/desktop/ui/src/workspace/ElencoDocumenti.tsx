@@ -1,4 +1,2 @@
 // The stored-documents list, placed into the sidebar's documents slot.
-export function ElencoDocumenti() {
-  return null;
-}
+export { ElencoCollegato as ElencoDocumenti } from "../documenti/ElencoCollegato";

@@ -1,4 +1,2 @@
 // The guide "Cosa fare adesso", shown once a protected text exists.
-export function GuidaFlusso() {
-  return null;
-}
+export { GuidaFlusso } from "../flusso/GuidaFlusso";

@@ -1,0 +1,56 @@
+// The document list inside the workspace: its handlers run on the workspace's state, and the
+// storage status and the list are read once when the workspace is created.
+import { useEffect, useMemo, useRef, useState } from "react";
+
+import { useT } from "../i18n/I18nProvider";
+import { useWorkspace } from "../workspace/contesto";
+import { archivioIniziale, creaArchivio, type StatoArchivio } from "./archivio";
+import { ElencoDocumenti } from "./ElencoDocumenti";
+
+export function ElencoCollegato() {
+  const t = useT();
+  const { stato, invia, azioni } = useWorkspace();
+  const corrente = useRef<StatoArchivio>(archivioIniziale);
+  const [archivio, impostaArchivio] = useState(archivioIniziale);
+  // The latest workspace state and catalogue, for answers that arrive after this render.
+  const ultimo = useRef({ stato, t, azioni });
+  ultimo.current = { stato, t, azioni };
+
+  const gestori = useMemo(
+    () =>
+      creaArchivio({
+        invia,
+        stato: () => ultimo.current.stato,
+        t: () => ultimo.current.t,
+        archivio: () => corrente.current,
+        cambiaArchivio: (cambia) => {
+          corrente.current = cambia(corrente.current);
+          impostaArchivio(corrente.current);
+        },
+        riapri: (documento) => ultimo.current.azioni.riapri(documento),
+      }),
+    [invia],
+  );
+
+  const avviato = useRef(false);
+  useEffect(() => {
+    if (avviato.current) return;
+    avviato.current = true;
+    void gestori.avvia();
+  }, [gestori]);
+
+  return (
+    <ElencoDocumenti
+      documenti={archivio.documenti}
+      apertoId={stato.documentoSalvatoId}
+      disponibile={archivio.status?.available === true}
+      keySource={archivio.status?.key_source ?? ""}
+      salvataggio={archivio.salvataggio}
+      nonSalvate={stato.hasUnsavedChanges}
+      onApri={(id) => void gestori.apri(id)}
+      onSalva={() => void gestori.salva()}
+      onRinomina={(id, nome) => void gestori.rinomina(id, nome)}
+      onElimina={(id) => void gestori.elimina(id)}
+    />
+  );
+}
