@@ -1,110 +1,30 @@
 import { execFileSync } from "node:child_process";
 import { readFileSync, writeFileSync } from "node:fs";
-import { createServer } from "node:http";
 import { join } from "node:path";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { azioni, ESC } from "./azioni.mjs";
+import { avviaFornitoreFinto } from "./fornitore-finto.mjs";
 import { avviaProgramma } from "./programma.mjs";
 
-// A stand-in for the providers on loopback, in OpenAI's form: it lists three models and answers
-// every chat request with RISPOSTA; each request is kept for the checks.
 const RISPOSTA = "## Riepilogo\n- **[PERSONA_1]** paga entro il mese.\n- Scrivere a [EMAIL_1].\n\n<b>fine</b>";
-const richieste = [];
-const fornitore = createServer((req, res) => {
-  let corpo = "";
-  req.setEncoding("utf8");
-  req.on("data", (pezzo) => (corpo += pezzo));
-  req.on("end", () => {
-    richieste.push({ metodo: req.method, percorso: req.url, autorizzazione: req.headers.authorization, corpo });
-    res.setHeader("Content-Type", "application/json");
-    if (req.method === "GET" && req.url.startsWith("/v1/models")) {
-      res.end(JSON.stringify({ data: [{ id: "gpt-5" }, { id: "gpt-5-mini" }, { id: "gpt-5-nano" }] }));
-    } else if (req.method === "POST" && req.url === "/v1/chat/completions") {
-      res.end(
-        JSON.stringify({
-          choices: [{ message: { role: "assistant", content: RISPOSTA }, finish_reason: "stop" }],
-          usage: { prompt_tokens: 10, completion_tokens: 5 },
-        }),
-      );
-    } else {
-      res.statusCode = 404;
-      res.end("{}");
-    }
-  });
-});
 
 let p;
+let fornitore;
+let richieste;
+let esegui, attendi, premi, tasto, scrivi, passo;
 beforeAll(async () => {
-  await new Promise((pronto) => fornitore.listen(0, "127.0.0.1", pronto));
-  const base = `http://127.0.0.1:${fornitore.address().port}`;
-  p = await avviaProgramma(new URL(import.meta.url).pathname, {
-    argomenti: ["openai", "anthropic", "google"].flatMap((codice) => ["--base-ai", `${codice}=${base}`]),
-  });
+  fornitore = await avviaFornitoreFinto(RISPOSTA);
+  richieste = fornitore.richieste;
+  p = await avviaProgramma(new URL(import.meta.url).pathname, { argomenti: fornitore.argomenti });
+  ({ esegui, attendi, premi, tasto, scrivi, passo } = azioni(p));
 });
 afterAll(async () => {
   await p?.ferma();
-  await new Promise((chiuso) => fornitore.close(chiuso));
+  await fornitore?.chiudi();
 });
 
-const esegui = (script, ...args) => p.sessione.esegui(script, ...args);
-
-// A screenshot once the page has painted what the last step changed.
-async function passo(descrizione) {
-  await p.sessione.eseguiAsync(`requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));`);
-  await p.passo(descrizione);
-}
-
-// Polls `script` until it returns something truthy.
-async function attendi(script, args = [], entroMs = 30_000) {
-  const fine = Date.now() + entroMs;
-  for (;;) {
-    const valore = await esegui(script, ...args);
-    if (valore) return valore;
-    if (Date.now() > fine) throw new Error(`atteso invano: ${script}`);
-    await new Promise((r) => setTimeout(r, 150));
-  }
-}
-
-// Presses the enabled button (or tab) whose text is `testo` inside `dove`, once it exists.
-function premi(testo, dove = "body") {
-  return attendi(
-    `const b = [...document.querySelectorAll(arguments[1] + " button")].find((b) => b.textContent.trim() === arguments[0] && !b.disabled);
-     if (!b) return false;
-     b.click();
-     return true;`,
-    [testo, dove],
-  );
-}
-
-function tasto(valore) {
-  return p.sessione.comando("POST", "/actions", {
-    actions: [
-      {
-        type: "key",
-        id: "tastiera",
-        actions: [
-          { type: "keyDown", value: valore },
-          { type: "keyUp", value: valore },
-        ],
-      },
-    ],
-  });
-}
-
-const ESC = "\uE00C";
-
-// Types into a React-controlled field.
-function scrivi(selettore, testo) {
-  return esegui(
-    `const campo = document.querySelector(arguments[0]);
-     const prototipo = campo instanceof HTMLTextAreaElement ? HTMLTextAreaElement.prototype : HTMLInputElement.prototype;
-     Object.getOwnPropertyDescriptor(prototipo, "value").set.call(campo, arguments[1]);
-     campo.dispatchEvent(new Event("input", { bubbles: true }));`,
-    selettore,
-    testo,
-  );
-}
 const TESTO =
   "Contratto di locazione tra Mario Rossi, codice fiscale RSSMRA80A01H501U, e la società Alfa. " +
   "Per comunicazioni scrivere a mario.rossi@example.it.";
