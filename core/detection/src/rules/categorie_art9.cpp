@@ -196,23 +196,19 @@ std::string con_frammenti(std::string_view scritto, int profondita = 0) {
 }
 
 Voce voce(std::string_view modello, EntityCategory categoria, bool estesa) {
+  // Compiled when a text first makes the cue possible.
   const std::string sorgente = "(?i)" + con_frammenti(modello);
-  auto compilato = pattern::Pattern::compila(sorgente);
-  if (!compilato)
-    invariante_violata(fmt::format("espressione non valida «{}»: {}", sorgente, compilato.error()));
-  return Voce{std::nullopt, std::nullopt, std::move(*compilato), categoria, estesa};
+  return Voce{std::nullopt, std::nullopt,
+              pattern::Pattern::fisso(sorgente, fmt::format("espressione non valida «{}»", sorgente)),
+              categoria, estesa};
 }
 
 void non_dopo_un(Voce& v, std::string_view guardia) {
-  auto compilato = pattern::Pattern::compila(fmt::format("(?i){}$", guardia));
-  if (!compilato) invariante_violata("guardia valida");
-  v.non_dopo_un = std::move(*compilato);
+  v.non_dopo_un = pattern::Pattern::fisso(fmt::format("(?i){}$", guardia), "guardia valida");
 }
 
 void non_prima_di(Voce& v, std::string_view guardia) {
-  auto compilato = pattern::Pattern::compila(fmt::format("(?i)^{}", guardia));
-  if (!compilato) invariante_violata("guardia valida");
-  v.non_prima_di = std::move(*compilato);
+  v.non_prima_di = pattern::Pattern::fisso(fmt::format("(?i)^{}", guardia), "guardia valida");
 }
 
 const pattern::Pattern& prima_tecnica() {
@@ -528,11 +524,14 @@ const std::vector<Etichettata>& etichettate() {
     std::vector<Etichettata> righe;
     righe.reserve(std::size(RIGHE_ETICHETTATE));
     for (const RigaEtichettata& riga : RIGHE_ETICHETTATE) {
-      auto compilato = pattern::Pattern::compila(fmt::format(
-          R"((?i)\b(?:{})\w{{0,3}}(?:[ \t]+[\w'’]+){{0,4}}?(?:[ \t]*\([^)\n]{{1,40}}\))?[ \t]*[:=][ \t]*)",
-          riga.frammento));
-      if (!compilato) invariante_violata("etichetta valida");
-      righe.push_back({std::move(*compilato), riga.categoria});
+      // Compiled when a text first makes the row possible.
+      righe.push_back(
+          {pattern::Pattern::fisso(
+               fmt::format(
+                   R"((?i)\b(?:{})\w{{0,3}}(?:[ \t]+[\w'’]+){{0,4}}?(?:[ \t]*\([^)\n]{{1,40}}\))?[ \t]*[:=][ \t]*)",
+                   riga.frammento),
+               "etichetta valida"),
+           riga.categoria});
     }
     return righe;
   }();
