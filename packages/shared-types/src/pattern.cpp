@@ -598,7 +598,6 @@ std::expected<Compilato, std::string> compila_sorgente(std::string_view sorgente
 // whichever thread searches first.
 struct Pattern::Impl {
   std::string sorgente;
-  std::string guasto;  // what stops the program when a fixed pattern does not compile
   mutable std::once_flag pronto;
   mutable std::unique_ptr<pcre2_code, CodeDeleter> codice;
   mutable std::shared_ptr<const TabellaNomi> nomi;
@@ -725,13 +724,8 @@ std::expected<Pattern, std::string> Pattern::compila(std::string_view sorgente, 
 }
 
 Pattern Pattern::fisso(std::string_view sorgente, Classi classi) {
-  return fisso(sorgente, {}, classi);
-}
-
-Pattern Pattern::fisso(std::string_view sorgente, std::string_view guasto, Classi classi) {
   auto impl = std::make_shared<Impl>();
   impl->sorgente = std::string(sorgente);
-  impl->guasto = std::string(guasto);
   impl->classi = classi;
   return Pattern(std::move(impl));
 }

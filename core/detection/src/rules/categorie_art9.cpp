@@ -198,17 +198,15 @@ std::string con_frammenti(std::string_view scritto, int profondita = 0) {
 Voce voce(std::string_view modello, EntityCategory categoria, bool estesa) {
   // Compiled when a text first makes the cue possible.
   const std::string sorgente = "(?i)" + con_frammenti(modello);
-  return Voce{std::nullopt, std::nullopt,
-              pattern::Pattern::fisso(sorgente, fmt::format("espressione non valida «{}»", sorgente)),
-              categoria, estesa};
+  return Voce{std::nullopt, std::nullopt, pattern::Pattern::fisso(sorgente), categoria, estesa};
 }
 
 void non_dopo_un(Voce& v, std::string_view guardia) {
-  v.non_dopo_un = pattern::Pattern::fisso(fmt::format("(?i){}$", guardia), "guardia valida");
+  v.non_dopo_un = pattern::Pattern::fisso(fmt::format("(?i){}$", guardia));
 }
 
 void non_prima_di(Voce& v, std::string_view guardia) {
-  v.non_prima_di = pattern::Pattern::fisso(fmt::format("(?i)^{}", guardia), "guardia valida");
+  v.non_prima_di = pattern::Pattern::fisso(fmt::format("(?i)^{}", guardia));
 }
 
 const pattern::Pattern& prima_tecnica() {
@@ -526,11 +524,9 @@ const std::vector<Etichettata>& etichettate() {
     for (const RigaEtichettata& riga : RIGHE_ETICHETTATE) {
       // Compiled when a text first makes the row possible.
       righe.push_back(
-          {pattern::Pattern::fisso(
-               fmt::format(
-                   R"((?i)\b(?:{})\w{{0,3}}(?:[ \t]+[\w'’]+){{0,4}}?(?:[ \t]*\([^)\n]{{1,40}}\))?[ \t]*[:=][ \t]*)",
-                   riga.frammento),
-               "etichetta valida"),
+          {pattern::Pattern::fisso(fmt::format(
+               R"((?i)\b(?:{})\w{{0,3}}(?:[ \t]+[\w'’]+){{0,4}}?(?:[ \t]*\([^)\n]{{1,40}}\))?[ \t]*[:=][ \t]*)",
+               riga.frammento)),
            riga.categoria});
     }
     return righe;

@@ -81,12 +81,8 @@ class Pattern {
   // Compiles a pattern; the error text names the cause and the offset.
   static std::expected<Pattern, std::string> compila(std::string_view sorgente,
                                                      Classi classi = Classi::Unicode);
-  // A fixed pattern: a compile failure is a programming fault and stops the program. It is
-  // compiled on its first search (most fixed patterns are never needed by a given text), once,
-  // whichever thread searches first.
+  // A fixed pattern: a compile failure is a programming fault and stops the program.
   static Pattern fisso(std::string_view sorgente, Classi classi = Classi::Unicode);
-  // The same, stopping the program with `guasto` when the pattern does not compile.
-  static Pattern fisso(std::string_view sorgente, std::string_view guasto, Classi classi = Classi::Unicode);
 
   // Leftmost match starting at or after `da` (a byte offset on a character boundary; the text
   // before it is still seen by \b and look-behind-free anchors like a normal search).
