@@ -9,6 +9,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -52,20 +53,34 @@ std::optional<std::string> leggi_tutto(int descrittore, std::string& errore_lett
     errore_lettura = "è una directory";
     return std::nullopt;
   }
+  // Read straight into the text: a regular file's size is known, so it takes one block of exactly
+  // that size; anything else (or a file that grew meanwhile) grows the block as it fills.
+  constexpr std::size_t PRIMO_BLOCCO = 1 << 16;
   std::string testo;
-  // A file's size is known: reading into a string that doubles as it grows would hold up to
-  // twice the text at the peak.
-  if (S_ISREG(info.st_mode) && info.st_size > 0) testo.reserve(static_cast<std::size_t>(info.st_size));
-  char blocco[1 << 16];
+  testo.resize(S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size)
+                                                         : PRIMO_BLOCCO);
+  std::size_t letti_finora = 0;
   for (;;) {
-    const ssize_t letti = ::read(descrittore, blocco, sizeof blocco);
+    // A full block: a read into a small one tells whether anything follows.
+    char sonda[4096];
+    const bool pieno = letti_finora == testo.size();
+    char* dove = pieno ? sonda : testo.data() + letti_finora;
+    const std::size_t quanti = pieno ? sizeof sonda : testo.size() - letti_finora;
+    const ssize_t letti = ::read(descrittore, dove, quanti);
     if (letti < 0) {
       if (errno == EINTR) continue;
       errore_lettura = testo_di(errno);
       return std::nullopt;
     }
-    if (letti == 0) return testo;
-    testo.append(blocco, static_cast<std::size_t>(letti));
+    if (letti == 0) {
+      testo.resize(letti_finora);
+      return testo;
+    }
+    if (pieno) {
+      testo.resize(std::max(testo.size() + testo.size() / 2, testo.size() + static_cast<std::size_t>(letti)));
+      std::memcpy(testo.data() + letti_finora, sonda, static_cast<std::size_t>(letti));
+    }
+    letti_finora += static_cast<std::size_t>(letti);
   }
 }
 

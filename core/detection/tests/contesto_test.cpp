@@ -108,6 +108,39 @@ TEST(Contesto, SembraUnCap) {
   }
 }
 
+// The lines kept across the candidates of one text give each candidate the answer it gets alone,
+// in any order of the candidates and with lines that hold several of them.
+TEST(Contesto, SembraUnCapConLeRigheDelTesto) {
+  struct Caso {
+    std::string_view testo;
+    std::vector<bool> attesi;  // for each "20121", in text order
+  };
+  const Caso casi[] = {
+      {"Via Roma 1, 20121 Milano e 20121 milano, poi 20121 Torino", {true, false, true}},
+      {"via roma 1 20121 milano 20121 torino\nVia Po 2\n20121 Milano 20121 Asti", {true, true, false, false}},
+      {"Via Roma 1\n- 20121 Milano 20121 Asti\n20121 Milano", {false, false, true}},
+      {"20121 Milano\n\nVia Roma 1\n\n 20121 Milano\ncap 20121", {false, true, true}},
+      {"Mario Rossi\nVia Roma 1, 20121\nMilano 20121 \u00C8", {true, false}},
+  };
+  for (const Caso& caso : casi) {
+    std::vector<std::size_t> inizi;
+    for (std::size_t pos = caso.testo.find("20121"); pos != std::string_view::npos;
+         pos = caso.testo.find("20121", pos + 1)) {
+      inizi.push_back(pos);
+    }
+    ASSERT_EQ(inizi.size(), caso.attesi.size()) << caso.testo;
+    for (const bool a_ritroso : {false, true}) {
+      RigheDeiCap righe(caso.testo);
+      for (std::size_t k = 0; k < inizi.size(); ++k) {
+        const std::size_t i = a_ritroso ? inizi.size() - 1 - k : k;
+        EXPECT_EQ(sembra_un_cap(caso.testo, inizi[i], inizi[i] + 5, righe), caso.attesi[i])
+            << caso.testo << " @" << inizi[i];
+        EXPECT_EQ(sembra_un_cap(caso.testo, inizi[i], inizi[i] + 5), caso.attesi[i]) << caso.testo;
+      }
+    }
+  }
+}
+
 TEST(Contesto, PerEspressione) {
   struct Caso {
     std::string_view etichetta;

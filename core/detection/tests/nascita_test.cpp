@@ -79,6 +79,16 @@ TEST(Nascita, BloccoNelTesto) {
       {"born 1970-03-12 and d.o.b. Jan 5, 1971",
        {{5, 15, "data_nascita_en_0", DATA, std::nullopt}, {27, 38, "data_nascita_en_1", DATA, std::nullopt}}},
       {"on 1 March 2001", {}},
+      // Commas and semicolons before the date only after "nascita"; full stops only in runs
+      {"Nascita, Roma: 12/03/1970", {{15, 25, "data_nascita_0", DATA, "[DATA_NASCITA_1]"}}},
+      {"n. a Roma; il 12/03/1970", {}},
+      {"nato il ....... 12/03/1970", {{16, 26, "data_nascita_0", DATA, "[DATA_NASCITA_1]"}}},
+      {"nato il _._._ 12/03/1970", {{14, 24, "data_nascita_0", DATA, "[DATA_NASCITA_1]"}}},
+      {"n.  il 3/4/1970", {{7, 15, "data_nascita_0", DATA, "[DATA_NASCITA_1]"}}},
+      {"nato. il 12/03/1970", {}},
+      // data blanked out as in the final check's copy: long runs of spaces, no date
+      {"nato a" + std::string(20, ' ') + "il" + std::string(20, ' ') + ", residente in Via Roma 1", {}},
+      {"nata il" + std::string(30, ' ') + ".\nil 12/03/1970", {}},
   };
   for (const Caso& caso : casi) {
     prova::verifica_piena(caso.testo, find_dati_nascita(caso.testo), caso.attese);

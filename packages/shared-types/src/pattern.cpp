@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cctype>
+#include <mutex>
 
 #include <fmt/format.h>
 
@@ -578,10 +579,45 @@ std::optional<Intervallo> Match::gruppo(std::string_view nome) const {
   return std::nullopt;
 }
 
-struct Pattern::Impl {
-  std::string sorgente;
+namespace {
+
+// The compiled form of a pattern.
+struct Compilato {
   std::unique_ptr<pcre2_code, CodeDeleter> codice;
   std::shared_ptr<const TabellaNomi> nomi;
+  std::uint32_t numero_gruppi = 0;
+};
+
+std::expected<Compilato, std::string> compila_sorgente(std::string_view sorgente, Classi classi);
+
+}  // namespace
+
+// A pattern is compiled, and JIT-compiled, on its first search: a program holds hundreds of fixed
+// patterns, most of which a given text never needs. A pattern from `compila` is compiled at once
+// (its errors are the caller's to see) and JIT-compiled on its first search. Either step runs once,
+// whichever thread searches first.
+struct Pattern::Impl {
+  std::string sorgente;
+  mutable std::once_flag pronto;
+  mutable std::unique_ptr<pcre2_code, CodeDeleter> codice;
+  mutable std::shared_ptr<const TabellaNomi> nomi;
+
+  void prepara() const {
+    std::call_once(pronto, [this] {
+      if (!codice) {
+        auto compilato = compila_sorgente(sorgente, classi);
+        if (!compilato) {
+          invariante_violata(
+              fmt::format("espressione fissa non compilabile: {}: {}", compilato.error(), sorgente));
+        }
+        codice = std::move(compilato->codice);
+        nomi = std::move(compilato->nomi);
+        numero_gruppi = compilato->numero_gruppi;
+      }
+      // Without JIT (a platform that lacks it) the interpreter gives the same matches, only slower.
+      pcre2_jit_compile(codice.get(), PCRE2_JIT_COMPLETE);
+    });
+  }
 
   // One search from `da`; nullopt when nothing matches.
   std::expected<std::optional<Match>, PatternError> cerca(pcre2_match_data* dati, std::string_view testo,
@@ -623,11 +659,13 @@ struct Pattern::Impl {
     return proprio.get();
   }
 
-  std::uint32_t numero_gruppi = 0;  // capturing groups, group 0 not counted
+  mutable std::uint32_t numero_gruppi = 0;  // capturing groups, group 0 not counted
   Classi classi = Classi::Unicode;
 };
 
-std::expected<Pattern, std::string> Pattern::compila(std::string_view sorgente, Classi classi) {
+namespace {
+
+std::expected<Compilato, std::string> compila_sorgente(std::string_view sorgente, Classi classi) {
   std::unique_ptr<pcre2_compile_context, CompileContextDeleter> contesto(
       pcre2_compile_context_create(nullptr));
   if (!contesto) return std::unexpected(std::string("memoria esaurita"));
@@ -651,13 +689,9 @@ std::expected<Pattern, std::string> Pattern::compila(std::string_view sorgente, 
     }
     return std::unexpected(fmt::format("{} (posizione {})", messaggio_pcre2(codice_errore), posizione));
   }
-  auto impl = std::make_shared<Impl>();
-  impl->sorgente = std::string(sorgente);
-  impl->codice.reset(codice);
-  impl->classi = classi;
-  pcre2_pattern_info(codice, PCRE2_INFO_CAPTURECOUNT, &impl->numero_gruppi);
-  // Without JIT (a platform that lacks it) the interpreter gives the same matches, only slower.
-  pcre2_jit_compile(codice, PCRE2_JIT_COMPLETE);
+  Compilato risultato;
+  risultato.codice.reset(codice);
+  pcre2_pattern_info(codice, PCRE2_INFO_CAPTURECOUNT, &risultato.numero_gruppi);
 
   std::uint32_t quanti = 0;
   std::uint32_t dimensione_voce = 0;
@@ -671,21 +705,35 @@ std::expected<Pattern, std::string> Pattern::compila(std::string_view sorgente, 
     const std::uint32_t numero = (static_cast<std::uint32_t>(voce[0]) << 8) | voce[1];
     nomi->emplace_back(reinterpret_cast<const char*>(voce + 2), numero);
   }
-  impl->nomi = std::move(nomi);
+  risultato.nomi = std::move(nomi);
+  return risultato;
+}
+
+}  // namespace
+
+std::expected<Pattern, std::string> Pattern::compila(std::string_view sorgente, Classi classi) {
+  auto compilato = compila_sorgente(sorgente, classi);
+  if (!compilato) return std::unexpected(std::move(compilato.error()));
+  auto impl = std::make_shared<Impl>();
+  impl->sorgente = std::string(sorgente);
+  impl->classi = classi;
+  impl->codice = std::move(compilato->codice);
+  impl->nomi = std::move(compilato->nomi);
+  impl->numero_gruppi = compilato->numero_gruppi;
   return Pattern(std::move(impl));
 }
 
 Pattern Pattern::fisso(std::string_view sorgente, Classi classi) {
-  auto compilato = compila(sorgente, classi);
-  if (!compilato) {
-    invariante_violata(fmt::format("espressione fissa non compilabile: {}: {}", compilato.error(), sorgente));
-  }
-  return std::move(*compilato);
+  auto impl = std::make_shared<Impl>();
+  impl->sorgente = std::string(sorgente);
+  impl->classi = classi;
+  return Pattern(std::move(impl));
 }
 
 std::expected<std::optional<Match>, PatternError> Pattern::cerca(std::string_view testo,
                                                                  std::size_t da) const {
   if (da > testo.size()) return std::nullopt;
+  impl_->prepara();
   MatchData proprio;
   return impl_->cerca(impl_->dati_per_ricerca(proprio), testo, da);
 }
@@ -698,6 +746,7 @@ std::expected<bool, PatternError> Pattern::trova(std::string_view testo) const {
 
 std::expected<std::vector<Match>, PatternError> Pattern::tutte(std::string_view testo) const {
   std::vector<Match> risultato;
+  impl_->prepara();
   MatchData proprio;
   pcre2_match_data* dati = impl_->dati_per_ricerca(proprio);
   std::size_t da = 0;

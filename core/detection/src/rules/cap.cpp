@@ -124,9 +124,10 @@ RisultatoRegola find_cap(std::string_view testo) {
                        : std::move(vuote);
   if (!candidati) return std::unexpected(std::move(candidati.error()));
   std::vector<DetectedEntity> trovate;
+  contesto::RigheDeiCap righe(testo);
   for (const pattern::Match& m : *candidati) {
     if (m.end() - m.start() != LUNGHEZZA_CAP) continue;
-    if (!contesto::sembra_un_cap(testo, m.start(), m.end())) continue;
+    if (!contesto::sembra_un_cap(testo, m.start(), m.end(), righe)) continue;
     trovate.push_back(nuova_regola(testo, m.start(), m.end(), "cap", trovate.size(), EntityCategory::Cap,
                                    ConfidenceLevel::High, false));
   }

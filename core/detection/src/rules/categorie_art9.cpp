@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -195,23 +196,17 @@ std::string con_frammenti(std::string_view scritto, int profondita = 0) {
 }
 
 Voce voce(std::string_view modello, EntityCategory categoria, bool estesa) {
+  // Compiled when a text first makes the cue possible.
   const std::string sorgente = "(?i)" + con_frammenti(modello);
-  auto compilato = pattern::Pattern::compila(sorgente);
-  if (!compilato)
-    invariante_violata(fmt::format("espressione non valida «{}»: {}", sorgente, compilato.error()));
-  return Voce{std::nullopt, std::nullopt, std::move(*compilato), categoria, estesa};
+  return Voce{std::nullopt, std::nullopt, pattern::Pattern::fisso(sorgente), categoria, estesa};
 }
 
 void non_dopo_un(Voce& v, std::string_view guardia) {
-  auto compilato = pattern::Pattern::compila(fmt::format("(?i){}$", guardia));
-  if (!compilato) invariante_violata("guardia valida");
-  v.non_dopo_un = std::move(*compilato);
+  v.non_dopo_un = pattern::Pattern::fisso(fmt::format("(?i){}$", guardia));
 }
 
 void non_prima_di(Voce& v, std::string_view guardia) {
-  auto compilato = pattern::Pattern::compila(fmt::format("(?i)^{}", guardia));
-  if (!compilato) invariante_violata("guardia valida");
-  v.non_prima_di = std::move(*compilato);
+  v.non_prima_di = pattern::Pattern::fisso(fmt::format("(?i)^{}", guardia));
 }
 
 const pattern::Pattern& prima_tecnica() {
@@ -527,11 +522,12 @@ const std::vector<Etichettata>& etichettate() {
     std::vector<Etichettata> righe;
     righe.reserve(std::size(RIGHE_ETICHETTATE));
     for (const RigaEtichettata& riga : RIGHE_ETICHETTATE) {
-      auto compilato = pattern::Pattern::compila(fmt::format(
-          R"((?i)\b(?:{})\w{{0,3}}(?:[ \t]+[\w'’]+){{0,4}}?(?:[ \t]*\([^)\n]{{1,40}}\))?[ \t]*[:=][ \t]*)",
-          riga.frammento));
-      if (!compilato) invariante_violata("etichetta valida");
-      righe.push_back({std::move(*compilato), riga.categoria});
+      // Compiled when a text first makes the row possible.
+      righe.push_back(
+          {pattern::Pattern::fisso(fmt::format(
+               R"((?i)\b(?:{})\w{{0,3}}(?:[ \t]+[\w'’]+){{0,4}}?(?:[ \t]*\([^)\n]{{1,40}}\))?[ \t]*[:=][ \t]*)",
+               riga.frammento)),
+           riga.categoria});
     }
     return righe;
   }();
@@ -613,6 +609,11 @@ std::size_t taglia_alla_virgola(std::string_view testo, std::size_t inizio, std:
 }
 
 RisultatoRegola find_categorie_art9(std::string_view testo, const std::vector<DetectedEntity>& trovate) {
+  return find_categorie_art9_fuori_da(testo, tratti_di(trovate));
+}
+
+RisultatoRegola find_categorie_art9_fuori_da(std::string_view testo,
+                                             std::span<const pattern::Intervallo> trovate) {
   std::vector<Candidato> candidati;
   const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
   const prefiltro::IndiceParole& parole = *indice;
@@ -655,10 +656,10 @@ namespace {
 // The obstacles as disjoint spans in text order: cutting at their union leaves the same pieces as
 // cutting at each of them, and each entity finds its own in a binary search. Spans that touch are
 // one; an empty obstacle stays a span of its own since it still splits an entity around it.
-std::vector<Taglio> unione_degli_ostacoli(const std::vector<DetectedEntity>& ostacoli) {
+std::vector<Taglio> unione_degli_ostacoli(std::span<const pattern::Intervallo> ostacoli) {
   std::vector<Taglio> tutti;
   tutti.reserve(ostacoli.size());
-  for (const DetectedEntity& ostacolo : ostacoli) tutti.push_back({ostacolo.start, ostacolo.end});
+  for (const pattern::Intervallo& ostacolo : ostacoli) tutti.push_back({ostacolo.inizio, ostacolo.fine});
   std::sort(tutti.begin(), tutti.end(), [](const Taglio& a, const Taglio& b) {
     return a.inizio != b.inizio ? a.inizio < b.inizio : a.fine < b.fine;
   });
@@ -673,15 +674,15 @@ std::vector<Taglio> unione_degli_ostacoli(const std::vector<DetectedEntity>& ost
   return unione;
 }
 
-bool tocca_un_ostacolo(const DetectedEntity& z, const std::vector<DetectedEntity>& ostacoli) {
-  return std::any_of(ostacoli.begin(), ostacoli.end(), [&](const DetectedEntity& ostacolo) {
-    return ostacolo.start < z.end && z.start < ostacolo.end;
+bool tocca_un_ostacolo(const DetectedEntity& z, std::span<const pattern::Intervallo> ostacoli) {
+  return std::any_of(ostacoli.begin(), ostacoli.end(), [&](const pattern::Intervallo& ostacolo) {
+    return ostacolo.inizio < z.end && z.start < ostacolo.fine;
   });
 }
 
 // The stretches of `z` outside the obstacles; nullopt when no obstacle overlaps it.
 std::optional<std::vector<Taglio>> spazi_liberi_di(const DetectedEntity& z, const std::vector<Taglio>& unione,
-                                                   const std::vector<DetectedEntity>& ostacoli) {
+                                                   std::span<const pattern::Intervallo> ostacoli) {
   // An empty entity overlaps only an obstacle around it, which the union may have joined from
   // two that merely touch there; it keeps no piece either way.
   if (z.start >= z.end) {
@@ -706,8 +707,22 @@ std::optional<std::vector<Taglio>> spazi_liberi_di(const DetectedEntity& z, cons
 
 }  // namespace
 
+std::vector<pattern::Intervallo> tratti_di(const std::vector<DetectedEntity>& trovate) {
+  std::vector<pattern::Intervallo> tratti;
+  tratti.reserve(trovate.size());
+  for (const DetectedEntity& e : trovate) tratti.push_back({e.start, e.end});
+  return tratti;
+}
+
 std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagliare,
                                              const std::vector<DetectedEntity>& ostacoli,
+                                             std::string_view testo) {
+  return ritaglia_attorno(std::move(da_tagliare), std::span<const pattern::Intervallo>(tratti_di(ostacoli)),
+                          testo);
+}
+
+std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagliare,
+                                             std::span<const pattern::Intervallo> ostacoli,
                                              std::string_view testo) {
   std::vector<DetectedEntity> risultato;
   risultato.reserve(da_tagliare.size());

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
 
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -94,10 +95,10 @@ std::string_view parola_seguente(std::string_view resto) {
 }
 
 // The capital of the next word confirms a CAP; on a line without capitals any letter does.
-bool decidi_sulla_parola(std::string_view parola, std::string_view riga) {
+bool decidi_sulla_parola(std::string_view parola, RigheDeiCap& righe) {
   const char32_t c = utf8::decodifica(parola, 0);
   if (maiuscola_per_cap(c)) return true;
-  if (ha_maiuscole(riga)) return false;
+  if (righe.con_maiuscole()) return false;
   return (c >= U'a' && c <= U'z') || (c >= 0x00AA && unicode::alfabetico(c));
 }
 
@@ -108,14 +109,10 @@ bool tutto_cifre_ascii(std::string_view pezzo) {
   return true;
 }
 
-// A CAP at the start of its line, under an address written on one of the two non-blank lines above.
-bool cap_sotto_indirizzo(std::string_view testo, std::size_t inizio, std::size_t fine) {
-  const std::size_t lf_prima = inizio == 0 ? std::string_view::npos : testo.rfind('\n', inizio - 1);
-  if (lf_prima == std::string_view::npos) return false;
-  const std::size_t inizio_riga = lf_prima + 1;
-
+// Whether one of the two non-blank lines above the line that starts after the LF at `lf_prima`
+// holds an address word.
+bool indirizzo_sulle_righe_sopra(std::string_view testo, std::size_t lf_prima) {
   int righe_provate = 0;
-  bool indirizzo_sopra = false;
   std::size_t fine_sopra = lf_prima;  // the LF that ends the line above
   while (righe_provate < 2) {
     const std::size_t lf = fine_sopra == 0 ? std::string_view::npos : testo.rfind('\n', fine_sopra - 1);
@@ -124,24 +121,23 @@ bool cap_sotto_indirizzo(std::string_view testo, std::size_t inizio, std::size_t
     if (!riga.empty() && riga.back() == '\r') riga.remove_suffix(1);
     if (!togli_spazi(riga).empty()) {
       ++righe_provate;
-      if (contiene_una(per_confronto(riga), PAROLE_INDIRIZZO)) {
-        indirizzo_sopra = true;
-        break;
-      }
+      if (contiene_una(per_confronto(riga), PAROLE_INDIRIZZO)) return true;
     }
     if (lf == std::string_view::npos) break;
     fine_sopra = lf;
   }
-  if (!indirizzo_sopra) return false;
+  return false;
+}
 
-  const std::string_view prima = togli_spazi(testo.substr(inizio_riga, inizio - inizio_riga));
-  for (std::size_t pos = 0; pos < prima.size();) {
-    std::size_t lunghezza = 0;
-    if (!segno_di_inizio_riga(utf8::decodifica(prima, pos, &lunghezza))) return false;
-    pos += lunghezza;
-  }
+// A CAP at the start of its line, under an address written on one of the two non-blank lines above.
+bool cap_sotto_indirizzo(std::string_view testo, std::size_t inizio, std::size_t fine, RigheDeiCap& righe) {
+  const std::string_view riga = righe.riga(inizio);
+  const std::size_t inizio_riga = static_cast<std::size_t>(riga.data() - testo.data());
+  if (inizio_riga == 0) return false;
+  if (!righe.indirizzo_sopra()) return false;
+  // Before the CAP, only line-start marks (white space among them).
+  if (inizio > righe.fine_dei_segni()) return false;
 
-  const std::string_view riga = riga_attorno(testo, inizio);
   const std::size_t fine_riga = inizio_riga + riga.size();
   const std::string_view resto = testo.substr(fine, fine_riga - fine);
   const std::string_view parola = parola_seguente(resto);
@@ -167,7 +163,7 @@ bool cap_sotto_indirizzo(std::string_view testo, std::size_t inizio, std::size_t
     pos += lunghezza;
   }
 
-  return decidi_sulla_parola(parola, riga);
+  return decidi_sulla_parola(parola, righe);
 }
 
 // Field `indice` (0-based) of a tab-separated row, trimmed; empty when the row has fewer fields.
@@ -261,14 +257,71 @@ bool sembra_un_telefono(std::string_view testo, std::size_t inizio, std::string_
   return contiene_una(per_confronto(prima_di(testo, inizio, FINESTRA_TELEFONO)), PAROLE_TELEFONO);
 }
 
+std::string_view RigheDeiCap::riga(std::size_t pos) {
+  if (!trovata_ || pos < inizio_ || pos > fine_) {
+    // Candidates in increasing order: the line's start lies after the end of the last line found.
+    const std::size_t basso = trovata_ && pos > fine_ ? fine_ : 0;
+    std::size_t inizio = basso;
+    for (std::size_t i = pos; i > basso; --i) {
+      if (testo_[i - 1] == '\n') {
+        inizio = i;
+        break;
+      }
+    }
+    const void* lf =
+        pos < testo_.size() ? std::memchr(testo_.data() + pos, '\n', testo_.size() - pos) : nullptr;
+    fine_ = lf == nullptr ? testo_.size()
+                          : static_cast<std::size_t>(static_cast<const char*>(lf) - testo_.data());
+    inizio_ = inizio;
+    trovata_ = true;
+    indirizzo_ = maiuscole_ = sopra_ = -1;
+    segni_ = SIZE_MAX;
+  }
+  return testo_.substr(inizio_, fine_ - inizio_);
+}
+
+bool RigheDeiCap::con_indirizzo() {
+  if (indirizzo_ < 0)
+    indirizzo_ = contiene_una(per_confronto(testo_.substr(inizio_, fine_ - inizio_)), PAROLE_INDIRIZZO);
+  return indirizzo_ > 0;
+}
+
+bool RigheDeiCap::con_maiuscole() {
+  if (maiuscole_ < 0) maiuscole_ = ha_maiuscole(testo_.substr(inizio_, fine_ - inizio_));
+  return maiuscole_ > 0;
+}
+
+bool RigheDeiCap::indirizzo_sopra() {
+  if (sopra_ < 0) sopra_ = inizio_ > 0 && indirizzo_sulle_righe_sopra(testo_, inizio_ - 1);
+  return sopra_ > 0;
+}
+
+std::size_t RigheDeiCap::fine_dei_segni() {
+  if (segni_ == SIZE_MAX) {
+    std::size_t pos = inizio_;
+    while (pos < fine_) {
+      std::size_t lunghezza = 0;
+      if (!segno_di_inizio_riga(utf8::decodifica(testo_, pos, &lunghezza))) break;
+      pos += lunghezza;
+    }
+    segni_ = pos;
+  }
+  return segni_;
+}
+
 bool sembra_un_cap(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  RigheDeiCap righe(testo);
+  return sembra_un_cap(testo, inizio, fine, righe);
+}
+
+bool sembra_un_cap(std::string_view testo, std::size_t inizio, std::size_t fine, RigheDeiCap& righe) {
   if (contiene_una(per_confronto(prima_di(testo, inizio, FINESTRA_CAP)), PAROLE_CAP)) return true;
-  const std::string_view riga = riga_attorno(testo, inizio);
-  if (!contiene_una(per_confronto(riga), PAROLE_INDIRIZZO)) return cap_sotto_indirizzo(testo, inizio, fine);
+  righe.riga(inizio);
+  if (!righe.con_indirizzo()) return cap_sotto_indirizzo(testo, inizio, fine, righe);
   // The split is at white space, so the next word may stand on a following line.
   const std::string_view parola = parola_seguente(testo.substr(fine));
   if (parola.empty()) return false;
-  return decidi_sulla_parola(parola, riga);
+  return decidi_sulla_parola(parola, righe);
 }
 
 bool uguali_senza_maiuscole_ascii(std::string_view a, std::string_view b) {

@@ -41,46 +41,217 @@ namespace {
 
 using rules::RisultatoRegola;
 using Esito = std::expected<void, pattern::PatternError>;
-// One step of the sequence: runs its recognisers on the text and appends to the findings
-// gathered so far (some steps also read them).
-using Passo = Esito (*)(std::string_view testo, std::vector<DetectedEntity>& trovate);
 
-void in_coda(std::vector<DetectedEntity>& trovate, std::vector<DetectedEntity>&& nuove) {
-  // The first findings become the list itself, unless room was made for them beforehand. Later
-  // ones grow it to the size it needs, not to double it: on a text dense with findings the slack
-  // of doubling is tens of MB at the peak, when the old block, the new one and the findings being
-  // added all live at once.
-  if (trovate.empty() && trovate.capacity() < nuove.size()) {
-    trovate = std::move(nuove);
-    return;
-  }
-  if (trovate.capacity() - trovate.size() < nuove.size()) trovate.reserve(trovate.size() + nuove.size());
-  trovate.insert(trovate.end(), std::make_move_iterator(nuove.begin()), std::make_move_iterator(nuove.end()));
+// A finding inside the engine: its span, category and flags, and how its id and proposed
+// placeholder are rebuilt, "<prefisso>_<numero>" and "[<label>_<numero + 1>]" (or none). The value
+// is the text over the span. A finding of another shape is kept whole beside the compact ones.
+struct Compatta {
+  std::size_t inizio = 0;
+  std::size_t fine = 0;
+  std::uint32_t numero = 0;   // the id's number, or the place of the whole finding
+  std::uint8_t prefisso = 0;  // the id's prefix in the run's table, or INTERA
+  EntityCategory categoria = EntityCategory::Nome;
+  ConfidenceLevel confidenza = ConfidenceLevel::Low;
+  bool validata = false;
+  bool con_segnaposto = false;
+};
+
+constexpr std::uint8_t INTERA = 0xFF;
+
+// Up to this many digits a number is written in a buffer of its own.
+constexpr std::size_t CIFRE_MASSIME = 20;
+
+std::string_view scritto(std::size_t numero, std::array<char, CIFRE_MASSIME>& buffer) {
+  std::size_t pos = buffer.size();
+  do {
+    buffer[--pos] = static_cast<char>('0' + numero % 10);
+    numero /= 10;
+  } while (numero > 0);
+  return {buffer.data() + pos, buffer.size() - pos};
 }
 
+// The findings of one run, step by step: each step appends a list of its own, and the lists are
+// merged once, at the end, in the order of the steps.
+class Raccolta {
+ public:
+  explicit Raccolta(std::string_view testo) : testo_(testo) {}
+
+  // The step's findings, made compact; the strings of the finding are freed as it is read.
+  void aggiungi(std::vector<DetectedEntity>&& nuove) {
+    std::vector<Compatta> lista;
+    lista.reserve(nuove.size());
+    for (DetectedEntity& e : nuove) lista.push_back(compatta(std::move(e)));
+    nuove = {};
+    liste_.push_back(std::move(lista));
+  }
+
+  // The spans of every finding so far, in list order.
+  std::vector<pattern::Intervallo> tratti() const {
+    std::vector<pattern::Intervallo> tutti;
+    tutti.reserve(numero());
+    for (const std::vector<Compatta>& lista : liste_) {
+      for (const Compatta& c : lista) tutti.push_back({c.inizio, c.fine});
+    }
+    return tutti;
+  }
+
+  // Drops the findings marked in `tolte` (one flag per finding, in list order).
+  void togli(const std::vector<bool>& tolte) {
+    std::size_t indice = 0;
+    for (std::vector<Compatta>& lista : liste_) {
+      std::size_t tenute = 0;
+      for (std::size_t i = 0; i < lista.size(); ++i, ++indice) {
+        if (tolte[indice]) continue;
+        lista[tenute++] = lista[i];
+      }
+      lista.resize(tenute);
+    }
+  }
+
+  std::size_t numero() const {
+    std::size_t n = 0;
+    for (const std::vector<Compatta>& lista : liste_) n += lista.size();
+    return n;
+  }
+
+  // Every finding in list order, resolved as `risolvi_sovrapposizioni` does.
+  std::vector<DetectedEntity> risolte();
+
+ private:
+  Compatta compatta(DetectedEntity&& e) {
+    Compatta c{e.start, e.end, 0, INTERA, e.category, e.confidence, e.deterministically_validated, false};
+    if (const std::optional<std::pair<std::uint8_t, std::uint32_t>> id = id_compatto(e); id) {
+      c.prefisso = id->first;
+      c.numero = id->second;
+      c.con_segnaposto = e.placeholder.has_value();
+      return c;
+    }
+    c.numero = static_cast<std::uint32_t>(intere_.size());
+    intere_.push_back(std::move(e));
+    return c;
+  }
+
+  // The id's prefix and number, when the finding is of the common shape; nullopt otherwise.
+  std::optional<std::pair<std::uint8_t, std::uint32_t>> id_compatto(const DetectedEntity& e) {
+    if (e.source != DetectionSource::DeterministicRule || e.review_status != ReviewStatus::Pending) {
+      return std::nullopt;
+    }
+    if (e.start > e.end || e.end > testo_.size() ||
+        testo_.substr(e.start, e.end - e.start) != e.original_value) {
+      return std::nullopt;
+    }
+    const std::size_t trattino = e.id.rfind('_');
+    if (trattino == std::string::npos || trattino + 1 == e.id.size() || e.id.size() - trattino - 1 > 9) {
+      return std::nullopt;
+    }
+    std::uint32_t numero = 0;
+    for (std::size_t i = trattino + 1; i < e.id.size(); ++i) {
+      if (e.id[i] < '0' || e.id[i] > '9') return std::nullopt;
+      numero = numero * 10 + static_cast<std::uint32_t>(e.id[i] - '0');
+    }
+    std::array<char, CIFRE_MASSIME> buffer;
+    if (scritto(numero, buffer) != std::string_view(e.id).substr(trattino + 1)) return std::nullopt;
+    if (e.placeholder) {
+      const std::string_view segnaposto = *e.placeholder;
+      const std::string_view etichetta = placeholder_label(e.category);
+      const std::string_view successivo = scritto(std::size_t{numero} + 1, buffer);
+      if (segnaposto.size() != etichetta.size() + successivo.size() + 3 || segnaposto.front() != '[' ||
+          segnaposto.substr(1, etichetta.size()) != etichetta || segnaposto[etichetta.size() + 1] != '_' ||
+          segnaposto.substr(etichetta.size() + 2, successivo.size()) != successivo ||
+          segnaposto.back() != ']') {
+        return std::nullopt;
+      }
+    }
+    const std::string_view prefisso = std::string_view(e.id).substr(0, trattino);
+    if (ultimo_ < prefissi_.size() && prefissi_[ultimo_] == prefisso) {
+      return std::pair{static_cast<std::uint8_t>(ultimo_), numero};
+    }
+    for (std::size_t i = 0; i < prefissi_.size(); ++i) {
+      if (prefissi_[i] == prefisso) {
+        ultimo_ = i;
+        return std::pair{static_cast<std::uint8_t>(i), numero};
+      }
+    }
+    if (prefissi_.size() >= INTERA) return std::nullopt;
+    ultimo_ = prefissi_.size();
+    prefissi_.emplace_back(prefisso);
+    return std::pair{static_cast<std::uint8_t>(ultimo_), numero};
+  }
+
+  DetectedEntity intera(const Compatta& c) {
+    if (c.prefisso == INTERA) return std::move(intere_[c.numero]);
+    DetectedEntity e;
+    std::array<char, CIFRE_MASSIME> buffer;
+    const std::string_view numero = scritto(c.numero, buffer);
+    const std::string& prefisso = prefissi_[c.prefisso];
+    e.id.reserve(prefisso.size() + 1 + numero.size());
+    e.id.append(prefisso).append("_").append(numero);
+    e.category = c.categoria;
+    e.original_value = std::string(testo_.substr(c.inizio, c.fine - c.inizio));
+    e.start = c.inizio;
+    e.end = c.fine;
+    e.source = DetectionSource::DeterministicRule;
+    e.confidence = c.confidenza;
+    e.deterministically_validated = c.validata;
+    e.review_status = ReviewStatus::Pending;
+    if (c.con_segnaposto) {
+      const std::string_view etichetta = placeholder_label(c.categoria);
+      const std::string_view successivo = scritto(std::size_t{c.numero} + 1, buffer);
+      std::string segnaposto;
+      segnaposto.reserve(etichetta.size() + successivo.size() + 3);
+      segnaposto.append("[").append(etichetta).append("_").append(successivo).append("]");
+      e.placeholder = std::move(segnaposto);
+    }
+    return e;
+  }
+
+  std::string_view testo_;
+  std::vector<std::vector<Compatta>> liste_;
+  std::vector<DetectedEntity> intere_;
+  std::vector<std::string> prefissi_;
+  std::size_t ultimo_ = 0;
+};
+
+// One step of the sequence: runs its recognisers on the text and appends its findings to the
+// run's (some steps also read the findings so far).
+using Passo = Esito (*)(std::string_view testo, Raccolta& trovate);
+
 template <RisultatoRegola (*trova)(std::string_view)>
-Esito accoda(std::string_view testo, std::vector<DetectedEntity>& trovate) {
+Esito accoda(std::string_view testo, Raccolta& trovate) {
   RisultatoRegola nuove = trova(testo);
   if (!nuove) return std::unexpected(std::move(nuove.error()));
-  in_coda(trovate, std::move(*nuove));
+  trovate.aggiungi(std::move(*nuove));
   return {};
 }
 
 // Phrase findings are cut at the identifiers found before them, which keep their own spans.
 template <RisultatoRegola (*trova)(std::string_view)>
-Esito accoda_ritagliate(std::string_view testo, std::vector<DetectedEntity>& trovate) {
+Esito accoda_ritagliate(std::string_view testo, Raccolta& trovate) {
   RisultatoRegola nuove = trova(testo);
   if (!nuove) return std::unexpected(std::move(nuove.error()));
-  in_coda(trovate, rules::categorie_art9::ritaglia_attorno(std::move(*nuove), trovate, testo));
+  if (nuove->empty()) return {};
+  const std::vector<pattern::Intervallo> ostacoli = trovate.tratti();
+  trovate.aggiungi(rules::categorie_art9::ritaglia_attorno(std::move(*nuove), std::span(ostacoli), testo));
   return {};
 }
 
-// A recogniser that reads the findings so far (and cuts its own at them).
-template <RisultatoRegola (*trova)(std::string_view, const std::vector<DetectedEntity>&)>
-Esito accoda_dopo(std::string_view testo, std::vector<DetectedEntity>& trovate) {
-  RisultatoRegola nuove = trova(testo, trovate);
+// A recogniser that reads the spans of the findings so far (and cuts its own at them).
+template <RisultatoRegola (*trova)(std::string_view, std::span<const pattern::Intervallo>)>
+Esito accoda_dopo(std::string_view testo, Raccolta& trovate) {
+  const std::vector<pattern::Intervallo> prima = trovate.tratti();
+  RisultatoRegola nuove = trova(testo, prima);
   if (!nuove) return std::unexpected(std::move(nuove.error()));
-  in_coda(trovate, std::move(*nuove));
+  trovate.aggiungi(std::move(*nuove));
+  return {};
+}
+
+// The secrets remove the findings a certain one overlaps, and are appended after them.
+Esito accoda_segreti(std::string_view testo, Raccolta& trovate) {
+  auto unite = rules::segreti::unisci_segreti(testo, trovate.tratti());
+  if (!unite) return std::unexpected(std::move(unite.error()));
+  if (std::find(unite->tolte.begin(), unite->tolte.end(), true) != unite->tolte.end())
+    trovate.togli(unite->tolte);
+  trovate.aggiungi(std::move(unite->aggiunte));
   return {};
 }
 
@@ -106,8 +277,8 @@ constexpr Passo PASSI[] = {
     accoda<rules::via::find_indirizzo>,                    // 16 street addresses
     accoda<rules::nome_introdotto::find_nome_introdotto>,  // 17 introduced names
     // 18 special categories (cut at what was found before them)
-    accoda_dopo<rules::categorie_art9::find_categorie_art9>,
-    rules::segreti::aggiungi_segreti,  // 19 secrets (work on the list in place)
+    accoda_dopo<rules::categorie_art9::find_categorie_art9_fuori_da>,
+    accoda_segreti,  // 19 secrets (remove what a certain one overlaps)
 };
 
 // Identifiers that a line break splits, found again across the break; `risolte` is only read.
@@ -277,7 +448,12 @@ TestoNormalizzato normalizza_per_controllo(std::string_view testo) {
   return risultato;
 }
 
-std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> entita) {
+namespace {
+
+// The places of the findings kept by the ranking, in result order: by start, and on a tie in
+// rank order. `quanti` findings, read through `di(i)` as (start, end, validated, category).
+template <typename Lettura>
+std::vector<std::pair<std::size_t, std::size_t>> tenute_in_ordine(std::size_t quanti, Lettura di) {
   // Ranked through a compact array of keys: a comparator reading the findings themselves
   // jumps across hundreds of MB on a dense text. The index breaks the last tie, which makes the
   // plain sort as stable as a stable one.
@@ -298,15 +474,15 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
     return rango;
   }();
   std::vector<Chiave> chiavi;
-  chiavi.reserve(entita.size());
+  chiavi.reserve(quanti);
   std::size_t massima_fine = 0;
   bool dritte = true;
-  for (std::size_t i = 0; i < entita.size(); ++i) {
-    const DetectedEntity& e = entita[i];
-    dritte = dritte && e.start <= e.end;
-    massima_fine = std::max(massima_fine, e.end);
-    chiavi.push_back({e.end - e.start, e.start, i, e.deterministically_validated,
-                      rango_del_nome[static_cast<std::size_t>(e.category)]});
+  for (std::size_t i = 0; i < quanti; ++i) {
+    const auto [inizio, fine, validata, categoria] = di(i);
+    dritte = dritte && inizio <= fine;
+    massima_fine = std::max(massima_fine, fine);
+    chiavi.push_back(
+        {fine - inizio, inizio, i, validata, rango_del_nome[static_cast<std::size_t>(categoria)]});
   }
   std::sort(chiavi.begin(), chiavi.end(), [](const Chiave& a, const Chiave& b) {
     if (a.validata != b.validata) return a.validata;
@@ -327,7 +503,7 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
     }
   };
   // One bit per byte suits spans over a text; far, sparse positions keep the ordered set.
-  if (dritte && massima_fine / 64 <= entita.size() + 4096) {
+  if (dritte && massima_fine / 64 <= quanti + 4096) {
     rules::OccupatiPerByte intervalli(massima_fine);
     scegli(intervalli);
   } else {
@@ -336,7 +512,34 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
   }
   std::sort(tenute.begin(), tenute.end());
   for (auto& [inizio, posto] : tenute) posto = chiavi[posto].indice;
-  chiavi = {};
+  return tenute;
+}
+
+std::vector<DetectedEntity> Raccolta::risolte() {
+  std::vector<const Compatta*> tutte;
+  tutte.reserve(numero());
+  for (const std::vector<Compatta>& lista : liste_) {
+    for (const Compatta& c : lista) tutte.push_back(&c);
+  }
+  const std::vector<std::pair<std::size_t, std::size_t>> tenute =
+      tenute_in_ordine(tutte.size(), [&](std::size_t i) {
+        const Compatta& c = *tutte[i];
+        return std::tuple{c.inizio, c.fine, c.validata, c.categoria};
+      });
+  std::vector<DetectedEntity> risultato;
+  risultato.reserve(tenute.size());
+  for (const auto& [inizio, indice] : tenute) risultato.push_back(intera(*tutte[indice]));
+  return risultato;
+}
+
+}  // namespace
+
+std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> entita) {
+  const std::vector<std::pair<std::size_t, std::size_t>> tenute =
+      tenute_in_ordine(entita.size(), [&](std::size_t i) {
+        const DetectedEntity& e = entita[i];
+        return std::tuple{e.start, e.end, e.deterministically_validated, e.category};
+      });
 
   // The kept findings are moved to the front in place, so that no second list of findings is
   // ever held: each swap sends the finding it displaces to the slot it frees, and two arrays
@@ -362,26 +565,23 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
 
 namespace {
 
-// The sequence on one text, with room made beforehand for `attese` findings (when a run on a
-// text much like this one tells how many to expect, the list then never moves to a larger block
-// while it grows, which would need the old block and the new at once).
-RisultatoRegola sequenza_su_testo(std::string_view testo, std::size_t attese) {
+// The sequence on one text.
+RisultatoRegola sequenza_su_testo(std::string_view testo) {
   // The recognisers share one index of the words of the text.
   const rules::prefiltro::AmbitoIndice ambito(testo);
-  std::vector<DetectedEntity> trovate;
-  trovate.reserve(attese);
+  Raccolta trovate(testo);
   for (const Passo passo : PASSI) {
     if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));
   }
   // No sort by start first: the ranking breaks its ties on the start, so findings it cannot tell
   // apart start together and a stable sort by start would leave them in the order they came.
-  return risolvi_sovrapposizioni(std::move(trovate));
+  return trovate.risolte();
 }
 
 }  // namespace
 
 RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
-  return sequenza_su_testo(testo, 0);
+  return sequenza_su_testo(testo);
 }
 
 RisultatoRegola scan_deterministic_regole(std::string_view testo) {
@@ -389,14 +589,9 @@ RisultatoRegola scan_deterministic_regole(std::string_view testo) {
   if (!da_piegare(testo)) return scan_deterministic_su_testo(testo);
   RisultatoRegola sul_testo = scan_deterministic_su_testo(testo);
   if (!sul_testo) return sul_testo;
-  // The overlaps were removed in place, so the block still has room for every finding made; the
-  // folded run needs as much again while this result waits, so it keeps only what it holds, and
-  // the folded run starts with room for as many findings as this one made.
-  const std::size_t fatte = sul_testo->capacity();
-  sul_testo->shrink_to_fit();
   // The folded copy is made once the run on the text is over: the two never need memory at once.
   const TestoNormalizzato piegato = normalizza_per_controllo(testo);
-  RisultatoRegola sul_piegato = sequenza_su_testo(piegato.testo, fatte);
+  RisultatoRegola sul_piegato = sequenza_su_testo(piegato.testo);
   if (!sul_piegato) return sul_piegato;
 
   std::vector<DetectedEntity>& tutte = *sul_testo;
@@ -427,7 +622,8 @@ RisultatoRegola scan_deterministic_regole(std::string_view testo) {
   }
   sul_piegato->clear();
   sul_piegato->shrink_to_fit();
-  in_coda(tutte, std::move(nuove));
+  tutte.reserve(tutte.size() + nuove.size());
+  tutte.insert(tutte.end(), std::make_move_iterator(nuove.begin()), std::make_move_iterator(nuove.end()));
   // As in the single run, the ranking needs no sort by start first.
   return risolvi_sovrapposizioni(std::move(tutte));
 }

@@ -288,6 +288,48 @@ std::string_view finestra_della_risposta(std::string_view testo, std::size_t fin
   return finestra.substr(0, finestra.find('?'));
 }
 
+// False where `data_nascita` cannot match at `pos` (a place of one of its keywords): its date
+// opens with a digit that nothing before it matches, so from `pos` to the first digit there are
+// no more than a keyword, a place of 60 characters and a few short words besides white space and
+// runs of dots; only the alternative that opens with "nascita" takes a comma or a semicolon, and
+// no alternative a lone full stop past the keyword. Texts whose data were blanked out (a protected
+// text as the final check reads it) hold such places before long runs of spaces, on which the
+// pattern would try every way of sharing the spaces among its \s* before failing.
+bool data_possibile_da(std::string_view testo, std::size_t pos) {
+  // Letters, colons, slashes and brackets between the keyword and the date; well above what the
+  // pattern takes.
+  constexpr std::size_t ALTRI_MASSIMI = 160;
+  const auto minuscola = [&](std::size_t i) {
+    const char c = testo[i];
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  };
+  const auto comincia = [&](std::string_view parola) {
+    if (testo.size() - pos < parola.size()) return false;
+    for (std::size_t i = 0; i < parola.size(); ++i) {
+      if (minuscola(pos + i) != parola[i]) return false;
+    }
+    return true;
+  };
+  // Only "nascita" (also with U+017F for its "s") opens the alternative that takes commas.
+  const bool senza_virgole = comincia("nat") || comincia("n.") || comincia("data");
+  const auto di_puntini = [&](std::size_t i) { return testo[i] == '.' || testo[i] == '_'; };
+  std::size_t altri = 0;
+  for (std::size_t i = pos; i < testo.size(); ++i) {
+    const auto c = static_cast<unsigned char>(testo[i]);
+    // A digit, or a character that may be one.
+    if ((c >= '0' && c <= '9') || c >= 0x80) return true;
+    if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
+    if (senza_virgole) {
+      if (c == ',' || c == ';') return false;
+      if (c == '.' && i > pos + 1 && !di_puntini(i - 1) && !(i + 1 < testo.size() && di_puntini(i + 1))) {
+        return false;
+      }
+    }
+    if (c != '.' && c != '_' && ++altri > ALTRI_MASSIMI) return false;
+  }
+  return false;
+}
+
 std::expected<void, pattern::PatternError> risposte_e_date_italiane(std::string_view testo,
                                                                     const PostiItaliani& posti,
                                                                     std::vector<DetectedEntity>& gruppo) {
@@ -308,10 +350,14 @@ std::expected<void, pattern::PatternError> risposte_e_date_italiane(std::string_
   }
 
   // No place, no match: the anchored pattern is then not even compiled.
+  std::vector<std::size_t> posti_delle_date;
+  for (const std::size_t pos : posti.date) {
+    if (data_possibile_da(testo, pos)) posti_delle_date.push_back(pos);
+  }
   std::expected<std::vector<pattern::Match>, pattern::PatternError> date;
-  if (!posti.date.empty()) {
-    date =
-        ancorata::tutte_dove(data_nascita(), data_nascita_ancorata(), testo, ancorata::dai_posti(posti.date));
+  if (!posti_delle_date.empty()) {
+    date = ancorata::tutte_dove(data_nascita(), data_nascita_ancorata(), testo,
+                                ancorata::dai_posti(posti_delle_date));
   }
   if (!date) return std::unexpected(std::move(date.error()));
   for (const pattern::Match& m : *date) {

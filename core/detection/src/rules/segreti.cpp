@@ -556,35 +556,42 @@ RisultatoRegola find_segreti(std::string_view testo) {
   return trovate;
 }
 
-Esito aggiungi_segreti(std::string_view testo, std::vector<DetectedEntity>& trovate) {
+std::expected<SegretiUniti, pattern::PatternError> unisci_segreti(
+    std::string_view testo, std::span<const pattern::Intervallo> trovate) {
   RisultatoRegola segreti = find_segreti(testo);
   if (!segreti) return std::unexpected(std::move(segreti.error()));
-  if (segreti->empty()) return {};
+  SegretiUniti unite;
+  unite.tolte.assign(trovate.size(), false);
+  if (segreti->empty()) return unite;
   // Taking the secrets one by one, a certain one removes what it overlaps and is appended, an
   // uncertain one is appended when it overlaps nothing left. The secrets never overlap one
   // another, so no secret removes or blocks another, and the list ends as the findings never
   // removed, in their order, followed by the appended secrets.
   Unione unione(*segreti);
-  std::vector<bool> tolte(trovate.size(), false);
-  for (std::size_t i = 0; i < trovate.size(); ++i) tolte[i] = unione.tolta(trovate[i].start, trovate[i].end);
+  for (std::size_t i = 0; i < trovate.size(); ++i)
+    unite.tolte[i] = unione.tolta(trovate[i].inizio, trovate[i].fine);
   const std::vector<bool> aggiunti = unione.da_aggiungere(*segreti);
-  std::vector<DetectedEntity> aggiunte;
   for (std::size_t j = 0; j < segreti->size(); ++j) {
-    if (aggiunti[j]) aggiunte.push_back(std::move((*segreti)[j]));
+    if (aggiunti[j]) unite.aggiunte.push_back(std::move((*segreti)[j]));
   }
+  return unite;
+}
+
+Esito aggiungi_segreti(std::string_view testo, std::vector<DetectedEntity>& trovate) {
+  std::vector<pattern::Intervallo> tratti;
+  tratti.reserve(trovate.size());
+  for (const DetectedEntity& e : trovate) tratti.push_back({e.start, e.end});
+  auto unite = unisci_segreti(testo, tratti);
+  if (!unite) return std::unexpected(std::move(unite.error()));
   std::size_t tenute = 0;
   for (std::size_t i = 0; i < trovate.size(); ++i) {
-    if (tolte[i]) continue;
+    if (unite->tolte[i]) continue;
     if (tenute != i) trovate[tenute] = std::move(trovate[i]);
     ++tenute;
   }
   trovate.erase(trovate.begin() + static_cast<std::ptrdiff_t>(tenute), trovate.end());
-  // Grown to the size it needs, not doubled: on a text dense with findings the slack would be
-  // the largest block of the scan.
-  if (trovate.capacity() - trovate.size() < aggiunte.size())
-    trovate.reserve(trovate.size() + aggiunte.size());
-  trovate.insert(trovate.end(), std::make_move_iterator(aggiunte.begin()),
-                 std::make_move_iterator(aggiunte.end()));
+  trovate.insert(trovate.end(), std::make_move_iterator(unite->aggiunte.begin()),
+                 std::make_move_iterator(unite->aggiunte.end()));
   return {};
 }
 

@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -40,6 +41,15 @@ RisultatoRegola find_segreti(std::string_view testo);
 // removes every finding it overlaps, an uncertain one is appended only where it overlaps nothing
 // (secrets appended before it included).
 Esito aggiungi_segreti(std::string_view testo, std::vector<DetectedEntity>& trovate);
+
+// The same merge, with the findings given by their spans, in list order: which of them a
+// certain secret removes, and the secrets to append after those left, in order.
+struct SegretiUniti {
+  std::vector<bool> tolte;
+  std::vector<DetectedEntity> aggiunte;
+};
+std::expected<SegretiUniti, pattern::PatternError> unisci_segreti(
+    std::string_view testo, std::span<const pattern::Intervallo> trovate);
 
 // The finding of one candidate; `n` is its place in the final list.
 DetectedEntity entita(std::string_view testo, const Trovato& candidato, std::size_t n);

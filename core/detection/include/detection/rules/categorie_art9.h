@@ -50,6 +50,9 @@ std::span<const std::string_view> parole_dopo_la_virgola();
 // recognisers that ran before): ids "art9_<n>" (pieces "art9_<n>_<gap>"), Medium, not
 // validated, no placeholder. The caller appends them.
 RisultatoRegola find_categorie_art9(std::string_view testo, const std::vector<DetectedEntity>& trovate);
+// The same, with the findings before given by their spans.
+RisultatoRegola find_categorie_art9_fuori_da(std::string_view testo,
+                                             std::span<const pattern::Intervallo> trovate);
 
 // The phrase of at most eight words that starts at `pos`, inside its zone; nullopt when it would
 // end two bytes or less after `pos`. Returns byte offsets into `testo`.
@@ -81,6 +84,13 @@ std::size_t conta_alfanumerici(std::string_view pezzo);
 std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagliare,
                                              const std::vector<DetectedEntity>& ostacoli,
                                              std::string_view testo);
+// The same, with the obstacles given by their spans.
+std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagliare,
+                                             std::span<const pattern::Intervallo> ostacoli,
+                                             std::string_view testo);
+
+// The spans of the findings, in their order.
+std::vector<pattern::Intervallo> tratti_di(const std::vector<DetectedEntity>& trovate);
 
 // End of the zone starting at `pos`: before the first LF, ";", or "." followed by white space or
 // the end of the text (unless the "." closes an abbreviation of one to three letters); the end of

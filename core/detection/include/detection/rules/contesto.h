@@ -9,6 +9,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <string>
 #include <string_view>
@@ -48,6 +49,37 @@ bool sembra_un_telefono(std::string_view testo, std::size_t inizio, std::string_
 
 // Whether the five-digit candidate [inizio, fine) stands where a CAP stands in an address.
 bool sembra_un_cap(std::string_view testo, std::size_t inizio, std::size_t fine);
+
+// The line of each CAP candidate of one text, and what the test asks of the line as a whole (an
+// address word in it or on the lines above, capitals, where its line-start marks end), each
+// worked out once per line however many candidates it holds: on a text of one long line the
+// test then costs what the candidate's own surroundings cost. Cheapest for candidates that
+// come in increasing order; any order gives the same answers.
+class RigheDeiCap {
+ public:
+  explicit RigheDeiCap(std::string_view testo) : testo_(testo) {}
+
+  // The line around `pos`, as `riga_attorno` gives it.
+  std::string_view riga(std::size_t pos);
+  // Of the line last given by `riga`:
+  bool con_indirizzo();          // its comparison form holds an address word
+  bool con_maiuscole();          // it holds a capital (A to Z, or from U+00C0 an Uppercase letter)
+  bool indirizzo_sopra();        // one of the two non-blank lines above it holds an address word
+  std::size_t fine_dei_segni();  // where its run of line-start marks and white space ends
+
+ private:
+  std::string_view testo_;
+  std::size_t inizio_ = 0;
+  std::size_t fine_ = 0;
+  bool trovata_ = false;
+  signed char indirizzo_ = -1;
+  signed char maiuscole_ = -1;
+  signed char sopra_ = -1;
+  std::size_t segni_ = SIZE_MAX;
+};
+
+// `sembra_un_cap` with the lines of the text's candidates kept in `righe`.
+bool sembra_un_cap(std::string_view testo, std::size_t inizio, std::size_t fine, RigheDeiCap& righe);
 
 // Byte equality with ASCII letters compared without case.
 bool uguali_senza_maiuscole_ascii(std::string_view a, std::string_view b);
