@@ -3,7 +3,7 @@ import { useEffect, useRef, useState } from "react";
 import { invoke } from "../bridge/invoke";
 import { mostraFile } from "../bridge/shell";
 import { useT } from "../i18n/I18nProvider";
-import { IconaChiudi, IconaScarica } from "./icone";
+import { IconaChiudi, IconaScarica } from "../icone";
 
 // What the update check answers; only an offer with `disponibile` true is shown.
 export type EsitoControllo = {
@@ -94,7 +94,7 @@ export function BannerAggiornamento() {
           aria-label={t.aggiornamenti.piuTardi}
           onClick={() => impostaChiuso(true)}
         >
-          <IconaChiudi />
+          <IconaChiudi dimensione={14} />
         </button>
       </div>
     </div>

@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { invoke } from "../bridge/invoke";
 import { useT } from "../i18n/I18nProvider";
 import { EVENTO_RETENTION_CAMBIATA } from "../memoriaLocale";
-import { IconaChiudi } from "./icone";
+import { IconaChiudi } from "../icone";
 
 type StatoRetention = { politica?: { tipo?: unknown } };
 
@@ -52,7 +52,7 @@ export function BannerRetention({ onVaiAlleImpostazioni }: Props) {
           aria-label={t.retention.bannerLater}
           onClick={() => impostaChiuso(true)}
         >
-          <IconaChiudi />
+          <IconaChiudi dimensione={14} />
         </button>
       </div>
     </div>
