@@ -33,17 +33,10 @@ export type RispostaChat = { testo_protetto: string; token_ingresso: number; tok
 
 export type RispostaRipristino = { status: string; restored_text: string };
 
-// The final check's summary: only the fields the panel reads.
-export type SintesiControllo = {
-  blocked: boolean;
-  risk: string;
-  argomenti_particolari?: string[];
-  revisione_obbligatoria?: boolean;
-  motivo_revisione?: string | null;
-};
-
-export type StatoControllo = "sicuro" | "da-verificare" | "bloccato" | "errore";
-export type MotivoRevisione = "argomenti" | "politica" | "rischio_medio";
+// The final check of a draft is read as the workspace reads it.
+export type { MotivoRevisione } from "../workspace/tipi";
+export type { SintesiControllo, StatoControllo } from "../workspace/derivati";
+export { motivoRevisione, statoDelControllo as statoDiControllo } from "../workspace/derivati";
 
 export type Voce = { id: string; ruolo: "utente" | "assistente"; testoProtetto: string };
 
@@ -156,29 +149,6 @@ export function scegliModello(modelli: string[], fornitore: string, salvata: Sel
 }
 
 // ---- Final check of a protected draft ----
-
-export function statoDiControllo(sintesi: SintesiControllo | null | undefined): StatoControllo {
-  if (!sintesi) return "errore";
-  if (sintesi.blocked === true) return "bloccato";
-  switch (sintesi.risk) {
-    case "Basso":
-      return "sicuro";
-    case "Medio":
-      return "da-verificare";
-    case "Alto":
-      return "bloccato";
-    default:
-      return "errore";
-  }
-}
-
-export function motivoRevisione(sintesi: SintesiControllo | null | undefined): MotivoRevisione | null {
-  if (!sintesi) return null;
-  if ((sintesi.argomenti_particolari ?? []).length > 0) return "argomenti";
-  if (sintesi.revisione_obbligatoria !== true) return null;
-  const motivo = sintesi.motivo_revisione;
-  return motivo === "argomenti" || motivo === "politica" || motivo === "rischio_medio" ? motivo : "politica";
-}
 
 export const TESTO_BLOCCATO =
   "Il messaggio contiene ancora dati personali che non sono riuscito a proteggere. Non l'ho inviato.";

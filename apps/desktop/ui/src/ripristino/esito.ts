@@ -1,6 +1,7 @@
 // What the restore drawer shows of an answer: the banner that follows from the command's status,
 // and the export format that follows from the chosen file name.
 import type { Catalogo } from "../i18n/it";
+import type { FormatoEsportazione } from "../workspace/uscite/nomiFile";
 
 export type RestoreResponse = {
   status: string;
@@ -47,7 +48,7 @@ export function bannerDi(errore: string | null, esito: RestoreResponse | null, t
   };
 }
 
-export type FormatoEsportazione = "docx" | "pdf" | "testo";
+export type { FormatoEsportazione };
 
 // The text after the file name's last full stop decides: "pdf", "txt", anything else Word.
 export function formatoDaPercorso(percorso: string): FormatoEsportazione {

@@ -2,18 +2,10 @@ import { useEffect, useState } from "react";
 
 import { invoke } from "../bridge/invoke";
 import { useT } from "../i18n/I18nProvider";
+import type { DictionaryInfo } from "../workspace/tipi";
 import "./Dizionari.css";
 
-// One loaded dictionary pack, as the back end lists it.
-export type DictionaryInfo = {
-  id: string;
-  name: string;
-  version: string;
-  description: string;
-  language: string;
-  pattern_count: number;
-  enabled: boolean;
-};
+export type { DictionaryInfo } from "../workspace/tipi";
 
 const ERRORE_CARICAMENTO = "Impossibile caricare i dizionari disponibili.";
 const ERRORE_CAMBIO = "Impossibile aggiornare lo stato del dizionario.";

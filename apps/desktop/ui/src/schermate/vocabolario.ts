@@ -1,27 +1,9 @@
-// The vocabulary's records as the back end exchanges them, and the rules the screen applies to
-// what the user types before anything is sent.
+// The rules the vocabulary screen applies to what the user types before anything is sent; the
+// records it exchanges with the back end are the page's shared ones.
 
-export type VoceVocabolario = {
-  id: string;
-  termine: string;
-  alias: string[];
-  categoria: string;
-  lingua: string;
-  priorita: number;
-  note: string | null;
-  attivo: boolean;
-  creato_il: string;
-  modificato_il: string;
-  provenienza: string;
-  modalita: string;
-  parola_intera: boolean;
-  rilevamenti: number;
-};
+import type { NuovaVoce, VoceVocabolario } from "../workspace/tipi";
 
-export type NuovaVoce = Pick<
-  VoceVocabolario,
-  "termine" | "alias" | "categoria" | "lingua" | "priorita" | "note" | "parola_intera" | "provenienza"
->;
+export type { NuovaVoce, VoceVocabolario } from "../workspace/tipi";
 
 export type Candidato = { termine: string; occorrenze: number };
 

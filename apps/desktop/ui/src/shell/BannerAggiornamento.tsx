@@ -3,7 +3,8 @@ import { useEffect, useRef, useState } from "react";
 import { invoke } from "../bridge/invoke";
 import { mostraFile } from "../bridge/shell";
 import { useT } from "../i18n/I18nProvider";
-import { IconaChiudi, IconaScarica } from "./icone";
+import { IconaScarica } from "../icone";
+import { Banner } from "./Banner";
 
 // What the update check answers; only an offer with `disponibile` true is shown.
 export type EsitoControllo = {
@@ -66,37 +67,35 @@ export function BannerAggiornamento() {
   };
 
   return (
-    <div className="banner banner-aggiornamento" role="status">
-      <div className="banner-testo">
-        <strong>
-          {t.aggiornamenti.disponibile} {offerta.versione}
-        </strong>
-        {typeof offerta.note === "string" && offerta.note !== "" && <p className="banner-nota">{offerta.note}</p>}
-      </div>
-      <div className="banner-azioni">
-        {fase === "fermo" && (
-          <button type="button" className="pulsante-primario" onClick={scarica}>
-            <IconaScarica />
-            {` ${t.aggiornamenti.scarica} (${megabyte(offerta.dimensione)} MB)`}
-          </button>
-        )}
-        {fase === "in-corso" && <span className="banner-stato">{t.aggiornamenti.inCorso}</span>}
-        {fase === "pronto" && (
-          <button type="button" className="pulsante-primario" onClick={() => mostraFile(percorso).catch(() => {})}>
-            {t.aggiornamenti.apriCartella}
-          </button>
-        )}
-        {fase === "errore" && <span className="banner-stato avviso">{t.aggiornamenti.errore}</span>}
-        <button
-          type="button"
-          className="banner-chiudi"
-          title={t.aggiornamenti.piuTardi}
-          aria-label={t.aggiornamenti.piuTardi}
-          onClick={() => impostaChiuso(true)}
-        >
-          <IconaChiudi />
-        </button>
-      </div>
-    </div>
+    <Banner
+      classe="banner-aggiornamento"
+      testo={
+        <>
+          <strong>
+            {t.aggiornamenti.disponibile} {offerta.versione}
+          </strong>
+          {typeof offerta.note === "string" && offerta.note !== "" && <p className="banner-nota">{offerta.note}</p>}
+        </>
+      }
+      azioni={
+        <>
+          {fase === "fermo" && (
+            <button type="button" className="pulsante-primario" onClick={scarica}>
+              <IconaScarica />
+              {` ${t.aggiornamenti.scarica} (${megabyte(offerta.dimensione)} MB)`}
+            </button>
+          )}
+          {fase === "in-corso" && <span className="banner-stato">{t.aggiornamenti.inCorso}</span>}
+          {fase === "pronto" && (
+            <button type="button" className="pulsante-primario" onClick={() => mostraFile(percorso).catch(() => {})}>
+              {t.aggiornamenti.apriCartella}
+            </button>
+          )}
+          {fase === "errore" && <span className="banner-stato avviso">{t.aggiornamenti.errore}</span>}
+        </>
+      }
+      chiudi={t.aggiornamenti.piuTardi}
+      onChiudi={() => impostaChiuso(true)}
+    />
   );
 }

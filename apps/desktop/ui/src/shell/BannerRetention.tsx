@@ -3,7 +3,7 @@ import { useEffect, useState } from "react";
 import { invoke } from "../bridge/invoke";
 import { useT } from "../i18n/I18nProvider";
 import { EVENTO_RETENTION_CAMBIATA } from "../memoriaLocale";
-import { IconaChiudi } from "./icone";
+import { Banner } from "./Banner";
 
 type StatoRetention = { politica?: { tipo?: unknown } };
 
@@ -36,25 +36,21 @@ export function BannerRetention({ onVaiAlleImpostazioni }: Props) {
 
   if (!visibile || chiuso) return null;
   return (
-    <div className="banner banner-retention" role="status">
-      <div className="banner-testo">
-        <strong>{t.retention.notChosenTitle}</strong>
-        <p className="banner-corpo">{t.retention.notChosenBody}</p>
-      </div>
-      <div className="banner-azioni">
+    <Banner
+      classe="banner-retention"
+      testo={
+        <>
+          <strong>{t.retention.notChosenTitle}</strong>
+          <p className="banner-corpo">{t.retention.notChosenBody}</p>
+        </>
+      }
+      azioni={
         <button type="button" className="pulsante-primario" onClick={onVaiAlleImpostazioni}>
           {t.retention.bannerAction}
         </button>
-        <button
-          type="button"
-          className="banner-chiudi"
-          title={t.retention.bannerLater}
-          aria-label={t.retention.bannerLater}
-          onClick={() => impostaChiuso(true)}
-        >
-          <IconaChiudi />
-        </button>
-      </div>
-    </div>
+      }
+      chiudi={t.retention.bannerLater}
+      onChiudi={() => impostaChiuso(true)}
+    />
   );
 }

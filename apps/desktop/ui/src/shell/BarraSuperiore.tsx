@@ -17,7 +17,7 @@ import {
   IconaMonitor,
   IconaSole,
   IconaUtente,
-} from "./icone";
+} from "../icone";
 
 // The names of the two languages are the same in both catalogues.
 const LINGUE: { lingua: Lingua; nome: string }[] = [
@@ -227,7 +227,7 @@ export function BarraSuperiore({ onNavigate }: Props) {
             title={t.shell.close}
             onClick={() => finestra.chiudi().catch(ignora)}
           >
-            <IconaChiudi />
+            <IconaChiudi dimensione={14} />
           </button>
         </div>
       </div>

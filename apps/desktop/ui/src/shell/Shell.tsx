@@ -5,7 +5,7 @@ import type { Vista } from "../viste";
 import { BannerAggiornamento } from "./BannerAggiornamento";
 import { BannerRetention } from "./BannerRetention";
 import { BarraSuperiore } from "./BarraSuperiore";
-import { IconaCasa, IconaElenco, IconaLibro } from "./icone";
+import { IconaCasa, IconaElenco, IconaLibro } from "../icone";
 
 type Props = { activeView: Vista; onNavigate: (vista: Vista) => void; children: ReactNode };
 

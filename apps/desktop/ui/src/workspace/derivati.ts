@@ -4,8 +4,12 @@ import type { Copertura, DetectedEntity, Lacuna, LeakScanSummary, LoadDocumentRe
 export type StatoControllo = "non-eseguito" | "in-corso" | "sicuro" | "da-verificare" | "bloccato" | "errore";
 export type ModalitaProtezione = "reversibile" | "irreversibile";
 
+// The fields of a final-check summary the state and the review reason are read from.
+export type SintesiControllo = Pick<LeakScanSummary, "blocked" | "risk"> &
+  Partial<Pick<LeakScanSummary, "argomenti_particolari" | "revisione_obbligatoria" | "motivo_revisione">>;
+
 // The final-check state a summary stands for.
-export function statoDelControllo(summary: LeakScanSummary | null | undefined): StatoControllo {
+export function statoDelControllo(summary: SintesiControllo | null | undefined): StatoControllo {
   if (!summary) return "errore";
   if (summary.blocked === true) return "bloccato";
   switch (summary.risk) {
@@ -22,7 +26,7 @@ export function statoDelControllo(summary: LeakScanSummary | null | undefined): 
 
 // Why the protected text must be re-read before it leaves, or null. Topics always ask for it;
 // a required re-reading with an unknown reason counts as the policy's.
-export function motivoRevisione(summary: LeakScanSummary | null | undefined): MotivoRevisione | null {
+export function motivoRevisione(summary: SintesiControllo | null | undefined): MotivoRevisione | null {
   if (!summary) return null;
   if (Array.isArray(summary.argomenti_particolari) && summary.argomenti_particolari.length > 0) return "argomenti";
   if (summary.revisione_obbligatoria !== true) return null;

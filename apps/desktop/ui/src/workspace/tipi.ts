@@ -82,6 +82,7 @@ export type LeakScanSummary = {
   motivo_revisione: string | null;
 };
 
+// One loaded dictionary pack, as the back end lists it.
 export type DictionaryInfo = {
   id: string;
   name: string;
@@ -92,17 +93,27 @@ export type DictionaryInfo = {
   enabled: boolean;
 };
 
-export type VoceVocabolario = { id: string; termine: string } & Record<string, unknown>;
-export type Vocabolario = { schema_version: number; voci: VoceVocabolario[] };
-
-// A term to add to the personal vocabulary.
-export type NuovaVoce = {
+// A term of the personal vocabulary, as the back end stores it.
+export type VoceVocabolario = {
+  id: string;
   termine: string;
   alias: string[];
   categoria: string;
   lingua: string;
   priorita: number;
   note: string | null;
-  parola_intera: boolean;
+  attivo: boolean;
+  creato_il: string;
+  modificato_il: string;
   provenienza: string;
+  modalita: string;
+  parola_intera: boolean;
+  rilevamenti: number;
 };
+export type Vocabolario = { schema_version: number; voci: VoceVocabolario[] };
+
+// A term to add to the personal vocabulary.
+export type NuovaVoce = Pick<
+  VoceVocabolario,
+  "termine" | "alias" | "categoria" | "lingua" | "priorita" | "note" | "parola_intera" | "provenienza"
+>;

@@ -1,5 +1,5 @@
 import { useT } from "../../i18n/I18nProvider";
-import { IconaFreccia, IconaScudo, IconaScudoAvviso, IconaScudoSpunta } from "../uscite/icone";
+import { IconaFreccia, IconaScudo, IconaScudoAvviso, IconaScudoSpunta } from "../../icone";
 import { rigaDettaglio, situazioneBarra, type RiassuntoControllo, type SituazioneBarra } from "./scansionati";
 import "./coda.css";
 

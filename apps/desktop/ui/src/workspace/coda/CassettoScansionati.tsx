@@ -9,7 +9,7 @@ import {
   IconaLibroSegnalibro,
   IconaOcchioBarrato,
   IconaSpunta,
-} from "../uscite/icone";
+} from "../../icone";
 import {
   AFFIDABILITA_FILTRO,
   conteggiPerGruppo,

@@ -1,6 +1,6 @@
 import { useT } from "../../i18n/I18nProvider";
 import { riempi } from "../../i18n/riempi";
-import { IconaAvviso, IconaCaricamento, IconaChiudi, IconaFile, IconaSpunta } from "../uscite/icone";
+import { IconaAvviso, IconaCaricamento, IconaChiudi, IconaFile, IconaSpunta } from "../../icone";
 import { riepilogoCoda, testoStato, type VoceCoda } from "./coda";
 import "./coda.css";
 

@@ -1,17 +1,14 @@
 // What the scan bar and the scanned-items drawer read off the findings and the last final check.
 import type { Catalogo } from "../../i18n/it";
+import type { DetectedEntity, LeakScanSummary } from "../tipi";
 
-export type RiassuntoControllo = { blocked: boolean; risk: string };
+// The fields of the summary and of a finding the bar and the drawer read.
+export type RiassuntoControllo = Pick<LeakScanSummary, "blocked" | "risk">;
 
-export type EntitaScansionata = {
-  id: string;
-  category: string;
-  original_value: string;
-  source: string;
-  confidence: string;
-  deterministically_validated: boolean;
-  review_status: string;
-};
+export type EntitaScansionata = Pick<
+  DetectedEntity,
+  "id" | "category" | "original_value" | "source" | "confidence" | "deterministically_validated" | "review_status"
+>;
 
 export type Gravita = "grave" | "media" | "pulita" | "nessuna";
 

@@ -1,5 +1,5 @@
 import { useT } from "../../i18n/I18nProvider";
-import { IconaEvidenziatore } from "../uscite/icone";
+import { IconaEvidenziatore } from "../../icone";
 import "./evidenze.css";
 
 export const CATEGORIE_OSCURA = [

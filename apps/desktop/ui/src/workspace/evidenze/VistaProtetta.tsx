@@ -1,4 +1,4 @@
-import { IconaLucchetto } from "../uscite/icone";
+import { IconaLucchetto } from "../../icone";
 import { gruppoColore } from "./classificatore";
 import { segmentiProtetti, type RilievoControllo } from "./segmenti";
 import { useCatturaSelezione } from "./VistaEvidenziata";

@@ -1,6 +1,6 @@
 import { useT } from "../../i18n/I18nProvider";
 import { cancelloAperto, motivoCancello, type IngressoCancello } from "./cancello";
-import { IconaAvviso } from "./icone";
+import { IconaAvviso } from "../../icone";
 import "./uscite.css";
 
 // Why the exits are closed, shown after the protected view while there is a protected text.

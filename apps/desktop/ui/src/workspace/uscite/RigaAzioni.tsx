@@ -6,7 +6,7 @@ import { useT } from "../../i18n/I18nProvider";
 import { riempi } from "../../i18n/riempi";
 import { attesta, copia, esporta, type DocumentoCaricato } from "./azioni";
 import { cancelloAperto, type IngressoCancello } from "./cancello";
-import { IconaCopia, IconaFileSpuntato, IconaRuotaIndietro, IconaScarica } from "./icone";
+import { IconaCopia, IconaFileSpuntato, IconaRuotaIndietro, IconaScarica } from "../../icone";
 import { estensioneTesto, type FormatoAttestazione, type FormatoEsportazione } from "./nomiFile";
 import "./uscite.css";
 
