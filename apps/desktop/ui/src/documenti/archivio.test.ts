@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { en } from "../i18n/en";
 import { it as itCat, type Catalogo } from "../i18n/it";
+import { riassunto } from "../prova/dati";
 import { reviewPending } from "../workspace/derivati";
 import { riduttore, statoIniziale, type DetectedEntity, type LeakScanSummary, type StatoWorkspace } from "../workspace/stato";
 import { motivoCancello } from "../workspace/uscite/cancello";
@@ -25,16 +26,7 @@ const COPERTURA = {
   impronta_testo: "18446744073709551615",
 };
 
-const SOMMARIO: LeakScanSummary = {
-  blocked: false,
-  risk: "Basso",
-  residual_count: 0,
-  findings_count: 0,
-  findings: [],
-  argomenti_particolari: [],
-  revisione_obbligatoria: false,
-  motivo_revisione: null,
-};
+const SOMMARIO: LeakScanSummary = riassunto();
 
 const ENTITA: DetectedEntity = {
   id: "e1",

@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { I18nProvider } from "../i18n/I18nProvider";
+import { riassunto } from "../prova/dati";
 import { Workspace } from "../workspace/Workspace";
 import { ponteFinto, scollega } from "./ponteFinto";
 import type { StoredDocument } from "./tipi";
@@ -13,16 +14,7 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const SOMMARIO = {
-  blocked: false,
-  risk: "Basso",
-  residual_count: 0,
-  findings_count: 0,
-  findings: [],
-  argomenti_particolari: [],
-  revisione_obbligatoria: false,
-  motivo_revisione: null,
-};
+const SOMMARIO = riassunto();
 
 const SALVATO: StoredDocument = {
   id: "d1",

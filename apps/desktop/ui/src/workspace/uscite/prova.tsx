@@ -3,8 +3,9 @@
 import { render } from "@testing-library/react";
 
 import { I18nProvider } from "../../i18n/I18nProvider";
+import { riassunto } from "../../prova/dati";
 import { statoIniziale, type StatoWorkspace } from "../stato";
-import type { DetectedEntity, LeakScanSummary, LoadDocumentResponse } from "../tipi";
+import type { DetectedEntity, LoadDocumentResponse } from "../tipi";
 import { Workspace } from "../Workspace";
 
 export type Chiamata = { canale: "invoke" | "servizi"; cmd: string; args: Record<string, unknown> };
@@ -72,19 +73,7 @@ export function documento(file_name: string, campi: Partial<LoadDocumentResponse
   };
 }
 
-export function riassunto(campi: Partial<LeakScanSummary> = {}): LeakScanSummary {
-  return {
-    blocked: false,
-    risk: "Basso",
-    residual_count: 0,
-    findings_count: 0,
-    findings: [],
-    argomenti_particolari: [],
-    revisione_obbligatoria: false,
-    motivo_revisione: null,
-    ...campi,
-  };
-}
+export { riassunto };
 
 // A protected text whose gate is open.
 export const PROTETTO_APERTO: Partial<StatoWorkspace> = {
