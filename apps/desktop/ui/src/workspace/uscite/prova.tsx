@@ -4,6 +4,7 @@ import { render } from "@testing-library/react";
 
 import { I18nProvider } from "../../i18n/I18nProvider";
 import { riassunto } from "../../prova/dati";
+import { sostituisciProgramma } from "../../prova/ponteFinto";
 import { statoIniziale, type StatoWorkspace } from "../stato";
 import type { DetectedEntity, LoadDocumentResponse } from "../tipi";
 import { Workspace } from "../Workspace";
@@ -18,16 +19,12 @@ export function ponteFinto(risposte: Record<string, Risposta> = {}) {
     list_vocabulary: () => ({ schema_version: 1, voci: [] }),
     discard_session: () => null,
   };
-  const canale = (nome: Chiamata["canale"]) => ({
-    postMessage: async (messaggio: unknown) => {
-      const { cmd, args } = messaggio as { cmd: string; args: Record<string, unknown> };
-      chiamate.push({ canale: nome, cmd, args });
-      const risposta = risposte[cmd] ?? predefinite[cmd];
-      if (!risposta) throw new Error(`comando inatteso: ${cmd}`);
-      return await risposta(args);
-    },
+  sostituisciProgramma((canale, cmd, args) => {
+    chiamate.push({ canale, cmd, args });
+    const risposta = risposte[cmd] ?? predefinite[cmd];
+    if (!risposta) throw new Error(`comando inatteso: ${cmd}`);
+    return risposta(args);
   });
-  window.webkit = { messageHandlers: { invoke: canale("invoke"), servizi: canale("servizi") } };
   return {
     chiamate,
     di: (cmd: string) => chiamate.filter((c) => c.cmd === cmd).map((c) => c.args),
