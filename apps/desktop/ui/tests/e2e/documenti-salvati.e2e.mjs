@@ -8,7 +8,6 @@ import { fileURLToPath } from "node:url";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
-import { azioni } from "./azioni.mjs";
 import { avviaProgramma } from "./programma.mjs";
 import { Sessione } from "./webdriver.mjs";
 
@@ -20,21 +19,10 @@ let p;
 let sessione;
 let uscite;
 let scatti = 0;
-let attendi, elemento, clicca, testoPagina;
 
 beforeAll(async () => {
   p = await avviaProgramma(new URL(import.meta.url).pathname);
   sessione = p.sessione;
-  ({
-    attendiValore: attendi,
-    elemento,
-    clicca,
-    mostra: testoPagina,
-  } = azioni({
-    get sessione() {
-      return sessione;
-    },
-  }));
   uscite = join(p.cartella, "uscite");
   mkdirSync(uscite, { recursive: true });
 });
@@ -55,6 +43,23 @@ function risposte(...righe) {
   writeFileSync(join(p.cartella, "dialoghi", "risposte"), righe.map((r) => `${r}\n`).join(""));
 }
 
+// Waits in the page until `espressione` (with `arguments` as given) yields a truthy value, and
+// gives that value; null after 20 s.
+function attendi(espressione, ...args) {
+  return sessione.eseguiAsync(
+    `const valori = arguments; const fine = Date.now() + 20000;
+     const prova = () => {
+       let v = null;
+       try { v = (function () { return ${espressione}; }).apply(null, valori); } catch (e) { v = null; }
+       if (v) return done(v);
+       if (Date.now() > fine) return done(null);
+       setTimeout(prova, 100);
+     };
+     prova();`,
+    ...args,
+  );
+}
+
 // The file's text once it is not empty; "" after 20 s.
 async function attendiContenuto(percorso) {
   for (let i = 0; i < 200; ++i) {
@@ -70,12 +75,26 @@ async function attendiFile(percorso) {
   return existsSync(percorso);
 }
 
+async function elemento(xpath) {
+  const trovato = await sessione.comando("POST", "/element", { using: "xpath", value: xpath });
+  return Object.values(trovato)[0];
+}
+
 // The first enabled button whose text (a menu button's arrow aside) or accessible label is
 // `testo`, once there is one.
 async function premi(testo, dentro = "") {
   const t = JSON.stringify(testo);
   const xpath = `${dentro}//button[(normalize-space(.)=${t} or normalize-space(.)=${JSON.stringify(`${testo} ▼`)} or @aria-label=${t}) and not(@disabled)]`;
-  await clicca(xpath);
+  const pronto = await attendi(
+    `document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue !== null`,
+    xpath,
+  );
+  if (!pronto) throw new Error(`nessun pulsante attivo "${testo}"`);
+  await sessione.comando("POST", `/element/${await elemento(xpath)}/click`, {});
+}
+
+function testoPagina(testo) {
+  return attendi(`document.body.innerText.includes(arguments[0])`, testo);
 }
 
 const voceLettera = `//*[@id="sidebar-documenti"]//li[.//*[normalize-space(.)="lettera.txt"]]`;
