@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { riassunto } from "../prova/dati";
 import type { StatoFornitore } from "./logica";
 import { PannelloChat, type PropsPannelloChat } from "./PannelloChat";
 import { PonteFinto } from "./ponteFinto";
@@ -19,16 +20,7 @@ const stato = (...connessi: string[]): StatoFornitore[] => [
   { codice: "google", nome: "Google (Gemini)", collegata: connessi.includes("google"), modelli_predefiniti: ["g-1"] },
 ];
 
-const SICURO = {
-  blocked: false,
-  risk: "Basso",
-  residual_count: 0,
-  findings_count: 0,
-  findings: [],
-  argomenti_particolari: [],
-  revisione_obbligatoria: false,
-  motivo_revisione: null,
-};
+const SICURO = riassunto();
 
 let ponte: PonteFinto;
 

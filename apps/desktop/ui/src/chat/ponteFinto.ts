@@ -1,5 +1,6 @@
 // A stand-in for the program's two channels in the chat's tests: each command or service answers
 // through its own function (a thrown value becomes the rejection), and every call is recorded.
+import { sostituisciProgramma } from "../prova/ponteFinto";
 
 export type Gestore = (args: Record<string, unknown>) => unknown;
 
@@ -12,21 +13,12 @@ export class PonteFinto {
   chiamateServizi: Chiamata[] = [];
 
   constructor() {
-    const risponde = (tabella: () => Record<string, Gestore>, registro: Chiamata[]) => ({
-      postMessage: async (messaggio: unknown) => {
-        const { cmd, args } = messaggio as Chiamata;
-        registro.push({ cmd, args });
-        const gestore = tabella()[cmd];
-        if (gestore === undefined) throw new Error(`comando ${cmd} non previsto`);
-        return gestore(args);
-      },
+    sostituisciProgramma((canale, cmd, args) => {
+      (canale === "invoke" ? this.chiamate : this.chiamateServizi).push({ cmd, args });
+      const gestore = (canale === "invoke" ? this.comandi : this.servizi)[cmd];
+      if (gestore === undefined) throw new Error(`comando ${cmd} non previsto`);
+      return gestore(args);
     });
-    window.webkit = {
-      messageHandlers: {
-        invoke: risponde(() => this.comandi, this.chiamate),
-        servizi: risponde(() => this.servizi, this.chiamateServizi),
-      },
-    };
   }
 
   di(cmd: string): Record<string, unknown>[] {

@@ -2,6 +2,7 @@ import { cleanup, fireEvent, render, screen, within } from "@testing-library/rea
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { I18nProvider } from "../i18n/I18nProvider";
+import { documentoSalvato } from "../prova/dati";
 import { ElencoDocumenti, type PropsElenco } from "./ElencoDocumenti";
 import type { StoredDocument } from "./tipi";
 
@@ -11,25 +12,14 @@ afterEach(() => {
 });
 
 function doc(id: string, campi: Partial<StoredDocument> = {}): StoredDocument {
-  return {
+  return documentoSalvato({
     id,
     nome: `Documento ${id}`,
-    stato: "Protetto",
     creato_il: "2025-03-05T09:07:44.123Z",
     modificato_il: "2025-03-05T09:07:44.123Z",
-    lingua_analisi: "it",
-    dizionari: [],
     num_pagine: 2,
-    pagine_stimate: false,
-    testo_originale: null,
-    testo_protetto: null,
-    risposta_ai: null,
-    testo_ripristinato: null,
-    entita_json: null,
-    mapping_json: null,
-    esito_leak_json: null,
     ...campi,
-  };
+  });
 }
 
 function mostra(props: Partial<PropsElenco> = {}) {

@@ -2,6 +2,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { en } from "../i18n/en";
 import { it as itCat, type Catalogo } from "../i18n/it";
+import { documentoSalvato, riassunto } from "../prova/dati";
 import { reviewPending } from "../workspace/derivati";
 import { riduttore, statoIniziale, type DetectedEntity, type LeakScanSummary, type StatoWorkspace } from "../workspace/stato";
 import { motivoCancello } from "../workspace/uscite/cancello";
@@ -25,16 +26,7 @@ const COPERTURA = {
   impronta_testo: "18446744073709551615",
 };
 
-const SOMMARIO: LeakScanSummary = {
-  blocked: false,
-  risk: "Basso",
-  residual_count: 0,
-  findings_count: 0,
-  findings: [],
-  argomenti_particolari: [],
-  revisione_obbligatoria: false,
-  motivo_revisione: null,
-};
+const SOMMARIO: LeakScanSummary = riassunto();
 
 const ENTITA: DetectedEntity = {
   id: "e1",
@@ -49,24 +41,13 @@ const ENTITA: DetectedEntity = {
   placeholder: null,
 };
 
-const SALVATO: StoredDocument = {
-  id: "d1",
-  nome: "lettera.txt",
-  stato: "Protetto",
-  creato_il: "2024-01-01T00:00:00.000Z",
-  modificato_il: "2024-01-02T00:00:00.000Z",
-  lingua_analisi: "it",
-  dizionari: [],
-  num_pagine: 1,
-  pagine_stimate: false,
+const SALVATO = documentoSalvato({
   testo_originale: "Scrivere a a@b.it",
   testo_protetto: "Scrivere a [EMAIL_1]",
-  risposta_ai: null,
-  testo_ripristinato: null,
   entita_json: JSON.stringify([ENTITA]),
   mapping_json: '{"session_id":"s-salvata","mapping_cifrato":"m-salvato"}',
   esito_leak_json: JSON.stringify({ leak: SOMMARIO, coverage: COPERTURA }),
-};
+});
 
 // The handlers on the workspace's own reducer, as the list runs them.
 function banco(iniziale: Partial<StatoWorkspace> = {}, catalogo: Catalogo = itCat) {

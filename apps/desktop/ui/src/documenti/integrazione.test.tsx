@@ -2,9 +2,9 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { I18nProvider } from "../i18n/I18nProvider";
+import { documentoSalvato, riassunto } from "../prova/dati";
 import { Workspace } from "../workspace/Workspace";
 import { ponteFinto, scollega } from "./ponteFinto";
-import type { StoredDocument } from "./tipi";
 
 afterEach(() => {
   cleanup();
@@ -13,35 +13,15 @@ afterEach(() => {
   vi.restoreAllMocks();
 });
 
-const SOMMARIO = {
-  blocked: false,
-  risk: "Basso",
-  residual_count: 0,
-  findings_count: 0,
-  findings: [],
-  argomenti_particolari: [],
-  revisione_obbligatoria: false,
-  motivo_revisione: null,
-};
+const SOMMARIO = riassunto();
 
-const SALVATO: StoredDocument = {
-  id: "d1",
-  nome: "lettera.txt",
-  stato: "Protetto",
-  creato_il: "2024-01-01T00:00:00.000Z",
-  modificato_il: "2024-01-02T00:00:00.000Z",
-  lingua_analisi: "it",
-  dizionari: [],
-  num_pagine: 1,
-  pagine_stimate: false,
+const SALVATO = documentoSalvato({
   testo_originale: "Caro Mario Rossi",
   testo_protetto: "Caro [NOME_1]",
-  risposta_ai: null,
-  testo_ripristinato: null,
   entita_json: "[]",
   mapping_json: '{"session_id":null,"mapping_cifrato":"m-salvato"}',
   esito_leak_json: JSON.stringify(SOMMARIO),
-};
+});
 
 // What the workspace reads at start besides the store.
 const AVVIO = { list_dictionaries: [], list_vocabulary: { schema_version: 1, voci: [] } };

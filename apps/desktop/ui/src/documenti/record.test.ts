@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 
+import { riassunto } from "../prova/dati";
 import { costruisciRecord, dataBreve, leggiDocumento, nuovoId, type LavoroDaSalvare } from "./record";
 import type { StoredDocument } from "./tipi";
 import type { DetectedEntity, LoadDocumentResponse, StatoRevisione } from "../workspace/stato";
@@ -15,16 +16,7 @@ const COPERTURA = {
   impronta_testo: "18446744073709551615",
 };
 
-const SOMMARIO = {
-  blocked: false,
-  risk: "Basso",
-  residual_count: 0,
-  findings_count: 0,
-  findings: [],
-  argomenti_particolari: [],
-  revisione_obbligatoria: false,
-  motivo_revisione: null,
-};
+const SOMMARIO = riassunto();
 
 function entita(id: string, review_status: StatoRevisione = "Pending"): DetectedEntity {
   return {

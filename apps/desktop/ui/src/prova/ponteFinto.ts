@@ -5,18 +5,29 @@ export type Risposte = Record<string, (args: Record<string, unknown>) => unknown
 
 export type Chiamata = { canale: "invoke" | "servizi"; cmd: string; args: Record<string, unknown> };
 
-export function collegaPonte(comandi: Risposte = {}, servizi: Risposte = {}): Chiamata[] {
-  const chiamate: Chiamata[] = [];
-  const gestore = (canale: Chiamata["canale"], risposte: Risposte) => ({
+// Puts `rispondi` behind both channels of the page: every message reaches it with its channel,
+// and what it gives (or throws) is the answer (or the rejection). The fake bridges of the tests
+// are built on it.
+export function sostituisciProgramma(
+  rispondi: (canale: Chiamata["canale"], cmd: string, args: Record<string, unknown>) => unknown,
+): void {
+  const canale = (nome: Chiamata["canale"]) => ({
     postMessage: async (messaggio: unknown) => {
       const { cmd, args } = messaggio as { cmd: string; args: Record<string, unknown> };
-      chiamate.push({ canale, cmd, args });
-      const risposta = risposte[cmd];
-      if (risposta === undefined) throw new Error(`Command ${cmd} not found`);
-      return risposta(args);
+      return await rispondi(nome, cmd, args);
     },
   });
-  window.webkit = { messageHandlers: { invoke: gestore("invoke", comandi), servizi: gestore("servizi", servizi) } };
+  window.webkit = { messageHandlers: { invoke: canale("invoke"), servizi: canale("servizi") } };
+}
+
+export function collegaPonte(comandi: Risposte = {}, servizi: Risposte = {}): Chiamata[] {
+  const chiamate: Chiamata[] = [];
+  sostituisciProgramma((canale, cmd, args) => {
+    chiamate.push({ canale, cmd, args });
+    const risposta = (canale === "invoke" ? comandi : servizi)[cmd];
+    if (risposta === undefined) throw new Error(`Command ${cmd} not found`);
+    return risposta(args);
+  });
   return chiamate;
 }
 

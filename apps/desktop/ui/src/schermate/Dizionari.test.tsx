@@ -1,7 +1,8 @@
-import { cleanup, screen, waitFor } from "@testing-library/react";
+import { screen, waitFor } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 
+import { ambienteDiProva } from "../prova/ambiente";
 import { Dizionari, type DictionaryInfo } from "./Dizionari";
 import { fallisce, mostra, ponteFinto } from "./ponteFinto";
 
@@ -11,15 +12,7 @@ function pacchetto(id: string, enabled: boolean, pattern_count: number, descript
 
 const TRE = [pacchetto("sanita", true, 40), pacchetto("legale", true, 17), pacchetto("banche", false, 99)];
 
-let errori: ReturnType<typeof vi.spyOn>;
-beforeEach(() => {
-  errori = vi.spyOn(console, "error").mockImplementation(() => {});
-});
-afterEach(() => {
-  cleanup();
-  errori.mockRestore();
-  delete window.webkit;
-});
+const ambiente = ambienteDiProva();
 
 const caselle = () => screen.getAllByRole<HTMLInputElement>("checkbox").map((c) => c.checked);
 
@@ -96,6 +89,6 @@ describe("the dictionaries screen", () => {
     const { container } = mostra(<Dizionari />);
     if (clic) await userEvent.click((await screen.findAllByRole("checkbox"))[2]);
     await waitFor(() => expect(container.textContent).toBe(messaggio));
-    expect(errori).toHaveBeenCalledWith(console, "rotto");
+    expect(ambiente.errori).toHaveBeenCalledWith(console, "rotto");
   });
 });

@@ -1,7 +1,8 @@
-import { cleanup, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
 import userEvent from "@testing-library/user-event";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it } from "vitest";
 
+import { ambienteDiProva } from "../prova/ambiente";
 import { fallisce, inSospeso, mostra, ponteFinto } from "./ponteFinto";
 import { Vocabolario } from "./Vocabolario";
 import type { VoceVocabolario } from "./vocabolario";
@@ -34,15 +35,7 @@ const CINQUE = [
   voce("5", "Pratica 2024/77", { categoria: "NumeroPratica", alias: ["P. 77"] }),
 ];
 
-let errori: ReturnType<typeof vi.spyOn>;
-beforeEach(() => {
-  errori = vi.spyOn(console, "error").mockImplementation(() => {});
-});
-afterEach(() => {
-  cleanup();
-  errori.mockRestore();
-  delete window.webkit;
-});
+const ambiente = ambienteDiProva();
 
 // The terms listed by the screen, not the suggestions of the import panel.
 const termini = () => [...document.querySelectorAll(".vocabolario-elenco > li strong")].map((s) => s.textContent);
@@ -150,7 +143,7 @@ describe("the vocabulary list", () => {
     mostra(<Vocabolario />);
     expect(await screen.findByText("Impossibile caricare il vocabolario.")).toBeTruthy();
     expect(screen.getByText("Il vocabolario è vuoto")).toBeTruthy();
-    expect(errori).toHaveBeenCalledWith("Errore nel caricamento del vocabolario:", "chiave assente");
+    expect(ambiente.errori).toHaveBeenCalledWith("Errore nel caricamento del vocabolario:", "chiave assente");
   });
 });
 
@@ -410,7 +403,7 @@ describe("the import panel", () => {
     expect(within(modulo()).getByText("3 selezionati")).toBeTruthy();
     // The term stored before the failure is listed the next time the screen is shown.
     expect(termini()).toEqual(["Acme"]);
-    expect(errori).toHaveBeenCalledWith("Errore nell'aggiunta:", "disco pieno");
+    expect(ambiente.errori).toHaveBeenCalledWith("Errore nell'aggiunta:", "disco pieno");
   });
 
   it("unticks a suggestion, and keeps everything when the panel is closed and opened again", async () => {

@@ -4,6 +4,7 @@ import { render } from "@testing-library/react";
 import type { ReactNode } from "react";
 
 import { I18nProvider } from "../i18n/I18nProvider";
+import { sostituisciProgramma } from "../prova/ponteFinto";
 import { ThemeProvider } from "../tema/ThemeProvider";
 
 export type Chiamata = { canale: "invoke" | "servizi"; cmd: string; args: Record<string, unknown> };
@@ -28,15 +29,12 @@ export function inSospeso<T>() {
 
 export function ponteFinto(risposte: Record<string, Risposta | unknown>) {
   const chiamate: Chiamata[] = [];
-  const canale = (nome: Chiamata["canale"]) => ({
-    postMessage: async ({ cmd, args }: { cmd: string; args: Record<string, unknown> }) => {
-      chiamate.push({ canale: nome, cmd, args: structuredClone(args) });
-      if (!(cmd in risposte)) throw new Error(`Command ${cmd} not found`);
-      const risposta = risposte[cmd];
-      return typeof risposta === "function" ? (risposta as Risposta)(args) : risposta;
-    },
+  sostituisciProgramma((canale, cmd, args) => {
+    chiamate.push({ canale, cmd, args: structuredClone(args) });
+    if (!(cmd in risposte)) throw new Error(`Command ${cmd} not found`);
+    const risposta = risposte[cmd];
+    return typeof risposta === "function" ? (risposta as Risposta)(args) : risposta;
   });
-  window.webkit = { messageHandlers: { invoke: canale("invoke"), servizi: canale("servizi") } };
   return {
     chiamate,
     // The calls of one command, by their arguments.

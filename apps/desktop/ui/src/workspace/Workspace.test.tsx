@@ -2,6 +2,7 @@ import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-libra
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { I18nProvider } from "../i18n/I18nProvider";
+import { riassunto } from "../prova/dati";
 import type { ValoreWorkspace } from "./contesto";
 import { installaPonte, type Gestore, type PonteFinto } from "./ponteFinto";
 import { descrizioneNer } from "./RigaRilevamento";
@@ -64,18 +65,9 @@ function rilevamento(entities: DetectedEntity[]) {
   };
 }
 
+// The default policy asks for the re-reading of every protected text.
 function esito(campi: Partial<LeakScanSummary> = {}): LeakScanSummary {
-  return {
-    blocked: false,
-    risk: "Basso",
-    residual_count: 0,
-    findings_count: 0,
-    findings: [],
-    argomenti_particolari: [],
-    revisione_obbligatoria: true,
-    motivo_revisione: "politica",
-    ...campi,
-  };
+  return riassunto({ revisione_obbligatoria: true, motivo_revisione: "politica", ...campi });
 }
 
 function fallisce(testo: string): Gestore {

@@ -2,6 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { it as catalogo } from "../i18n/it";
 import { en } from "../i18n/en";
+import { riassunto } from "../prova/dati";
 import {
   criticalPending,
   elencoArgomenti,
@@ -14,19 +15,7 @@ import {
 } from "./derivati";
 import type { Copertura, DetectedEntity, LeakScanSummary, MotivoRevisione } from "./tipi";
 
-function summary(campi: Partial<LeakScanSummary>): LeakScanSummary {
-  return {
-    blocked: false,
-    risk: "Basso",
-    residual_count: 0,
-    findings_count: 0,
-    findings: [],
-    argomenti_particolari: [],
-    revisione_obbligatoria: false,
-    motivo_revisione: null,
-    ...campi,
-  };
-}
+const summary = riassunto;
 
 function entita(campi: Partial<DetectedEntity>): DetectedEntity {
   return {

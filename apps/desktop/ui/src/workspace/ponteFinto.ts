@@ -1,5 +1,7 @@
 // A stand-in for the program's two channels in component tests: each command is answered by the
 // handler given for it (a handler that throws is a failing command), and every call is recorded.
+import { sostituisciProgramma } from "../prova/ponteFinto";
+
 export type Gestore = (args: Record<string, unknown>) => unknown;
 
 export type PonteFinto = {
@@ -15,14 +17,11 @@ export function installaPonte(gestori: Record<string, Gestore>, servizi: Record<
     argomenti: (cmd) => ponte.chiamate.filter((c) => c.cmd === cmd).map((c) => c.args),
     gestori,
   };
-  const canale = (nome: string, tabella: Record<string, Gestore>) => ({
-    postMessage: async ({ cmd, args }: { cmd: string; args: Record<string, unknown> }) => {
-      ponte.chiamate.push({ canale: nome, cmd, args });
-      const gestore = tabella[cmd];
-      if (!gestore) throw new Error(`Command ${cmd} not found`);
-      return gestore(args);
-    },
+  sostituisciProgramma((canale, cmd, args) => {
+    ponte.chiamate.push({ canale, cmd, args });
+    const gestore = (canale === "invoke" ? gestori : servizi)[cmd];
+    if (!gestore) throw new Error(`Command ${cmd} not found`);
+    return gestore(args);
   });
-  window.webkit = { messageHandlers: { invoke: canale("invoke", gestori), servizi: canale("servizi", servizi) } };
   return ponte;
 }

@@ -1,5 +1,6 @@
 import { describe, expect, it } from "vitest";
 
+import { riassunto } from "../prova/dati";
 import { azzeraAnalisi, riduttore, statoIniziale, type Azione, type StatoWorkspace } from "./stato";
 import type { CoperturaScansione, DetectedEntity, LeakScanSummary, LoadDocumentResponse } from "./tipi";
 
@@ -27,16 +28,7 @@ const copertura: CoperturaScansione = {
   impronta_testo: "18446744073709551615",
 };
 
-const sicuro: LeakScanSummary = {
-  blocked: false,
-  risk: "Basso",
-  residual_count: 0,
-  findings_count: 0,
-  findings: [],
-  argomenti_particolari: [],
-  revisione_obbligatoria: true,
-  motivo_revisione: "politica",
-};
+const sicuro: LeakScanSummary = riassunto({ revisione_obbligatoria: true, motivo_revisione: "politica" });
 
 function documento(campi: Partial<LoadDocumentResponse>): LoadDocumentResponse {
   return {

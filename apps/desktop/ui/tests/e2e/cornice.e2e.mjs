@@ -6,24 +6,18 @@ import { existsSync, readFileSync } from "node:fs";
 import { join } from "node:path";
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { azioni } from "./azioni.mjs";
 import { avviaProgramma } from "./programma.mjs";
 
 let p;
+let comando;
 beforeAll(async () => {
   p = await avviaProgramma(new URL(import.meta.url).pathname);
+  ({ comando } = azioni(p));
 });
 afterAll(async () => {
   await p?.ferma();
 });
-
-function comando(cmd, args = {}) {
-  return p.sessione.eseguiAsync(
-    `window.webkit.messageHandlers.invoke.postMessage({ cmd: arguments[0], args: arguments[1] })
-       .then((ok) => done({ ok }), (e) => done({ errore: e.message }));`,
-    cmd,
-    args,
-  );
-}
 
 // Presses the button inside `contenitore` whose text or accessible name is `nome`.
 async function premi(contenitore, nome) {

@@ -1,24 +1,18 @@
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { azioni } from "./azioni.mjs";
 import { avviaProgramma } from "./programma.mjs";
 
+// One command through the page's channel: {ok: result} or {errore: the rejection's text}.
 let p;
+let comando;
 beforeAll(async () => {
   p = await avviaProgramma(new URL(import.meta.url).pathname);
+  ({ comando } = azioni(p));
 });
 afterAll(async () => {
   await p?.ferma();
 });
-
-// One command through the page's channel: {ok: result} or {errore: the rejection's text}.
-function comando(cmd, args) {
-  return p.sessione.eseguiAsync(
-    `window.webkit.messageHandlers.invoke.postMessage({ cmd: arguments[0], args: arguments[1] })
-       .then((ok) => done({ ok }), (e) => done({ errore: e.message }));`,
-    cmd,
-    args,
-  );
-}
 
 describe("il canale dei comandi", () => {
   it("answers storage_status with the store's state", async () => {

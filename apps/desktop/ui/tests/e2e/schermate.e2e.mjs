@@ -6,60 +6,28 @@ import { fileURLToPath } from "node:url";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { azioni, bottone } from "./azioni.mjs";
 import { avviaProgramma } from "./programma.mjs";
 
 const LETTERA = fileURLToPath(new URL("./documenti/lettera.txt", import.meta.url));
 
 let p;
+let attendi, canale, clic, scrivi;
 beforeAll(async () => {
   p = await avviaProgramma(new URL(import.meta.url).pathname);
+  ({ attendiValore: attendi, comando: canale, clic, digita: scrivi } = azioni(p));
 });
 afterAll(async () => {
   await p?.ferma();
 });
 
-// Waits in the page until `espressione` yields a truthy value and gives it; null after 20 s.
-function attendi(espressione, ...args) {
-  return p.sessione.eseguiAsync(
-    `const valori = arguments; const fine = Date.now() + 20000;
-     const prova = () => {
-       let v = null;
-       try { v = (function () { return ${espressione}; }).apply(null, valori); } catch (e) { v = null; }
-       if (v) return done(v);
-       if (Date.now() > fine) return done(null);
-       setTimeout(prova, 100);
-     };
-     prova();`,
-    ...args,
-  );
-}
-
 // One command through the page's channel: its result, or an error with the rejection's text.
 async function comando(cmd, args) {
-  const esito = await p.sessione.eseguiAsync(
-    `window.webkit.messageHandlers.invoke.postMessage({ cmd: arguments[0], args: arguments[1] })
-       .then((ok) => done({ ok }), (e) => done({ errore: e.message }));`,
-    cmd,
-    args,
-  );
+  const esito = await canale(cmd, args);
   if ("errore" in esito) throw new Error(`${cmd}: ${esito.errore}`);
   return esito.ok;
 }
 
-async function elemento(xpath) {
-  const trovato = await p.sessione.comando("POST", "/element", { using: "xpath", value: xpath });
-  return Object.values(trovato)[0];
-}
-
-async function clic(xpath) {
-  await p.sessione.comando("POST", `/element/${await elemento(xpath)}/click`, {});
-}
-
-async function scrivi(xpath, testo) {
-  await p.sessione.comando("POST", `/element/${await elemento(xpath)}/value`, { text: testo });
-}
-
-const bottone = (testo, dentro = "") => `${dentro}//button[normalize-space(.)=${JSON.stringify(testo)}]`;
 const NEL_PANNELLO = "//div[@role='dialog']";
 
 // The answer the dialog hook gives to the next dialog, and what it saw of the last one.

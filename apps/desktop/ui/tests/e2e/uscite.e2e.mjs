@@ -6,53 +6,24 @@ import { fileURLToPath } from "node:url";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { azioni } from "./azioni.mjs";
 import { avviaProgramma } from "./programma.mjs";
 
 const LETTERA = fileURLToPath(new URL("./documenti/lettera.txt", import.meta.url));
 
 let p;
 let uscita;
+let attendi, premi, clicca, mostra;
 beforeAll(async () => {
   p = await avviaProgramma(new URL(import.meta.url).pathname);
+  ({ attendiValore: attendi, premiBottone: premi, clicca, mostra } = azioni(p));
   uscita = join(p.cartella, "uscita");
   mkdirSync(uscita, { recursive: true });
 });
 afterAll(async () => {
   await p?.ferma();
 });
-
-// Waits in the page until `espressione` yields a truthy value and gives it; null after 20 s.
-function attendi(espressione, ...args) {
-  return p.sessione.eseguiAsync(
-    `const valori = arguments; const fine = Date.now() + 20000;
-     const prova = () => {
-       let v = null;
-       try { v = (function () { return ${espressione}; }).apply(null, valori); } catch (e) { v = null; }
-       if (v) return done(v);
-       if (Date.now() > fine) return done(null);
-       setTimeout(prova, 100);
-     };
-     prova();`,
-    ...args,
-  );
-}
-
-// Clicks the element at `xpath` once it exists and is enabled (answers of the program come later
-// than the click that asked for them).
-async function clicca(xpath) {
-  const pronto = await attendi(
-    `(() => { const e = document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null)
-       .singleNodeValue; return e !== null && !e.disabled; })()`,
-    xpath,
-  );
-  if (!pronto) throw new Error(`nessun elemento attivo in ${xpath}`);
-  const elemento = await p.sessione.comando("POST", "/element", { using: "xpath", value: xpath });
-  await p.sessione.comando("POST", `/element/${Object.values(elemento)[0]}/click`, {});
-}
-
-const premi = (testo) => clicca(`//button[normalize-space(.)=${JSON.stringify(testo)}]`);
 const premiNome = (nome) => clicca(`//button[@aria-label=${JSON.stringify(nome)}]`);
-const mostra = (testo) => attendi(`document.body.innerText.includes(arguments[0])`, testo);
 
 // The next save dialog is accepted with `percorso`.
 function rispondiSalva(percorso) {

@@ -2,43 +2,21 @@ import { fileURLToPath } from "node:url";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
+import { azioni } from "./azioni.mjs";
 import { avviaProgramma } from "./programma.mjs";
 
 const LETTERA = fileURLToPath(new URL("./documenti/lettera.txt", import.meta.url));
 const RIGA = "Il sottoscritto Mario Rossi, codice fiscale RSSMRA85T10H501O, scrive da mario.rossi@example.it.";
 
 let p;
+let attendi, premi, clicca;
 beforeAll(async () => {
   p = await avviaProgramma(new URL(import.meta.url).pathname);
+  ({ attendiValore: attendi, premiBottone: premi, clicca } = azioni(p));
 });
 afterAll(async () => {
   await p?.ferma();
 });
-
-// Waits in the page until `espressione` (evaluated with `arguments` as given) yields a truthy
-// value, and gives that value; null after 20 s.
-function attendi(espressione, ...args) {
-  return p.sessione.eseguiAsync(
-    `const valori = arguments; const fine = Date.now() + 20000;
-     const prova = () => {
-       let v = null;
-       try { v = (function () { return ${espressione}; }).apply(null, valori); } catch (e) { v = null; }
-       if (v) return done(v);
-       if (Date.now() > fine) return done(null);
-       setTimeout(prova, 100);
-     };
-     prova();`,
-    ...args,
-  );
-}
-
-async function premi(testo) {
-  const elemento = await p.sessione.comando("POST", "/element", {
-    using: "xpath",
-    value: `//button[normalize-space(.)=${JSON.stringify(testo)}]`,
-  });
-  await p.sessione.comando("POST", `/element/${Object.values(elemento)[0]}/click`, {});
-}
 
 describe("il workspace", () => {
   it("takes a dropped letter into the editor", async () => {

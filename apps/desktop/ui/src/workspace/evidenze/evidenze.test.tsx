@@ -1,18 +1,10 @@
 import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
+import { ambienteDiProva } from "../../prova/ambiente";
 import { entita, ponteFinto, PROTETTO_APERTO, rendiWorkspace, riassunto } from "../uscite/prova";
 
-beforeEach(() => {
-  vi.spyOn(console, "error").mockImplementation(() => {});
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-  delete window.webkit;
-});
+ambienteDiProva();
 
 const rilevamento = { ner_ran: true, ner_error: null, ner_model: "m", ner_license: "l", dictionaries_used: [], coverage: null };
 

@@ -3,8 +3,10 @@
 import { render } from "@testing-library/react";
 
 import { I18nProvider } from "../../i18n/I18nProvider";
+import { riassunto } from "../../prova/dati";
+import { sostituisciProgramma } from "../../prova/ponteFinto";
 import { statoIniziale, type StatoWorkspace } from "../stato";
-import type { DetectedEntity, LeakScanSummary, LoadDocumentResponse } from "../tipi";
+import type { DetectedEntity, LoadDocumentResponse } from "../tipi";
 import { Workspace } from "../Workspace";
 
 export type Chiamata = { canale: "invoke" | "servizi"; cmd: string; args: Record<string, unknown> };
@@ -17,16 +19,12 @@ export function ponteFinto(risposte: Record<string, Risposta> = {}) {
     list_vocabulary: () => ({ schema_version: 1, voci: [] }),
     discard_session: () => null,
   };
-  const canale = (nome: Chiamata["canale"]) => ({
-    postMessage: async (messaggio: unknown) => {
-      const { cmd, args } = messaggio as { cmd: string; args: Record<string, unknown> };
-      chiamate.push({ canale: nome, cmd, args });
-      const risposta = risposte[cmd] ?? predefinite[cmd];
-      if (!risposta) throw new Error(`comando inatteso: ${cmd}`);
-      return await risposta(args);
-    },
+  sostituisciProgramma((canale, cmd, args) => {
+    chiamate.push({ canale, cmd, args });
+    const risposta = risposte[cmd] ?? predefinite[cmd];
+    if (!risposta) throw new Error(`comando inatteso: ${cmd}`);
+    return risposta(args);
   });
-  window.webkit = { messageHandlers: { invoke: canale("invoke"), servizi: canale("servizi") } };
   return {
     chiamate,
     di: (cmd: string) => chiamate.filter((c) => c.cmd === cmd).map((c) => c.args),
@@ -72,19 +70,7 @@ export function documento(file_name: string, campi: Partial<LoadDocumentResponse
   };
 }
 
-export function riassunto(campi: Partial<LeakScanSummary> = {}): LeakScanSummary {
-  return {
-    blocked: false,
-    risk: "Basso",
-    residual_count: 0,
-    findings_count: 0,
-    findings: [],
-    argomenti_particolari: [],
-    revisione_obbligatoria: false,
-    motivo_revisione: null,
-    ...campi,
-  };
-}
+export { riassunto };
 
 // A protected text whose gate is open.
 export const PROTETTO_APERTO: Partial<StatoWorkspace> = {

@@ -1,20 +1,12 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { describe, expect, it, vi } from "vitest";
 
+import { ambienteDiProva } from "../../prova/ambiente";
 import { I18nProvider } from "../../i18n/I18nProvider";
 import { documento, entita, ponteFinto, PROTETTO_APERTO, rendiWorkspace } from "./prova";
 import { RigaAzioni } from "./RigaAzioni";
 
-beforeEach(() => {
-  vi.spyOn(console, "error").mockImplementation(() => {});
-});
-
-afterEach(() => {
-  cleanup();
-  vi.useRealTimers();
-  vi.restoreAllMocks();
-  delete window.webkit;
-});
+ambienteDiProva();
 
 const esporta = () => screen.getByRole("button", { name: /Esporta/ });
 
