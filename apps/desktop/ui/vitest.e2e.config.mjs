@@ -6,7 +6,8 @@ export default defineConfig({
     environment: "node",
     include: ["tests/e2e/**/*.e2e.mjs"],
     fileParallelism: false,
-    testTimeout: 60_000,
-    hookTimeout: 60_000,
+    // Generous: beside the sanitized C++ tests a loaded machine makes the program many times slower.
+    testTimeout: 180_000,
+    hookTimeout: 120_000,
   },
 });

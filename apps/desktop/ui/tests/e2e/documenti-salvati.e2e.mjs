@@ -60,9 +60,9 @@ function attendi(espressione, ...args) {
   );
 }
 
-// The file's text once it is not empty; "" after 20 s.
+// The file's text once it is not empty; "" after 60 s.
 async function attendiContenuto(percorso) {
-  for (let i = 0; i < 200; ++i) {
+  for (let i = 0; i < 600; ++i) {
     const testo = existsSync(percorso) ? readFileSync(percorso, "utf8") : "";
     if (testo !== "") return testo;
     await new Promise((r) => setTimeout(r, 100));
@@ -71,7 +71,7 @@ async function attendiContenuto(percorso) {
 }
 
 async function attendiFile(percorso) {
-  for (let i = 0; i < 200 && !existsSync(percorso); ++i) await new Promise((r) => setTimeout(r, 100));
+  for (let i = 0; i < 600 && !existsSync(percorso); ++i) await new Promise((r) => setTimeout(r, 100));
   return existsSync(percorso);
 }
 

@@ -9,7 +9,7 @@ import { basename, join } from "node:path";
 
 import { Sessione } from "./webdriver.mjs";
 
-const AVVIO_MS = 30_000;
+const AVVIO_MS = 60_000;
 
 function portaLibera() {
   return new Promise((risolvi, rifiuta) => {
@@ -104,7 +104,7 @@ export async function avviaProgramma(fileDiProva, { argomenti = [] } = {}) {
   };
 
   try {
-    await attendiDriver(base, 10_000);
+    await attendiDriver(base, 30_000);
     sessione = await Sessione.avvia(
       base,
       { "webkitgtk:browserOptions": { binary: involucro, args: ["--automation", ...argomenti] } },
