@@ -394,7 +394,11 @@ gboolean su_mappa(GSignalInvocationHint*, guint, const GValue* parametri, gpoint
     GtkFileChooser* scelta = GTK_FILE_CHOOSER(dialogo);
     for (std::size_t i = 1; i < parti.size(); ++i) {
       if (gtk_file_chooser_get_action(scelta) == GTK_FILE_CHOOSER_ACTION_SAVE) {
-        gtk_file_chooser_set_filename(scelta, parti[i].c_str());
+        // Folder and name apart: selecting an existing file by its path works only once the
+        // folder has loaded, so on a busy machine the chooser kept the name the page proposed.
+        const fs::path percorso(parti[i]);
+        gtk_file_chooser_set_current_folder(scelta, percorso.parent_path().c_str());
+        gtk_file_chooser_set_current_name(scelta, percorso.filename().c_str());
       } else {
         attesa->percorsi.push_back(parti[i]);
       }

@@ -12,10 +12,12 @@ import { avviaProgramma } from "./programma.mjs";
 const LETTERA = fileURLToPath(new URL("./documenti/lettera.txt", import.meta.url));
 
 let p;
+// Every click waits for its element to exist and be enabled: on a busy machine the program's answers
+// (the final check before the re-reading box, the tutorial at start) come late.
 let attendi, canale, clic, scrivi;
 beforeAll(async () => {
   p = await avviaProgramma(new URL(import.meta.url).pathname);
-  ({ attendiValore: attendi, comando: canale, clic, digita: scrivi } = azioni(p));
+  ({ attendiValore: attendi, comando: canale, clicca: clic, digita: scrivi } = azioni(p));
 });
 afterAll(async () => {
   await p?.ferma();
