@@ -87,7 +87,8 @@ describe("la chat sulla strada principale", () => {
       "/v1/models",
       "Bearer sk-prova",
     ]);
-    expect(await esegui(`return document.querySelector("#chiave-openai")`)).toBeNull();
+    // Once verified, the key's field gives way to the connected state (a render after the notice).
+    await attendi(`return document.querySelector("#chiave-openai") === null`);
     await tasto(ESC);
     await attendi(
       `const [f, m] = document.querySelectorAll("#pannello-chat select");

@@ -157,11 +157,11 @@ describe("le schermate di dizionari, vocabolario e impostazioni", () => {
     await clic("//button[@role='menuitem'][normalize-space(.)='Impostazioni']");
     const premuto = `[...document.querySelectorAll(".schermata-settings [aria-label='Scelta attuale'] button[aria-pressed='true']")].map((b) => b.textContent).join()`;
     expect(await attendi(premuto)).toBe("30 giorni");
-    expect(await p.sessione.esegui(`return document.querySelector(".impostazioni-non-scelta")`)).toBeNull();
+    expect(await p.sessione.esegui(`return document.querySelector(".impostazioni-non-scelta") === null`)).toBe(true);
     await clic(bottone("7 giorni"));
     expect(await attendi(`${premuto} === "7 giorni"`)).toBe(true);
     expect((await comando("leggi_retention", {})).politica).toEqual({ tipo: "giorni", giorni: 7 });
-    expect(await p.sessione.esegui(`return document.querySelector("[role='alertdialog']")`)).toBeNull();
+    expect(await p.sessione.esegui(`return document.querySelector("[role='alertdialog']") === null`)).toBe(true);
   });
 
   it("reads the real audit log with an intact chain", async () => {
@@ -204,7 +204,7 @@ describe("le schermate di dizionari, vocabolario e impostazioni", () => {
       ["Chiaro", "light"],
     ]) {
       await clic(bottone(scelta));
-      expect(await p.sessione.esegui(`return document.documentElement.getAttribute("data-theme")`)).toBe(tema);
+      expect(await attendi(`document.documentElement.getAttribute("data-theme") === arguments[0]`, tema)).toBe(true);
     }
   });
 });
