@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "crypto/hex.h"
 #include "crypto/payload_json.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -241,20 +242,11 @@ std::expected<std::vector<std::uint8_t>, PacchettoError> contenuto_da_firmare(
 }
 
 std::optional<std::array<std::uint8_t, 32>> trentadue_byte_da_hex(std::string_view hex) {
-  const auto cifra = [](char c) -> int {
-    if (c >= '0' && c <= '9') return c - '0';
-    if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-    return -1;
-  };
   std::array<std::uint8_t, 32> byte{};
   if (hex.size() != 2 * byte.size()) return std::nullopt;
-  for (std::size_t i = 0; i < byte.size(); ++i) {
-    const int alta = cifra(hex[2 * i]);
-    const int bassa = cifra(hex[2 * i + 1]);
-    if (alta < 0 || bassa < 0) return std::nullopt;
-    byte[i] = static_cast<std::uint8_t>(alta * 16 + bassa);
-  }
+  const std::optional<std::vector<std::uint8_t>> letti = crypto::da_hex(hex);
+  if (!letti) return std::nullopt;
+  std::copy(letti->begin(), letti->end(), byte.begin());
   return byte;
 }
 
