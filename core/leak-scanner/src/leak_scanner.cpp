@@ -310,7 +310,9 @@ std::vector<std::string> find_malformed_placeholders(std::string_view testo) {
       ++i;
       continue;
     }
-    const std::size_t k = std::min(testo.find_first_of("[]", i + 1), testo.size());
+    // The next bracket; find_first_of would search the set once per byte.
+    std::size_t k = i + 1;
+    while (k < testo.size() && testo[k] != '[' && testo[k] != ']') ++k;
     if (k < testo.size() && testo[k] == ']') {
       const std::string_view interno = testo.substr(i + 1, k - i - 1);
       if (!forma_di_etichetta(interno)) riporta(testo.substr(i, k - i + 1));
