@@ -207,6 +207,38 @@ std::optional<std::size_t> inizio_di_iban_italiano(std::string_view v, std::size
   return std::nullopt;
 }
 
+// Where an Italian IBAN starting at `inizio` ends: its pattern reads 27 characters ("IT", two
+// digits, a letter, 22 letters or digits), up to three separators between two of them, and no
+// separator is one of its characters, so the pattern can read them only one way. A character that
+// is not ASCII may be a case variant of a letter and is read as one. Nullopt when no IBAN can start
+// there.
+std::optional<std::size_t> fine_di_iban_italiano(std::string_view v, std::size_t inizio) {
+  constexpr std::string_view FORMA = "ITDDLAAAAAAAAAAAAAAAAAAAAAA";
+  std::size_t pos = inizio;
+  for (std::size_t i = 0; i < FORMA.size(); ++i) {
+    if (i > 0) {
+      const std::optional<std::size_t> dopo = dopo_i_separatori(v, pos);
+      if (!dopo) return std::nullopt;
+      pos = *dopo;
+    }
+    if (pos >= v.size()) return std::nullopt;
+    const char c = v[pos];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      const char minuscola = static_cast<char>(c | 0x20);
+      const bool lettera = minuscola >= 'a' && minuscola <= 'z';
+      const bool ok = FORMA[i] == 'D'   ? cifra_ascii(c)
+                      : FORMA[i] == 'L' ? lettera
+                      : FORMA[i] == 'A' ? lettera || cifra_ascii(c)
+                                        : minuscola == (FORMA[i] | 0x20);
+      if (!ok) return std::nullopt;
+    } else if (FORMA[i] == 'D' || static_cast<unsigned char>(c) >= 0xF0) {
+      return std::nullopt;  // no digit, and no letter's case variant, is so long
+    }
+    pos = utf8::avanza(v, pos);
+  }
+  return pos;
+}
+
 // How far a candidate can reach from where these checks place it, in bytes: a tax code from its
 // seventh character back to its start (six characters of up to three bytes, six runs of up to three
 // two-byte separators) and on to its end (ten characters, seven of them ASCII digits, nine runs); an
@@ -307,12 +339,14 @@ std::vector<Tratto> tratti_con_indirizzo(std::string_view v) {
 std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
   const std::string_view v = vista.testo;
   std::vector<std::size_t> code_di_codice;  // ASCII digits that can be a tax code's seventh character
-  std::vector<std::size_t> iban_italiani;   // where an Italian IBAN can start
+  std::vector<Tratto> iban_italiani;        // where an Italian IBAN can stand
   for (std::size_t pos = prossima_cifra(v, 0); pos < v.size(); pos = prossima_cifra(v, pos + 1)) {
     // Before either digit stands a separator or a letter.
     if (pos > 0 && cifra_ascii(v[pos - 1])) continue;
     if (apre_coda_di_codice(v, pos)) code_di_codice.push_back(pos);
-    if (const auto inizio = inizio_di_iban_italiano(v, pos)) iban_italiani.push_back(*inizio);
+    if (const auto inizio = inizio_di_iban_italiano(v, pos)) {
+      if (const auto fine = fine_di_iban_italiano(v, *inizio)) iban_italiani.push_back({*inizio, *fine});
+    }
   }
   const std::vector<Tratto> indirizzi = tratti_con_indirizzo(v);
 
@@ -340,10 +374,15 @@ std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
     }
     serve = serve || (prossimo_codice < code_di_codice.size() &&
                       code_di_codice[prossimo_codice] < giuntura + CODICE_PRIMA_DELLA_CIFRA);
-    while (prossimo_iban < iban_italiani.size() && iban_italiani[prossimo_iban] + LUNGHEZZA_IBAN < giuntura) {
+    // One crossing the joint holds it strictly inside.
+    while (prossimo_iban < iban_italiani.size() &&
+           iban_italiani[prossimo_iban].inizio + LUNGHEZZA_IBAN < giuntura) {
       ++prossimo_iban;
     }
-    serve = serve || (prossimo_iban < iban_italiani.size() && iban_italiani[prossimo_iban] < giuntura);
+    for (std::size_t k = prossimo_iban;
+         !serve && k < iban_italiani.size() && iban_italiani[k].inizio < giuntura; ++k) {
+      serve = iban_italiani[k].fine > giuntura;
+    }
     if (!serve && !codice_senza_separatori_possibile(v, giuntura)) continue;
 
     Tratto tratto = barriere.attorno(giuntura);
