@@ -477,23 +477,25 @@ struct RigaCercata {
 
 // The label rows and the clinical forms as the search uses them, compiled when first needed.
 const std::deque<RigaCercata>& etichette_cercate() {
-  static const std::deque<RigaCercata> RIGHE = [] {
+  // Never destroyed: taking the table apart at exit would cost more than a scan of a short text.
+  static const std::deque<RigaCercata>& RIGHE = *new std::deque<RigaCercata>([] {
     std::deque<RigaCercata> righe;
     for (const SorgenteEtichetta& riga : sorgenti_etichette()) {
       righe.emplace_back(riga, riga.fissa ? ETICHETTA_VALIDA : std::string_view{});
     }
     return righe;
-  }();
+  }());
   return RIGHE;
 }
 
 const std::deque<Ricerca>& forme_cercate() {
-  static const std::deque<Ricerca> FORME = [] {
+  // Never destroyed: taking the table apart at exit would cost more than a scan of a short text.
+  static const std::deque<Ricerca>& FORME = *new std::deque<Ricerca>([] {
     std::deque<Ricerca> forme;
     for (const std::string_view sorgente : FORME_CLINICHE)
       forme.emplace_back(std::string(sorgente), FORMA_VALIDA);
     return forme;
-  }();
+  }());
   return FORME;
 }
 

@@ -117,9 +117,9 @@ std::optional<int> resto_mod97(std::string_view compatto) {
   return resto;
 }
 
-DetectedEntity nuova_iban(std::string_view testo, std::size_t inizio, std::size_t fine, bool validato,
-                          std::size_t n) {
-  return nuova_regola(testo, inizio, fine, "iban", n, EntityCategory::Iban, ConfidenceLevel::High, validato);
+void nuova_iban(Compatte& trovate, std::size_t inizio, std::size_t fine, bool validato) {
+  trovate.aggiungi(inizio, fine, "iban", trovate.size(), EntityCategory::Iban, ConfidenceLevel::High,
+                   validato);
 }
 
 // A full stop closing a sentence inside the candidate means it runs on into the next sentence.
@@ -303,8 +303,8 @@ bool validate_iban_checksum(std::string_view candidato) {
   return resto_mod97(compatto) == 1;
 }
 
-RisultatoRegola find_iban(std::string_view testo) {
-  std::vector<DetectedEntity> trovate;
+RisultatoCompatto find_iban_compatte(std::string_view testo) {
+  Compatte trovate;
   Occupati occupati;
 
   auto italiani = ancorata::tutte_sui_posti(iban_regex(), iban_ancorata, testo, posti_italiani);
@@ -316,7 +316,7 @@ RisultatoRegola find_iban(std::string_view testo) {
     bool validato = validate_iban_checksum(compatto);
     if (!validato && compatto.size() == LUNGHEZZA_IBAN_ITALIANO) validato = valida_dopo_riparazione(compatto);
     occupati.aggiungi(m.start(), m.end());
-    trovate.push_back(nuova_iban(testo, m.start(), m.end(), validato, trovate.size()));
+    nuova_iban(trovate, m.start(), m.end(), validato);
   }
 
   auto esteri = ancorata::tutte_sui_posti(iban_estero(), iban_estero_ancorata, testo, posti_esteri);
@@ -337,9 +337,15 @@ RisultatoRegola find_iban(std::string_view testo) {
     if (raccolti.size() < *lunghezza) continue;
     if (resto_mod97(raccolti) != 1) continue;
     occupati.aggiungi(m.start(), fine);
-    trovate.push_back(nuova_iban(testo, m.start(), fine, true, trovate.size()));
+    nuova_iban(trovate, m.start(), fine, true);
   }
   return trovate;
+}
+
+RisultatoRegola find_iban(std::string_view testo) {
+  RisultatoCompatto trovate = find_iban_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::iban
