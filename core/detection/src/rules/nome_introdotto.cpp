@@ -733,8 +733,10 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
 
 // `prefiltro::tutte_filtrate(p, testo)` for a pattern whose matches hold `segno` and no line feed:
 // only the lines holding it are searched, each up to its end, which the pattern's "$" and
-// look-aheads see as they see the line feed.
-Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string_view testo, char segno) {
+// look-aheads see as they see the line feed; with `possibile`, only the lines it lets through (it
+// must let through every line that holds a match).
+Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string_view testo, char segno,
+                                                   bool (*possibile)(std::string_view riga) = nullptr) {
   std::vector<pattern::Match> trovate;
   if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) return trovate;
   for (std::size_t in_riga = testo.find(segno); in_riga != std::string_view::npos;) {
@@ -742,7 +744,8 @@ Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string
     const std::size_t inizio = a_capo_prima == std::string_view::npos ? 0 : a_capo_prima + 1;
     const std::size_t fine = std::min(testo.find('\n', in_riga), testo.size());
     const std::string_view fino_a_fine_riga = testo.substr(0, fine);
-    for (std::size_t da = inizio; da <= fine;) {
+    const bool da_cercare = possibile == nullptr || possibile(testo.substr(inizio, fine - inizio));
+    for (std::size_t da = inizio; da_cercare && da <= fine;) {
       auto trovata = p.cerca(fino_a_fine_riga, da);
       if (!trovata) return std::unexpected(std::move(trovata.error()));
       if (!*trovata) break;
@@ -753,6 +756,24 @@ Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string
     in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
   }
   return trovate;
+}
+
+// Whether a line can hold a name before an address in brackets: an "@" in it follows a "<" or a
+// "(" and at least one character that is no white space, bracket or "@", as the pattern's
+// "[<(][^<>()\s@]+@" reads them (a character outside ASCII may be white space, and is passed).
+bool con_indirizzo_tra_parentesi(std::string_view riga) {
+  for (std::size_t chiocciola = riga.find('@'); chiocciola != std::string_view::npos;
+       chiocciola = riga.find('@', chiocciola + 1)) {
+    for (std::size_t pos = chiocciola; pos > 0; --pos) {
+      const char c = riga[pos - 1];
+      if (c == '<' || c == '(') {
+        if (pos < chiocciola) return true;
+        break;
+      }
+      if (c == '>' || c == ')' || c == '@' || c == ' ' || (c >= '\t' && c <= '\r')) break;
+    }
+  }
+  return false;
 }
 
 // What every title word starts with ("r\xC3" for "résumé" in either case).
@@ -889,9 +910,10 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
   }
 
   for (const Pattern* p : {&compilato<NOME_PRIMA_DI_INDIRIZZO>(), &compilato<NOME_NEL_TITOLO>()}) {
-    auto corrispondenze = p == &compilato<NOME_PRIMA_DI_INDIRIZZO>()
-                              ? nelle_righe_con(compilato<NOME_PRIMA_DI_INDIRIZZO>(), testo, '@')
-                              : nomi_nei_titoli(testo);
+    auto corrispondenze =
+        p == &compilato<NOME_PRIMA_DI_INDIRIZZO>()
+            ? nelle_righe_con(compilato<NOME_PRIMA_DI_INDIRIZZO>(), testo, '@', con_indirizzo_tra_parentesi)
+            : nomi_nei_titoli(testo);
     if (!corrispondenze) return std::unexpected(corrispondenze.error());
     for (const pattern::Match& m : *corrispondenze) {
       const std::optional<Intervallo> nome = m.gruppo("n");
