@@ -360,7 +360,8 @@ std::vector<std::string> sorgenti_delle_regole() {
 }
 
 const Ricerche& ricerche() {
-  static const Ricerche RICERCHE = [] {
+  // Never destroyed: taking the table apart at exit would cost more than a scan of a short text.
+  static const Ricerche& RICERCHE = *new Ricerche([] {
     std::vector<std::string> sorgenti = sorgenti_delle_regole();
     ancorata::PostiDiInizio posti(sorgenti);
     Ricerche r{std::move(sorgenti), {}, std::move(posti), nullptr, nullptr, nullptr};
@@ -369,7 +370,7 @@ const Ricerche& ricerche() {
     r.ancorate = std::make_unique<Compilato[]>(r.sorgenti.size());
     r.inizi = std::make_unique<IniziLetti[]>(r.sorgenti.size());
     return r;
-  }();
+  }());
   return RICERCHE;
 }
 
