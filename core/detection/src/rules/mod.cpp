@@ -267,24 +267,26 @@ Esito accoda_segreti(std::string_view testo, Raccolta& trovate) {
 // The recognisers in their fixed order. The order is part of the result: the stable sorts keep
 // findings that rank equal in the order the steps produced them.
 constexpr Passo PASSI[] = {
-    accoda_compatte<rules::codice_fiscale::find_codice_fiscale_compatte>,  // 1 codice fiscale
-    accoda_compatte<rules::partita_iva::find_partita_iva_compatte>,        // 2 partita IVA
-    accoda_compatte<rules::iban::find_iban_compatte>,                      // 3 IBAN
-    accoda_compatte<rules::email::find_email_compatte>,                    // 4 e-mail
-    accoda_compatte<rules::email::find_pec_compatte>,                      // 5 PEC
-    accoda_compatte<rules::telefono::find_telefono_compatte>,              // 6 phone numbers
-    accoda<rules::cap::find_cap>,                                          // 7 CAP
-    accoda_compatte<rules::carta_credito::find_carta_credito_compatte>,    // 8 payment cards
-    accoda<rules::nascita::find_dati_nascita>,                             // 9 birth data
-    accoda<rules::documento_identita::find_documento_identita>,            // 10 identity documents
-    accoda<rules::relazione::find_relazione>,                              // 11 relationships
-    accoda<rules::targa::find_targa>,                                      // 12 vehicle plates
-    accoda<rules::tecnici::find_tecnici>,                                  // 13 technical identifiers
-    accoda<rules::identificativi_persona::find_identificativi_persona>,    // 14 labelled personal identifiers
+    accoda_compatte<rules::codice_fiscale::find_codice_fiscale_compatte>,          // 1 codice fiscale
+    accoda_compatte<rules::partita_iva::find_partita_iva_compatte>,                // 2 partita IVA
+    accoda_compatte<rules::iban::find_iban_compatte>,                              // 3 IBAN
+    accoda_compatte<rules::email::find_email_compatte>,                            // 4 e-mail
+    accoda_compatte<rules::email::find_pec_compatte>,                              // 5 PEC
+    accoda_compatte<rules::telefono::find_telefono_compatte>,                      // 6 phone numbers
+    accoda_compatte<rules::cap::find_cap_compatte>,                                // 7 CAP
+    accoda_compatte<rules::carta_credito::find_carta_credito_compatte>,            // 8 payment cards
+    accoda<rules::nascita::find_dati_nascita>,                                     // 9 birth data
+    accoda_compatte<rules::documento_identita::find_documento_identita_compatte>,  // 10 identity documents
+    accoda_compatte<rules::relazione::find_relazione_compatte>,                    // 11 relationships
+    accoda_compatte<rules::targa::find_targa_compatte>,                            // 12 vehicle plates
+    accoda_compatte<rules::tecnici::find_tecnici_compatte>,                        // 13 technical identifiers
+    accoda_compatte<rules::identificativi_persona::find_identificativi_persona_compatte>,  // 14 labelled
+                                                                                           // personal
+                                                                                           // identifiers
     // 15 particular and health data (cut at what was found before them)
     accoda_ritagliate<rules::dati_particolari::find_dati_particolari>,
-    accoda<rules::via::find_indirizzo>,                    // 16 street addresses
-    accoda<rules::nome_introdotto::find_nome_introdotto>,  // 17 introduced names
+    accoda<rules::via::find_indirizzo>,                                      // 16 street addresses
+    accoda_compatte<rules::nome_introdotto::find_nome_introdotto_compatte>,  // 17 introduced names
     // 18 special categories (cut at what was found before them)
     accoda_dopo<rules::categorie_art9::find_categorie_art9_fuori_da>,
     accoda_segreti,  // 19 secrets (remove what a certain one overlaps)
@@ -588,11 +590,13 @@ namespace {
 
 // The sequence on one text.
 std::expected<TrovateCompatte, pattern::PatternError> sequenza_su_testo(std::string_view testo) {
-  // The recognisers share one index of the words of the text.
-  const rules::prefiltro::AmbitoIndice ambito(testo);
   Raccolta trovate(testo);
-  for (const Passo passo : PASSI) {
-    if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));
+  {
+    // The recognisers share one index of the words of the text; the ranking needs it no more.
+    const rules::prefiltro::AmbitoIndice ambito(testo);
+    for (const Passo passo : PASSI) {
+      if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));
+    }
   }
   // No sort by start first: the ranking breaks its ties on the start, so findings it cannot tell
   // apart start together and a stable sort by start would leave them in the order they came.

@@ -81,6 +81,13 @@ void Compatte::aggiungi(std::size_t inizio, std::size_t fine, std::string_view p
                              confidenza, validata, true});
 }
 
+void Compatte::aggiungi_senza_segnaposto(std::size_t inizio, std::size_t fine, std::string_view prefisso,
+                                         std::size_t numero, EntityCategory categoria,
+                                         ConfidenceLevel confidenza, bool validata) {
+  aggiungi(inizio, fine, prefisso, numero, categoria, confidenza, validata);
+  elenco_.back().con_segnaposto = false;
+}
+
 DetectedEntity Compatte::intera(std::string_view testo, const Compatta& c) const {
   return intera_da(testo, c, scritture_[c.prefisso]);
 }

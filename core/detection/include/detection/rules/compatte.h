@@ -58,6 +58,10 @@ class Compatte {
   void aggiungi(std::size_t inizio, std::size_t fine, std::string_view prefisso, std::size_t numero,
                 EntityCategory categoria, ConfidenceLevel confidenza, bool validata,
                 std::string_view etichetta = {});
+  // The same finding with no proposed placeholder.
+  void aggiungi_senza_segnaposto(std::size_t inizio, std::size_t fine, std::string_view prefisso,
+                                 std::size_t numero, EntityCategory categoria, ConfidenceLevel confidenza,
+                                 bool validata);
 
   std::size_t size() const { return elenco_.size(); }
   bool empty() const { return elenco_.empty(); }
