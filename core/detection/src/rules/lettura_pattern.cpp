@@ -132,6 +132,7 @@ class Lettore {
       default:
         break;
     }
+    if (static_cast<unsigned char>(corrente()) < 0x80) return carattere(static_cast<char32_t>(s_[pos_++]));
     std::size_t lunghezza = 1;
     const char32_t c = utf8::decodifica(s_, pos_, &lunghezza);
     pos_ += lunghezza;

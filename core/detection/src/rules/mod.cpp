@@ -280,11 +280,13 @@ constexpr Passo PASSI[] = {
     accoda_compatte<rules::relazione::find_relazione_compatte>,                    // 11 relationships
     accoda_compatte<rules::targa::find_targa_compatte>,                            // 12 vehicle plates
     accoda_compatte<rules::tecnici::find_tecnici_compatte>,                        // 13 technical identifiers
-    accoda<rules::identificativi_persona::find_identificativi_persona>,  // 14 labelled personal identifiers
+    accoda_compatte<rules::identificativi_persona::find_identificativi_persona_compatte>,  // 14 labelled
+                                                                                           // personal
+                                                                                           // identifiers
     // 15 particular and health data (cut at what was found before them)
     accoda_ritagliate<rules::dati_particolari::find_dati_particolari>,
-    accoda<rules::via::find_indirizzo>,                    // 16 street addresses
-    accoda<rules::nome_introdotto::find_nome_introdotto>,  // 17 introduced names
+    accoda<rules::via::find_indirizzo>,                                      // 16 street addresses
+    accoda_compatte<rules::nome_introdotto::find_nome_introdotto_compatte>,  // 17 introduced names
     // 18 special categories (cut at what was found before them)
     accoda_dopo<rules::categorie_art9::find_categorie_art9_fuori_da>,
     accoda_segreti,  // 19 secrets (remove what a certain one overlaps)

@@ -503,24 +503,16 @@ bool vuota(std::string_view riga) {
   return unicode::senza_spazi_ai_bordi(riga).empty();
 }
 
-DetectedEntity nuovo_nome(std::string_view testo, Intervallo span, std::string_view prefisso,
-                          std::size_t numero, ConfidenceLevel confidenza) {
-  DetectedEntity e = nuova_regola(testo, span.inizio, span.fine, prefisso, numero,
-                                  EntityCategory::NomeCompleto, confidenza, false);
-  e.placeholder.reset();
-  return e;
-}
-
 // The entities of one call and the spans they cover.
 struct Risultato {
-  std::vector<DetectedEntity> entita;
+  Compatte entita;
   Occupati coperti;
 
-  void aggiungi_se_libero(std::string_view testo, Intervallo span, std::string_view prefisso,
-                          ConfidenceLevel confidenza) {
+  void aggiungi_se_libero(Intervallo span, std::string_view prefisso, ConfidenceLevel confidenza) {
     if (coperti.sovrappone(span.inizio, span.fine)) return;
     coperti.aggiungi(span.inizio, span.fine);
-    entita.push_back(nuovo_nome(testo, span, prefisso, entita.size(), confidenza));
+    entita.aggiungi_senza_segnaposto(span.inizio, span.fine, prefisso, entita.size(),
+                                     EntityCategory::NomeCompleto, confidenza, false);
   }
 };
 
@@ -686,7 +678,7 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
     const Esito<std::optional<Intervallo>> nome =
         libera ? introdotto_a(testo, fuori, pos) : introdotto_a(testo, minuscolo, pos);
     if (!nome) return std::unexpected(nome.error());
-    if (*nome) risultato.aggiungi_se_libero(testo, **nome, "nome_intro", ConfidenceLevel::High);
+    if (*nome) risultato.aggiungi_se_libero(**nome, "nome_intro", ConfidenceLevel::High);
     return {};
   };
   // Every character is looked at from its first byte: a text is valid UTF-8, so these are the
@@ -932,7 +924,7 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
   }
 
   for (const Intervallo candidato : candidati) {
-    risultato.aggiungi_se_libero(testo, candidato, "nome_firma", ConfidenceLevel::Medium);
+    risultato.aggiungi_se_libero(candidato, "nome_firma", ConfidenceLevel::Medium);
   }
   return {};
 }
@@ -1133,11 +1125,11 @@ std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga)
   return true;
 }
 
-RisultatoRegola find_nome_introdotto(std::string_view testo) {
+RisultatoCompatto find_nome_introdotto_compatte(std::string_view testo) {
   // Positions of the lower-cased text stand for positions of the text only while both have the
   // same length; otherwise nothing is looked for.
   const TestoMinuscolo minuscolo{testo};
-  if (minuscolo.size() != testo.size()) return std::vector<DetectedEntity>{};
+  if (minuscolo.size() != testo.size()) return Compatte{};
 
   Risultato risultato;
   if (Esito<void> esito = nomi_introdotti(testo, minuscolo, risultato); !esito)
@@ -1152,9 +1144,15 @@ RisultatoRegola find_nome_introdotto(std::string_view testo) {
   if (Esito<void> esito = voci_di_elenco(testo, di_riga, occupati); !esito)
     return std::unexpected(esito.error());
   for (const Intervallo span : di_riga) {
-    risultato.aggiungi_se_libero(testo, span, "nome_riga", ConfidenceLevel::Medium);
+    risultato.aggiungi_se_libero(span, "nome_riga", ConfidenceLevel::Medium);
   }
   return std::move(risultato.entita);
+}
+
+RisultatoRegola find_nome_introdotto(std::string_view testo) {
+  RisultatoCompatto trovate = find_nome_introdotto_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::nome_introdotto

@@ -116,6 +116,17 @@ std::optional<Stringhe> prodotto(const Stringhe& a, const Stringhe& b) {
   return risultato;
 }
 
+// For each ASCII character but NUL the string of it alone; for NUL the empty string.
+const std::array<Stringhe, 0x80>& stringhe_di_un_carattere() {
+  static const std::array<Stringhe, 0x80> STRINGHE = [] {
+    std::array<Stringhe, 0x80> tutte;
+    tutte[0] = Stringhe{std::string()};
+    for (std::size_t c = 1; c < tutte.size(); ++c) tutte[c] = Stringhe{std::string(1, static_cast<char>(c))};
+    return tutte;
+  }();
+  return STRINGHE;
+}
+
 // The conditions of one source's tree. What a node can match and what follows it are asked many
 // times on the way down, so each is worked out once.
 class Condizioni {
@@ -366,6 +377,19 @@ class Condizioni {
   // Every string the node can match, when they are few and all ASCII (lower case); nullptr
   // otherwise.
   const Stringhe* esatte(std::uint32_t n) {
+    // Most nodes are single characters: their strings are kept once for all sources.
+    switch (letto(n).tipo) {
+      case Letto::Tipo::Carattere:
+        return letto(n).ascii == 0 ? nullptr
+                                   : &stringhe_di_un_carattere()[static_cast<unsigned char>(letto(n).ascii)];
+      case Letto::Tipo::Classe:
+        return nullptr;
+      case Letto::Tipo::Asserzione:
+      case Letto::Tipo::Confine:
+        return &stringhe_di_un_carattere()[0];
+      default:
+        break;
+    }
     if (esatte_di_[n] == NON_LETTE) {
       std::optional<Stringhe> calcolate = calcola_esatte(n);
       esatte_di_[n] = NESSUNA;
