@@ -56,9 +56,12 @@ std::optional<std::string> leggi_tutto(int descrittore, std::string& errore_lett
   // Read straight into the text: a regular file's size is known, so it takes one block of exactly
   // that size; anything else (or a file that grew meanwhile) grows the block as it fills.
   constexpr std::size_t PRIMO_BLOCCO = 1 << 16;
+  // The block is not zeroed first: only the bytes read are ever kept.
+  const auto senza_azzerare = [](char*, std::size_t n) { return n; };
   std::string testo;
-  testo.resize(S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size)
-                                                         : PRIMO_BLOCCO);
+  testo.resize_and_overwrite(
+      S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : PRIMO_BLOCCO,
+      senza_azzerare);
   std::size_t letti_finora = 0;
   for (;;) {
     // A full block: a read into a small one tells whether anything follows.
@@ -77,7 +80,9 @@ std::optional<std::string> leggi_tutto(int descrittore, std::string& errore_lett
       return testo;
     }
     if (pieno) {
-      testo.resize(std::max(testo.size() + testo.size() / 2, testo.size() + static_cast<std::size_t>(letti)));
+      testo.resize_and_overwrite(
+          std::max(testo.size() + testo.size() / 2, testo.size() + static_cast<std::size_t>(letti)),
+          senza_azzerare);
       std::memcpy(testo.data() + letti_finora, sonda, static_cast<std::size_t>(letti));
     }
     letti_finora += static_cast<std::size_t>(letti);
@@ -152,7 +157,8 @@ int main(int argc, char** argv) {
     return ESITO_ERRORE;
   }
 
-  const auto trovate = mirvessa::detection::scan_deterministic(testo);
+  // Held compact: each finding is built whole only to be written.
+  const auto trovate = mirvessa::detection::scan_deterministic_compatte(testo);
   if (!trovate) {
     std::fputs((trovate.error().testo() + "\n").c_str(), stderr);
     return ESITO_ERRORE;
@@ -160,8 +166,9 @@ int main(int argc, char** argv) {
   // Written in blocks: the JSON of a text dense with findings is many times the text's size.
   constexpr std::size_t BLOCCO = 1 << 20;
   std::string uscita;
-  for (const mirvessa::DetectedEntity& entita : *trovate) {
-    uscita += mirvessa::scrivi_json(entita);
+  uscita.reserve(BLOCCO + (1 << 12));
+  for (std::size_t i = 0; i < trovate->size(); ++i) {
+    uscita += mirvessa::scrivi_json((*trovate)[i]);
     uscita += '\n';
     if (uscita.size() >= BLOCCO) {
       std::fwrite(uscita.data(), 1, uscita.size(), stdout);

@@ -203,14 +203,19 @@ std::vector<DetectedEntity> ritaglia_sulle_etichette(std::string_view testo, con
 rules::RisultatoRegola aggiungi_strutture(std::string_view testo, std::vector<DetectedEntity> regole) {
   auto strutture = strutture_del_testo(testo);
   if (!strutture) return std::unexpected(std::move(strutture.error()));
-  if (!strutture->etichette.empty()) {
-    const EtichetteOrdinate etichette(std::move(strutture->etichette));
+  return aggiungi_strutture(testo, std::move(regole), std::move(*strutture));
+}
+
+rules::RisultatoRegola aggiungi_strutture(std::string_view testo, std::vector<DetectedEntity> regole,
+                                          Strutture strutture) {
+  if (!strutture.etichette.empty()) {
+    const EtichetteOrdinate etichette(std::move(strutture.etichette));
     std::vector<DetectedEntity> ritagliate;
     ritagliate.reserve(regole.size());
     for (DetectedEntity& r : regole) ritaglia_in(testo, std::move(r), etichette, ritagliate);
     regole = std::move(ritagliate);
   }
-  return integra(testo, std::move(regole), std::move(strutture->trovate));
+  return integra(testo, std::move(regole), std::move(strutture.trovate));
 }
 
 }  // namespace mirvessa::detection::strutture

@@ -21,6 +21,17 @@ TEST(Contesto, FormaDiConfronto) {
       {"  CITTÀ\t\r\nX", " città x"},
       {"\u0130", "i\u0307"},
       {"", ""},
+      // eight bytes at a time where they hold single blanks only
+      {"Corso VITTORIO Emanuele II, 12 - ROMA", "corso vittorio emanuele ii, 12 - roma"},
+      {"abcdefg  hijklmnop\tQRSTUVWX  ", "abcdefg hijklmnop qrstuvwx "},
+      {"ABCDEFG\n HIJKLMN", "abcdefg hijklmn"},
+      {"ABCDEFG  HIJKLMNOP", "abcdefg hijklmnop"},
+      {"PERCH\u00c9 \u00c8 cos\u00ec DELL'\u017fOLE \u00c0\u00c1\u00c2\u00c3XYZWVUTSR",
+       "perch\u00e9 \u00e8 cos\u00ec dell'\u017fole \u00e0\u00e1\u00e2\u00e3xyzwvutsr"},
+      {"A\x01"
+       "BCDEFGH\x7fIJ",
+       "a\x01"
+       "bcdefgh\x7fij"},
   };
   for (const Caso& caso : casi) EXPECT_EQ(per_confronto(caso.testo), caso.atteso) << caso.testo;
 }

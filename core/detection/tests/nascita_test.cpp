@@ -89,6 +89,14 @@ TEST(Nascita, BloccoNelTesto) {
       // data blanked out as in the final check's copy: long runs of spaces, no date
       {"nato a" + std::string(20, ' ') + "il" + std::string(20, ' ') + ", residente in Via Roma 1", {}},
       {"nata il" + std::string(30, ' ') + ".\nil 12/03/1970", {}},
+      // after "data ... nascita" only blanks, a colon and dots; after "nascita" thirty characters
+      // of its line first; an accented letter is no digit
+      {"Data  di   nascita :\n  12/03/1970", {{23, 33, "data_nascita_0", DATA, "[DATA_NASCITA_1]"}}},
+      {"data nascita ________ 1/2/1970", {{22, 30, "data_nascita_0", DATA, "[DATA_NASCITA_1]"}}},
+      {"data di nascita: \u2026\u2026 1/2/1970", {{24, 32, "data_nascita_0", DATA, "[DATA_NASCITA_1]"}}},
+      {"data di nascita del figlio 12/03/1970", {{27, 37, "data_nascita_0", DATA, "[DATA_NASCITA_1]"}}},
+      {"nascita di Marco \u00e8 stata il 12/03/1970", {{29, 39, "data_nascita_0", DATA, "[DATA_NASCITA_1]"}}},
+      {"nascita del figlio" + std::string(20, ' ') + ".\nil 12/03/1970", {}},
   };
   for (const Caso& caso : casi) {
     prova::verifica_piena(caso.testo, find_dati_nascita(caso.testo), caso.attese);

@@ -111,6 +111,10 @@ TEST(NomeIntrodotto, Firme) {
       {"Ci vediamo domani.\nAnna Neri", {{"nome_firma_0", 19, 28}}},
       {"Verbale - Anna Neri", {{"nome_firma_0", 10, 19}}},
       {"Anna Neri <anna@example.it>", {{"nome_firma_0", 0, 9}}},
+      // the address in brackets after another "@" of its line; none without a character before "@"
+      {"scrivere a anna@example.it o a Anna Neri (anna@example.it).\nfine", {{"nome_firma_0", 31, 40}}},
+      {"Anna Neri <\tanna@example.it>\nfine", {}},
+      {"Anna Neri <@example.it>\nfine", {}},
       {"Cordiali saluti,\n\n\nAnna Neri\nufficio", {}},
       {"Distinti saluti\r\nAnna Maria Neri.\r\n", {{"nome_firma_0", 17, 32}}},
   });

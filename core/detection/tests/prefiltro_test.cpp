@@ -66,6 +66,38 @@ TEST(Prefiltro, IndiceDelleParole) {
   }
 }
 
+// The parts of a condition are worked out as texts ask for them: one filter asked about texts in
+// turn answers each as a filter read anew for it, whatever the earlier texts made it work out.
+TEST(Prefiltro, ParteDopoParteComeLaCondizioneIntera) {
+  const std::string_view modelli[] = {
+      R"((?i)\biscritt[oa]\s+al(?:la)?\s+(?:cgil|cisl)\b\s+dal\s+\d{4})",
+      R"(\bterapia\s+(?:con|a\s+base\s+di)\s+\w+, dose\b)",
+      R"(\bprima\b.*\bseconda\b|\bterza\b)",
+  };
+  const std::string_view testi[] = {
+      "nulla da vedere",
+      "iscritto alla CGIL dal 1990",
+      "iscritta al sindacato",
+      "iscritto alla cisl, dal",
+      "terapia con farmaci, dose alta",
+      "terapia a base di erbe",
+      "prima e seconda",
+      "la terza",
+      "iscritto al CISL dal 12",
+  };
+  for (const std::string_view modello : modelli) {
+    const Prefiltro condiviso = Prefiltro::di(modello);
+    for (const std::string_view testo : testi) {
+      const IndiceParole indice(testo);
+      const Prefiltro intero = Prefiltro::di(modello);
+      const std::string condizione = intero.scritta();  // worked out in full before the text
+      EXPECT_EQ(condiviso.puo_combaciare(indice), intero.puo_combaciare(indice))
+          << modello << " / " << testo << " / " << condizione;
+    }
+    EXPECT_EQ(condiviso.scritta(), Prefiltro::di(modello).scritta()) << modello;
+  }
+}
+
 // Every table pattern that matches a text must be let through for it.
 TEST(Prefiltro, MaiEscludeUnModelloCheCombacia) {
   std::vector<std::string> testi = {

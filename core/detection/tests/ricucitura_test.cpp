@@ -250,6 +250,8 @@ TEST(Ricucitura, TrattiDaCercare) {
       {"rssmraur\ntmlarsnl", true, true},  // a tax code of letters only
       {"cf: rssmra 85t\n10a 562s.", true, true},
       {"iban it60x\n0542811101000000123456", true, true},
+      {"iban IT60X05428111010000001234\n56 alla fine", true, true},
+      {"iban IT60X0542811101000000123456\nche segue", false, false},  // it ends at the joint
       {"Visa; rif. n'a, b; c: d, e; f: ecc.: 4111 1111 11\n11 1111", true, true},
       {"P.IVA, rif.: 0123456\n7897", true, true},
       {"scrivere a: mario.ro\nssi@example.it, grazie", true, true},

@@ -1,6 +1,7 @@
 #include "leak_scanner/leak_scanner.h"
 
 #include <algorithm>
+#include <array>
 #include <expected>
 #include <optional>
 #include <set>
@@ -44,9 +45,33 @@ const Pattern& cifre() {
   static const Pattern P = Pattern::fisso(R"(\b\d{8,}\b)", Classi::Ascii);
   return P;
 }
-const Pattern& forma_etichetta() {
-  static const Pattern P = Pattern::fisso(R"(^[A-Z_]+(?:_[0-9]+)?$)", Classi::Ascii);
+// The placeholder pattern tied to the start of the search, for a "[" whose text holds a byte outside
+// ASCII.
+const Pattern& segnaposto_ancorato() {
+  static const Pattern P = Pattern::fisso("\\G(?:" + std::string(SEGNAPOSTO_BEN_FORMATO) + ")");
   return P;
+}
+
+bool maiuscola_ascii(char c) {
+  return c >= 'A' && c <= 'Z';
+}
+bool cifra_ascii(char c) {
+  return c >= '0' && c <= '9';
+}
+
+// Whether the text of a bracket is an anonymised label, ^[A-Z_]+(?:_[0-9]+)?$ over its bytes:
+// capitals and "_", then at most one "_" followed by ASCII digits up to the end.
+bool forma_di_etichetta(std::string_view interno) {
+  std::size_t fine = interno.size();
+  while (fine > 0 && cifra_ascii(interno[fine - 1])) --fine;
+  if (fine < interno.size()) {
+    // The digits follow the "_" of the group, and capitals or "_" come before it.
+    if (fine < 2 || interno[fine - 1] != '_') return false;
+    --fine;
+  }
+  if (fine == 0) return false;
+  return std::all_of(interno.begin(), interno.begin() + static_cast<std::ptrdiff_t>(fine),
+                     [](char c) { return maiuscola_ascii(c) || c == '_'; });
 }
 // Published key prefixes: OpenAI secret keys, AWS access key ids, GitHub personal access tokens,
 // Slack tokens.
@@ -67,15 +92,6 @@ class Raccolta {
     findings_.push_back({std::string(kind), std::move(value), {inizio, fine}, severita});
   }
 
-  // The matches, or none (recorded as an incomplete check) when the search failed.
-  std::vector<Match> tutte(const Pattern& p, std::string_view testo) {
-    auto trovate = p.tutte(testo);
-    if (!trovate) {
-      incompleto(trovate.error());
-      return {};
-    }
-    return std::move(*trovate);
-  }
   bool trova(const Pattern& p, std::string_view testo) {
     auto trovato = p.trova(testo);
     if (!trovato) {
@@ -133,25 +149,140 @@ bool sovrapposti(std::pair<std::size_t, std::size_t> a, std::pair<std::size_t, s
   return a.first < b.second && b.first < a.second;
 }
 
+// The well-formed placeholders of a text, where the placeholder pattern finds them, read without
+// the search. "[" and "]" are single bytes that no longer character holds, and neither is one of
+// the characters between them, so a match at a "[" ends at the first "]" after it: between them a
+// capital, then capitals, digits and "_", then the last "_" and decimal digits. A "[" whose text
+// holds a byte outside ASCII (digits of another script) is left to the pattern. Nullopt, with the
+// error recorded, when that search fails.
+std::optional<std::vector<std::pair<std::size_t, std::size_t>>> segnaposti(std::string_view testo,
+                                                                           Raccolta& raccolta) {
+  std::vector<std::pair<std::size_t, std::size_t>> trovati;
+  for (std::size_t aperta = testo.find('['); aperta != std::string_view::npos;
+       aperta = testo.find('[', aperta + 1)) {
+    std::size_t pos = aperta + 1;
+    while (pos < testo.size() &&
+           (maiuscola_ascii(testo[pos]) || cifra_ascii(testo[pos]) || testo[pos] == '_'))
+      ++pos;
+    if (pos < testo.size() && static_cast<unsigned char>(testo[pos]) >= 0x80) {
+      auto trovato = segnaposto_ancorato().cerca(testo, aperta);
+      if (!trovato) {
+        raccolta.incompleto(trovato.error());
+        return std::nullopt;
+      }
+      if (*trovato) trovati.emplace_back((*trovato)->start(), (*trovato)->end());
+      continue;
+    }
+    if (pos >= testo.size() || testo[pos] != ']') continue;
+    const std::string_view interno = testo.substr(aperta + 1, pos - aperta - 1);
+    const std::size_t ultimo_trattino = interno.rfind('_');
+    if (interno.empty() || !maiuscola_ascii(interno[0]) || ultimo_trattino == std::string_view::npos ||
+        ultimo_trattino == 0 || ultimo_trattino + 1 == interno.size() ||
+        !std::all_of(interno.begin() + static_cast<std::ptrdiff_t>(ultimo_trattino) + 1, interno.end(),
+                     cifra_ascii)) {
+      continue;
+    }
+    trovati.emplace_back(aperta, pos + 1);
+  }
+  return trovati;
+}
+
 // The masked copy: each well-formed placeholder replaced by as many spaces as it has bytes.
 std::string mascherato(std::string_view testo, Raccolta& raccolta) {
   std::string copia(testo);
-  for (const Match& m : raccolta.tutte(segnaposto(), testo)) {
-    std::fill(copia.begin() + static_cast<std::ptrdiff_t>(m.start()),
-              copia.begin() + static_cast<std::ptrdiff_t>(m.end()), ' ');
+  for (const auto& [inizio, fine] :
+       segnaposti(testo, raccolta).value_or(std::vector<std::pair<std::size_t, std::size_t>>{})) {
+    std::fill(copia.begin() + static_cast<std::ptrdiff_t>(inizio),
+              copia.begin() + static_cast<std::ptrdiff_t>(fine), ' ');
   }
   return copia;
 }
 
+// A class of bytes, one flag per byte.
+using Classe = std::array<bool, 256>;
+
+constexpr Classe classe_di(bool (*di)(char)) {
+  Classe classe{};
+  for (int b = 0; b < 256; ++b) classe[static_cast<std::size_t>(b)] = di(static_cast<char>(b));
+  return classe;
+}
+
+// The matches of `p` as Pattern::tutte gives them (none, with the error recorded, when a search
+// fails), for a pattern whose every match is a run of at least `minimo` bytes of `classe`: a match
+// at or after a place lies in a run that long, so the search starts only where one does, and the
+// text between them is not searched at all.
+std::vector<Match> tutte_nelle_serie(const Pattern& p, std::string_view testo, std::size_t minimo,
+                                     const Classe& classe, Raccolta& raccolta) {
+  const auto di = [&](std::size_t pos) { return classe[static_cast<unsigned char>(testo[pos])]; };
+  // The first place at or after `pos` inside a run of `minimo` bytes or more, or npos.
+  const auto in_serie_lunga = [&](std::size_t pos) {
+    if (pos < testo.size() && di(pos)) {
+      std::size_t inizio = pos;
+      while (inizio > 0 && di(inizio - 1)) --inizio;
+      std::size_t fine = pos;
+      while (fine < testo.size() && di(fine)) ++fine;
+      if (fine - inizio >= minimo) return pos;
+      pos = fine;
+    }
+    // Here the byte at `pos` is outside the class, or begins a run. A run that long from `pos` on
+    // holds the byte `minimo - 1` further: where that byte is outside the class, none begins up to it.
+    while (pos + minimo <= testo.size()) {
+      const std::size_t ultimo = pos + minimo - 1;
+      if (!di(ultimo)) {
+        pos = ultimo + 1;
+        continue;
+      }
+      std::size_t inizio = ultimo;
+      while (inizio > pos && di(inizio - 1)) --inizio;
+      if (inizio == pos && di(pos)) return pos;
+      pos = inizio;
+    }
+    return std::string_view::npos;
+  };
+  std::vector<Match> trovate;
+  for (std::size_t da = in_serie_lunga(0); da != std::string_view::npos;) {
+    auto trovata = p.cerca(testo, da);
+    if (!trovata) {
+      raccolta.incompleto(trovata.error());
+      return {};
+    }
+    if (!*trovata) break;
+    da = in_serie_lunga((*trovata)->end());
+    trovate.push_back(std::move(**trovata));
+  }
+  return trovate;
+}
+
+constexpr bool di_token(char c) {
+  return (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '_' || c == '-';
+}
+constexpr bool di_indirizzo_ip(char c) {
+  return (c >= '0' && c <= '9') || c == '.';
+}
+constexpr bool di_cifre(char c) {
+  return c >= '0' && c <= '9';
+}
+constexpr Classe TOKEN = classe_di(di_token);
+constexpr Classe INDIRIZZO_IP = classe_di(di_indirizzo_ip);
+constexpr Classe CIFRE = classe_di(di_cifre);
+
+// The shortest matches: a vendor token (its shortest form, "xoxb-" and ten characters), a long
+// token, an IPv4 address, a digit run.
+constexpr std::size_t MINIMO_TOKEN_FORNITORE = 15;
+constexpr std::size_t MINIMO_TOKEN_LUNGO = 32;
+constexpr std::size_t MINIMO_IPV4 = 7;
+constexpr std::size_t MINIMO_CIFRE = 8;
+
 std::vector<ResidualFinding> token(std::string_view testo, Raccolta& raccolta) {
   std::vector<ResidualFinding> trovati;
   Raccolta locale(trovati);
-  for (const Match& m : raccolta.tutte(token_fornitore(), testo)) {
+  for (const Match& m :
+       tutte_nelle_serie(token_fornitore(), testo, MINIMO_TOKEN_FORNITORE, TOKEN, raccolta)) {
     locale.aggiungi(KIND_TOKEN, std::string(testo.substr(m.start(), m.end() - m.start())), m.start(), m.end(),
                     SEVERITA_BLOCCO);
   }
   constexpr std::size_t FINESTRA = 40;
-  for (const Match& m : raccolta.tutte(token_lungo(), testo)) {
+  for (const Match& m : tutte_nelle_serie(token_lungo(), testo, MINIMO_TOKEN_LUNGO, TOKEN, raccolta)) {
     const std::string_view valore = testo.substr(m.start(), m.end() - m.start());
     if (raccolta.trova(token_fornitore(), valore)) continue;
     const std::size_t inizio =
@@ -179,14 +310,12 @@ std::vector<std::string> find_malformed_placeholders(std::string_view testo) {
       ++i;
       continue;
     }
-    const std::size_t k = std::min(testo.find_first_of("[]", i + 1), testo.size());
+    // The next bracket; find_first_of would search the set once per byte.
+    std::size_t k = i + 1;
+    while (k < testo.size() && testo[k] != '[' && testo[k] != ']') ++k;
     if (k < testo.size() && testo[k] == ']') {
       const std::string_view interno = testo.substr(i + 1, k - i - 1);
-      // A search over a label of at most a few dozen bytes cannot reach its limit; an error
-      // would only mean the bracket gets reported.
-      const auto forma =
-          interno.empty() ? std::expected<bool, PatternError>(false) : forma_etichetta().trova(interno);
-      if (!forma.value_or(false)) riporta(testo.substr(i, k - i + 1));
+      if (!forma_di_etichetta(interno)) riporta(testo.substr(i, k - i + 1));
     } else {
       std::size_t fine_sequenza = i + 1;
       while (fine_sequenza < k) {
@@ -222,7 +351,7 @@ LeakScanResult scan_before_export(std::string_view testo, const MotoreRegole& mo
     raccolta.aggiungi(kind, entita.original_value, entita.start, entita.end, severita);
   }
 
-  for (const Match& m : raccolta.tutte(ipv4(), testo)) {
+  for (const Match& m : tutte_nelle_serie(ipv4(), testo, MINIMO_IPV4, INDIRIZZO_IP, raccolta)) {
     const std::string_view indirizzo = testo.substr(m.start(), m.end() - m.start());
     if (parti_ipv4_valide(indirizzo)) {
       raccolta.aggiungi(KIND_IP, std::string(indirizzo), m.start(), m.end(), SEVERITA_AVVISO);
@@ -239,7 +368,7 @@ LeakScanResult scan_before_export(std::string_view testo, const MotoreRegole& mo
     if (!coperto) risultato.findings.push_back(std::move(f));
   }
 
-  for (const Match& m : raccolta.tutte(cifre(), testo)) {
+  for (const Match& m : tutte_nelle_serie(cifre(), testo, MINIMO_CIFRE, CIFRE, raccolta)) {
     raccolta.aggiungi(KIND_CIFRE, std::string(testo.substr(m.start(), m.end() - m.start())), m.start(),
                       m.end(), SEVERITA_AVVISO);
   }

@@ -55,6 +55,9 @@ TEST(SegnapostiAlterati, Tabella) {
       {"[Metadati del documento]", {"[Metadati del documento]"}},
       {"[Testo eliminato nelle revisioni]", {"[Testo eliminato nelle revisioni]"}},
       {"[CODICE_FISCALE_2] [PERSONA] [PERSONA_12]", {}},
+      // capitals and "_", then at most one "_" and digits to the end
+      {"[A_1_2] [_1] [A_] [A1] [_] [__1] [A_01] [A_1\n] [_A_7] [AB__3]",
+       {"[A_1_2]", "[_1]", "[A1]", "[A_1\n]"}},
       {"[città] x [città] y [città]", {"[città]"}},  // reported once
       {"[", {"["}},
       {"][[EMAIL_1]", {"["}},
@@ -102,6 +105,10 @@ TEST(Scansione, PassateProprieConMotoreVuoto) {
       {"AKIA" + std::string(16, 'Z'), {{"ApiKeyOToken", "AKIA" + std::string(16, 'Z'), 0, 20, 2}}},
       {"AKIA" + std::string(17, 'Z'), {}},
       {"xoxb-abcdefghij-x", {{"ApiKeyOToken", "xoxb-abcdefghij-x", 0, 17, 2}}},
+      // inside a longer run, and after shorter runs
+      {"x-sk-" + std::string(25, 'z'), {{"ApiKeyOToken", "sk-" + std::string(25, 'z'), 2, 30, 2}}},
+      {"1.2 3.4.5 10.0.0.1", {{"IndirizzoIP", "10.0.0.1", 10, 18, 1}}},
+      {"1234 12345 123456789", {{"SequenzaNumericaSospetta", "123456789", 11, 20, 1}}},
   };
   for (const Caso& caso : casi) {
     const LeakScanResult r = scan_before_export(caso.testo, nessuna);
@@ -169,13 +176,30 @@ TEST(Scansione, EntitaDelMotore) {
 }
 
 TEST(Scansione, IlMotoreVedeLaCopiaMascherata) {
-  std::string visto;
-  const MotoreRegole spia = [&visto](std::string_view copia) -> detection::rules::RisultatoRegola {
-    visto = std::string(copia);
-    return std::vector<DetectedEntity>{};
+  struct Caso {
+    std::string testo;
+    std::string copia;
   };
-  scan_before_export("a [PERSONA_1] [persona_1] [EMAIL_٣]", spia);
-  EXPECT_EQ(visto, "a" + std::string(13, ' ') + "[persona_1]" + std::string(11, ' '));
+  const Caso casi[] = {
+      {"a [PERSONA_1] [persona_1] [EMAIL_٣]",
+       "a" + std::string(13, ' ') + "[persona_1]" + std::string(11, ' ')},
+      // the number follows the last "_"; capitals, digits and "_" before it
+      {"[A_1] [A__1] [A1_2] [AB_1_2] [X_00]", std::string(35, ' ')},
+      {"[_1] [1_A] [A_] [A_1a] [A_1 ] [A_1\n] [a_1]", "[_1] [1_A] [A_] [A_1a] [A_1 ] [A_1\n] [a_1]"},
+      // digits of other scripts, also after ASCII ones
+      {"[PERSONA_1\u0663] [A_\uff11] [\u00c9_1] [A_\u0663x]",
+       std::string(22, ' ') + "[\u00c9_1] [A_\u0663x]"},
+      {"[[B_2]] [C_3", "[" + std::string(5, ' ') + "] [C_3"},
+  };
+  for (const Caso& caso : casi) {
+    std::string visto;
+    const MotoreRegole spia = [&visto](std::string_view copia) -> detection::rules::RisultatoRegola {
+      visto = std::string(copia);
+      return std::vector<DetectedEntity>{};
+    };
+    scan_before_export(caso.testo, spia);
+    EXPECT_EQ(visto, caso.copia) << caso.testo;
+  }
 }
 
 TEST(Scansione, UnaRicercaInterrottaBlocca) {

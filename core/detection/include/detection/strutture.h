@@ -47,5 +47,8 @@ std::vector<DetectedEntity> integra(std::string_view testo, std::vector<Detected
 // Finds the structured data of the text, cuts the rule findings (taken over) at its labels and
 // merges the structure findings in with `integra`. A pattern limit hit of the detectors is passed on.
 rules::RisultatoRegola aggiungi_strutture(std::string_view testo, std::vector<DetectedEntity> regole);
+// The same with the structured data already found.
+rules::RisultatoRegola aggiungi_strutture(std::string_view testo, std::vector<DetectedEntity> regole,
+                                          Strutture strutture);
 
 }  // namespace mirvessa::detection::strutture

@@ -117,21 +117,27 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_ci
   return trovate;
 }
 
-RisultatoRegola find_cap(std::string_view testo) {
+RisultatoCompatto find_cap_compatte(std::string_view testo) {
   std::vector<pattern::Match> vuote;
   auto candidati = prefiltro::prefiltro_di(cap_regex()).puo_combaciare(*prefiltro::indice_di(testo))
                        ? tutte_dalle_cifre(cap_ancorato(), testo, cinque_cifre)
                        : std::move(vuote);
   if (!candidati) return std::unexpected(std::move(candidati.error()));
-  std::vector<DetectedEntity> trovate;
+  Compatte trovate;
   contesto::RigheDeiCap righe(testo);
   for (const pattern::Match& m : *candidati) {
     if (m.end() - m.start() != LUNGHEZZA_CAP) continue;
     if (!contesto::sembra_un_cap(testo, m.start(), m.end(), righe)) continue;
-    trovate.push_back(nuova_regola(testo, m.start(), m.end(), "cap", trovate.size(), EntityCategory::Cap,
-                                   ConfidenceLevel::High, false));
+    trovate.aggiungi(m.start(), m.end(), "cap", trovate.size(), EntityCategory::Cap, ConfidenceLevel::High,
+                     false);
   }
   return trovate;
+}
+
+RisultatoRegola find_cap(std::string_view testo) {
+  RisultatoCompatto trovate = find_cap_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::cap

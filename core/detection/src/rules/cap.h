@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 #include "shared_types/pattern.h"
 
@@ -40,5 +41,7 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_ci
 // The accepted postal codes in text order: ids "cap_<n>", placeholders "[CAP_<n+1>]", category
 // Cap, High, never validated.
 RisultatoRegola find_cap(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_cap_compatte(std::string_view testo);
 
 }  // namespace mirvessa::detection::rules::cap

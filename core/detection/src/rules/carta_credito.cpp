@@ -102,15 +102,14 @@ bool numero_di_carta(std::string_view cifre) {
          validate_luhn(cifre);
 }
 
-void aggiungi(std::vector<DetectedEntity>& trovate, std::string_view testo, std::size_t inizio,
-              std::size_t fine, bool validato) {
-  trovate.push_back(nuova_regola(testo, inizio, fine, "cc", trovate.size(), EntityCategory::CartaCredito,
-                                 ConfidenceLevel::High, validato));
+void aggiungi(Compatte& trovate, std::size_t inizio, std::size_t fine, bool validato) {
+  trovate.aggiungi(inizio, fine, "cc", trovate.size(), EntityCategory::CartaCredito, ConfidenceLevel::High,
+                   validato);
 }
 
 // Free grouping: the match may carry an expiry date or a security code after the number, so the
 // longest run of leading groups that makes a card number is taken.
-void gruppi_liberi(std::string_view testo, const pattern::Match& m, std::vector<DetectedEntity>& trovate) {
+void gruppi_liberi(std::string_view testo, const pattern::Match& m, Compatte& trovate) {
   struct Gruppo {
     std::size_t fine;
     std::size_t cifre;  // digits from the match start to the end of this group
@@ -125,7 +124,7 @@ void gruppi_liberi(std::string_view testo, const pattern::Match& m, std::vector<
   for (std::size_t k = gruppi.size(); k >= 3; --k) {
     const std::size_t fine = gruppi[k - 1].fine;
     if (numero_di_carta(cifre_ascii(testo.substr(m.start(), fine - m.start())))) {
-      aggiungi(trovate, testo, m.start(), fine, true);
+      aggiungi(trovate, m.start(), fine, true);
       return;
     }
   }
@@ -182,8 +181,8 @@ bool validate_luhn(std::string_view testo) {
   return posizione > 0 && somma % 10 == 0;
 }
 
-RisultatoRegola find_carta_credito(std::string_view testo) {
-  std::vector<DetectedEntity> trovate;
+RisultatoCompatto find_carta_credito_compatte(std::string_view testo) {
+  Compatte trovate;
   const auto tutte = [&](const pattern::Pattern& p, bool (*prova)(std::string_view, const cap::SerieDiCifre&))
       -> std::expected<std::vector<pattern::Match>, pattern::PatternError> {
     if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) {
@@ -203,7 +202,7 @@ RisultatoRegola find_carta_credito(std::string_view testo) {
   if (!raggruppati) return std::unexpected(std::move(raggruppati.error()));
   for (const pattern::Match& m : *raggruppati) {
     if (numero_di_carta(cifre_ascii(testo.substr(m.start(), m.end() - m.start())))) {
-      aggiungi(trovate, testo, m.start(), m.end(), true);
+      aggiungi(trovate, m.start(), m.end(), true);
     }
   }
 
@@ -212,9 +211,15 @@ RisultatoRegola find_carta_credito(std::string_view testo) {
   for (const pattern::Match& m : *sequenze) {
     const std::size_t lunghezza = m.end() - m.start();
     if (lunghezza < CIFRE_MINIME || lunghezza > CIFRE_MASSIME) continue;
-    aggiungi(trovate, testo, m.start(), m.end(), validate_luhn(testo.substr(m.start(), lunghezza)));
+    aggiungi(trovate, m.start(), m.end(), validate_luhn(testo.substr(m.start(), lunghezza)));
   }
   return trovate;
+}
+
+RisultatoRegola find_carta_credito(std::string_view testo) {
+  RisultatoCompatto trovate = find_carta_credito_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::carta_credito

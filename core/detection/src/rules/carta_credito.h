@@ -7,6 +7,7 @@
 #include <span>
 #include <string_view>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 
 namespace mirvessa::detection::rules::carta_credito {
@@ -18,6 +19,8 @@ std::span<const std::string_view> parole_carta();
 // ids "cc_<n>" over all three, placeholders "[CARTA_CREDITO_<n+1>]", confidence High. The same
 // number may come from two passes; the engine's overlap resolution keeps one.
 RisultatoRegola find_carta_credito(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_carta_credito_compatte(std::string_view testo);
 
 // Whether the leading digits belong to a known card network.
 bool prefisso_di_circuito(std::string_view cifre);

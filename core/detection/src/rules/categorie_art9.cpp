@@ -384,7 +384,8 @@ std::vector<std::string> sorgenti_delle_ricerche() {
 }
 
 const Ricerche& ricerche() {
-  static const Ricerche RICERCHE = [] {
+  // Never destroyed: taking the table apart at exit would cost more than a scan of a short text.
+  static const Ricerche& RICERCHE = *new Ricerche([] {
     std::vector<std::string> sorgenti = sorgenti_delle_ricerche();
     ancorata::PostiDiInizio posti(sorgenti);
     Ricerche r{std::move(sorgenti), {}, {}, std::move(posti), nullptr};
@@ -395,7 +396,7 @@ const Ricerche& ricerche() {
     const auto del_gene = std::find(r.sorgenti.begin(), r.sorgenti.end(), "(?i)" + std::string(CUE_DEL_GENE));
     if (del_gene != r.sorgenti.end()) r.del_gene = static_cast<std::size_t>(del_gene - r.sorgenti.begin());
     return r;
-  }();
+  }());
   return RICERCHE;
 }
 

@@ -355,8 +355,8 @@ class InizioPossibile {
   std::size_t serie_;
 };
 
-RisultatoRegola find_codice_fiscale(std::string_view testo) {
-  std::vector<DetectedEntity> trovati;
+RisultatoCompatto find_codice_fiscale_compatte(std::string_view testo) {
+  Compatte trovati;
   InizioPossibile inizio_possibile(testo);
   std::size_t pos = 0;
   while (pos < testo.size()) {
@@ -385,11 +385,17 @@ RisultatoRegola find_codice_fiscale(std::string_view testo) {
       pos = utf8::avanza(testo, inizio);
       continue;
     }
-    trovati.push_back(nuova_regola(testo, inizio, fine, "cf", trovati.size(), EntityCategory::CodiceFiscale,
-                                   ConfidenceLevel::High, tipo != 3));
+    trovati.aggiungi(inizio, fine, "cf", trovati.size(), EntityCategory::CodiceFiscale, ConfidenceLevel::High,
+                     tipo != 3);
     pos = fine;
   }
   return trovati;
+}
+
+RisultatoRegola find_codice_fiscale(std::string_view testo) {
+  RisultatoCompatto trovati = find_codice_fiscale_compatte(testo);
+  if (!trovati) return std::unexpected(std::move(trovati.error()));
+  return std::move(*trovati).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::codice_fiscale

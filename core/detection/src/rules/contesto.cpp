@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
+#include <cstdint>
 #include <cstring>
+#include <string>
 
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -186,19 +189,73 @@ bool meta_carattere(char c) {
 
 }  // namespace
 
+namespace {
+
+constexpr std::uint64_t OGNI_BYTE = 0x0101010101010101ULL;
+constexpr std::uint64_t BIT_ALTI = 0x80 * OGNI_BYTE;
+
+// The high bit of each byte of `otto` that is `soglia` or more; requires bytes below 0x80.
+constexpr std::uint64_t almeno(std::uint64_t otto, unsigned soglia) {
+  return (otto + (0x80 - soglia) * OGNI_BYTE) & BIT_ALTI;
+}
+
+// The high bit of each byte of `otto` that is 0; requires bytes below 0x80.
+constexpr std::uint64_t zeri(std::uint64_t otto) {
+  return ~(((otto & ~BIT_ALTI) + ~BIT_ALTI) | otto) & BIT_ALTI;
+}
+
+// The lower case of the letters from U+00C0 to U+017F (the accented Latin letters), worked out once
+// when a comparison first meets one: the library is asked once per letter, not once per occurrence.
+constexpr char32_t PRIMA_LATINA = 0xC0;
+constexpr char32_t DOPO_LE_LATINE = 0x180;
+const std::string& minuscola_latina(char32_t c) {
+  static const std::array<std::string, DOPO_LE_LATINE - PRIMA_LATINA> MINUSCOLE = [] {
+    std::array<std::string, DOPO_LE_LATINE - PRIMA_LATINA> minuscole;
+    for (char32_t lettera = PRIMA_LATINA; lettera < DOPO_LE_LATINE; ++lettera) {
+      std::string scritta;
+      utf8::aggiungi(scritta, lettera);
+      minuscole[lettera - PRIMA_LATINA] = unicode::minuscolo(scritta);
+    }
+    return minuscole;
+  }();
+  return MINUSCOLE[c - PRIMA_LATINA];
+}
+
+}  // namespace
+
 std::string per_confronto(std::string_view testo) {
-  std::string risultato;
-  risultato.reserve(testo.size());
+  // Written in place: an ASCII byte gives at most one byte, and the room left is kept at least
+  // the rest of the text, grown where a character's lower case is longer than the character.
+  std::string risultato(testo.size(), '\0');
+  std::size_t scritti = 0;
   bool in_spazio = false;
   for (std::size_t pos = 0; pos < testo.size();) {
+    // Eight ASCII bytes at a time where none is white space but single blanks (none right after
+    // white space): capitals to lower case, the rest as it is.
+    if (std::endian::native == std::endian::little && testo.size() - pos >= sizeof(std::uint64_t)) {
+      std::uint64_t otto = 0;
+      std::memcpy(&otto, testo.data() + pos, sizeof otto);
+      const std::uint64_t blank = zeri(otto ^ (' ' * OGNI_BYTE));
+      constexpr std::uint64_t PRIMO = 0x80;
+      if ((otto & BIT_ALTI) == 0 && (almeno(otto, 0x09) & ~almeno(otto, 0x0E)) == 0 &&
+          (blank & (blank << 8)) == 0 && !(in_spazio && (blank & PRIMO) != 0)) {
+        const std::uint64_t maiuscole = almeno(otto, 'A') & ~almeno(otto, 'Z' + 1);
+        otto |= maiuscole >> 2;
+        std::memcpy(risultato.data() + scritti, &otto, sizeof otto);
+        pos += sizeof otto;
+        scritti += sizeof otto;
+        in_spazio = (blank >> 63) != 0;
+        continue;
+      }
+    }
     const unsigned char byte = static_cast<unsigned char>(testo[pos]);
     if (byte < 0x80) {
       const bool spazio = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
       if (spazio) {
-        if (!in_spazio) risultato.push_back(' ');
+        if (!in_spazio) risultato[scritti++] = ' ';
       } else {
-        risultato.push_back(byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a')
-                                                       : static_cast<char>(byte));
+        risultato[scritti++] =
+            byte >= 'A' && byte <= 'Z' ? static_cast<char>(byte - 'A' + 'a') : static_cast<char>(byte);
       }
       in_spazio = spazio;
       ++pos;
@@ -207,15 +264,27 @@ std::string per_confronto(std::string_view testo) {
     std::size_t lunghezza = 0;
     const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
     if (unicode::spazio(c)) {
-      if (!in_spazio) risultato.push_back(' ');
+      if (!in_spazio) risultato[scritti++] = ' ';
       in_spazio = true;
-    } else {
-      // One character at a time: each is replaced by its own mapping.
-      risultato += unicode::minuscolo(testo.substr(pos, lunghezza));
-      in_spazio = false;
+      pos += lunghezza;
+      continue;
     }
+    // One character at a time: each is replaced by its own mapping.
+    std::string propria;
+    const std::string* minuscola = &propria;
+    if (c >= PRIMA_LATINA && c < DOPO_LE_LATINE && lunghezza == 2) {
+      minuscola = &minuscola_latina(c);
+    } else {
+      propria = unicode::minuscolo(testo.substr(pos, lunghezza));
+    }
+    in_spazio = false;
     pos += lunghezza;
+    const std::size_t serve = scritti + minuscola->size() + (testo.size() - pos);
+    if (serve > risultato.size()) risultato.resize(std::max(serve, risultato.size() + risultato.size() / 2));
+    std::memcpy(risultato.data() + scritti, minuscola->data(), minuscola->size());
+    scritti += minuscola->size();
   }
+  risultato.resize(scritti);
   return risultato;
 }
 

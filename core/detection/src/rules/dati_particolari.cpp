@@ -477,24 +477,86 @@ struct RigaCercata {
 
 // The label rows and the clinical forms as the search uses them, compiled when first needed.
 const std::deque<RigaCercata>& etichette_cercate() {
-  static const std::deque<RigaCercata> RIGHE = [] {
+  // Never destroyed: taking the table apart at exit would cost more than a scan of a short text.
+  static const std::deque<RigaCercata>& RIGHE = *new std::deque<RigaCercata>([] {
     std::deque<RigaCercata> righe;
     for (const SorgenteEtichetta& riga : sorgenti_etichette()) {
       righe.emplace_back(riga, riga.fissa ? ETICHETTA_VALIDA : std::string_view{});
     }
     return righe;
-  }();
+  }());
   return RIGHE;
 }
 
 const std::deque<Ricerca>& forme_cercate() {
-  static const std::deque<Ricerca> FORME = [] {
+  // Never destroyed: taking the table apart at exit would cost more than a scan of a short text.
+  static const std::deque<Ricerca>& FORME = *new std::deque<Ricerca>([] {
     std::deque<Ricerca> forme;
     for (const std::string_view sorgente : FORME_CLINICHE)
       forme.emplace_back(std::string(sorgente), FORMA_VALIDA);
     return forme;
+  }());
+  return FORME;
+}
+
+// The clinical forms open with keywords after \b under (?i), which PCRE2 tries at nearly every
+// byte: each form whose beginnings can be read is tried, anchored, only where one of them stands
+// (compiled the first time a text needs it); the others are searched in full.
+struct FormeAncorate {
+  struct Ancorata {
+    std::once_flag compilata;
+    std::optional<pattern::Pattern> modello;
+  };
+  ancorata::PostiDiInizio posti;
+  std::unique_ptr<Ancorata[]> ancorate;
+
+  const pattern::Pattern& ancorata(std::size_t forma) const {
+    Ancorata& a = ancorate[forma];
+    std::call_once(a.compilata, [&] { a.modello = ancorata::ancora(FORME_CLINICHE[forma]); });
+    return *a.modello;
+  }
+};
+
+const FormeAncorate& forme_ancorate() {
+  static const FormeAncorate FORME = [] {
+    std::vector<std::string> sorgenti(std::begin(FORME_CLINICHE), std::end(FORME_CLINICHE));
+    return FormeAncorate{ancorata::PostiDiInizio(sorgenti),
+                         std::make_unique<FormeAncorate::Ancorata[]>(sorgenti.size())};
   }();
   return FORME;
+}
+
+Esito aggiungi_forme_cliniche(Raccolta& lista, std::string_view testo,
+                              const prefiltro::IndiceParole& parole) {
+  const std::deque<Ricerca>& forme = forme_cercate();
+  const FormeAncorate& ancorate = forme_ancorate();
+  std::vector<bool> possibili(forme.size(), false);  // those the words of the text leave possible
+  std::vector<bool> ai_posti(forme.size(), false);
+  for (std::size_t i = 0; i < forme.size(); ++i) {
+    possibili[i] = forme[i].puo_combaciare(parole);
+    ai_posti[i] = possibili[i] && ancorate.posti.ancorabile(i);
+  }
+  std::vector<std::vector<std::size_t>> posti(forme.size());
+  if (std::find(ai_posti.begin(), ai_posti.end(), true) != ai_posti.end()) {
+    posti = ancorate.posti.posti(testo, ai_posti);
+  }
+  for (std::size_t i = 0; i < forme.size(); ++i) {
+    if (!possibili[i]) continue;
+    if (!ai_posti[i]) {
+      if (Esito e = aggiungi_corrispondenze(lista, testo, forme[i], parole, EntityCategory::Patologia); !e) {
+        return std::unexpected(std::move(e.error()));
+      }
+      continue;
+    }
+    auto corrispondenze =
+        ancorata::tutte_dove(*forme[i].modello(), ancorate.ancorata(i), testo, ancorata::dai_posti(posti[i]));
+    if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
+    for (const pattern::Match& m : *corrispondenze) {
+      if (const std::optional<pattern::Intervallo> span = m.gruppo(0))
+        lista.aggiungi(*span, testo, EntityCategory::Patologia);
+    }
+  }
+  return {};
 }
 
 // The health words grouped by their first byte, and those that must be searched one by one: a
@@ -778,11 +840,8 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  for (const Ricerca& forma : forme_cercate()) {
-    if (Esito e = aggiungi_corrispondenze(lista, testo, forma, parole, EntityCategory::Patologia); !e) {
-      return std::unexpected(std::move(e.error()));
-    }
-  }
+  if (Esito e = aggiungi_forme_cliniche(lista, testo, parole); !e)
+    return std::unexpected(std::move(e.error()));
   if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca<MESE_DI_GRAVIDANZA>(), parole,
                                         EntityCategory::Patologia);
       !e) {

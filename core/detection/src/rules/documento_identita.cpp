@@ -275,13 +275,10 @@ const std::array<RegolaDiForma, 6> REGOLE_DI_FORMA{{
     {riga_mrz, {}, EntityCategory::CartaIdentita},
 }};
 
-void aggiungi(std::vector<DetectedEntity>& trovate, Occupati& occupati, std::string_view testo,
-              const pattern::Match& m, EntityCategory categoria) {
+void aggiungi(Compatte& trovate, Occupati& occupati, const pattern::Match& m, EntityCategory categoria) {
   occupati.aggiungi(m.start(), m.end());
-  DetectedEntity e = nuova_regola(testo, m.start(), m.end(), "doc_id", trovate.size(), categoria,
-                                  ConfidenceLevel::High, false);
-  e.placeholder.reset();
-  trovate.push_back(std::move(e));
+  trovate.aggiungi_senza_segnaposto(m.start(), m.end(), "doc_id", trovate.size(), categoria,
+                                    ConfidenceLevel::High, false);
 }
 
 // The category of the first document label close before the number, if any.
@@ -308,8 +305,8 @@ std::span<const EtichettaDocumento> etichette_documento() {
   return ETICHETTE_DOCUMENTO;
 }
 
-RisultatoRegola find_documento_identita(std::string_view testo) {
-  std::vector<DetectedEntity> trovate;
+RisultatoCompatto find_documento_identita_compatte(std::string_view testo) {
+  Compatte trovate;
   Occupati occupati;
 
   const std::vector<std::size_t> sigle = ancorata::posti_di_sigla(testo);
@@ -317,7 +314,7 @@ RisultatoRegola find_documento_identita(std::string_view testo) {
   if (!numeri) return std::unexpected(std::move(numeri.error()));
   for (const pattern::Match& m : *numeri) {
     if (const std::optional<EntityCategory> categoria = categoria_annunciata(testo, m.start())) {
-      aggiungi(trovate, occupati, testo, m, *categoria);
+      aggiungi(trovate, occupati, m, *categoria);
     }
   }
 
@@ -337,10 +334,16 @@ RisultatoRegola find_documento_identita(std::string_view testo) {
           !contesto::annunciato_come(testo, m.start(), FINESTRA_ETICHETTA, regola.etichette)) {
         continue;
       }
-      aggiungi(trovate, occupati, testo, m, regola.categoria);
+      aggiungi(trovate, occupati, m, regola.categoria);
     }
   }
   return trovate;
+}
+
+RisultatoRegola find_documento_identita(std::string_view testo) {
+  RisultatoCompatto trovate = find_documento_identita_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::documento_identita

@@ -10,6 +10,7 @@
 #include <span>
 #include <string_view>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 
 namespace mirvessa::detection::rules::documento_identita {
@@ -25,5 +26,7 @@ std::span<const EtichettaDocumento> etichette_documento();
 // Labelled numbers in text order, then the shaped numbers rule by rule, each in text order; ids
 // "doc_id_<n>" over all of them, High, never validated, no proposed placeholder.
 RisultatoRegola find_documento_identita(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_documento_identita_compatte(std::string_view testo);
 
 }  // namespace mirvessa::detection::rules::documento_identita

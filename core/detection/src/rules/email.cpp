@@ -138,13 +138,11 @@ const pattern::Pattern& email_offuscata() {
   return EMAIL_OFFUSCATA;
 }
 
-DetectedEntity nuova(std::string_view testo, const pattern::Match& m, EntityCategory categoria,
-                     std::string_view prefisso, std::string_view etichetta, bool in_chiaro, std::size_t n) {
-  DetectedEntity e = nuova_regola(testo, m.start(), m.end(), prefisso, n, categoria,
-                                  in_chiaro ? ConfidenceLevel::High : ConfidenceLevel::Medium, in_chiaro);
+void nuova(Compatte& trovate, const pattern::Match& m, EntityCategory categoria, std::string_view prefisso,
+           std::string_view etichetta, bool in_chiaro) {
   // A certified address proposes its own label, not the one it shares with plain e-mail.
-  e.placeholder = fmt::format("[{}_{}]", etichetta, n + 1);
-  return e;
+  trovate.aggiungi(m.start(), m.end(), prefisso, trovate.size(), categoria,
+                   in_chiaro ? ConfidenceLevel::High : ConfidenceLevel::Medium, in_chiaro, etichetta);
 }
 
 // "<id@host>" after Message-ID:, In-Reply-To: or References: names a message, not a person.
@@ -339,8 +337,8 @@ bool is_pec(std::string_view indirizzo) {
   return false;
 }
 
-RisultatoRegola find_email(std::string_view testo) {
-  std::vector<DetectedEntity> trovate;
+RisultatoCompatto find_email_compatte(std::string_view testo) {
+  Compatte trovate;
   Occupati occupati;
 
   auto corrispondenze = semplici(testo);
@@ -349,7 +347,7 @@ RisultatoRegola find_email(std::string_view testo) {
     const std::string_view valore = testo.substr(m.start(), m.end() - m.start());
     if (is_pec(valore) || identificativo_di_messaggio(testo, m)) continue;
     occupati.aggiungi(m.start(), m.end());
-    trovate.push_back(nuova(testo, m, EntityCategory::Email, "email", "EMAIL", true, trovate.size()));
+    nuova(trovate, m, EntityCategory::Email, "email", "EMAIL", true);
   }
 
   auto offuscate = ha_varianti_di_ascii(testo) ? prefiltro::tutte_filtrate(email_offuscata(), testo)
@@ -358,20 +356,32 @@ RisultatoRegola find_email(std::string_view testo) {
   for (const pattern::Match& m : *offuscate) {
     if (occupati.sovrappone(m.start(), m.end())) continue;
     occupati.aggiungi(m.start(), m.end());
-    trovate.push_back(nuova(testo, m, EntityCategory::Email, "email", "EMAIL", false, trovate.size()));
+    nuova(trovate, m, EntityCategory::Email, "email", "EMAIL", false);
   }
   return trovate;
 }
 
-RisultatoRegola find_pec(std::string_view testo) {
+RisultatoCompatto find_pec_compatte(std::string_view testo) {
   auto corrispondenze = semplici(testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
-  std::vector<DetectedEntity> trovate;
+  Compatte trovate;
   for (const pattern::Match& m : *corrispondenze) {
     if (!is_pec(testo.substr(m.start(), m.end() - m.start()))) continue;
-    trovate.push_back(nuova(testo, m, EntityCategory::Pec, "pec", "PEC", true, trovate.size()));
+    nuova(trovate, m, EntityCategory::Pec, "pec", "PEC", true);
   }
   return trovate;
+}
+
+RisultatoRegola find_email(std::string_view testo) {
+  RisultatoCompatto trovate = find_email_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
+}
+
+RisultatoRegola find_pec(std::string_view testo) {
+  RisultatoCompatto trovate = find_pec_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::email

@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 
 namespace mirvessa::detection::rules::email {
@@ -15,9 +16,13 @@ namespace mirvessa::detection::rules::email {
 // (not validated, Medium), each in text order: ids "email_<n>", placeholders "[EMAIL_<n+1>]".
 // PEC addresses and message identifiers in mail headers are left out.
 RisultatoRegola find_email(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_email_compatte(std::string_view testo);
 
 // The PEC addresses in text order: ids "pec_<n>", placeholders "[PEC_<n+1>]", validated, High.
 RisultatoRegola find_pec(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_pec_compatte(std::string_view testo);
 
 // True when the domain (after the first "@", up to the next one) holds "pec" in any case.
 bool is_pec(std::string_view indirizzo);

@@ -117,9 +117,9 @@ std::optional<int> resto_mod97(std::string_view compatto) {
   return resto;
 }
 
-DetectedEntity nuova_iban(std::string_view testo, std::size_t inizio, std::size_t fine, bool validato,
-                          std::size_t n) {
-  return nuova_regola(testo, inizio, fine, "iban", n, EntityCategory::Iban, ConfidenceLevel::High, validato);
+void nuova_iban(Compatte& trovate, std::size_t inizio, std::size_t fine, bool validato) {
+  trovate.aggiungi(inizio, fine, "iban", trovate.size(), EntityCategory::Iban, ConfidenceLevel::High,
+                   validato);
 }
 
 // A full stop closing a sentence inside the candidate means it runs on into the next sentence.
@@ -182,6 +182,48 @@ std::vector<std::size_t> posti_italiani(std::string_view testo) {
   return posti;
 }
 
+namespace {
+
+// Whether the groups of the foreign pattern, `(?:[ \x{a0}]?[A-Z0-9]{1,4}){3,9}\b`, can match from
+// `pos`. A group ends with a capital or a digit and \b holds after one only before a character that
+// is no word character, so the match ends where a run of capitals and digits does, and it holds
+// the runs up to there, each after one blank: it can end after a run when the runs so far hold at
+// least three characters and fit nine groups of four. Past a character that is not ASCII the
+// boundary is left to the pattern. Without this, a run glued to a lower-case word ("IT60X0542…56che",
+// a stitched line) made the pattern try every way of cutting the run into groups.
+bool gruppi_esteri_possibili(std::string_view testo, std::size_t pos) {
+  constexpr std::size_t GRUPPI = 9;
+  constexpr std::size_t PER_GRUPPO = 4;
+  constexpr std::size_t MINIMO = 3;
+  constexpr std::string_view SPAZIO_UNIFICATORE = "\u00A0";
+  std::size_t caratteri = 0;
+  std::size_t gruppi_minimi = 0;
+  while (true) {
+    if (pos < testo.size() && testo[pos] == ' ') {
+      ++pos;
+    } else if (testo.substr(pos, SPAZIO_UNIFICATORE.size()) == SPAZIO_UNIFICATORE) {
+      pos += SPAZIO_UNIFICATORE.size();
+    }
+    std::size_t serie = 0;
+    while (pos < testo.size() && caratteri + serie <= GRUPPI * PER_GRUPPO &&
+           (cifra_ascii(testo[pos]) || maiuscola_ascii(testo[pos]))) {
+      ++pos;
+      ++serie;
+    }
+    if (serie == 0) return false;
+    caratteri += serie;
+    gruppi_minimi += (serie + PER_GRUPPO - 1) / PER_GRUPPO;
+    if (gruppi_minimi > GRUPPI) return false;
+    if (pos >= testo.size()) return caratteri >= MINIMO;
+    const auto dopo = static_cast<unsigned char>(testo[pos]);
+    const bool confine = dopo >= 0x80 || !(alfanumerico_ascii(testo[pos]) || testo[pos] == '_');
+    if (confine && caratteri >= MINIMO) return true;
+    if (testo[pos] != ' ' && !testo.substr(pos).starts_with(SPAZIO_UNIFICATORE)) return false;
+  }
+}
+
+}  // namespace
+
 std::vector<std::size_t> posti_esteri(std::string_view testo) {
   constexpr std::size_t LETTERE_PAESE = 2;
   // A \d is an ASCII digit or a character that is not ASCII, whose first byte is from 0xC0 up.
@@ -195,7 +237,12 @@ std::vector<std::size_t> posti_esteri(std::string_view testo) {
     if (!ancorata::puo_iniziare_parola(testo, inizio)) return;
     // Past a digit that is not ASCII the shape is left to the pattern.
     const std::size_t cifra = inizio + LETTERE_PAESE;
-    if (!cifra_ascii(testo[cifra]) || forse_cifra(cifra + 1)) posti.push_back(inizio);
+    if (!cifra_ascii(testo[cifra])) {
+      posti.push_back(inizio);
+    } else if (forse_cifra(cifra + 1) &&
+               (!cifra_ascii(testo[cifra + 1]) || gruppi_esteri_possibili(testo, cifra + 2))) {
+      posti.push_back(inizio);
+    }
   };
   const auto candidato = [&](std::size_t pos) {
     return maiuscola_ascii(testo[pos]) && maiuscola_ascii(testo[pos + 1]) && forse_cifra(pos + LETTERE_PAESE);
@@ -256,8 +303,8 @@ bool validate_iban_checksum(std::string_view candidato) {
   return resto_mod97(compatto) == 1;
 }
 
-RisultatoRegola find_iban(std::string_view testo) {
-  std::vector<DetectedEntity> trovate;
+RisultatoCompatto find_iban_compatte(std::string_view testo) {
+  Compatte trovate;
   Occupati occupati;
 
   auto italiani = ancorata::tutte_sui_posti(iban_regex(), iban_ancorata, testo, posti_italiani);
@@ -269,7 +316,7 @@ RisultatoRegola find_iban(std::string_view testo) {
     bool validato = validate_iban_checksum(compatto);
     if (!validato && compatto.size() == LUNGHEZZA_IBAN_ITALIANO) validato = valida_dopo_riparazione(compatto);
     occupati.aggiungi(m.start(), m.end());
-    trovate.push_back(nuova_iban(testo, m.start(), m.end(), validato, trovate.size()));
+    nuova_iban(trovate, m.start(), m.end(), validato);
   }
 
   auto esteri = ancorata::tutte_sui_posti(iban_estero(), iban_estero_ancorata, testo, posti_esteri);
@@ -290,9 +337,15 @@ RisultatoRegola find_iban(std::string_view testo) {
     if (raccolti.size() < *lunghezza) continue;
     if (resto_mod97(raccolti) != 1) continue;
     occupati.aggiungi(m.start(), fine);
-    trovate.push_back(nuova_iban(testo, m.start(), fine, true, trovate.size()));
+    nuova_iban(trovate, m.start(), fine, true);
   }
   return trovate;
+}
+
+RisultatoRegola find_iban(std::string_view testo) {
+  RisultatoCompatto trovate = find_iban_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::iban

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 
 namespace mirvessa::detection::rules::iban {
@@ -18,6 +19,8 @@ namespace mirvessa::detection::rules::iban {
 // (only those that pass the mod-97 check): ids "iban_<n>" over both, placeholders
 // "[IBAN_<n+1>]", confidence High.
 RisultatoRegola find_iban(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_iban_compatte(std::string_view testo);
 
 // The mod-97 check of an Italian IBAN after dropping spaces and "-": false unless 27 bytes
 // starting with "IT" and made of ASCII digits and upper-case letters.

@@ -197,19 +197,16 @@ pattern::Intervallo estendi_ai_gruppi_vicini(std::string_view finestra, pattern:
 
 // The findings of one call with the spans they take.
 struct Elenco {
-  std::vector<DetectedEntity> trovate;
+  Compatte trovate;
   Occupati occupati;
 };
 
 // Appends the finding unless it overlaps one already in the list.
-void aggiungi(Elenco& elenco, std::string_view testo, std::size_t inizio, std::size_t fine,
-              EntityCategory categoria) {
+void aggiungi(Elenco& elenco, std::size_t inizio, std::size_t fine, EntityCategory categoria) {
   if (elenco.occupati.sovrappone(inizio, fine)) return;
   elenco.occupati.aggiungi(inizio, fine);
-  DetectedEntity e = nuova_regola(testo, inizio, fine, "idpers", elenco.trovate.size(), categoria,
-                                  ConfidenceLevel::High, false);
-  e.placeholder.reset();
-  elenco.trovate.push_back(std::move(e));
+  elenco.trovate.aggiungi_senza_segnaposto(inizio, fine, "idpers", elenco.trovate.size(), categoria,
+                                           ConfidenceLevel::High, false);
 }
 
 // The text after a label where its value may stand.
@@ -243,8 +240,7 @@ void valore_dopo_etichetta(Elenco& elenco, std::string_view testo, std::size_t f
     if (segnaposto) return;
     if (const std::optional<pattern::Intervallo> valore =
             valuta(finestra, inizio, pos, regola.valori_puntati)) {
-      aggiungi(elenco, testo, fine_etichetta + valore->inizio, fine_etichetta + valore->fine,
-               regola.categoria);
+      aggiungi(elenco, fine_etichetta + valore->inizio, fine_etichetta + valore->fine, regola.categoria);
       return;
     }
   }
@@ -364,7 +360,8 @@ std::vector<std::string> sorgenti_delle_regole() {
 }
 
 const Ricerche& ricerche() {
-  static const Ricerche RICERCHE = [] {
+  // Never destroyed: taking the table apart at exit would cost more than a scan of a short text.
+  static const Ricerche& RICERCHE = *new Ricerche([] {
     std::vector<std::string> sorgenti = sorgenti_delle_regole();
     ancorata::PostiDiInizio posti(sorgenti);
     Ricerche r{std::move(sorgenti), {}, std::move(posti), nullptr, nullptr, nullptr};
@@ -373,7 +370,7 @@ const Ricerche& ricerche() {
     r.ancorate = std::make_unique<Compilato[]>(r.sorgenti.size());
     r.inizi = std::make_unique<IniziLetti[]>(r.sorgenti.size());
     return r;
-  }();
+  }());
   return RICERCHE;
 }
 
@@ -493,18 +490,17 @@ std::expected<std::vector<std::vector<pattern::Match>>, pattern::PatternError> e
   return annunci;
 }
 
-RisultatoRegola find_identificativi_persona(std::string_view testo) {
+RisultatoCompatto find_identificativi_persona_compatte(std::string_view testo) {
   Elenco elenco;
 
   auto profili = prefiltro::tutte_filtrate(url_profilo(), testo);
   if (!profili) return std::unexpected(std::move(profili.error()));
-  for (const pattern::Match& m : *profili)
-    aggiungi(elenco, testo, m.start(), m.end(), EntityCategory::UrlPrivato);
+  for (const pattern::Match& m : *profili) aggiungi(elenco, m.start(), m.end(), EntityCategory::UrlPrivato);
 
   auto mascherati = numeri_mascherati(testo);
   if (!mascherati) return std::unexpected(std::move(mascherati.error()));
   for (const pattern::Intervallo& numero : *mascherati) {
-    aggiungi(elenco, testo, numero.inizio, numero.fine, EntityCategory::ContoCorrente);
+    aggiungi(elenco, numero.inizio, numero.fine, EntityCategory::ContoCorrente);
   }
 
   const std::span<const Regola> tutte_le_regole = regole();
@@ -515,6 +511,12 @@ RisultatoRegola find_identificativi_persona(std::string_view testo) {
       valore_dopo_etichetta(elenco, testo, m.end(), tutte_le_regole[i]);
   }
   return std::move(elenco.trovate);
+}
+
+RisultatoRegola find_identificativi_persona(std::string_view testo) {
+  RisultatoCompatto trovate = find_identificativi_persona_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::identificativi_persona

@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 
 namespace mirvessa::detection::rules::identificativi_persona {
@@ -52,5 +53,7 @@ std::expected<std::vector<std::vector<pattern::Match>>, pattern::PatternError> e
 // ids "idpers_<n>", High, never validated, no proposed placeholder. A value overlapping one
 // already found is not reported again.
 RisultatoRegola find_identificativi_persona(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_identificativi_persona_compatte(std::string_view testo);
 
 }  // namespace mirvessa::detection::rules::identificativi_persona

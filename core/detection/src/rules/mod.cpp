@@ -42,21 +42,18 @@ namespace {
 using rules::RisultatoRegola;
 using Esito = std::expected<void, pattern::PatternError>;
 
-// A finding inside the engine: its span, category and flags, and how its id and proposed
-// placeholder are rebuilt, "<prefisso>_<numero>" and "[<label>_<numero + 1>]" (or none). The value
-// is the text over the span. A finding of another shape is kept whole beside the compact ones.
-struct Compatta {
-  std::size_t inizio = 0;
-  std::size_t fine = 0;
-  std::uint32_t numero = 0;   // the id's number, or the place of the whole finding
-  std::uint8_t prefisso = 0;  // the id's prefix in the run's table, or INTERA
-  EntityCategory categoria = EntityCategory::Nome;
-  ConfidenceLevel confidenza = ConfidenceLevel::Low;
-  bool validata = false;
-  bool con_segnaposto = false;
-};
+using rules::Compatta;
+using rules::Compatte;
+using rules::Scrittura;
 
-constexpr std::uint8_t INTERA = 0xFF;
+using rules::INTERA;
+
+// A compact record marked `INTERA` stands for a finding of another shape, kept whole beside the
+// compact ones: its `numero` is the whole finding's place (a finding held whole takes over a
+// hundred bytes, so the places fit the record's 32 bits).
+std::uint32_t posto_intero(std::size_t posto) {
+  return static_cast<std::uint32_t>(posto);
+}
 
 // Up to this many digits a number is written in a buffer of its own.
 constexpr std::size_t CIFRE_MASSIME = 20;
@@ -71,10 +68,36 @@ std::string_view scritto(std::size_t numero, std::array<char, CIFRE_MASSIME>& bu
 }
 
 // The findings of one run, step by step: each step appends a list of its own, and the lists are
-// merged once, at the end, in the order of the steps.
+// merged once, at the end, in the order of the steps. The ids and placeholders of all lists are
+// written through one table.
 class Raccolta {
  public:
   explicit Raccolta(std::string_view testo) : testo_(testo) {}
+
+  // A step's compact findings, taken over as they are; only their table places are rewritten.
+  void aggiungi(Compatte&& nuove) {
+    std::vector<std::uint16_t> posti;
+    bool uguali = true;
+    for (const Scrittura& s : nuove.scritture()) {
+      const std::uint16_t posto = posto_di(s);
+      uguali = uguali && posto == posti.size();
+      posti.push_back(posto);
+    }
+    std::vector<Compatta> lista = std::move(nuove.elenco());
+    if (!uguali) {
+      for (Compatta& c : lista) {
+        const std::uint16_t nella_lista = c.prefisso;
+        c.prefisso = posti[nella_lista];
+        if (c.prefisso == INTERA) {
+          // The table is full (it never is with the recognisers' handful of prefixes each).
+          DetectedEntity e = rules::intera_da(testo_, c, nuove.scritture()[nella_lista]);
+          c.numero = posto_intero(intere_.size());
+          intere_.push_back(std::move(e));
+        }
+      }
+    }
+    liste_.push_back(std::move(lista));
+  }
 
   // The step's findings, made compact; the strings of the finding are freed as it is read.
   void aggiungi(std::vector<DetectedEntity>&& nuove) {
@@ -114,25 +137,40 @@ class Raccolta {
     return n;
   }
 
-  // Every finding in list order, resolved as `risolvi_sovrapposizioni` does.
-  std::vector<DetectedEntity> risolte();
+  // Every finding in list order, resolved as `risolvi_sovrapposizioni` does; the run's lists are
+  // freed.
+  TrovateCompatte risolte() &&;
 
  private:
+  std::uint16_t posto_di(const Scrittura& s) {
+    if (ultimo_ < scritture_.size() && scritture_[ultimo_] == s) return static_cast<std::uint16_t>(ultimo_);
+    for (std::size_t i = 0; i < scritture_.size(); ++i) {
+      if (scritture_[i] == s) {
+        ultimo_ = i;
+        return static_cast<std::uint16_t>(i);
+      }
+    }
+    if (scritture_.size() >= INTERA) return INTERA;
+    ultimo_ = scritture_.size();
+    scritture_.push_back(s);
+    return static_cast<std::uint16_t>(ultimo_);
+  }
+
   Compatta compatta(DetectedEntity&& e) {
     Compatta c{e.start, e.end, 0, INTERA, e.category, e.confidence, e.deterministically_validated, false};
-    if (const std::optional<std::pair<std::uint8_t, std::uint32_t>> id = id_compatto(e); id) {
+    if (const std::optional<std::pair<std::uint16_t, std::size_t>> id = id_compatto(e); id) {
       c.prefisso = id->first;
-      c.numero = id->second;
+      c.numero = static_cast<std::uint32_t>(id->second);  // nine digits at most
       c.con_segnaposto = e.placeholder.has_value();
       return c;
     }
-    c.numero = static_cast<std::uint32_t>(intere_.size());
+    c.numero = posto_intero(intere_.size());
     intere_.push_back(std::move(e));
     return c;
   }
 
-  // The id's prefix and number, when the finding is of the common shape; nullopt otherwise.
-  std::optional<std::pair<std::uint8_t, std::uint32_t>> id_compatto(const DetectedEntity& e) {
+  // The id's table place and number, when the finding is of the common shape; nullopt otherwise.
+  std::optional<std::pair<std::uint16_t, std::size_t>> id_compatto(const DetectedEntity& e) {
     if (e.source != DetectionSource::DeterministicRule || e.review_status != ReviewStatus::Pending) {
       return std::nullopt;
     }
@@ -144,17 +182,17 @@ class Raccolta {
     if (trattino == std::string::npos || trattino + 1 == e.id.size() || e.id.size() - trattino - 1 > 9) {
       return std::nullopt;
     }
-    std::uint32_t numero = 0;
+    std::size_t numero = 0;
     for (std::size_t i = trattino + 1; i < e.id.size(); ++i) {
       if (e.id[i] < '0' || e.id[i] > '9') return std::nullopt;
-      numero = numero * 10 + static_cast<std::uint32_t>(e.id[i] - '0');
+      numero = numero * 10 + static_cast<std::size_t>(e.id[i] - '0');
     }
     std::array<char, CIFRE_MASSIME> buffer;
     if (scritto(numero, buffer) != std::string_view(e.id).substr(trattino + 1)) return std::nullopt;
     if (e.placeholder) {
       const std::string_view segnaposto = *e.placeholder;
       const std::string_view etichetta = placeholder_label(e.category);
-      const std::string_view successivo = scritto(std::size_t{numero} + 1, buffer);
+      const std::string_view successivo = scritto(numero + 1, buffer);
       if (segnaposto.size() != etichetta.size() + successivo.size() + 3 || segnaposto.front() != '[' ||
           segnaposto.substr(1, etichetta.size()) != etichetta || segnaposto[etichetta.size() + 1] != '_' ||
           segnaposto.substr(etichetta.size() + 2, successivo.size()) != successivo ||
@@ -162,53 +200,15 @@ class Raccolta {
         return std::nullopt;
       }
     }
-    const std::string_view prefisso = std::string_view(e.id).substr(0, trattino);
-    if (ultimo_ < prefissi_.size() && prefissi_[ultimo_] == prefisso) {
-      return std::pair{static_cast<std::uint8_t>(ultimo_), numero};
-    }
-    for (std::size_t i = 0; i < prefissi_.size(); ++i) {
-      if (prefissi_[i] == prefisso) {
-        ultimo_ = i;
-        return std::pair{static_cast<std::uint8_t>(i), numero};
-      }
-    }
-    if (prefissi_.size() >= INTERA) return std::nullopt;
-    ultimo_ = prefissi_.size();
-    prefissi_.emplace_back(prefisso);
-    return std::pair{static_cast<std::uint8_t>(ultimo_), numero};
-  }
-
-  DetectedEntity intera(const Compatta& c) {
-    if (c.prefisso == INTERA) return std::move(intere_[c.numero]);
-    DetectedEntity e;
-    std::array<char, CIFRE_MASSIME> buffer;
-    const std::string_view numero = scritto(c.numero, buffer);
-    const std::string& prefisso = prefissi_[c.prefisso];
-    e.id.reserve(prefisso.size() + 1 + numero.size());
-    e.id.append(prefisso).append("_").append(numero);
-    e.category = c.categoria;
-    e.original_value = std::string(testo_.substr(c.inizio, c.fine - c.inizio));
-    e.start = c.inizio;
-    e.end = c.fine;
-    e.source = DetectionSource::DeterministicRule;
-    e.confidence = c.confidenza;
-    e.deterministically_validated = c.validata;
-    e.review_status = ReviewStatus::Pending;
-    if (c.con_segnaposto) {
-      const std::string_view etichetta = placeholder_label(c.categoria);
-      const std::string_view successivo = scritto(std::size_t{c.numero} + 1, buffer);
-      std::string segnaposto;
-      segnaposto.reserve(etichetta.size() + successivo.size() + 3);
-      segnaposto.append("[").append(etichetta).append("_").append(successivo).append("]");
-      e.placeholder = std::move(segnaposto);
-    }
-    return e;
+    const std::uint16_t posto = posto_di(Scrittura{e.id.substr(0, trattino), {}});
+    if (posto == INTERA) return std::nullopt;
+    return std::pair{posto, numero};
   }
 
   std::string_view testo_;
   std::vector<std::vector<Compatta>> liste_;
   std::vector<DetectedEntity> intere_;
-  std::vector<std::string> prefissi_;
+  std::vector<Scrittura> scritture_;
   std::size_t ultimo_ = 0;
 };
 
@@ -219,6 +219,15 @@ using Passo = Esito (*)(std::string_view testo, Raccolta& trovate);
 template <RisultatoRegola (*trova)(std::string_view)>
 Esito accoda(std::string_view testo, Raccolta& trovate) {
   RisultatoRegola nuove = trova(testo);
+  if (!nuove) return std::unexpected(std::move(nuove.error()));
+  trovate.aggiungi(std::move(*nuove));
+  return {};
+}
+
+// A recogniser that hands its findings over compact.
+template <rules::RisultatoCompatto (*trova)(std::string_view)>
+Esito accoda_compatte(std::string_view testo, Raccolta& trovate) {
+  rules::RisultatoCompatto nuove = trova(testo);
   if (!nuove) return std::unexpected(std::move(nuove.error()));
   trovate.aggiungi(std::move(*nuove));
   return {};
@@ -258,24 +267,26 @@ Esito accoda_segreti(std::string_view testo, Raccolta& trovate) {
 // The recognisers in their fixed order. The order is part of the result: the stable sorts keep
 // findings that rank equal in the order the steps produced them.
 constexpr Passo PASSI[] = {
-    accoda<rules::codice_fiscale::find_codice_fiscale>,                  // 1 codice fiscale
-    accoda<rules::partita_iva::find_partita_iva>,                        // 2 partita IVA
-    accoda<rules::iban::find_iban>,                                      // 3 IBAN
-    accoda<rules::email::find_email>,                                    // 4 e-mail
-    accoda<rules::email::find_pec>,                                      // 5 PEC
-    accoda<rules::telefono::find_telefono_italiano>,                     // 6 phone numbers
-    accoda<rules::cap::find_cap>,                                        // 7 CAP
-    accoda<rules::carta_credito::find_carta_credito>,                    // 8 payment cards
-    accoda<rules::nascita::find_dati_nascita>,                           // 9 birth data
-    accoda<rules::documento_identita::find_documento_identita>,          // 10 identity documents
-    accoda<rules::relazione::find_relazione>,                            // 11 relationships
-    accoda<rules::targa::find_targa>,                                    // 12 vehicle plates
-    accoda<rules::tecnici::find_tecnici>,                                // 13 technical identifiers
-    accoda<rules::identificativi_persona::find_identificativi_persona>,  // 14 labelled personal identifiers
+    accoda_compatte<rules::codice_fiscale::find_codice_fiscale_compatte>,          // 1 codice fiscale
+    accoda_compatte<rules::partita_iva::find_partita_iva_compatte>,                // 2 partita IVA
+    accoda_compatte<rules::iban::find_iban_compatte>,                              // 3 IBAN
+    accoda_compatte<rules::email::find_email_compatte>,                            // 4 e-mail
+    accoda_compatte<rules::email::find_pec_compatte>,                              // 5 PEC
+    accoda_compatte<rules::telefono::find_telefono_compatte>,                      // 6 phone numbers
+    accoda_compatte<rules::cap::find_cap_compatte>,                                // 7 CAP
+    accoda_compatte<rules::carta_credito::find_carta_credito_compatte>,            // 8 payment cards
+    accoda<rules::nascita::find_dati_nascita>,                                     // 9 birth data
+    accoda_compatte<rules::documento_identita::find_documento_identita_compatte>,  // 10 identity documents
+    accoda_compatte<rules::relazione::find_relazione_compatte>,                    // 11 relationships
+    accoda_compatte<rules::targa::find_targa_compatte>,                            // 12 vehicle plates
+    accoda_compatte<rules::tecnici::find_tecnici_compatte>,                        // 13 technical identifiers
+    accoda_compatte<rules::identificativi_persona::find_identificativi_persona_compatte>,  // 14 labelled
+                                                                                           // personal
+                                                                                           // identifiers
     // 15 particular and health data (cut at what was found before them)
     accoda_ritagliate<rules::dati_particolari::find_dati_particolari>,
-    accoda<rules::via::find_indirizzo>,                    // 16 street addresses
-    accoda<rules::nome_introdotto::find_nome_introdotto>,  // 17 introduced names
+    accoda<rules::via::find_indirizzo>,                                      // 16 street addresses
+    accoda_compatte<rules::nome_introdotto::find_nome_introdotto_compatte>,  // 17 introduced names
     // 18 special categories (cut at what was found before them)
     accoda_dopo<rules::categorie_art9::find_categorie_art9_fuori_da>,
     accoda_segreti,  // 19 secrets (remove what a certain one overlaps)
@@ -502,8 +513,10 @@ std::vector<std::pair<std::size_t, std::size_t>> tenute_in_ordine(std::size_t qu
       tenute.emplace_back(c.inizio, k);
     }
   };
-  // One bit per byte suits spans over a text; far, sparse positions keep the ordered set.
-  if (dritte && massima_fine / 64 <= quanti + 4096) {
+  // One bit per byte (two bitmaps, a quarter of a byte per byte of text) suits spans over a text
+  // and costs less than the ordered set's node of some 48 bytes per span; far, sparse positions
+  // keep the set.
+  if (dritte && massima_fine / 64 <= 4 * quanti + 4096) {
     rules::OccupatiPerByte intervalli(massima_fine);
     scegli(intervalli);
   } else {
@@ -515,7 +528,7 @@ std::vector<std::pair<std::size_t, std::size_t>> tenute_in_ordine(std::size_t qu
   return tenute;
 }
 
-std::vector<DetectedEntity> Raccolta::risolte() {
+TrovateCompatte Raccolta::risolte() && {
   std::vector<const Compatta*> tutte;
   tutte.reserve(numero());
   for (const std::vector<Compatta>& lista : liste_) {
@@ -526,10 +539,20 @@ std::vector<DetectedEntity> Raccolta::risolte() {
         const Compatta& c = *tutte[i];
         return std::tuple{c.inizio, c.fine, c.validata, c.categoria};
       });
-  std::vector<DetectedEntity> risultato;
-  risultato.reserve(tenute.size());
-  for (const auto& [inizio, indice] : tenute) risultato.push_back(intera(*tutte[indice]));
-  return risultato;
+  std::vector<Compatta> elenco;
+  elenco.reserve(tenute.size());
+  std::vector<DetectedEntity> intere;  // only the kept ones
+  for (const auto& [inizio, indice] : tenute) {
+    elenco.push_back(*tutte[indice]);
+    if (elenco.back().prefisso == INTERA) {
+      intere.push_back(std::move(intere_[elenco.back().numero]));
+      elenco.back().numero = posto_intero(intere.size() - 1);
+    }
+  }
+  tutte = {};
+  liste_ = {};
+  intere_ = {};
+  return TrovateCompatte(testo_, std::move(elenco), std::move(intere), std::move(scritture_));
 }
 
 }  // namespace
@@ -566,22 +589,63 @@ std::vector<DetectedEntity> risolvi_sovrapposizioni(std::vector<DetectedEntity> 
 namespace {
 
 // The sequence on one text.
-RisultatoRegola sequenza_su_testo(std::string_view testo) {
-  // The recognisers share one index of the words of the text.
-  const rules::prefiltro::AmbitoIndice ambito(testo);
+std::expected<TrovateCompatte, pattern::PatternError> sequenza_su_testo(std::string_view testo) {
   Raccolta trovate(testo);
-  for (const Passo passo : PASSI) {
-    if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));
+  {
+    // The recognisers share one index of the words of the text; the ranking needs it no more.
+    const rules::prefiltro::AmbitoIndice ambito(testo);
+    for (const Passo passo : PASSI) {
+      if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));
+    }
   }
   // No sort by start first: the ranking breaks its ties on the start, so findings it cannot tell
   // apart start together and a stable sort by start would leave them in the order they came.
-  return trovate.risolte();
+  return std::move(trovate).risolte();
 }
 
 }  // namespace
 
+TrovateCompatte::TrovateCompatte(std::vector<DetectedEntity> intere) : intere_(std::move(intere)) {
+  elenco_.reserve(intere_.size());
+  for (std::size_t i = 0; i < intere_.size(); ++i) {
+    const DetectedEntity& e = intere_[i];
+    elenco_.push_back(Compatta{e.start, e.end, posto_intero(i), INTERA, e.category, e.confidence,
+                               e.deterministically_validated, e.placeholder.has_value()});
+  }
+}
+
+TrovateCompatte::TrovateCompatte(std::string_view testo, std::vector<rules::Compatta> elenco,
+                                 std::vector<DetectedEntity> intere, std::vector<rules::Scrittura> scritture)
+    : testo_(testo),
+      elenco_(std::move(elenco)),
+      intere_(std::move(intere)),
+      scritture_(std::move(scritture)) {}
+
+DetectedEntity TrovateCompatte::operator[](std::size_t i) const {
+  const Compatta& c = elenco_[i];
+  if (c.prefisso == INTERA) return intere_[c.numero];
+  return rules::intera_da(testo_, c, scritture_[c.prefisso]);
+}
+
+std::vector<DetectedEntity> TrovateCompatte::intere() && {
+  std::vector<DetectedEntity> tutte;
+  tutte.reserve(elenco_.size());
+  for (const Compatta& c : elenco_) {
+    if (c.prefisso == INTERA) {
+      tutte.push_back(std::move(intere_[c.numero]));
+    } else {
+      tutte.push_back(rules::intera_da(testo_, c, scritture_[c.prefisso]));
+    }
+  }
+  elenco_ = {};
+  intere_ = {};
+  return tutte;
+}
+
 RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
-  return sequenza_su_testo(testo);
+  auto risolte = sequenza_su_testo(testo);
+  if (!risolte) return std::unexpected(std::move(risolte.error()));
+  return std::move(*risolte).intere();
 }
 
 RisultatoRegola scan_deterministic_regole(std::string_view testo) {
@@ -591,7 +655,7 @@ RisultatoRegola scan_deterministic_regole(std::string_view testo) {
   if (!sul_testo) return sul_testo;
   // The folded copy is made once the run on the text is over: the two never need memory at once.
   const TestoNormalizzato piegato = normalizza_per_controllo(testo);
-  RisultatoRegola sul_piegato = sequenza_su_testo(piegato.testo);
+  RisultatoRegola sul_piegato = scan_deterministic_su_testo(piegato.testo);
   if (!sul_piegato) return sul_piegato;
 
   std::vector<DetectedEntity>& tutte = *sul_testo;
@@ -628,13 +692,51 @@ RisultatoRegola scan_deterministic_regole(std::string_view testo) {
   return risolvi_sovrapposizioni(std::move(tutte));
 }
 
-RisultatoRegola scan_deterministic(std::string_view testo) {
-  RisultatoRegola risolte = scan_deterministic_regole(testo);
-  if (!risolte) return risolte;
-  RisultatoRegola ricucite = identificativi_ricuciti(testo, *risolte);
+namespace {
+
+// The rule findings (taken over) stitched across line breaks and merged with the structures.
+RisultatoRegola completate(std::string_view testo, std::vector<DetectedEntity> risolte) {
+  RisultatoRegola ricucite = identificativi_ricuciti(testo, risolte);
   if (!ricucite) return ricucite;
-  std::vector<DetectedEntity> unite = strutture::integra(testo, std::move(*risolte), std::move(*ricucite));
+  std::vector<DetectedEntity> unite = strutture::integra(testo, std::move(risolte), std::move(*ricucite));
   return strutture::aggiungi_strutture(testo, std::move(unite));
+}
+
+}  // namespace
+
+std::expected<TrovateCompatte, pattern::PatternError> scan_deterministic_compatte(std::string_view testo) {
+  if (da_piegare(testo)) {
+    RisultatoRegola risolte = scan_deterministic_regole(testo);
+    if (!risolte) return std::unexpected(std::move(risolte.error()));
+    RisultatoRegola completa = completate(testo, std::move(*risolte));
+    if (!completa) return std::unexpected(std::move(completa.error()));
+    return TrovateCompatte(std::move(*completa));
+  }
+  auto risolte = sequenza_su_testo(testo);
+  if (!risolte) return risolte;
+  // Stitching and structures mostly find nothing: then the findings stay compact, as they are.
+  RisultatoRegola ricucite = rules::ricucitura::dati_ricuciti_compatte(testo, risolte->elenco());
+  if (!ricucite) return std::unexpected(std::move(ricucite.error()));
+  if (!ricucite->empty()) {
+    std::vector<DetectedEntity> unite =
+        strutture::integra(testo, std::move(*risolte).intere(), std::move(*ricucite));
+    RisultatoRegola completa = strutture::aggiungi_strutture(testo, std::move(unite));
+    if (!completa) return std::unexpected(std::move(completa.error()));
+    return TrovateCompatte(std::move(*completa));
+  }
+  auto strutture = strutture::strutture_del_testo(testo);
+  if (!strutture) return std::unexpected(std::move(strutture.error()));
+  if (strutture->trovate.empty() && strutture->etichette.empty()) return risolte;
+  RisultatoRegola completa =
+      strutture::aggiungi_strutture(testo, std::move(*risolte).intere(), std::move(*strutture));
+  if (!completa) return std::unexpected(std::move(completa.error()));
+  return TrovateCompatte(std::move(*completa));
+}
+
+RisultatoRegola scan_deterministic(std::string_view testo) {
+  auto trovate = scan_deterministic_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere();
 }
 
 }  // namespace mirvessa::detection

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <optional>
 #include <vector>
 
 #include "rules/prefiltro.h"
@@ -295,7 +296,92 @@ std::string_view finestra_della_risposta(std::string_view testo, std::size_t fin
 // no alternative a lone full stop past the keyword. Texts whose data were blanked out (a protected
 // text as the final check reads it) hold such places before long runs of spaces, on which the
 // pattern would try every way of sharing the spaces among its \s* before failing.
+// Whether a digit, or a character that may be one, follows `pos` after nothing but white space,
+// colons and dots of a run: what the pattern reads between the end of its opening words and the
+// date (\s*:?\s* and the dots).
+bool solo_spazi_e_puntini_fino_a_cifra(std::string_view testo, std::size_t pos) {
+  while (pos < testo.size()) {
+    const auto c = static_cast<unsigned char>(testo[pos]);
+    if (c >= '0' && c <= '9') return true;
+    if (c == ' ' || (c >= '\t' && c <= '\r') || c == ':' || c == '.' || c == '_') {
+      ++pos;
+      continue;
+    }
+    if (c < 0x80) return false;
+    std::size_t lunghezza = 0;
+    const char32_t carattere = utf8::decodifica(testo, pos, &lunghezza);
+    if (unicode::numerico(carattere)) return true;
+    if (!unicode::spazio(carattere) && carattere != U'\u2026' && carattere != U'\u00b7') return false;
+    pos += lunghezza;
+  }
+  return false;
+}
+
+// The end of the ASCII word `parola` (lower case) at `pos` in either case, or npos.
+std::size_t dopo_la_parola(std::string_view testo, std::size_t pos, std::string_view parola) {
+  if (testo.size() - pos < parola.size()) return std::string_view::npos;
+  for (std::size_t i = 0; i < parola.size(); ++i) {
+    const char c = testo[pos + i];
+    if ((c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c) != parola[i])
+      return std::string_view::npos;
+  }
+  return pos + parola.size();
+}
+
+// The end of the ASCII white space from `pos` on.
+std::size_t dopo_gli_spazi_ascii(std::string_view testo, std::size_t pos) {
+  while (pos < testo.size() && (testo[pos] == ' ' || (testo[pos] >= '\t' && testo[pos] <= '\r'))) ++pos;
+  return pos;
+}
+
+// The same question for the two alternatives whose opening words are fixed: after "nascita" up to
+// thirty characters of its line, then what `solo_spazi_e_puntini_fino_a_cifra` reads; after "data",
+// white space, "di" and "nascita" first. Nullopt where the opening is not written in ASCII, which
+// the general test decides.
+std::optional<bool> data_possibile_dopo_parole_fisse(std::string_view testo, std::size_t pos) {
+  constexpr std::size_t CARATTERI_DOPO_NASCITA = 30;
+  if (const std::size_t dopo = dopo_la_parola(testo, pos, "nascita"); dopo != std::string_view::npos) {
+    std::size_t i = dopo;
+    for (std::size_t letti = 0;; ++letti) {
+      if (solo_spazi_e_puntini_fino_a_cifra(testo, i)) return true;
+      if (letti == CARATTERI_DOPO_NASCITA || i >= testo.size()) return false;
+      std::size_t lunghezza = 0;
+      const char32_t carattere = utf8::decodifica(testo, i, &lunghezza);
+      if (carattere == U'\n' || unicode::numerico(carattere)) return false;
+      i += lunghezza;
+    }
+  }
+  std::size_t i = dopo_la_parola(testo, pos, "data");
+  if (i == std::string_view::npos) return std::nullopt;
+  const auto spazi = [&](std::size_t da) -> std::optional<std::size_t> {
+    const std::size_t fine = dopo_gli_spazi_ascii(testo, da);
+    if (fine < testo.size() && static_cast<unsigned char>(testo[fine]) >= 0x80) return std::nullopt;
+    return fine;
+  };
+  std::optional<std::size_t> dopo_spazi = spazi(i);
+  if (!dopo_spazi) return std::nullopt;
+  if (*dopo_spazi == i) return false;
+  i = *dopo_spazi;
+  if (const std::size_t dopo_di = dopo_la_parola(testo, i, "di"); dopo_di != std::string_view::npos) {
+    dopo_spazi = spazi(dopo_di);
+    if (!dopo_spazi) return std::nullopt;
+    if (*dopo_spazi > dopo_di) i = *dopo_spazi;
+  }
+  const std::size_t dopo_nascita = dopo_la_parola(testo, i, "nascita");
+  if (dopo_nascita == std::string_view::npos) {
+    // "nascita" may hold a long s.
+    const std::size_t resto = std::min(testo.size(), i + 8);
+    for (std::size_t k = i; k < resto; ++k) {
+      if (static_cast<unsigned char>(testo[k]) >= 0x80) return std::nullopt;
+    }
+    return false;
+  }
+  return solo_spazi_e_puntini_fino_a_cifra(testo, dopo_nascita);
+}
+
 bool data_possibile_da(std::string_view testo, std::size_t pos) {
+  if (const std::optional<bool> dopo_parole_fisse = data_possibile_dopo_parole_fisse(testo, pos))
+    return *dopo_parole_fisse;
   // Letters, colons, slashes and brackets between the keyword and the date; well above what the
   // pattern takes.
   constexpr std::size_t ALTRI_MASSIMI = 160;
@@ -316,8 +402,20 @@ bool data_possibile_da(std::string_view testo, std::size_t pos) {
   std::size_t altri = 0;
   for (std::size_t i = pos; i < testo.size(); ++i) {
     const auto c = static_cast<unsigned char>(testo[i]);
-    // A digit, or a character that may be one.
-    if ((c >= '0' && c <= '9') || c >= 0x80) return true;
+    if (c >= '0' && c <= '9') return true;
+    if (c >= 0x80) {
+      // A character outside ASCII that is no digit, no white space and no dot of a run (an
+      // accented letter, a quote) counts as a letter; any other may be one of those.
+      std::size_t lunghezza = 0;
+      const char32_t carattere = utf8::decodifica(testo, i, &lunghezza);
+      if (unicode::numerico(carattere) || unicode::spazio(carattere) || carattere == U'\u2026' ||
+          carattere == U'\u00b7') {
+        return true;
+      }
+      if (++altri > ALTRI_MASSIMI) return false;
+      i += lunghezza - 1;
+      continue;
+    }
     if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
     if (senza_virgole) {
       if (c == ',' || c == ';') return false;

@@ -503,24 +503,16 @@ bool vuota(std::string_view riga) {
   return unicode::senza_spazi_ai_bordi(riga).empty();
 }
 
-DetectedEntity nuovo_nome(std::string_view testo, Intervallo span, std::string_view prefisso,
-                          std::size_t numero, ConfidenceLevel confidenza) {
-  DetectedEntity e = nuova_regola(testo, span.inizio, span.fine, prefisso, numero,
-                                  EntityCategory::NomeCompleto, confidenza, false);
-  e.placeholder.reset();
-  return e;
-}
-
 // The entities of one call and the spans they cover.
 struct Risultato {
-  std::vector<DetectedEntity> entita;
+  Compatte entita;
   Occupati coperti;
 
-  void aggiungi_se_libero(std::string_view testo, Intervallo span, std::string_view prefisso,
-                          ConfidenceLevel confidenza) {
+  void aggiungi_se_libero(Intervallo span, std::string_view prefisso, ConfidenceLevel confidenza) {
     if (coperti.sovrappone(span.inizio, span.fine)) return;
     coperti.aggiungi(span.inizio, span.fine);
-    entita.push_back(nuovo_nome(testo, span, prefisso, entita.size(), confidenza));
+    entita.aggiungi_senza_segnaposto(span.inizio, span.fine, prefisso, entita.size(),
+                                     EntityCategory::NomeCompleto, confidenza, false);
   }
 };
 
@@ -686,7 +678,7 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
     const Esito<std::optional<Intervallo>> nome =
         libera ? introdotto_a(testo, fuori, pos) : introdotto_a(testo, minuscolo, pos);
     if (!nome) return std::unexpected(nome.error());
-    if (*nome) risultato.aggiungi_se_libero(testo, **nome, "nome_intro", ConfidenceLevel::High);
+    if (*nome) risultato.aggiungi_se_libero(**nome, "nome_intro", ConfidenceLevel::High);
     return {};
   };
   // Every character is looked at from its first byte: a text is valid UTF-8, so these are the
@@ -733,8 +725,10 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
 
 // `prefiltro::tutte_filtrate(p, testo)` for a pattern whose matches hold `segno` and no line feed:
 // only the lines holding it are searched, each up to its end, which the pattern's "$" and
-// look-aheads see as they see the line feed.
-Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string_view testo, char segno) {
+// look-aheads see as they see the line feed; with `possibile`, only the lines it lets through (it
+// must let through every line that holds a match).
+Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string_view testo, char segno,
+                                                   bool (*possibile)(std::string_view riga) = nullptr) {
   std::vector<pattern::Match> trovate;
   if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) return trovate;
   for (std::size_t in_riga = testo.find(segno); in_riga != std::string_view::npos;) {
@@ -742,7 +736,8 @@ Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string
     const std::size_t inizio = a_capo_prima == std::string_view::npos ? 0 : a_capo_prima + 1;
     const std::size_t fine = std::min(testo.find('\n', in_riga), testo.size());
     const std::string_view fino_a_fine_riga = testo.substr(0, fine);
-    for (std::size_t da = inizio; da <= fine;) {
+    const bool da_cercare = possibile == nullptr || possibile(testo.substr(inizio, fine - inizio));
+    for (std::size_t da = inizio; da_cercare && da <= fine;) {
       auto trovata = p.cerca(fino_a_fine_riga, da);
       if (!trovata) return std::unexpected(std::move(trovata.error()));
       if (!*trovata) break;
@@ -753,6 +748,24 @@ Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string
     in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
   }
   return trovate;
+}
+
+// Whether a line can hold a name before an address in brackets: an "@" in it follows a "<" or a
+// "(" and at least one character that is no white space, bracket or "@", as the pattern's
+// "[<(][^<>()\s@]+@" reads them (a character outside ASCII may be white space, and is passed).
+bool con_indirizzo_tra_parentesi(std::string_view riga) {
+  for (std::size_t chiocciola = riga.find('@'); chiocciola != std::string_view::npos;
+       chiocciola = riga.find('@', chiocciola + 1)) {
+    for (std::size_t pos = chiocciola; pos > 0; --pos) {
+      const char c = riga[pos - 1];
+      if (c == '<' || c == '(') {
+        if (pos < chiocciola) return true;
+        break;
+      }
+      if (c == '>' || c == ')' || c == '@' || c == ' ' || (c >= '\t' && c <= '\r')) break;
+    }
+  }
+  return false;
 }
 
 // What every title word starts with ("r\xC3" for "résumé" in either case).
@@ -889,9 +902,10 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
   }
 
   for (const Pattern* p : {&compilato<NOME_PRIMA_DI_INDIRIZZO>(), &compilato<NOME_NEL_TITOLO>()}) {
-    auto corrispondenze = p == &compilato<NOME_PRIMA_DI_INDIRIZZO>()
-                              ? nelle_righe_con(compilato<NOME_PRIMA_DI_INDIRIZZO>(), testo, '@')
-                              : nomi_nei_titoli(testo);
+    auto corrispondenze =
+        p == &compilato<NOME_PRIMA_DI_INDIRIZZO>()
+            ? nelle_righe_con(compilato<NOME_PRIMA_DI_INDIRIZZO>(), testo, '@', con_indirizzo_tra_parentesi)
+            : nomi_nei_titoli(testo);
     if (!corrispondenze) return std::unexpected(corrispondenze.error());
     for (const pattern::Match& m : *corrispondenze) {
       const std::optional<Intervallo> nome = m.gruppo("n");
@@ -910,7 +924,7 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
   }
 
   for (const Intervallo candidato : candidati) {
-    risultato.aggiungi_se_libero(testo, candidato, "nome_firma", ConfidenceLevel::Medium);
+    risultato.aggiungi_se_libero(candidato, "nome_firma", ConfidenceLevel::Medium);
   }
   return {};
 }
@@ -1111,11 +1125,11 @@ std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga)
   return true;
 }
 
-RisultatoRegola find_nome_introdotto(std::string_view testo) {
+RisultatoCompatto find_nome_introdotto_compatte(std::string_view testo) {
   // Positions of the lower-cased text stand for positions of the text only while both have the
   // same length; otherwise nothing is looked for.
   const TestoMinuscolo minuscolo{testo};
-  if (minuscolo.size() != testo.size()) return std::vector<DetectedEntity>{};
+  if (minuscolo.size() != testo.size()) return Compatte{};
 
   Risultato risultato;
   if (Esito<void> esito = nomi_introdotti(testo, minuscolo, risultato); !esito)
@@ -1130,9 +1144,15 @@ RisultatoRegola find_nome_introdotto(std::string_view testo) {
   if (Esito<void> esito = voci_di_elenco(testo, di_riga, occupati); !esito)
     return std::unexpected(esito.error());
   for (const Intervallo span : di_riga) {
-    risultato.aggiungi_se_libero(testo, span, "nome_riga", ConfidenceLevel::Medium);
+    risultato.aggiungi_se_libero(span, "nome_riga", ConfidenceLevel::Medium);
   }
   return std::move(risultato.entita);
+}
+
+RisultatoRegola find_nome_introdotto(std::string_view testo) {
+  RisultatoCompatto trovate = find_nome_introdotto_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::nome_introdotto

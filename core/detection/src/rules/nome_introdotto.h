@@ -15,6 +15,7 @@
 #include <span>
 #include <string_view>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 #include "shared_types/pattern.h"
 
@@ -41,6 +42,8 @@ std::span<const std::string_view> introduzioni();
 // items), not sorted: ids "nome_intro_<n>", "nome_firma_<n>", "nome_riga_<n>" on one counter.
 // Nothing at all when lower-casing changes the text's byte length.
 RisultatoRegola find_nome_introdotto(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_nome_introdotto_compatte(std::string_view testo);
 
 // The longest introducer whose bytes end exactly at `pos` of the lower-cased text.
 std::optional<std::string_view> introduzione_che_finisce_a(std::string_view minuscolo, std::size_t pos);

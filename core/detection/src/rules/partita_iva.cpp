@@ -130,7 +130,7 @@ bool piva_valida_anche_se_letta_male(std::string_view candidato) {
   return validate_pi_checksum(letta);
 }
 
-RisultatoRegola find_partita_iva(std::string_view testo) {
+RisultatoCompatto find_partita_iva_compatte(std::string_view testo) {
   const PostiDelleSerie posti = posti_delle_serie(testo);
   auto corrispondenze =
       ancorata::tutte_dove(pi_regex(), pi_ancorata(), testo, ancorata::dai_posti(posti.semplici));
@@ -146,16 +146,22 @@ RisultatoRegola find_partita_iva(std::string_view testo) {
   for (const pattern::Match& m : *con_prefisso) candidati.push_back(*m.gruppo(1));
   std::sort(candidati.begin(), candidati.end(),
             [](const pattern::Intervallo& a, const pattern::Intervallo& b) { return a.inizio < b.inizio; });
-  std::vector<DetectedEntity> trovate;
-  trovate.reserve(candidati.size());
+  Compatte trovate;
+  trovate.elenco().reserve(candidati.size());
   for (const pattern::Intervallo& c : candidati) {
     const std::string_view candidato = testo.substr(c.inizio, c.fine - c.inizio);
     const bool validato = validate_pi_checksum(candidato) ||
                           (candidato.size() == 11 && piva_valida_anche_se_letta_male(candidato));
-    trovate.push_back(nuova_regola(testo, c.inizio, c.fine, "pi", trovate.size(), EntityCategory::PartitaIva,
-                                   ConfidenceLevel::High, validato));
+    trovate.aggiungi(c.inizio, c.fine, "pi", trovate.size(), EntityCategory::PartitaIva,
+                     ConfidenceLevel::High, validato);
   }
   return trovate;
+}
+
+RisultatoRegola find_partita_iva(std::string_view testo) {
+  RisultatoCompatto trovate = find_partita_iva_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::partita_iva

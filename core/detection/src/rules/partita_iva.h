@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 
 namespace mirvessa::detection::rules::partita_iva {
@@ -19,6 +20,8 @@ namespace mirvessa::detection::rules::partita_iva {
 // ASCII digits glued to an "IT" that starts a word ("IT00743110157") are a candidate as well, on
 // the digits alone.
 RisultatoRegola find_partita_iva(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_partita_iva_compatte(std::string_view testo);
 
 // Where the two patterns may match, each list in order: whole words of eleven digits or confusion
 // letters, and of "IT" then eleven more.

@@ -2,15 +2,16 @@
 
 #include <algorithm>
 #include <array>
-#include <cctype>
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <mutex>
 #include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
 
+#include "rules/lettura_pattern.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -20,8 +21,6 @@ namespace {
 
 // Beyond this many strings a set of exact strings is dropped: it would cost more than it saves.
 constexpr std::size_t MASSIMO_STRINGHE = 64;
-// Patterns nest a few groups deep; a deeper one is read as giving no condition.
-constexpr int PROFONDITA_MASSIMA = 64;
 
 // Code points that match an ASCII letter under case-insensitive matching (long s, Kelvin sign).
 constexpr char32_t S_LUNGA = 0x017F;
@@ -47,587 +46,7 @@ bool intervallo_con_alfanumerici(char32_t da, char32_t a) {
          tocca(KELVIN, KELVIN);
 }
 
-struct Nodo {
-  enum class Tipo : std::uint8_t {
-    Carattere,    // one literal character
-    Classe,       // one character of a set
-    Asserzione,   // zero width, says nothing useful here
-    Confine,      // \b
-    Alternativa,  // figli are the branches (each a Sequenza)
-    Sequenza,
-    Ripetizione,  // figli[0] repeated minimo..massimo times
-  };
-  Tipo tipo = Tipo::Asserzione;
-  char ascii = 0;           // Carattere: the ASCII character in lower case; 0 for any other
-  bool non_alnum = false;   // Carattere, Classe: never an ASCII letter or digit
-  bool solo_cifre = false;  // Classe: only decimal digits
-  std::size_t minimo = 1;
-  std::size_t massimo = 1;  // SIZE_MAX: no upper bound
-  std::vector<Nodo> figli;
-};
-
-// A reader of the pattern syntax the recognisers use. Anything it does not know makes the whole
-// source give no condition (`fallito`).
-class Lettore {
- public:
-  explicit Lettore(std::string_view sorgente) : s_(sorgente) {}
-
-  std::optional<Nodo> leggi() {
-    Nodo radice = alternativa(0);
-    if (fallito_ || pos_ != s_.size()) return std::nullopt;
-    return radice;
-  }
-
- private:
-  bool fine() const { return pos_ >= s_.size(); }
-  char corrente() const { return s_[pos_]; }
-
-  Nodo fallisci() {
-    fallito_ = true;
-    pos_ = s_.size();
-    return Nodo{};
-  }
-
-  Nodo alternativa(int profondita) {
-    Nodo nodo;
-    nodo.tipo = Nodo::Tipo::Alternativa;
-    if (profondita > PROFONDITA_MASSIMA) return fallisci();
-    nodo.figli.push_back(sequenza(profondita));
-    while (!fallito_ && !fine() && corrente() == '|') {
-      ++pos_;
-      nodo.figli.push_back(sequenza(profondita));
-    }
-    return nodo;
-  }
-
-  Nodo sequenza(int profondita) {
-    Nodo nodo;
-    nodo.tipo = Nodo::Tipo::Sequenza;
-    while (!fallito_ && !fine() && corrente() != '|' && corrente() != ')') {
-      Nodo elemento = atomo(profondita);
-      if (fallito_) break;
-      ripetizione(elemento);
-      nodo.figli.push_back(std::move(elemento));
-    }
-    return nodo;
-  }
-
-  static Nodo carattere(char32_t c) {
-    Nodo nodo;
-    nodo.tipo = Nodo::Tipo::Carattere;
-    nodo.ascii = c < 0x80 ? minuscola(static_cast<char>(c)) : 0;
-    nodo.non_alnum = !puo_essere_alfanumerico(c);
-    return nodo;
-  }
-
-  static Nodo classe(bool non_alnum, bool solo_cifre = false) {
-    Nodo nodo;
-    nodo.tipo = Nodo::Tipo::Classe;
-    nodo.non_alnum = non_alnum;
-    nodo.solo_cifre = solo_cifre;
-    return nodo;
-  }
-
-  static Nodo asserzione() { return Nodo{}; }
-
-  static Nodo confine() {
-    Nodo nodo;
-    nodo.tipo = Nodo::Tipo::Confine;
-    return nodo;
-  }
-
-  // A group body up to its ")" as one Alternativa node.
-  Nodo gruppo(int profondita) {
-    Nodo corpo = alternativa(profondita + 1);
-    if (fallito_ || fine() || corrente() != ')') return fallisci();
-    ++pos_;
-    return corpo;
-  }
-
-  Nodo atomo(int profondita) {
-    const char c = corrente();
-    switch (c) {
-      case '(':
-        return parentesi(profondita);
-      case '[':
-        return classe_tra_parentesi();
-      case '\\':
-        return escape();
-      case '.':
-        ++pos_;
-        return classe(false);
-      case '^':
-      case '$':
-        ++pos_;
-        return asserzione();
-      case '*':
-      case '+':
-      case '?':
-        return fallisci();
-      case '{':
-        if (quantificatore_valido()) return fallisci();
-        ++pos_;
-        return carattere(U'{');
-      default:
-        break;
-    }
-    std::size_t lunghezza = 1;
-    const char32_t cp = utf8::decodifica(s_, pos_, &lunghezza);
-    pos_ += lunghezza;
-    return carattere(cp);
-  }
-
-  Nodo parentesi(int profondita) {
-    ++pos_;  // "("
-    if (fine() || corrente() != '?') return gruppo(profondita);
-    ++pos_;
-    if (fine()) return fallisci();
-    const char tipo = corrente();
-    if (tipo == '#') {
-      const std::size_t chiusa = s_.find(')', pos_);
-      if (chiusa == std::string_view::npos) return fallisci();
-      pos_ = chiusa + 1;
-      return asserzione();
-    }
-    if (tipo == ':' || tipo == '>' || tipo == '|') {
-      ++pos_;
-      return gruppo(profondita);
-    }
-    if (tipo == '=' || tipo == '!') {
-      ++pos_;
-      gruppo(profondita);
-      return asserzione();
-    }
-    if (tipo == '<' && pos_ + 1 < s_.size() && (s_[pos_ + 1] == '=' || s_[pos_ + 1] == '!')) {
-      pos_ += 2;
-      gruppo(profondita);
-      return asserzione();
-    }
-    // Named groups: (?P<n>...), (?<n>...), (?'n'...).
-    if (tipo == 'P' || tipo == '<' || tipo == '\'') {
-      if (tipo == 'P') {
-        ++pos_;
-        if (fine() || corrente() != '<') return fallisci();
-      }
-      const char chiusura = corrente() == '\'' ? '\'' : '>';
-      const std::size_t chiusa = s_.find(chiusura, pos_ + 1);
-      if (chiusa == std::string_view::npos) return fallisci();
-      pos_ = chiusa + 1;
-      return gruppo(profondita);
-    }
-    // Option letters: (?i) (?-i) (?i:...) (?-i:...). Extended mode (x) changes what spaces mean
-    // and is not read; nor is anything else after "(?".
-    std::size_t cursore = pos_;
-    constexpr std::string_view OPZIONI = "imsnUJ-^";
-    while (cursore < s_.size() && OPZIONI.find(s_[cursore]) != std::string_view::npos) ++cursore;
-    if (cursore == pos_ || cursore >= s_.size()) return fallisci();
-    if (s_[cursore] == ')') {
-      pos_ = cursore + 1;
-      return asserzione();
-    }
-    if (s_[cursore] == ':') {
-      pos_ = cursore + 1;
-      return gruppo(profondita);
-    }
-    return fallisci();
-  }
-
-  // Past a property escape \p{..}, \pX, \P{..} or \PX; false when its braces do not close.
-  bool salta_proprieta() {
-    pos_ += 2;
-    if (!fine() && corrente() == '{') {
-      const std::size_t chiusa = s_.find('}', pos_);
-      if (chiusa == std::string_view::npos) return false;
-      pos_ = chiusa + 1;
-    } else if (!fine()) {
-      ++pos_;
-    }
-    return true;
-  }
-
-  // One code point written as an escape inside or outside a class; nullopt for anything that is
-  // not a single known character.
-  std::optional<char32_t> carattere_di_escape() {
-    const char e = s_[pos_ + 1];
-    // \t \n \r \f \e \a
-    constexpr std::string_view LETTERE_DI_CONTROLLO = "tnrfea";
-    constexpr char32_t CONTROLLI[] = {U'\t', U'\n', U'\r', U'\f', U'\x1B', U'\a'};
-    if (const std::size_t i = LETTERE_DI_CONTROLLO.find(e); i != std::string_view::npos) {
-      pos_ += 2;
-      return CONTROLLI[i];
-    }
-    switch (e) {
-      case 'x': {
-        pos_ += 2;
-        std::size_t inizio = pos_;
-        std::size_t fine_cifre = pos_;
-        if (!fine() && corrente() == '{') {
-          const std::size_t chiusa = s_.find('}', pos_);
-          if (chiusa == std::string_view::npos) return std::nullopt;
-          inizio = pos_ + 1;
-          fine_cifre = chiusa;
-          pos_ = chiusa + 1;
-        } else {
-          while (fine_cifre < s_.size() && fine_cifre < inizio + 2 &&
-                 std::isxdigit(static_cast<unsigned char>(s_[fine_cifre]))) {
-            ++fine_cifre;
-          }
-          pos_ = fine_cifre;
-        }
-        if (fine_cifre == inizio || fine_cifre - inizio > 6) return std::nullopt;
-        char32_t valore = 0;
-        for (std::size_t i = inizio; i < fine_cifre; ++i) {
-          const char h = s_[i];
-          if (!std::isxdigit(static_cast<unsigned char>(h))) return std::nullopt;
-          valore = valore * 16 +
-                   static_cast<char32_t>(std::isdigit(static_cast<unsigned char>(h))
-                                             ? h - '0'
-                                             : std::tolower(static_cast<unsigned char>(h)) - 'a' + 10);
-        }
-        return valore;
-      }
-      default:
-        break;
-    }
-    // An escaped ASCII punctuation character stands for itself.
-    if (static_cast<unsigned char>(e) < 0x80 && !alfanumerico(e) && e > 0x20) {
-      pos_ += 2;
-      return static_cast<char32_t>(e);
-    }
-    return std::nullopt;
-  }
-
-  Nodo escape() {
-    if (pos_ + 1 >= s_.size()) return fallisci();
-    const char e = s_[pos_ + 1];
-    switch (e) {
-      case 'b':
-        pos_ += 2;
-        return confine();
-      case 'B':
-      case 'A':
-      case 'z':
-      case 'Z':
-      case 'G':
-      case 'E':
-        pos_ += 2;
-        return asserzione();
-      case 's':
-      case 'h':
-      case 'v':
-      case 'W':
-      case 'R':
-        pos_ += 2;
-        return classe(true);
-      case 'd':
-        pos_ += 2;
-        return classe(false, true);
-      case 'S':
-      case 'H':
-      case 'V':
-      case 'D':
-      case 'w':
-      case 'N':
-        pos_ += 2;
-        return classe(false);
-      case 'p':
-      case 'P':
-        if (!salta_proprieta()) return fallisci();
-        return classe(false);
-      case 'Q': {
-        // Quoted text: a sequence of literal characters.
-        const std::size_t chiusa = s_.find("\\E", pos_ + 2);
-        const std::size_t fine_testo = chiusa == std::string_view::npos ? s_.size() : chiusa;
-        Nodo sequenza;
-        sequenza.tipo = Nodo::Tipo::Sequenza;
-        for (std::size_t i = pos_ + 2; i < fine_testo;) {
-          std::size_t lunghezza = 1;
-          sequenza.figli.push_back(carattere(utf8::decodifica(s_, i, &lunghezza)));
-          i += lunghezza;
-        }
-        pos_ = chiusa == std::string_view::npos ? s_.size() : chiusa + 2;
-        Nodo gruppo;
-        gruppo.tipo = Nodo::Tipo::Alternativa;
-        gruppo.figli.push_back(std::move(sequenza));
-        return gruppo;
-      }
-      case 'c':
-        if (pos_ + 2 >= s_.size()) return fallisci();
-        pos_ += 3;
-        return classe(true);  // a control character
-      default:
-        break;
-    }
-    const std::optional<char32_t> c = carattere_di_escape();
-    if (!c) return fallisci();
-    return carattere(*c);
-  }
-
-  Nodo classe_tra_parentesi() {
-    ++pos_;  // "["
-    bool negata = false;
-    if (!fine() && corrente() == '^') {
-      negata = true;
-      ++pos_;
-    }
-    bool non_alnum = true;
-    bool solo_cifre = true;
-    bool primo = true;
-    while (!fine()) {
-      if (corrente() == ']' && !primo) break;
-      primo = false;
-      // POSIX classes such as [:alpha:].
-      if (corrente() == '[' && pos_ + 1 < s_.size() &&
-          (s_[pos_ + 1] == ':' || s_[pos_ + 1] == '.' || s_[pos_ + 1] == '=')) {
-        const std::size_t chiusa = s_.find(std::string{s_[pos_ + 1], ']'}, pos_ + 2);
-        if (chiusa == std::string_view::npos) return fallisci();
-        pos_ = chiusa + 2;
-        non_alnum = false;
-        solo_cifre = false;
-        continue;
-      }
-      std::optional<char32_t> da;
-      if (corrente() == '\\') {
-        if (pos_ + 1 >= s_.size()) return fallisci();
-        const char e = s_[pos_ + 1];
-        if (e == 's' || e == 'h' || e == 'v' || e == 'W' || e == 'R') {
-          pos_ += 2;
-          solo_cifre = false;
-          continue;
-        }
-        if (e == 'd') {
-          pos_ += 2;
-          non_alnum = false;
-          continue;
-        }
-        if (e == 'S' || e == 'H' || e == 'V' || e == 'D' || e == 'w' || e == 'N') {
-          pos_ += 2;
-          non_alnum = false;
-          solo_cifre = false;
-          continue;
-        }
-        if (e == 'p' || e == 'P') {
-          if (!salta_proprieta()) return fallisci();
-          non_alnum = false;
-          solo_cifre = false;
-          continue;
-        }
-        if (e == 'Q' || e == 'E' || e == 'c') return fallisci();
-        if (e == 'b') {
-          pos_ += 2;
-          da = U'\b';
-        } else {
-          da = carattere_di_escape();
-          if (!da) return fallisci();
-        }
-      } else {
-        std::size_t lunghezza = 1;
-        da = utf8::decodifica(s_, pos_, &lunghezza);
-        pos_ += lunghezza;
-      }
-      char32_t a = *da;
-      // A range "x-y" (a "-" before "]" is literal).
-      if (pos_ + 1 < s_.size() && corrente() == '-' && s_[pos_ + 1] != ']') {
-        ++pos_;
-        if (corrente() == '\\') {
-          if (pos_ + 1 >= s_.size()) return fallisci();
-          const std::optional<char32_t> c = carattere_di_escape();
-          if (!c) return fallisci();
-          a = *c;
-        } else {
-          std::size_t lunghezza = 1;
-          a = utf8::decodifica(s_, pos_, &lunghezza);
-          pos_ += lunghezza;
-        }
-        if (a < *da) return fallisci();
-      }
-      if (intervallo_con_alfanumerici(*da, a)) non_alnum = false;
-      if (*da < U'0' || a > U'9') solo_cifre = false;
-    }
-    if (fine()) return fallisci();
-    ++pos_;  // "]"
-    return classe(non_alnum && !negata, solo_cifre && !negata);
-  }
-
-  // Whether a valid {n}, {n,} or {n,m} starts at the current position.
-  bool quantificatore_valido() const {
-    std::size_t p = pos_ + 1;
-    const auto cifre = [&] {
-      const std::size_t inizio = p;
-      while (p < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p]))) ++p;
-      return p > inizio;
-    };
-    if (!cifre()) return false;
-    if (p < s_.size() && s_[p] == ',') {
-      ++p;
-      cifre();
-    }
-    return p < s_.size() && s_[p] == '}';
-  }
-
-  void ripetizione(Nodo& elemento) {
-    if (fine()) return;
-    std::size_t minimo = 0;
-    std::size_t massimo = 0;
-    const char c = corrente();
-    if (c == '?') {
-      minimo = 0;
-      massimo = 1;
-      ++pos_;
-    } else if (c == '*') {
-      minimo = 0;
-      massimo = SIZE_MAX;
-      ++pos_;
-    } else if (c == '+') {
-      minimo = 1;
-      massimo = SIZE_MAX;
-      ++pos_;
-    } else if (c == '{' && quantificatore_valido()) {
-      ++pos_;
-      const auto numero = [&] {
-        std::size_t n = 0;
-        while (!fine() && std::isdigit(static_cast<unsigned char>(corrente()))) {
-          n = std::min<std::size_t>(n * 10 + static_cast<std::size_t>(corrente() - '0'), 1'000'000);
-          ++pos_;
-        }
-        return n;
-      };
-      minimo = numero();
-      massimo = minimo;
-      if (corrente() == ',') {
-        ++pos_;
-        massimo = std::isdigit(static_cast<unsigned char>(corrente())) ? numero() : SIZE_MAX;
-      }
-      ++pos_;  // "}"
-    } else {
-      return;
-    }
-    if (!fine() && (corrente() == '?' || corrente() == '+')) ++pos_;
-    if (!fine() && (corrente() == '?' || corrente() == '*' || corrente() == '+')) {
-      fallisci();
-      return;
-    }
-    if (elemento.tipo == Nodo::Tipo::Asserzione || elemento.tipo == Nodo::Tipo::Confine) {
-      // A repeated assertion: zero repetitions are possible, so it says nothing.
-      if (minimo == 0) elemento = asserzione();
-      return;
-    }
-    Nodo ripetuto;
-    ripetuto.tipo = Nodo::Tipo::Ripetizione;
-    ripetuto.minimo = minimo;
-    ripetuto.massimo = massimo;
-    ripetuto.figli.push_back(std::move(elemento));
-    elemento = std::move(ripetuto);
-  }
-
-  std::string_view s_;
-  std::size_t pos_ = 0;
-  bool fallito_ = false;
-};
-
-bool larghezza_zero(const Nodo& n) {
-  return n.tipo == Nodo::Tipo::Asserzione || n.tipo == Nodo::Tipo::Confine;
-}
-
-// `prima`: when the next character is an ASCII letter or digit, the one before it is not (or
-// there is none). Returns the same for the position after `n`.
-bool dopo(const Nodo& n, bool prima) {
-  switch (n.tipo) {
-    case Nodo::Tipo::Carattere:
-    case Nodo::Tipo::Classe:
-      return n.non_alnum;
-    case Nodo::Tipo::Asserzione:
-      return prima;
-    case Nodo::Tipo::Confine:
-      // \b before a word character means a non-word character (never an ASCII letter or digit)
-      // or the start before it.
-      return true;
-    case Nodo::Tipo::Sequenza: {
-      bool stato = prima;
-      for (const Nodo& figlio : n.figli) stato = dopo(figlio, stato);
-      return stato;
-    }
-    case Nodo::Tipo::Alternativa: {
-      bool tutti = true;
-      for (const Nodo& ramo : n.figli) tutti = dopo(ramo, prima) && tutti;
-      return tutti;
-    }
-    case Nodo::Tipo::Ripetizione: {
-      const Nodo& figlio = n.figli[0];
-      // The function is monotone, so its iterates settle after two steps.
-      const bool una = dopo(figlio, prima);
-      bool stato = n.massimo > 1 ? una && dopo(figlio, una) : una;
-      if (n.minimo == 0) stato = stato && prima;
-      return stato;
-    }
-  }
-  return false;
-}
-
 using Stringhe = std::vector<std::string>;
-
-std::optional<Stringhe> prodotto(const Stringhe& a, const Stringhe& b) {
-  if (a.size() * b.size() > MASSIMO_STRINGHE) return std::nullopt;
-  Stringhe risultato;
-  risultato.reserve(a.size() * b.size());
-  for (const std::string& x : a) {
-    for (const std::string& y : b) risultato.push_back(x + y);
-  }
-  return risultato;
-}
-
-// Every string the node can match, when they are few and all ASCII (lower case).
-std::optional<Stringhe> esatte(const Nodo& n) {
-  switch (n.tipo) {
-    case Nodo::Tipo::Carattere:
-      if (n.ascii == 0) return std::nullopt;
-      return Stringhe{std::string(1, n.ascii)};
-    case Nodo::Tipo::Classe:
-      return std::nullopt;
-    case Nodo::Tipo::Asserzione:
-    case Nodo::Tipo::Confine:
-      return Stringhe{std::string()};
-    case Nodo::Tipo::Sequenza: {
-      Stringhe risultato{std::string()};
-      for (const Nodo& figlio : n.figli) {
-        const std::optional<Stringhe> parte = esatte(figlio);
-        if (!parte) return std::nullopt;
-        std::optional<Stringhe> unito = prodotto(risultato, *parte);
-        if (!unito) return std::nullopt;
-        risultato = std::move(*unito);
-      }
-      return risultato;
-    }
-    case Nodo::Tipo::Alternativa: {
-      Stringhe risultato;
-      for (const Nodo& ramo : n.figli) {
-        const std::optional<Stringhe> parte = esatte(ramo);
-        if (!parte) return std::nullopt;
-        risultato.insert(risultato.end(), parte->begin(), parte->end());
-        if (risultato.size() > MASSIMO_STRINGHE) return std::nullopt;
-      }
-      return risultato;
-    }
-    case Nodo::Tipo::Ripetizione: {
-      const std::optional<Stringhe> una = esatte(n.figli[0]);
-      if (!una) return std::nullopt;
-      if (n.massimo == 1) {
-        Stringhe risultato = *una;
-        if (n.minimo == 0) risultato.emplace_back();
-        return risultato;
-      }
-      if (n.minimo != n.massimo || n.minimo > 8) return std::nullopt;
-      Stringhe risultato{std::string()};
-      for (std::size_t i = 0; i < n.minimo; ++i) {
-        std::optional<Stringhe> unito = prodotto(risultato, *una);
-        if (!unito) return std::nullopt;
-        risultato = std::move(*unito);
-      }
-      return risultato;
-    }
-  }
-  return std::nullopt;
-}
 
 // Strings shorter than this found anywhere in a text say too little to be worth a search.
 constexpr std::size_t MINIMO_INFISSO = 2;
@@ -669,75 +88,393 @@ std::optional<Condizione> condizione_di(const Stringhe& stringhe, bool prima) {
   return di_tipo(Condizione::Tipo::Una, std::move(parti));
 }
 
-// Conditions every match of the node meets (all of them).
-std::vector<Condizione> condizioni_del_nodo(const Nodo& n, bool prima);
-
-std::vector<Condizione> condizioni_di_sequenza(const Nodo& n, bool prima) {
-  std::vector<Condizione> risultato;
-  bool stato = prima;
-  std::optional<Stringhe> corsa;  // exact strings of consecutive children
-  bool prima_della_corsa = false;
-  const auto chiudi = [&] {
-    if (corsa) {
-      if (std::optional<Condizione> c = condizione_di(*corsa, prima_della_corsa))
-        risultato.push_back(std::move(*c));
-    }
-    corsa.reset();
+// A pattern's tree as the conditions read it: each node of the source's tree seen as one of a
+// few kinds.
+struct Letto {
+  enum class Tipo : std::uint8_t {
+    Carattere,    // one literal character
+    Classe,       // one character of a set
+    Asserzione,   // zero width, says nothing useful here
+    Confine,      // \b
+    Alternativa,  // the children are the branches (each a Sequenza)
+    Sequenza,
+    Ripetizione,  // the child repeated minimo..massimo times
   };
-  for (const Nodo& figlio : n.figli) {
-    if (larghezza_zero(figlio)) {
-      stato = dopo(figlio, stato);
-      continue;
-    }
-    if (std::optional<Stringhe> parte = esatte(figlio)) {
-      std::optional<Stringhe> unito = corsa ? prodotto(*corsa, *parte) : std::nullopt;
-      if (unito) {
-        corsa = std::move(unito);
-      } else {
-        chiudi();
-        corsa = std::move(parte);
-        prima_della_corsa = stato;
-      }
-    } else {
-      chiudi();
-      for (Condizione& c : condizioni_del_nodo(figlio, stato)) risultato.push_back(std::move(c));
-    }
-    stato = dopo(figlio, stato);
+  Tipo tipo = Tipo::Asserzione;
+  char ascii = 0;           // Carattere: the ASCII character in lower case; 0 for any other
+  bool non_alnum = false;   // Carattere, Classe: never an ASCII letter or digit
+  bool solo_cifre = false;  // Classe: only decimal digits
+};
+
+std::optional<Stringhe> prodotto(const Stringhe& a, const Stringhe& b) {
+  if (a.size() * b.size() > MASSIMO_STRINGHE) return std::nullopt;
+  Stringhe risultato;
+  risultato.reserve(a.size() * b.size());
+  for (const std::string& x : a) {
+    for (const std::string& y : b) risultato.push_back(x + y);
   }
-  chiudi();
   return risultato;
 }
 
-std::vector<Condizione> condizioni_del_nodo(const Nodo& n, bool prima) {
-  switch (n.tipo) {
-    case Nodo::Tipo::Sequenza:
-      return condizioni_di_sequenza(n, prima);
-    case Nodo::Tipo::Alternativa: {
-      if (n.figli.size() == 1) return condizioni_del_nodo(n.figli[0], prima);
-      // A match takes one of the branches: one of their conditions holds.
-      std::vector<Condizione> rami;
-      for (const Nodo& ramo : n.figli) {
-        std::vector<Condizione> del_ramo = condizioni_del_nodo(ramo, prima);
-        if (del_ramo.empty()) return {};
-        rami.push_back(di_tipo(Condizione::Tipo::Tutte, std::move(del_ramo)));
-      }
-      std::vector<Condizione> risultato;
-      risultato.push_back(di_tipo(Condizione::Tipo::Una, std::move(rami)));
-      return risultato;
-    }
-    case Nodo::Tipo::Ripetizione:
-      if (n.minimo == 0) return {};
-      return condizioni_del_nodo(n.figli[0], prima);
-    case Nodo::Tipo::Classe: {
-      if (!n.solo_cifre) return {};
-      std::vector<Condizione> risultato;
-      risultato.push_back(foglia({Voce::Tipo::Cifra, {}}));
-      return risultato;
-    }
-    default:
-      return {};
-  }
+// For each ASCII character but NUL the string of it alone; for NUL the empty string.
+const std::array<Stringhe, 0x80>& stringhe_di_un_carattere() {
+  static const std::array<Stringhe, 0x80> STRINGHE = [] {
+    std::array<Stringhe, 0x80> tutte;
+    tutte[0] = Stringhe{std::string()};
+    for (std::size_t c = 1; c < tutte.size(); ++c) tutte[c] = Stringhe{std::string(1, static_cast<char>(c))};
+    return tutte;
+  }();
+  return STRINGHE;
 }
+
+// The conditions of one source's tree. What a node can match and what follows it are asked many
+// times on the way down, so each is worked out once.
+class Condizioni {
+ public:
+  explicit Condizioni(const lettura::Albero& albero)
+      : albero_(albero),
+        letti_(albero.nodi.size()),
+        esatte_di_(albero.nodi.size(), NON_LETTE),
+        dopo_(2 * albero.nodi.size(), SCONOSCIUTO) {
+    for (std::uint32_t i = 0; i < albero.nodi.size(); ++i) letti_[i] = leggi(albero.nodi[i]);
+  }
+
+  // A walk over the children of a sequence that gives its conditions a few at a time, in the
+  // order `del_nodo` gives them all.
+  struct Cammino {
+    Cammino(std::uint32_t sequenza_, bool prima) : sequenza(sequenza_), stato(prima) {}
+    std::uint32_t sequenza;
+    std::uint32_t prossimo = 0;     // the next child to read
+    bool stato;                     // `prima` before that child
+    std::optional<Stringhe> corsa;  // exact strings of consecutive children
+    bool prima_della_corsa = false;
+    bool finito = false;
+  };
+
+  // Appends to `parti` the conditions of the next children of the walk, up to the first child
+  // that gives some, or the last ones; `finito` once all are given.
+  void avanza(Cammino& c, std::vector<Condizione>& parti) {
+    const lettura::Nodo& nodo = albero_.nodo(c.sequenza);
+    const std::size_t gia = parti.size();
+    const auto chiudi = [&] {
+      if (c.corsa) {
+        if (std::optional<Condizione> k = condizione_di(*c.corsa, c.prima_della_corsa))
+          parti.push_back(std::move(*k));
+      }
+      c.corsa.reset();
+    };
+    while (c.prossimo < nodo.quanti && parti.size() == gia) {
+      const std::uint32_t f = figlio(c.sequenza, c.prossimo);
+      if (larghezza_zero(f)) {
+        c.stato = dopo(f, c.stato);
+        ++c.prossimo;
+        continue;
+      }
+      if (const Stringhe* parte = esatte(f)) {
+        if (c.corsa && parte->size() == 1 && c.corsa->size() <= MASSIMO_STRINGHE) {
+          // The product with one string, in place.
+          for (std::string& s : *c.corsa) s += parte->front();
+          c.stato = dopo(f, c.stato);
+          ++c.prossimo;
+          continue;
+        }
+        std::optional<Stringhe> unito = c.corsa ? prodotto(*c.corsa, *parte) : std::nullopt;
+        if (unito) {
+          c.corsa = std::move(unito);
+        } else {
+          chiudi();
+          c.corsa = *parte;
+          c.prima_della_corsa = c.stato;
+        }
+      } else if (c.corsa) {
+        // The run before the child first: its part may be enough for the text.
+        chiudi();
+        continue;
+      } else {
+        for (Condizione& k : del_nodo(f, c.stato)) parti.push_back(std::move(k));
+      }
+      c.stato = dopo(f, c.stato);
+      ++c.prossimo;
+    }
+    if (c.prossimo >= nodo.quanti && parti.size() == gia) {
+      chiudi();
+      c.finito = true;
+    }
+  }
+
+  // Conditions every match of the node meets (all of them).
+  std::vector<Condizione> del_nodo(std::uint32_t n, bool prima) {
+    const lettura::Nodo& nodo = albero_.nodo(n);
+    switch (letto(n).tipo) {
+      case Letto::Tipo::Sequenza:
+        return di_sequenza(n, prima);
+      case Letto::Tipo::Alternativa: {
+        if (nodo.quanti == 1) return del_nodo(figlio(n, 0), prima);
+        // A match takes one of the branches: one of their conditions holds.
+        std::vector<Condizione> rami;
+        for (std::uint32_t i = 0; i < nodo.quanti; ++i) {
+          std::vector<Condizione> del_ramo = del_nodo(figlio(n, i), prima);
+          if (del_ramo.empty()) return {};
+          rami.push_back(di_tipo(Condizione::Tipo::Tutte, std::move(del_ramo)));
+        }
+        std::vector<Condizione> risultato;
+        risultato.push_back(di_tipo(Condizione::Tipo::Una, std::move(rami)));
+        return risultato;
+      }
+      case Letto::Tipo::Ripetizione:
+        if (nodo.minimo == 0) return {};
+        return del_nodo(figlio(n, 0), prima);
+      case Letto::Tipo::Classe: {
+        if (!letto(n).solo_cifre) return {};
+        std::vector<Condizione> risultato;
+        risultato.push_back(foglia({Voce::Tipo::Cifra, {}}));
+        return risultato;
+      }
+      default:
+        return {};
+    }
+  }
+
+ private:
+  static constexpr std::int8_t SCONOSCIUTO = -1;
+
+  std::uint32_t figlio(std::uint32_t n, std::uint32_t i) const {
+    return albero_.figli_di(albero_.nodo(n))[i];
+  }
+
+  // The kind of a node as the conditions see it. A repeated assertion stays one, and says nothing
+  // when it may be repeated zero times.
+  Letto leggi(const lettura::Nodo& nodo) const {
+    using T = lettura::Nodo::Tipo;
+    Letto visto;
+    switch (nodo.tipo) {
+      case T::Carattere:
+        visto.tipo = Letto::Tipo::Carattere;
+        visto.ascii = nodo.codice < 0x80 ? minuscola(static_cast<char>(nodo.codice)) : 0;
+        visto.non_alnum = !puo_essere_alfanumerico(nodo.codice);
+        return visto;
+      case T::Qualsiasi:
+        visto.tipo = Letto::Tipo::Classe;
+        return visto;
+      case T::Escape:
+        visto.tipo = Letto::Tipo::Classe;
+        visto.non_alnum = std::string_view("shvWR").find(nodo.lettera) != std::string_view::npos;
+        visto.solo_cifre = nodo.lettera == 'd';
+        return visto;
+      case T::Controllo:
+        visto.tipo = Letto::Tipo::Classe;
+        visto.non_alnum = true;
+        return visto;
+      case T::Classe:
+        return di_classe(nodo);
+      case T::Vuoto:
+        return visto;
+      case T::Confine:
+        visto.tipo = Letto::Tipo::Confine;
+        return visto;
+      case T::Citazione:
+      case T::Sequenza:
+        visto.tipo = Letto::Tipo::Sequenza;
+        return visto;
+      case T::Alternativa:
+        visto.tipo = Letto::Tipo::Alternativa;
+        return visto;
+      case T::Ripetizione: {
+        const lettura::Nodo& ripetuto = albero_.nodo(albero_.figli_di(nodo)[0]);
+        if (ripetuto.tipo == T::Vuoto || ripetuto.tipo == T::Confine) {
+          if (ripetuto.tipo == T::Confine && nodo.minimo > 0) visto.tipo = Letto::Tipo::Confine;
+          return visto;
+        }
+        visto.tipo = Letto::Tipo::Ripetizione;
+        return visto;
+      }
+    }
+    return visto;
+  }
+
+  Letto di_classe(const lettura::Nodo& nodo) const {
+    bool non_alnum = true;
+    bool solo_cifre = true;
+    for (std::uint32_t i = 0; i < nodo.quanti; ++i) {
+      const lettura::Membro& membro = albero_.membri[nodo.primo + i];
+      switch (membro.tipo) {
+        case lettura::Membro::Tipo::Posix:
+          non_alnum = false;
+          solo_cifre = false;
+          break;
+        case lettura::Membro::Tipo::Escape:
+          if (std::string_view("shvWR").find(membro.lettera) != std::string_view::npos) {
+            solo_cifre = false;
+          } else if (membro.lettera == 'd') {
+            non_alnum = false;
+          } else {
+            non_alnum = false;
+            solo_cifre = false;
+          }
+          break;
+        case lettura::Membro::Tipo::Carattere:
+        case lettura::Membro::Tipo::Intervallo:
+          if (intervallo_con_alfanumerici(membro.da, membro.a)) non_alnum = false;
+          if (membro.da < U'0' || membro.a > U'9') solo_cifre = false;
+          break;
+      }
+    }
+    Letto visto;
+    visto.tipo = Letto::Tipo::Classe;
+    visto.non_alnum = non_alnum && !nodo.negata;
+    visto.solo_cifre = solo_cifre && !nodo.negata;
+    return visto;
+  }
+
+  const Letto& letto(std::uint32_t n) const { return letti_[n]; }
+
+  bool larghezza_zero(std::uint32_t n) {
+    return letto(n).tipo == Letto::Tipo::Asserzione || letto(n).tipo == Letto::Tipo::Confine;
+  }
+
+  // `prima`: when the next character is an ASCII letter or digit, the one before it is not (or
+  // there is none). Returns the same for the position after the node.
+  bool dopo(std::uint32_t n, bool prima) {
+    std::int8_t& noto = dopo_[2 * n + (prima ? 1 : 0)];
+    if (noto == SCONOSCIUTO) noto = calcola_dopo(n, prima) ? 1 : 0;
+    return noto == 1;
+  }
+
+  bool calcola_dopo(std::uint32_t n, bool prima) {
+    const lettura::Nodo& nodo = albero_.nodo(n);
+    switch (letto(n).tipo) {
+      case Letto::Tipo::Carattere:
+      case Letto::Tipo::Classe:
+        return letto(n).non_alnum;
+      case Letto::Tipo::Asserzione:
+        return prima;
+      case Letto::Tipo::Confine:
+        // \b before a word character means a non-word character (never an ASCII letter or digit)
+        // or the start before it.
+        return true;
+      case Letto::Tipo::Sequenza: {
+        bool stato = prima;
+        for (std::uint32_t i = 0; i < nodo.quanti; ++i) stato = dopo(figlio(n, i), stato);
+        return stato;
+      }
+      case Letto::Tipo::Alternativa: {
+        bool tutti = true;
+        for (std::uint32_t i = 0; i < nodo.quanti; ++i) tutti = dopo(figlio(n, i), prima) && tutti;
+        return tutti;
+      }
+      case Letto::Tipo::Ripetizione: {
+        const std::uint32_t ripetuto = figlio(n, 0);
+        // The function is monotone, so its iterates settle after two steps.
+        const bool una = dopo(ripetuto, prima);
+        bool stato = nodo.massimo > 1 ? una && dopo(ripetuto, una) : una;
+        if (nodo.minimo == 0) stato = stato && prima;
+        return stato;
+      }
+    }
+    return false;
+  }
+
+  // Every string the node can match, when they are few and all ASCII (lower case); nullptr
+  // otherwise.
+  const Stringhe* esatte(std::uint32_t n) {
+    // Most nodes are single characters: their strings are kept once for all sources.
+    switch (letto(n).tipo) {
+      case Letto::Tipo::Carattere:
+        return letto(n).ascii == 0 ? nullptr
+                                   : &stringhe_di_un_carattere()[static_cast<unsigned char>(letto(n).ascii)];
+      case Letto::Tipo::Classe:
+        return nullptr;
+      case Letto::Tipo::Asserzione:
+      case Letto::Tipo::Confine:
+        return &stringhe_di_un_carattere()[0];
+      default:
+        break;
+    }
+    if (esatte_di_[n] == NON_LETTE) {
+      std::optional<Stringhe> calcolate = calcola_esatte(n);
+      esatte_di_[n] = NESSUNA;
+      if (calcolate) {
+        esatte_.push_back(std::move(*calcolate));
+        esatte_di_[n] = static_cast<std::int32_t>(esatte_.size() - 1);
+      }
+    }
+    return esatte_di_[n] == NESSUNA ? nullptr : &esatte_[static_cast<std::size_t>(esatte_di_[n])];
+  }
+
+  std::optional<Stringhe> calcola_esatte(std::uint32_t n) {
+    const lettura::Nodo& nodo = albero_.nodo(n);
+    switch (letto(n).tipo) {
+      case Letto::Tipo::Carattere:
+        if (letto(n).ascii == 0) return std::nullopt;
+        return Stringhe{std::string(1, letto(n).ascii)};
+      case Letto::Tipo::Classe:
+        return std::nullopt;
+      case Letto::Tipo::Asserzione:
+      case Letto::Tipo::Confine:
+        return Stringhe{std::string()};
+      case Letto::Tipo::Sequenza: {
+        Stringhe risultato{std::string()};
+        for (std::uint32_t i = 0; i < nodo.quanti; ++i) {
+          const Stringhe* parte = esatte(figlio(n, i));
+          if (parte == nullptr) return std::nullopt;
+          if (parte->size() == 1 && risultato.size() <= MASSIMO_STRINGHE) {
+            // The product with one string, in place: most children are single characters.
+            for (std::string& s : risultato) s += parte->front();
+            continue;
+          }
+          std::optional<Stringhe> unito = prodotto(risultato, *parte);
+          if (!unito) return std::nullopt;
+          risultato = std::move(*unito);
+        }
+        return risultato;
+      }
+      case Letto::Tipo::Alternativa: {
+        Stringhe risultato;
+        for (std::uint32_t i = 0; i < nodo.quanti; ++i) {
+          const Stringhe* parte = esatte(figlio(n, i));
+          if (parte == nullptr) return std::nullopt;
+          risultato.insert(risultato.end(), parte->begin(), parte->end());
+          if (risultato.size() > MASSIMO_STRINGHE) return std::nullopt;
+        }
+        return risultato;
+      }
+      case Letto::Tipo::Ripetizione: {
+        const Stringhe* una = esatte(figlio(n, 0));
+        if (una == nullptr) return std::nullopt;
+        if (nodo.massimo == 1) {
+          Stringhe risultato = *una;
+          if (nodo.minimo == 0) risultato.emplace_back();
+          return risultato;
+        }
+        if (nodo.minimo != nodo.massimo || nodo.minimo > 8) return std::nullopt;
+        Stringhe risultato{std::string()};
+        for (std::size_t i = 0; i < nodo.minimo; ++i) {
+          std::optional<Stringhe> unito = prodotto(risultato, *una);
+          if (!unito) return std::nullopt;
+          risultato = std::move(*unito);
+        }
+        return risultato;
+      }
+    }
+    return std::nullopt;
+  }
+
+  std::vector<Condizione> di_sequenza(std::uint32_t n, bool prima) {
+    Cammino cammino{n, prima};
+    std::vector<Condizione> risultato;
+    while (!cammino.finito) avanza(cammino, risultato);
+    return risultato;
+  }
+
+  const lettura::Albero& albero_;
+  std::vector<Letto> letti_;
+  // For each node, where its strings are in `esatte_` (which never moves them), or one of these.
+  static constexpr std::int32_t NON_LETTE = -2;
+  static constexpr std::int32_t NESSUNA = -1;
+  std::vector<std::int32_t> esatte_di_;
+  std::deque<Stringhe> esatte_;
+  std::vector<std::int8_t> dopo_;  // for each node, after a place where `prima` is false, then true
+};
 
 // How costly a condition is to check: strings searched for in the text count most.
 std::size_t costo(const Condizione& c) {
@@ -1022,24 +759,91 @@ bool IndiceParole::ha_cifre() const {
   return tutto_possibile_ || ha_cifre_;
 }
 
+namespace {
+
+// Whether a condition looks only at the words of the text (no string searched for in it).
+bool economica(const Condizione& c) {
+  if (c.tipo == Condizione::Tipo::Voce) return c.voce.tipo != Voce::Tipo::Infisso;
+  return std::all_of(c.parti.begin(), c.parti.end(), economica);
+}
+
+}  // namespace
+
+struct Prefiltro::Lettura {
+  explicit Lettura(lettura::Albero letto) : albero(std::move(letto)) {}
+  Lettura(const Lettura&) = delete;  // `condizioni` and `cammino` refer to `albero`
+  Lettura& operator=(const Lettura&) = delete;
+
+  bool puo_combaciare(const IndiceParole& indice) {
+    const std::lock_guard<std::mutex> blocco(guardia);
+    // The parts are asked in turn while they look only at words; the first that fails rules the
+    // pattern out. A part that searches the text waits for the whole condition, cheap parts first.
+    for (std::size_t i = 0; !finita;) {
+      if (i == parti.size()) {
+        leggi_ancora();
+        continue;
+      }
+      if (!economica(parti[i])) {
+        while (!finita) leggi_ancora();
+        break;
+      }
+      if (!vale(parti[i], indice)) return false;
+      ++i;
+    }
+    return !intera || vale(*intera, indice);
+  }
+
+  std::string scritta() {
+    const std::lock_guard<std::mutex> blocco(guardia);
+    while (!finita) leggi_ancora();
+    return intera ? prefiltro::scritta(*intera) : std::string();
+  }
+
+ private:
+  // Works out the next parts; once there are no more, the whole condition.
+  void leggi_ancora() {
+    if (!condizioni) {
+      condizioni.emplace(albero);
+      const lettura::Nodo& radice = albero.nodo(albero.radice);
+      if (radice.quanti == 1) {
+        cammino.emplace(albero.figli_di(radice)[0], false);
+      } else {
+        parti = condizioni->del_nodo(albero.radice, false);
+      }
+    }
+    if (cammino && !cammino->finito) condizioni->avanza(*cammino, parti);
+    if (cammino && !cammino->finito) return;
+    finita = true;
+    if (parti.empty()) return;
+    intera = di_tipo(Condizione::Tipo::Tutte, parti);
+    ordina(*intera);
+  }
+
+  lettura::Albero albero;
+  std::mutex guardia;
+  std::optional<Condizioni> condizioni;
+  std::optional<Condizioni::Cammino> cammino;  // over the one branch of the source
+  std::vector<Condizione> parti;               // in the order of the source
+  bool finita = false;
+  std::optional<Condizione> intera;  // once `finita`: all the parts, cheap ones first; none for no condition
+};
+
 Prefiltro Prefiltro::di(std::string_view sorgente) {
   Prefiltro filtro;
-  Lettore lettore(sorgente);
-  const std::optional<Nodo> radice = lettore.leggi();
-  if (!radice) return filtro;
-  std::vector<Condizione> parti = condizioni_del_nodo(*radice, false);
-  if (parti.empty()) return filtro;
-  filtro.condizione_ = di_tipo(Condizione::Tipo::Tutte, std::move(parti));
-  ordina(*filtro.condizione_);
+  // The conditions are not read through \X, \C or a reversed range.
+  constexpr std::uint32_t IGNOTI = lettura::ESCAPE_X_O_C | lettura::INTERVALLO_ROVESCIO;
+  std::optional<lettura::Albero> albero = lettura::leggi(sorgente);
+  if (!albero || (albero->costrutti & IGNOTI) != 0) return filtro;
+  filtro.lettura_ = std::make_shared<Lettura>(std::move(*albero));
   return filtro;
 }
 
 bool Prefiltro::puo_combaciare(const IndiceParole& indice) const {
-  return !condizione_ || vale(*condizione_, indice);
+  return !lettura_ || lettura_->puo_combaciare(indice);
 }
 
 std::string Prefiltro::scritta() const {
-  return condizione_ ? prefiltro::scritta(*condizione_) : std::string();
+  return lettura_ ? lettura_->scritta() : std::string();
 }
 
 namespace {
@@ -1090,8 +894,9 @@ AmbitoIndice::~AmbitoIndice() {
 
 const Prefiltro& prefiltro_di(const pattern::Pattern& p) {
   static std::mutex guardia;
-  // Never erased, so references stay valid; node-based, so insertions do not move them.
-  static std::unordered_map<std::string, Prefiltro> letti;
+  // Never erased, so references stay valid; node-based, so insertions do not move them. Never
+  // destroyed either: it lives until the program ends.
+  static auto& letti = *new std::unordered_map<std::string, Prefiltro>();
   const std::lock_guard<std::mutex> blocco(guardia);
   auto trovato = letti.find(p.sorgente());
   if (trovato == letti.end()) trovato = letti.emplace(p.sorgente(), Prefiltro::di(p.sorgente())).first;

@@ -73,6 +73,10 @@ struct Condizione {
   std::vector<Condizione> parti;  // Tutte, Una
 };
 
+// The condition is all of the parts the source's pieces give, in turn. A source is read in full
+// at once; its parts are worked out only as far as texts ask: most texts rule a pattern out at
+// its first words, and tables of hundreds of patterns are asked about by every text.
+// Copies share what has been worked out; safe from any thread.
 class Prefiltro {
  public:
   // The condition read from a pattern source as `pattern::Pattern::compila` takes it.
@@ -86,8 +90,10 @@ class Prefiltro {
   // the source gives no condition.
   std::string scritta() const;
 
+  struct Lettura;  // the source's tree and the parts worked out so far
+
  private:
-  std::optional<Condizione> condizione_;
+  std::shared_ptr<Lettura> lettura_;  // null when the source gives no condition
 };
 
 // The index of `testo`: the one of the `AmbitoIndice` alive on this thread when it is for this

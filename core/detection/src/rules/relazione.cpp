@@ -381,7 +381,7 @@ std::vector<pattern::Intervallo> parole_di_ruolo_in(std::string_view testo) {
   return parole;
 }
 
-RisultatoRegola find_relazione(std::string_view testo) {
+RisultatoCompatto find_relazione_compatte(std::string_view testo) {
   // A role word, found by the walk or announced by a label, is a run of ASCII letters (the only
   // other letter that lower-cases to ASCII, U+212A, makes the index rule nothing out) after no
   // letter, or glued to the label that announces it. So an indexed word starts with it, or with
@@ -398,7 +398,7 @@ RisultatoRegola find_relazione(std::string_view testo) {
       })) {
     auto annunci = ancorata::tutte_dove(etichettato(), etichettato_ancorato(), testo, prossima_etichetta);
     if (!annunci) return std::unexpected(std::move(annunci.error()));
-    return std::vector<DetectedEntity>{};
+    return Compatte{};
   }
 
   const std::vector<pattern::Intervallo> parole = parole_di_ruolo_in(testo);
@@ -427,15 +427,19 @@ RisultatoRegola find_relazione(std::string_view testo) {
       candidati.push_back({parola.inizio, parola.fine});
   }
 
-  std::vector<DetectedEntity> trovate;
-  trovate.reserve(candidati.size());
+  Compatte trovate;
+  trovate.elenco().reserve(candidati.size());
   for (const Candidato& c : candidati) {
-    DetectedEntity e = nuova_regola(testo, c.inizio, c.fine, "relazione", trovate.size(),
-                                    EntityCategory::Ruolo, ConfidenceLevel::Medium, false);
-    e.placeholder.reset();
-    trovate.push_back(std::move(e));
+    trovate.aggiungi_senza_segnaposto(c.inizio, c.fine, "relazione", trovate.size(), EntityCategory::Ruolo,
+                                      ConfidenceLevel::Medium, false);
   }
   return trovate;
+}
+
+RisultatoRegola find_relazione(std::string_view testo) {
+  RisultatoCompatto trovate = find_relazione_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::relazione

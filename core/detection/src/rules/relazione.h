@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 
 namespace mirvessa::detection::rules::relazione {
@@ -37,5 +38,7 @@ std::vector<pattern::Intervallo> parole_di_ruolo_in(std::string_view testo);
 // Ruolo, ids "relazione_<i>" by position in the result, Medium, never validated, no proposed
 // placeholder.
 RisultatoRegola find_relazione(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_relazione_compatte(std::string_view testo);
 
 }  // namespace mirvessa::detection::rules::relazione

@@ -1,10 +1,10 @@
 #include "rules/ricerca_ancorata.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstring>
 #include <optional>
 
+#include "rules/lettura_pattern.h"
 #include "shared_types/unicode.h"
 
 #if defined(__SSE2__)
@@ -630,364 +630,87 @@ Pezzi letterale(char32_t c) {
   return {Pezzo{std::string(forma.vista())}};
 }
 
-// A reader of the pattern syntax the recognisers use, for the strings a match begins with.
-// Anything it does not know makes the whole source give none (`fallito_`).
-class LettoreInizi {
+// The strings a match begins with, read over a source's tree.
+class IniziDellAlbero {
  public:
-  explicit LettoreInizi(std::string_view sorgente) : s_(sorgente) {}
+  explicit IniziDellAlbero(const lettura::Albero& albero) : albero_(albero) {}
 
-  std::optional<Pezzi> leggi() {
-    Pezzi pezzi = alternativa(0);
-    if (fallito_ || pos_ != s_.size()) return std::nullopt;
-    return pezzi;
+  Pezzi di(std::uint32_t n) const {
+    using T = lettura::Nodo::Tipo;
+    const lettura::Nodo& nodo = albero_.nodo(n);
+    const std::uint32_t* figli = albero_.figli_di(nodo);
+    switch (nodo.tipo) {
+      case T::Carattere:
+        return letterale(nodo.codice);
+      case T::Escape:
+        return nodo.lettera == 's' ? spazi() : ignoto();
+      case T::Classe:
+        return di_classe(nodo);
+      case T::Vuoto:
+        return nulla();
+      case T::Confine:
+        return {Pezzo{"", true, true}};
+      case T::Alternativa: {
+        Pezzi pezzi;
+        for (std::uint32_t i = 0; i < nodo.quanti; ++i) {
+          Pezzi del_ramo = di(figli[i]);
+          pezzi.insert(pezzi.end(), del_ramo.begin(), del_ramo.end());
+        }
+        normalizza(pezzi);
+        return pezzi;
+      }
+      case T::Sequenza: {
+        Pezzi pezzi = nulla();
+        for (std::uint32_t i = 0; i < nodo.quanti; ++i) {
+          // Once no string may grow, what follows changes nothing.
+          if (std::none_of(pezzi.begin(), pezzi.end(), [](const Pezzo& p) { return p.completo; })) break;
+          pezzi = concatena(pezzi, di(figli[i]));
+        }
+        return pezzi;
+      }
+      case T::Ripetizione:
+        return ripeti(di(figli[0]), nodo.minimo, nodo.massimo);
+      case T::Qualsiasi:
+      case T::Controllo:  // not read: see `inizi_letterali`
+      case T::Citazione:
+        break;
+    }
+    return ignoto();
   }
 
  private:
-  bool fine() const { return pos_ >= s_.size(); }
-  char corrente() const { return s_[pos_]; }
-
-  Pezzi fallisci() {
-    fallito_ = true;
-    pos_ = s_.size();
-    return {};
-  }
-
-  Pezzi alternativa(int profondita) {
-    if (profondita > PROFONDITA_INIZI) return fallisci();
-    Pezzi pezzi = sequenza(profondita);
-    while (!fallito_ && !fine() && corrente() == '|') {
-      ++pos_;
-      Pezzi altri = sequenza(profondita);
-      pezzi.insert(pezzi.end(), altri.begin(), altri.end());
-    }
-    normalizza(pezzi);
-    return pezzi;
-  }
-
-  Pezzi sequenza(int profondita) {
-    Pezzi pezzi = nulla();
-    while (!fallito_ && !fine() && corrente() != '|' && corrente() != ')') {
-      // Once no string may grow, what follows is only read through.
-      const bool cresce = saltando_ == 0 &&
-                          std::any_of(pezzi.begin(), pezzi.end(), [](const Pezzo& p) { return p.completo; });
-      if (!cresce) ++saltando_;
-      Pezzi elemento = atomo(profondita);
-      if (!fallito_) elemento = ripetizione(std::move(elemento));
-      if (!cresce) --saltando_;
-      if (fallito_) break;
-      if (cresce) pezzi = concatena(pezzi, elemento);
-    }
-    return pezzi;
-  }
-
-  Pezzi gruppo(int profondita) {
-    Pezzi corpo = alternativa(profondita + 1);
-    if (fallito_ || fine() || corrente() != ')') return fallisci();
-    ++pos_;
-    return corpo;
-  }
-
-  Pezzi atomo(int profondita) {
-    switch (corrente()) {
-      case '(':
-        return parentesi(profondita);
-      case '[':
-        return classe();
-      case '\\':
-        return escape();
-      case '.':
-        ++pos_;
-        return ignoto();
-      case '^':
-      case '$':
-        ++pos_;
-        return nulla();
-      case '*':
-      case '+':
-      case '?':
-        return fallisci();
-      case '{':
-        if (quantificatore_valido()) return fallisci();
-        ++pos_;
-        return letterale(U'{');
-      default:
-        break;
-    }
-    std::size_t lunghezza = 1;
-    const char32_t c = utf8::decodifica(s_, pos_, &lunghezza);
-    pos_ += lunghezza;
-    return letterale(c);
-  }
-
-  Pezzi parentesi(int profondita) {
-    ++pos_;  // "("
-    if (fine()) return fallisci();
-    if (corrente() != '?') return gruppo(profondita);
-    ++pos_;
-    if (fine()) return fallisci();
-    const char tipo = corrente();
-    if (tipo == '#') {
-      const std::size_t chiusa = s_.find(')', pos_);
-      if (chiusa == std::string_view::npos) return fallisci();
-      pos_ = chiusa + 1;
-      return nulla();
-    }
-    if (tipo == ':' || tipo == '>' || tipo == '|') {
-      ++pos_;
-      return gruppo(profondita);
-    }
-    // Look-arounds consume nothing.
-    if (tipo == '=' || tipo == '!') {
-      ++pos_;
-      gruppo(profondita);
-      return nulla();
-    }
-    if (tipo == '<' && pos_ + 1 < s_.size() && (s_[pos_ + 1] == '=' || s_[pos_ + 1] == '!')) {
-      pos_ += 2;
-      gruppo(profondita);
-      return nulla();
-    }
-    if (tipo == 'P' || tipo == '<' || tipo == '\'') {
-      if (tipo == 'P') {
-        ++pos_;
-        if (fine() || corrente() != '<') return fallisci();
-      }
-      const char chiusura = corrente() == '\'' ? '\'' : '>';
-      const std::size_t chiusa = s_.find(chiusura, pos_ + 1);
-      if (chiusa == std::string_view::npos) return fallisci();
-      pos_ = chiusa + 1;
-      return gruppo(profondita);
-    }
-    // Option letters; the strings are read caselessly whatever (?i) says. Extended mode is not read.
-    std::size_t cursore = pos_;
-    constexpr std::string_view OPZIONI = "imsnUJ-^";
-    while (cursore < s_.size() && OPZIONI.find(s_[cursore]) != std::string_view::npos) ++cursore;
-    if (cursore == pos_ || cursore >= s_.size()) return fallisci();
-    if (s_[cursore] == ')') {
-      pos_ = cursore + 1;
-      return nulla();
-    }
-    if (s_[cursore] == ':') {
-      pos_ = cursore + 1;
-      return gruppo(profondita);
-    }
-    return fallisci();
-  }
-
-  bool salta_proprieta() {
-    pos_ += 2;
-    if (!fine() && corrente() == '{') {
-      const std::size_t chiusa = s_.find('}', pos_);
-      if (chiusa == std::string_view::npos) return false;
-      pos_ = chiusa + 1;
-    } else if (!fine()) {
-      ++pos_;
-    }
-    return true;
-  }
-
-  // One code point written as an escape; nullopt for anything that is not a single known one.
-  std::optional<char32_t> carattere_di_escape() {
-    const char e = s_[pos_ + 1];
-    constexpr std::string_view LETTERE_DI_CONTROLLO = "tnrfea";
-    constexpr char32_t CONTROLLI[] = {U'\t', U'\n', U'\r', U'\f', U'\x1B', U'\a'};
-    if (const std::size_t i = LETTERE_DI_CONTROLLO.find(e); i != std::string_view::npos) {
-      pos_ += 2;
-      return CONTROLLI[i];
-    }
-    if (e == 'x') {
-      pos_ += 2;
-      if (fine() || corrente() != '{') return std::nullopt;
-      const std::size_t chiusa = s_.find('}', pos_);
-      if (chiusa == std::string_view::npos || chiusa == pos_ + 1 || chiusa - pos_ - 1 > 6)
-        return std::nullopt;
-      char32_t valore = 0;
-      for (std::size_t i = pos_ + 1; i < chiusa; ++i) {
-        const auto h = static_cast<unsigned char>(s_[i]);
-        if (!std::isxdigit(h)) return std::nullopt;
-        valore = valore * 16 + static_cast<char32_t>(std::isdigit(h) ? h - '0' : std::tolower(h) - 'a' + 10);
-      }
-      pos_ = chiusa + 1;
-      return valore;
-    }
-    // An escaped ASCII punctuation character stands for itself.
-    const auto byte = static_cast<unsigned char>(e);
-    if (byte > ' ' && byte < ASCII && !byte_di_parola(byte)) {
-      pos_ += 2;
-      return static_cast<char32_t>(byte);
-    }
-    return std::nullopt;
-  }
-
-  Pezzi escape() {
-    if (pos_ + 1 >= s_.size()) return fallisci();
-    const char e = s_[pos_ + 1];
-    constexpr std::string_view ZERO = "BAzZGE";
-    constexpr std::string_view CLASSI = "hvWRdSHVDwNXC";
-    if (e == 'b') {
-      pos_ += 2;
-      return {Pezzo{"", true, true}};
-    }
-    if (ZERO.find(e) != std::string_view::npos) {
-      pos_ += 2;
-      return nulla();
-    }
-    if (e == 's') {
-      pos_ += 2;
-      return spazi();
-    }
-    if (CLASSI.find(e) != std::string_view::npos) {
-      pos_ += 2;
-      return ignoto();
-    }
-    if (e == 'p' || e == 'P') {
-      if (!salta_proprieta()) return fallisci();
-      return ignoto();
-    }
-    const std::optional<char32_t> c = carattere_di_escape();
-    if (!c) return fallisci();
-    return letterale(*c);
-  }
-
-  Pezzi classe() {
-    ++pos_;  // "["
-    bool ignota = false;
-    if (!fine() && corrente() == '^') {
-      ignota = true;
-      ++pos_;
-    }
-    std::vector<char32_t> membri;
-    bool primo = true;
-    while (!fine()) {
-      if (corrente() == ']' && !primo) break;
-      primo = false;
-      if (corrente() == '[' && pos_ + 1 < s_.size() &&
-          (s_[pos_ + 1] == ':' || s_[pos_ + 1] == '.' || s_[pos_ + 1] == '=')) {
-        const std::size_t chiusa = s_.find(std::string{s_[pos_ + 1], ']'}, pos_ + 2);
-        if (chiusa == std::string_view::npos) return fallisci();
-        pos_ = chiusa + 2;
-        ignota = true;
-        continue;
-      }
-      char32_t da = 0;
-      if (corrente() == '\\') {
-        if (pos_ + 1 >= s_.size()) return fallisci();
-        const char e = s_[pos_ + 1];
-        if (std::string_view("shvWRdSHVDwN").find(e) != std::string_view::npos) {
-          pos_ += 2;
-          ignota = true;
-          continue;
-        }
-        if (e == 'p' || e == 'P') {
-          if (!salta_proprieta()) return fallisci();
-          ignota = true;
-          continue;
-        }
-        if (e == 'b') {
-          pos_ += 2;
-          da = U'\b';
-        } else {
-          const std::optional<char32_t> c = carattere_di_escape();
-          if (!c) return fallisci();
-          da = *c;
-        }
-      } else {
-        std::size_t lunghezza = 1;
-        da = utf8::decodifica(s_, pos_, &lunghezza);
-        pos_ += lunghezza;
-      }
-      // A range "x-y" is not spelled out (a "-" before "]" is literal).
-      if (pos_ + 1 < s_.size() && corrente() == '-' && s_[pos_ + 1] != ']') {
-        ++pos_;
-        if (corrente() == '\\') {
-          if (pos_ + 1 >= s_.size() || !carattere_di_escape()) return fallisci();
-        } else {
-          std::size_t lunghezza = 1;
-          utf8::decodifica(s_, pos_, &lunghezza);
-          pos_ += lunghezza;
-        }
-        ignota = true;
-        continue;
-      }
-      membri.push_back(da);
-    }
-    if (fine()) return fallisci();
-    ++pos_;  // "]"
-    if (ignota || membri.size() > MASSIMO_MEMBRI) return ignoto();
+  // A class spelled out when it is a few single characters.
+  Pezzi di_classe(const lettura::Nodo& nodo) const {
+    if (nodo.negata) return ignoto();
     Pezzi pezzi;
-    for (const char32_t c : membri) {
-      const Pezzi uno = letterale(c);
+    std::size_t membri = 0;
+    for (std::uint32_t i = 0; i < nodo.quanti; ++i) {
+      const lettura::Membro& membro = albero_.membri[nodo.primo + i];
+      if (membro.tipo != lettura::Membro::Tipo::Carattere) return ignoto();
+      ++membri;
+    }
+    if (membri > MASSIMO_MEMBRI) return ignoto();
+    for (std::uint32_t i = 0; i < nodo.quanti; ++i) {
+      const Pezzi uno = letterale(albero_.membri[nodo.primo + i].da);
       pezzi.insert(pezzi.end(), uno.begin(), uno.end());
     }
     normalizza(pezzi);
     return pezzi;
   }
 
-  bool quantificatore_valido() const {
-    std::size_t p = pos_ + 1;
-    const auto cifre = [&] {
-      const std::size_t inizio = p;
-      while (p < s_.size() && std::isdigit(static_cast<unsigned char>(s_[p]))) ++p;
-      return p > inizio;
-    };
-    if (!cifre()) return false;
-    if (p < s_.size() && s_[p] == ',') {
-      ++p;
-      cifre();
-    }
-    return p < s_.size() && s_[p] == '}';
-  }
-
-  Pezzi ripetizione(Pezzi elemento) {
-    if (fine()) return elemento;
-    std::size_t minimo = 0;
-    std::size_t massimo = 0;
-    const char c = corrente();
-    if (c == '?') {
-      massimo = 1;
-      ++pos_;
-    } else if (c == '*') {
-      massimo = SIZE_MAX;
-      ++pos_;
-    } else if (c == '+') {
-      minimo = 1;
-      massimo = SIZE_MAX;
-      ++pos_;
-    } else if (c == '{' && quantificatore_valido()) {
-      ++pos_;
-      const auto numero = [&] {
-        std::size_t n = 0;
-        while (!fine() && std::isdigit(static_cast<unsigned char>(corrente()))) {
-          n = std::min<std::size_t>(n * 10 + static_cast<std::size_t>(corrente() - '0'), 1'000'000);
-          ++pos_;
-        }
-        return n;
-      };
-      minimo = numero();
-      massimo = minimo;
-      if (corrente() == ',') {
-        ++pos_;
-        massimo = std::isdigit(static_cast<unsigned char>(corrente())) ? numero() : SIZE_MAX;
-      }
-      ++pos_;  // "}"
-    } else {
-      return elemento;
-    }
-    if (!fine() && (corrente() == '?' || corrente() == '+')) ++pos_;
-    if (!fine() && (corrente() == '?' || corrente() == '*' || corrente() == '+')) return fallisci();
-    return ripeti(std::move(elemento), minimo, massimo);
-  }
-
-  std::string_view s_;
-  std::size_t pos_ = 0;
-  bool fallito_ = false;
-  int saltando_ = 0;  // above 0 while what is read cannot grow a string
+  const lettura::Albero& albero_;
 };
 
 }  // namespace
 
 std::optional<std::vector<InizioLetterale>> inizi_letterali(std::string_view sorgente) {
-  const std::optional<Pezzi> pezzi = LettoreInizi(sorgente).leggi();
+  // The strings are not read through \xHH without braces, \Q...\E, \cX or "\_".
+  constexpr std::uint32_t IGNOTI =
+      lettura::X_SENZA_GRAFFE | lettura::CITAZIONE | lettura::CONTROLLO | lettura::SOTTOLINEATO;
+  const std::optional<lettura::Albero> albero = lettura::leggi(sorgente);
+  if (!albero || (albero->costrutti & IGNOTI) != 0 || albero->profondita > PROFONDITA_INIZI)
+    return std::nullopt;
+  const std::optional<Pezzi> pezzi = IniziDellAlbero(*albero).di(albero->radice);
   if (!pezzi) return std::nullopt;
   std::vector<InizioLetterale> inizi;
   for (const Pezzo& pezzo : *pezzi) {

@@ -69,9 +69,8 @@ bool contiene_spazio(std::string_view valore) {
   return false;
 }
 
-bool etichetta_prima(const Vista& vista, const DetectedEntity& c,
-                     std::span<const std::string_view> etichette) {
-  const std::string prima = unicode::minuscolo(contesto::prima_di(vista.testo, c.start, FINESTRA_ETICHETTA));
+bool etichetta_prima(const Vista& vista, const Compatta& c, std::span<const std::string_view> etichette) {
+  const std::string prima = unicode::minuscolo(contesto::prima_di(vista.testo, c.inizio, FINESTRA_ETICHETTA));
   return std::any_of(etichette.begin(), etichette.end(),
                      [&](std::string_view e) { return prima.find(e) != std::string::npos; });
 }
@@ -208,6 +207,38 @@ std::optional<std::size_t> inizio_di_iban_italiano(std::string_view v, std::size
   return std::nullopt;
 }
 
+// Where an Italian IBAN starting at `inizio` ends: its pattern reads 27 characters ("IT", two
+// digits, a letter, 22 letters or digits), up to three separators between two of them, and no
+// separator is one of its characters, so the pattern can read them only one way. A character that
+// is not ASCII may be a case variant of a letter and is read as one. Nullopt when no IBAN can start
+// there.
+std::optional<std::size_t> fine_di_iban_italiano(std::string_view v, std::size_t inizio) {
+  constexpr std::string_view FORMA = "ITDDLAAAAAAAAAAAAAAAAAAAAAA";
+  std::size_t pos = inizio;
+  for (std::size_t i = 0; i < FORMA.size(); ++i) {
+    if (i > 0) {
+      const std::optional<std::size_t> dopo = dopo_i_separatori(v, pos);
+      if (!dopo) return std::nullopt;
+      pos = *dopo;
+    }
+    if (pos >= v.size()) return std::nullopt;
+    const char c = v[pos];
+    if (static_cast<unsigned char>(c) < 0x80) {
+      const char minuscola = static_cast<char>(c | 0x20);
+      const bool lettera = minuscola >= 'a' && minuscola <= 'z';
+      const bool ok = FORMA[i] == 'D'   ? cifra_ascii(c)
+                      : FORMA[i] == 'L' ? lettera
+                      : FORMA[i] == 'A' ? lettera || cifra_ascii(c)
+                                        : minuscola == (FORMA[i] | 0x20);
+      if (!ok) return std::nullopt;
+    } else if (FORMA[i] == 'D' || static_cast<unsigned char>(c) >= 0xF0) {
+      return std::nullopt;  // no digit, and no letter's case variant, is so long
+    }
+    pos = utf8::avanza(v, pos);
+  }
+  return pos;
+}
+
 // How far a candidate can reach from where these checks place it, in bytes: a tax code from its
 // seventh character back to its start (six characters of up to three bytes, six runs of up to three
 // two-byte separators) and on to its end (ten characters, seven of them ASCII digits, nine runs); an
@@ -308,12 +339,14 @@ std::vector<Tratto> tratti_con_indirizzo(std::string_view v) {
 std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
   const std::string_view v = vista.testo;
   std::vector<std::size_t> code_di_codice;  // ASCII digits that can be a tax code's seventh character
-  std::vector<std::size_t> iban_italiani;   // where an Italian IBAN can start
+  std::vector<Tratto> iban_italiani;        // where an Italian IBAN can stand
   for (std::size_t pos = prossima_cifra(v, 0); pos < v.size(); pos = prossima_cifra(v, pos + 1)) {
     // Before either digit stands a separator or a letter.
     if (pos > 0 && cifra_ascii(v[pos - 1])) continue;
     if (apre_coda_di_codice(v, pos)) code_di_codice.push_back(pos);
-    if (const auto inizio = inizio_di_iban_italiano(v, pos)) iban_italiani.push_back(*inizio);
+    if (const auto inizio = inizio_di_iban_italiano(v, pos)) {
+      if (const auto fine = fine_di_iban_italiano(v, *inizio)) iban_italiani.push_back({*inizio, *fine});
+    }
   }
   const std::vector<Tratto> indirizzi = tratti_con_indirizzo(v);
 
@@ -341,10 +374,15 @@ std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
     }
     serve = serve || (prossimo_codice < code_di_codice.size() &&
                       code_di_codice[prossimo_codice] < giuntura + CODICE_PRIMA_DELLA_CIFRA);
-    while (prossimo_iban < iban_italiani.size() && iban_italiani[prossimo_iban] + LUNGHEZZA_IBAN < giuntura) {
+    // One crossing the joint holds it strictly inside.
+    while (prossimo_iban < iban_italiani.size() &&
+           iban_italiani[prossimo_iban].inizio + LUNGHEZZA_IBAN < giuntura) {
       ++prossimo_iban;
     }
-    serve = serve || (prossimo_iban < iban_italiani.size() && iban_italiani[prossimo_iban] < giuntura);
+    for (std::size_t k = prossimo_iban;
+         !serve && k < iban_italiani.size() && iban_italiani[k].inizio < giuntura; ++k) {
+      serve = iban_italiani[k].fine > giuntura;
+    }
     if (!serve && !codice_senza_separatori_possibile(v, giuntura)) continue;
 
     Tratto tratto = barriere.attorno(giuntura);
@@ -385,6 +423,17 @@ TenuteValidate::TenuteValidate(const std::vector<DetectedEntity>& tenute) {
   for (const DetectedEntity& t : tenute) {
     if (t.deterministically_validated) intervalli_.emplace_back(t.start, t.end);
   }
+  ordina();
+}
+
+TenuteValidate::TenuteValidate(std::span<const Compatta> tenute) {
+  for (const Compatta& t : tenute) {
+    if (t.validata) intervalli_.emplace_back(t.inizio, t.fine);
+  }
+  ordina();
+}
+
+void TenuteValidate::ordina() {
   std::sort(intervalli_.begin(), intervalli_.end());
   fine_massima_.reserve(intervalli_.size());
   for (const auto& [inizio, fine] : intervalli_) {
@@ -443,7 +492,10 @@ Vista costruisci_vista(std::string_view testo) {
   return vista;
 }
 
-RisultatoRegola dati_ricuciti(std::string_view testo, const std::vector<DetectedEntity>& tenute) {
+namespace {
+
+template <typename Tenute>
+RisultatoRegola ricuciti(std::string_view testo, const Tenute& tenute_dal_motore) {
   std::vector<DetectedEntity> ricucite;
   // One search per character: find_first_of tests the text a byte at a time.
   if (testo.find('\n') == std::string_view::npos && testo.find('\r') == std::string_view::npos)
@@ -466,73 +518,96 @@ RisultatoRegola dati_ricuciti(std::string_view testo, const std::vector<Detected
     }
   }
   const std::string_view letta = intera ? std::string_view(vista.testo) : std::string_view(ridotta);
-  // The recognisers below share one index of the words of what they read.
-  const prefiltro::AmbitoIndice ambito(letta);
+  // Only the validated candidates are kept, with offsets of the view.
+  std::vector<Compatta> candidate;
+  {
+    // The recognisers below share one index of the words of what they read; it is freed, with the
+    // stretches, once they have run.
+    const prefiltro::AmbitoIndice ambito(letta);
 
-  // Only validated candidates are kept. A validated IBAN or card holds ASCII digits and a validated
-  // address an "@": a text without them cannot give one, so those recognisers are not run on it.
-  const bool con_cifre = std::any_of(letta.begin(), letta.end(), [](char c) { return c >= '0' && c <= '9'; });
-  const bool con_chiocciola = letta.find('@') != std::string_view::npos;
-  struct Riconoscitore {
-    RisultatoRegola (*trova)(std::string_view);
-    bool serve;
-  };
-  std::vector<DetectedEntity> candidate;
-  for (const auto [trova, serve] : {
-           Riconoscitore{codice_fiscale::find_codice_fiscale, true},
-           Riconoscitore{iban::find_iban, con_cifre},
-           Riconoscitore{partita_iva::find_partita_iva, true},
-           Riconoscitore{carta_credito::find_carta_credito, con_cifre},
-           Riconoscitore{email::find_email, con_chiocciola},
-           Riconoscitore{email::find_pec, con_chiocciola},
-       }) {
-    if (!serve) continue;
-    RisultatoRegola trovate = trova(letta);
-    if (!trovate) return std::unexpected(std::move(trovate.error()));
-    if (!intera) {
-      // Back to offsets of the view: a candidate lies inside one stretch.
-      for (DetectedEntity& c : *trovate) {
-        const std::size_t k =
-            static_cast<std::size_t>(std::upper_bound(inizi_ridotti.begin(), inizi_ridotti.end(), c.start) -
-                                     inizi_ridotti.begin()) -
-            1;
-        c.start = c.start - inizi_ridotti[k] + tratti[k].inizio;
-        c.end = c.end - inizi_ridotti[k] + tratti[k].inizio;
+    // Only validated candidates are kept. A validated IBAN or card holds ASCII digits and a validated
+    // address an "@": a text without them cannot give one, so those recognisers are not run on it.
+    const bool con_cifre =
+        std::any_of(letta.begin(), letta.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool con_chiocciola = letta.find('@') != std::string_view::npos;
+    struct Riconoscitore {
+      RisultatoCompatto (*trova)(std::string_view);
+      bool serve;
+    };
+    for (const auto [trova, serve] : {
+             Riconoscitore{codice_fiscale::find_codice_fiscale_compatte, true},
+             Riconoscitore{iban::find_iban_compatte, con_cifre},
+             Riconoscitore{partita_iva::find_partita_iva_compatte, true},
+             Riconoscitore{carta_credito::find_carta_credito_compatte, con_cifre},
+             Riconoscitore{email::find_email_compatte, con_chiocciola},
+             Riconoscitore{email::find_pec_compatte, con_chiocciola},
+         }) {
+      if (!serve) continue;
+      RisultatoCompatto trovate = trova(letta);
+      if (!trovate) return std::unexpected(std::move(trovate.error()));
+      for (Compatta c : trovate->elenco()) {
+        if (!c.validata) continue;
+        if (!intera) {
+          // Back to offsets of the view: a candidate lies inside one stretch.
+          const std::size_t k = static_cast<std::size_t>(
+                                    std::upper_bound(inizi_ridotti.begin(), inizi_ridotti.end(), c.inizio) -
+                                    inizi_ridotti.begin()) -
+                                1;
+          c.inizio = c.inizio - inizi_ridotti[k] + tratti[k].inizio;
+          c.fine = c.fine - inizi_ridotti[k] + tratti[k].inizio;
+        }
+        candidate.push_back(c);
       }
     }
-    candidate.insert(candidate.end(), std::make_move_iterator(trovate->begin()),
-                     std::make_move_iterator(trovate->end()));
   }
+  ridotta = {};
 
-  const TenuteValidate validate(tenute);
+  const TenuteValidate tenute(tenute_dal_motore);
   Occupati gia_ricucite;
-  for (DetectedEntity& c : candidate) {
-    if (!c.deterministically_validated) continue;
-    const auto [attraversa, con_trattino] = giunture_dentro(vista, c.start, c.end);
+  for (const Compatta& c : candidate) {
+    const auto [attraversa, con_trattino] = giunture_dentro(vista, c.inizio, c.fine);
     if (!attraversa) continue;
-    const bool indirizzo = c.category == EntityCategory::Email || c.category == EntityCategory::Pec;
-    if (indirizzo && contiene_spazio(c.original_value)) continue;
+    const bool indirizzo = c.categoria == EntityCategory::Email || c.categoria == EntityCategory::Pec;
+    // The candidate's value is the view's text over its span.
+    if (indirizzo && contiene_spazio(std::string_view(vista.testo).substr(c.inizio, c.fine - c.inizio)))
+      continue;
     if (!con_trattino) {
-      if (c.category == EntityCategory::CartaCredito && !etichetta_prima(vista, c, ETICHETTE_CARTA)) continue;
-      if (c.category == EntityCategory::PartitaIva && !etichetta_prima(vista, c, ETICHETTE_PARTITA_IVA))
+      if (c.categoria == EntityCategory::CartaCredito && !etichetta_prima(vista, c, ETICHETTE_CARTA))
+        continue;
+      if (c.categoria == EntityCategory::PartitaIva && !etichetta_prima(vista, c, ETICHETTE_PARTITA_IVA))
         continue;
     }
 
-    const std::size_t inizio = vista.inizio(c.start);
-    std::size_t fine = c.end == 0 ? vista.fine(0) : vista.fine(c.end - 1);
+    const std::size_t inizio = vista.inizio(c.inizio);
+    std::size_t fine = c.fine == 0 ? vista.fine(0) : vista.fine(c.fine - 1);
     fine = std::max(fine, inizio);
 
-    if (validate.coprono(inizio, fine) || gia_ricucite.sovrappone(inizio, fine)) continue;
+    if (tenute.coprono(inizio, fine) || gia_ricucite.sovrappone(inizio, fine)) continue;
     gia_ricucite.aggiungi(inizio, fine);
 
-    c.id = fmt::format("ricucito-{}-{}", inizio, fine);
-    c.original_value = std::string(testo.substr(inizio, fine - inizio));
-    c.start = inizio;
-    c.end = fine;
-    c.placeholder.reset();
-    ricucite.push_back(std::move(c));
+    DetectedEntity e;
+    e.id = fmt::format("ricucito-{}-{}", inizio, fine);
+    e.category = c.categoria;
+    e.original_value = std::string(testo.substr(inizio, fine - inizio));
+    e.start = inizio;
+    e.end = fine;
+    e.source = DetectionSource::DeterministicRule;
+    e.confidence = c.confidenza;
+    e.deterministically_validated = true;
+    e.review_status = ReviewStatus::Pending;
+    ricucite.push_back(std::move(e));
   }
   return ricucite;
+}
+
+}  // namespace
+
+RisultatoRegola dati_ricuciti(std::string_view testo, const std::vector<DetectedEntity>& tenute) {
+  return ricuciti(testo, tenute);
+}
+
+RisultatoRegola dati_ricuciti_compatte(std::string_view testo, std::span<const Compatta> tenute) {
+  return ricuciti(testo, tenute);
 }
 
 }  // namespace mirvessa::detection::rules::ricucitura

@@ -7,12 +7,14 @@
 #pragma once
 
 #include <cstddef>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
 
 #include "detection/mappa_posizioni.h"
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 #include "shared_types/entity.h"
 
@@ -60,9 +62,13 @@ std::vector<Tratto> tratti_da_cercare(const Vista& vista);
 class TenuteValidate {
  public:
   explicit TenuteValidate(const std::vector<DetectedEntity>& tenute);
+  // The same from the findings held compact.
+  explicit TenuteValidate(std::span<const Compatta> tenute);
   bool coprono(std::size_t inizio, std::size_t fine) const;
 
  private:
+  void ordina();
+
   std::vector<std::pair<std::size_t, std::size_t>> intervalli_;  // by start, then end
   std::vector<std::size_t> fine_massima_;                        // largest end up to each one
 };
@@ -70,5 +76,7 @@ class TenuteValidate {
 // The stitched findings, ids "ricucito-<start>-<end>" with text offsets, no placeholder, in the
 // order they were found (not sorted). `tenute` are the findings the engine kept; only read.
 RisultatoRegola dati_ricuciti(std::string_view testo, const std::vector<DetectedEntity>& tenute);
+// The same with the findings the engine kept held compact.
+RisultatoRegola dati_ricuciti_compatte(std::string_view testo, std::span<const Compatta> tenute);
 
 }  // namespace mirvessa::detection::rules::ricucitura

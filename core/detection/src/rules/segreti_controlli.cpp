@@ -65,9 +65,8 @@ bool qualche_carattere(std::string_view valore, Prova prova) {
 }  // namespace
 
 pattern::Pattern compila_segreto(std::string_view sorgente) {
-  auto compilato = pattern::Pattern::compila(sorgente);
-  if (!compilato) invariante_violata("regex dei segreti non valida");
-  return std::move(*compilato);
+  // Compiled at its first search: the prefilter rules most of them out of a short text.
+  return pattern::Pattern::fisso(sorgente);
 }
 
 std::span<const std::string_view> parole_mai_password() {

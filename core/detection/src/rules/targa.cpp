@@ -120,7 +120,7 @@ std::string sorgente_targa() {
   return R"((?i)\b)" + lettere + R"({2}[ \x{a0}\-]?\d{3}[ \x{a0}\-]?)" + lettere + R"({2}\b)";
 }
 
-RisultatoRegola find_targa(std::string_view testo) {
+RisultatoCompatto find_targa_compatte(std::string_view testo) {
   // The anchored patterns are compiled only for a text whose words leave the free ones a chance:
   // `tutte_dove` would find nothing in the others, and most texts hold no plate.
   using Ricerca = std::expected<std::vector<pattern::Match>, pattern::PatternError>;
@@ -167,16 +167,20 @@ RisultatoRegola find_targa(std::string_view testo) {
     }
   }
 
-  std::vector<DetectedEntity> trovate;
+  Compatte trovate;
   for (const std::vector<pattern::Match>* lista : {&*italiane, &britanniche, &estere}) {
     for (const pattern::Match& m : *lista) {
-      DetectedEntity e = nuova_regola(testo, m.start(), m.end(), "targa", trovate.size(),
-                                      EntityCategory::Targa, ConfidenceLevel::High, false);
-      e.placeholder.reset();
-      trovate.push_back(std::move(e));
+      trovate.aggiungi_senza_segnaposto(m.start(), m.end(), "targa", trovate.size(), EntityCategory::Targa,
+                                        ConfidenceLevel::High, false);
     }
   }
   return trovate;
+}
+
+RisultatoRegola find_targa(std::string_view testo) {
+  RisultatoCompatto trovate = find_targa_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::targa

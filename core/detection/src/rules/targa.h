@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 
 namespace mirvessa::detection::rules::targa {
@@ -19,6 +20,8 @@ std::span<const std::string_view> etichette_estere();
 // The Italian plates, then the British ones, then the foreign ones, each in text order; ids
 // "targa_<i>" by position in that list, category Targa, High, never validated, no placeholder.
 RisultatoRegola find_targa(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_targa_compatte(std::string_view testo);
 
 // The source of the Italian plate pattern, built from its letter class.
 std::string sorgente_targa();

@@ -230,8 +230,8 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> candidati_di(c
 
 }  // namespace
 
-RisultatoRegola find_tecnici(std::string_view testo) {
-  std::vector<DetectedEntity> trovate;
+RisultatoCompatto find_tecnici_compatte(std::string_view testo) {
+  Compatte trovate;
   SpaziOccupati occupati;
   for (const Tipo& tipo : TIPI) {
     auto candidati = candidati_di(tipo, testo);
@@ -240,13 +240,17 @@ RisultatoRegola find_tecnici(std::string_view testo) {
       // A MAC address written with colons also reads as an IPv6 address: it is reported once.
       if (!occupati.libero(m.start(), m.end()) || !tipo.accetta(testo, m)) continue;
       occupati.prendi(m.start(), m.end());
-      DetectedEntity e = nuova_regola(testo, m.start(), m.end(), tipo.prefisso, trovate.size(),
-                                      tipo.categoria, ConfidenceLevel::High, false);
-      e.placeholder.reset();
-      trovate.push_back(std::move(e));
+      trovate.aggiungi_senza_segnaposto(m.start(), m.end(), tipo.prefisso, trovate.size(), tipo.categoria,
+                                        ConfidenceLevel::High, false);
     }
   }
   return trovate;
+}
+
+RisultatoRegola find_tecnici(std::string_view testo) {
+  RisultatoCompatto trovate = find_tecnici_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::tecnici

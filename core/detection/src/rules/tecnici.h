@@ -6,6 +6,7 @@
 
 #include <string_view>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 
 namespace mirvessa::detection::rules::tecnici {
@@ -15,5 +16,7 @@ namespace mirvessa::detection::rules::tecnici {
 // order, each in text order, one counter over all of them; a candidate that overlaps an earlier
 // finding is skipped. High, never validated, no placeholder.
 RisultatoRegola find_tecnici(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_tecnici_compatte(std::string_view testo);
 
 }  // namespace mirvessa::detection::rules::tecnici

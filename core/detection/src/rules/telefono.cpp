@@ -412,10 +412,10 @@ class Trovate {
     // this one does, and they are disjoint and sorted, so only this one can overlap.
     return cursore_ < presi_.size() && presi_[cursore_].first < m.end();
   }
-  void aggiungi(std::string_view testo, const pattern::Match& m) {
+  void aggiungi(const pattern::Match& m) {
     nuovi_.emplace_back(m.start(), m.end());
-    entita_.push_back(nuova_regola(testo, m.start(), m.end(), "tel", entita_.size(), EntityCategory::Telefono,
-                                   ConfidenceLevel::High, false));
+    entita_.aggiungi(m.start(), m.end(), "tel", entita_.size(), EntityCategory::Telefono,
+                     ConfidenceLevel::High, false);
   }
   // Ends a pass: its spans join the sorted ones.
   void fine_del_passo() {
@@ -425,10 +425,10 @@ class Trovate {
     nuovi_.clear();
     cursore_ = 0;
   }
-  std::vector<DetectedEntity> entita() && { return std::move(entita_); }
+  Compatte entita() && { return std::move(entita_); }
 
  private:
-  std::vector<DetectedEntity> entita_;
+  Compatte entita_;
   std::vector<std::pair<std::size_t, std::size_t>> presi_;  // earlier passes, sorted, disjoint
   std::vector<std::pair<std::size_t, std::size_t>> nuovi_;  // this pass, in text order
   std::size_t cursore_ = 0;
@@ -530,41 +530,54 @@ std::span<const std::string_view> abbreviazioni_telefono() {
   return ABBREVIAZIONI_TELEFONO;
 }
 
-RisultatoRegola find_telefono_italiano(std::string_view testo) {
+RisultatoCompatto find_telefono_compatte(std::string_view testo) {
   Trovate trovate;
 
-  auto italiani = numeri_italiani(testo);
-  if (!italiani) return std::unexpected(std::move(italiani.error()));
-  for (const pattern::Match& m : *italiani) {
-    if (accetta_italiano(testo, m)) trovate.aggiungi(testo, m);
+  {
+    // Each pass's matches are freed before the next pass searches.
+    auto italiani = numeri_italiani(testo);
+    if (!italiani) return std::unexpected(std::move(italiani.error()));
+    for (const pattern::Match& m : *italiani) {
+      if (accetta_italiano(testo, m)) trovate.aggiungi(m);
+    }
   }
   trovate.fine_del_passo();
 
-  auto esteri = prefiltro::tutte_filtrate(telefono_estero(), testo);
-  if (!esteri) return std::unexpected(std::move(esteri.error()));
-  for (const pattern::Match& m : *esteri) {
-    if (m.start() == m.end() || trovate.sovrappone(m)) continue;
-    if (accetta_estero(testo, m)) trovate.aggiungi(testo, m);
+  {
+    auto esteri = prefiltro::tutte_filtrate(telefono_estero(), testo);
+    if (!esteri) return std::unexpected(std::move(esteri.error()));
+    for (const pattern::Match& m : *esteri) {
+      if (m.start() == m.end() || trovate.sovrappone(m)) continue;
+      if (accetta_estero(testo, m)) trovate.aggiungi(m);
+    }
   }
   trovate.fine_del_passo();
 
-  auto dettati = prefiltro::tutte_filtrate(telefono_cifra_per_cifra(), testo);
-  if (!dettati) return std::unexpected(std::move(dettati.error()));
-  for (const pattern::Match& m : *dettati) {
-    if (m.start() == m.end() || trovate.sovrappone(m)) continue;
-    const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
-    const std::size_t cifre = cifre_ascii(candidato).size();
-    if (cifre < 9 || cifre > 11) continue;
-    if (sembra_un_telefono(testo, m.start(), candidato)) trovate.aggiungi(testo, m);
+  {
+    auto dettati = prefiltro::tutte_filtrate(telefono_cifra_per_cifra(), testo);
+    if (!dettati) return std::unexpected(std::move(dettati.error()));
+    for (const pattern::Match& m : *dettati) {
+      if (m.start() == m.end() || trovate.sovrappone(m)) continue;
+      const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
+      const std::size_t cifre = cifre_ascii(candidato).size();
+      if (cifre < 9 || cifre > 11) continue;
+      if (sembra_un_telefono(testo, m.start(), candidato)) trovate.aggiungi(m);
+    }
   }
   trovate.fine_del_passo();
 
   auto nordamericani = prefiltro::tutte_filtrate(telefono_nordamericano(), testo);
   if (!nordamericani) return std::unexpected(std::move(nordamericani.error()));
   for (const pattern::Match& m : *nordamericani) {
-    if (!trovate.sovrappone(m)) trovate.aggiungi(testo, m);
+    if (!trovate.sovrappone(m)) trovate.aggiungi(m);
   }
   return std::move(trovate).entita();
+}
+
+RisultatoRegola find_telefono_italiano(std::string_view testo) {
+  RisultatoCompatto trovate = find_telefono_compatte(testo);
+  if (!trovate) return std::unexpected(std::move(trovate.error()));
+  return std::move(*trovate).intere(testo);
 }
 
 }  // namespace mirvessa::detection::rules::telefono

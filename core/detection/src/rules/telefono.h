@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 
 namespace mirvessa::detection::rules::telefono {
@@ -25,6 +26,8 @@ std::span<const std::string_view> abbreviazioni_telefono();
 // The findings of the four passes, each pass in text order: ids "tel_<n>" over all of them,
 // placeholders "[TELEFONO_<n+1>]", category Telefono, High, never validated.
 RisultatoRegola find_telefono_italiano(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_telefono_compatte(std::string_view testo);
 
 // Whether the context makes the digit run `candidato`, starting at `inizio`, a phone number: what
 // `contesto::sembra_un_telefono` tells, mostly without building the comparison form of the window.

@@ -9,6 +9,7 @@
 #include <string>
 #include <string_view>
 
+#include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
 
 namespace mirvessa::detection::rules::codice_fiscale {
@@ -16,6 +17,8 @@ namespace mirvessa::detection::rules::codice_fiscale {
 // Every codice fiscale of the text, in text order: ids "cf_<n>", placeholders
 // "[CODICE_FISCALE_<n+1>]", confidence High; validated unless the check letter is wrong.
 RisultatoRegola find_codice_fiscale(std::string_view testo);
+// The same findings, compact.
+RisultatoCompatto find_codice_fiscale_compatte(std::string_view testo);
 
 // How a compacted, upper-cased candidate is valid:
 //   0 as written (omocodia letters at digit positions allowed), 1 after reading omocodia letters
