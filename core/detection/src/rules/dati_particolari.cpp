@@ -530,15 +530,18 @@ Esito aggiungi_forme_cliniche(Raccolta& lista, std::string_view testo,
                               const prefiltro::IndiceParole& parole) {
   const std::deque<Ricerca>& forme = forme_cercate();
   const FormeAncorate& ancorate = forme_ancorate();
+  std::vector<bool> possibili(forme.size(), false);  // those the words of the text leave possible
   std::vector<bool> ai_posti(forme.size(), false);
   for (std::size_t i = 0; i < forme.size(); ++i) {
-    ai_posti[i] = forme[i].puo_combaciare(parole) && ancorate.posti.ancorabile(i);
+    possibili[i] = forme[i].puo_combaciare(parole);
+    ai_posti[i] = possibili[i] && ancorate.posti.ancorabile(i);
   }
   std::vector<std::vector<std::size_t>> posti(forme.size());
   if (std::find(ai_posti.begin(), ai_posti.end(), true) != ai_posti.end()) {
     posti = ancorate.posti.posti(testo, ai_posti);
   }
   for (std::size_t i = 0; i < forme.size(); ++i) {
+    if (!possibili[i]) continue;
     if (!ai_posti[i]) {
       if (Esito e = aggiungi_corrispondenze(lista, testo, forme[i], parole, EntityCategory::Patologia); !e) {
         return std::unexpected(std::move(e.error()));
