@@ -178,11 +178,11 @@ TEST(RicercaAncorata, SigleComeLaRicercaLiberaSuTestiACaso) {
 }
 
 // The walk to the next digit at a word start, sixteen bytes at a time, stops where a walk byte by
-// byte stops: ASCII and other digits, after word characters or not, at every distance from a
-// block's edge.
+// byte stops: ASCII and other digits, accented letters and dashes, after word characters or not,
+// at every distance from a block's edge.
 TEST(RicercaAncorata, CifraAInizioComeIlPassoSingolo) {
-  const std::string_view pezzi[] = {"a",      "1",      " ",       "_",  "\u0663",
-                                    "\u00B2", "\u00E0", "parola ", "7x", "\u4E2D"};
+  const std::string_view pezzi[] = {"a",      "1",       " ",  "_",      "\u0663", "\u00B2",
+                                    "\u00E0", "parola ", "7x", "\u4E2D", "\u2014", "\u2153"};
   std::mt19937 caso(2718);
   for (int giro = 0; giro < 1500; ++giro) {
     std::string testo;

@@ -214,15 +214,56 @@ std::size_t ParoleIniziali::prossima_a_inizio(std::string_view testo, std::size_
   return std::string_view::npos;
 }
 
+namespace {
+
+constexpr unsigned char PRIMO_DI_PIU_BYTE = 0xC0;  // bytes 0x80 to 0xBF continue a character
+constexpr unsigned char PUNTEGGIATURA = 0xE2;      // with 0x80: U+2000..U+203F (quotes, dashes)
+constexpr unsigned char SECONDO_DI_PUNTEGGIATURA = 0x80;
+
+// Whether a decimal digit or another numeric character begins a word at `pos`. Two frequent
+// ranges hold no numeric character and are not decoded: the Latin-1 letters U+00C0..U+00FF (lead
+// byte C3) and the punctuation U+2000..U+203F (E2 80).
+bool cifra_a_inizio(std::string_view testo, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (cifra_ascii(byte)) return puo_iniziare_parola(testo, pos);
+  if (byte < PRIMO_DI_PIU_BYTE || byte == LATINO_1) return false;
+  if (byte == PUNTEGGIATURA && pos + 1 < testo.size() &&
+      static_cast<unsigned char>(testo[pos + 1]) == SECONDO_DI_PUNTEGGIATURA) {
+    return false;
+  }
+  return unicode::numerico(utf8::decodifica(testo, pos)) && puo_iniziare_parola(testo, pos);
+}
+
+}  // namespace
+
 std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da) {
-  constexpr unsigned char PRIMO_DI_PIU_BYTE = 0xC0;
-  // Only ASCII digits and first bytes of longer characters are looked at.
-  for (std::size_t pos = prossima_cifra_o_da(testo, da, PRIMO_DI_PIU_BYTE); pos < testo.size();
-       pos = prossima_cifra_o_da(testo, pos + 1, PRIMO_DI_PIU_BYTE)) {
-    const auto byte = static_cast<unsigned char>(testo[pos]);
-    const bool cifra =
-        cifra_ascii(byte) || (byte >= PRIMO_DI_PIU_BYTE && unicode::numerico(utf8::decodifica(testo, pos)));
-    if (cifra && puo_iniziare_parola(testo, pos)) return pos;
+  std::size_t pos = da;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the ASCII digits after no ASCII word character, and the first bytes
+  // of longer characters but the Latin-1 letters, are looked at.
+  constexpr std::size_t BLOCCO = 16;
+  // A digit after a digit begins no word.
+  unsigned riporto =
+      pos > 0 && pos <= testo.size() && cifra_ascii(static_cast<unsigned char>(testo[pos - 1])) ? 1 : 0;
+  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(PRIMO_DI_PIU_BYTE));
+  const __m128i latino = _mm_set1_epi8(static_cast<char>(LATINO_1));
+  while (pos + BLOCCO <= testo.size()) {
+    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+    const auto cifre = static_cast<unsigned>(_mm_movemask_epi8(tra_byte(blocco, '0', '9')));
+    const auto alti =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco))) &
+        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(blocco, latino)));
+    for (unsigned candidati = (cifre & ~((cifre << 1) | riporto)) | alti; candidati != 0;
+         candidati &= candidati - 1) {
+      const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
+      if (cifra_a_inizio(testo, posto)) return posto;
+    }
+    riporto = cifre >> (BLOCCO - 1);
+    pos += BLOCCO;
+  }
+#endif
+  for (; pos < testo.size(); ++pos) {
+    if (cifra_a_inizio(testo, pos)) return pos;
   }
   return std::string_view::npos;
 }
@@ -265,15 +306,31 @@ std::vector<std::size_t> posti_di_sigla(std::string_view testo) {
   if (!prefiltro::indice_di(testo)->ha_cifre()) return posti;
   std::size_t controllato = 0;  // places before this one are decided
   // A code has a digit, or a byte that is not ASCII, one to three bytes after its start.
-  for (std::size_t pos = prossima_cifra_o_da(testo, 1, ASCII); pos < testo.size();
-       pos = prossima_cifra_o_da(testo, pos + 1, ASCII)) {
+  const auto guarda = [&](std::size_t pos) {
     for (std::size_t inizio = std::max(controllato, pos >= DISTANZA_MASSIMA ? pos - DISTANZA_MASSIMA : 0);
          inizio < pos; ++inizio) {
       const auto primo = static_cast<unsigned char>(testo[inizio]);
-      if (!lettera_ascii(primo) && lettera_piegata(testo, inizio) == 0) continue;
+      if (!lettera_ascii(primo) && (primo < ASCII || lettera_piegata(testo, inizio) == 0)) continue;
       if (puo_iniziare_parola(testo, inizio) && forma_di_sigla(testo, inizio)) posti.push_back(inizio);
     }
     controllato = pos;
+  };
+  std::size_t pos = 1;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time; the places before a digit or a byte that is not ASCII are few.
+  constexpr std::size_t BLOCCO = 16;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+    const auto segnati =
+        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tra_byte(blocco, '0', '9'), blocco)));
+    for (unsigned resto = segnati; resto != 0; resto &= resto - 1) {
+      guarda(pos + static_cast<std::size_t>(__builtin_ctz(resto)));
+    }
+  }
+#endif
+  for (pos = prossima_cifra_o_da(testo, pos, ASCII); pos < testo.size();
+       pos = prossima_cifra_o_da(testo, pos + 1, ASCII)) {
+    guarda(pos);
   }
   return posti;
 }
@@ -429,8 +486,11 @@ std::vector<std::vector<std::size_t>> PostiDelleParole::in(std::string_view test
     // the rare places where one is not ASCII, and the last two, take the general way.
     const std::vector<char> aperte = terne_che_aprono(da_cercare);
     const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
-    std::size_t pos = 0;
-    for (; pos + 2 < testo.size(); ++pos) {
+    const auto guarda = [&](std::size_t pos) {
+      if (pos + 2 >= testo.size()) {
+        if (puo_cominciare(pos)) prova_a(pos);
+        return;
+      }
       const unsigned primo = byte[pos];
       const unsigned secondo = byte[pos + 1];
       const unsigned terzo = byte[pos + 2];
@@ -440,10 +500,39 @@ std::vector<std::vector<std::size_t>> PostiDelleParole::in(std::string_view test
                  0) {
         prova_a(pos);
       }
+    };
+    std::size_t pos = 0;
+#if defined(__SSE2__)
+    // When the keywords open with few ASCII bytes, sixteen bytes at a time: only the places whose
+    // byte, with the bit of lower case set, is such a first byte with it set (the byte itself or,
+    // for a letter, its capital), or is no ASCII byte, are looked at.
+    constexpr std::size_t MASSIMO_PRIMI = 16;
+    constexpr std::size_t BLOCCO = 16;
+    std::array<bool, ASCII> piegato_primo{};
+    std::size_t quanti = 0;
+    __m128i confronti[MASSIMO_PRIMI];
+    for (std::size_t primo = 0; primo < ASCII && quanti <= MASSIMO_PRIMI; ++primo) {
+      const std::size_t piegato = primo | DISTANZA_MAIUSCOLA;
+      if (!primi[primo] || piegato_primo[piegato]) continue;
+      piegato_primo[piegato] = true;
+      if (quanti < MASSIMO_PRIMI) confronti[quanti] = _mm_set1_epi8(static_cast<char>(piegato));
+      ++quanti;
     }
-    for (; pos < testo.size(); ++pos) {
-      if (puo_cominciare(pos)) prova_a(pos);
+    if (quanti <= MASSIMO_PRIMI) {
+      const __m128i bit_minuscolo = _mm_set1_epi8(static_cast<char>(DISTANZA_MAIUSCOLA));
+      for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+        const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+        const __m128i piegato = _mm_or_si128(blocco, bit_minuscolo);
+        __m128i segnati = blocco;  // the high bit marks the bytes from 0x80 up
+        for (std::size_t i = 0; i < quanti; ++i)
+          segnati = _mm_or_si128(segnati, _mm_cmpeq_epi8(piegato, confronti[i]));
+        for (auto resto = static_cast<unsigned>(_mm_movemask_epi8(segnati)); resto != 0; resto &= resto - 1) {
+          guarda(pos + static_cast<std::size_t>(__builtin_ctz(resto)));
+        }
+      }
     }
+#endif
+    for (; pos < testo.size(); ++pos) guarda(pos);
     return posti;
   }
   for (std::size_t pos = 0; pos < testo.size();) {
