@@ -20,11 +20,15 @@ expect default-check '{"disponibile":false,"versione":"","note":"","dimensione":
 expect default-logo null "$("$bin" logo_marchio 2>/dev/null)"
 expect default-brand null "$("$bin" leggi_marchio 2>/dev/null)"
 
+# Hexadecimal text to bytes and back, with nothing beyond coreutils and python3.
+da_hex() { python3 -c 'import sys; sys.stdout.buffer.write(bytes.fromhex(sys.stdin.read()))'; }
+in_hex() { od -An -v -tx1 | tr -d ' \n'; }
+
 # A test signing key (its seed is the bytes 01..20) and the signed manifest of "abc".
 mkdir -p "$scratch/www/api/v1/brands/a"
-printf '302e020100300506032b657004220420%s' "$(seq -f '%02g' 1 32 | tr -d '\n')" | xxd -r -p |
+printf '302e020100300506032b657004220420%s' "$(seq -f '%02g' 1 32 | tr -d '\n')" | da_hex |
   openssl pkey -inform DER -out "$scratch/chiave.pem" 2>/dev/null
-pubblica="$(openssl pkey -in "$scratch/chiave.pem" -pubout -outform DER 2>/dev/null | tail -c 32 | xxd -p -c 64)"
+pubblica="$(openssl pkey -in "$scratch/chiave.pem" -pubout -outform DER 2>/dev/null | tail -c 32 | in_hex)"
 printf 'abc' > "$scratch/www/p.deb"
 python3 - "$scratch/www/api/v1/brands/a/logo" <<'PY'
 import struct, sys, zlib
@@ -39,7 +43,7 @@ base="http://127.0.0.1:$porta"
 impronta="$(sha256sum "$scratch/www/p.deb" | cut -d' ' -f1)"
 manifest="{\"sequenza\":12,\"emesso_il\":\"\",\"scade_il\":0,\"id_chiave\":\"\",\"versione\":\"0.6.0\",\"canale\":\"stabile\",\"piattaforma\":\"linux-x86_64\",\"url\":\"$base/p.deb\",\"impronta\":\"$impronta\",\"dimensione\":3,\"note\":\"n\",\"revocate\":[]}"
 { printf 'mirvessa-aggiornamenti-v1\0'; printf '%s' "$manifest"; } > "$scratch/firmati"
-firma="$(openssl pkeyutl -sign -rawin -inkey "$scratch/chiave.pem" -in "$scratch/firmati" 2>/dev/null | xxd -p -c 128)"
+firma="$(openssl pkeyutl -sign -rawin -inkey "$scratch/chiave.pem" -in "$scratch/firmati" 2>/dev/null | in_hex)"
 printf '{"manifest":%s,"firma":"%s"}' "$manifest" "$firma" > "$scratch/www/stabile.json"
 (cd "$scratch/www" && exec python3 -m http.server --bind 127.0.0.1 "$porta" >/dev/null 2>&1) &
 server_pid=$!
