@@ -58,6 +58,9 @@ class TrovateCompatte {
   DetectedEntity operator[](std::size_t i) const;
   // All of them, whole, in order; the compact records are freed.
   std::vector<DetectedEntity> intere() &&;
+  // These findings and `altre` after them, resolved as `risolvi_sovrapposizioni` resolves the
+  // list of both in that order.
+  TrovateCompatte unite_a(std::vector<DetectedEntity> altre) &&;
 
  private:
   std::string_view testo_;

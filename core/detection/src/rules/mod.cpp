@@ -292,11 +292,6 @@ constexpr Passo PASSI[] = {
     accoda_segreti,  // 19 secrets (remove what a certain one overlaps)
 };
 
-// Identifiers that a line break splits, found again across the break; `risolte` is only read.
-RisultatoRegola identificativi_ricuciti(std::string_view testo, const std::vector<DetectedEntity>& risolte) {
-  return rules::ricucitura::dati_ricuciti(testo, risolte);
-}
-
 // Folding of one character: nullopt copies it, U'\0' removes it, anything else replaces it with
 // that ASCII character.
 std::optional<char32_t> piegatura(char32_t c) {
@@ -642,6 +637,96 @@ std::vector<DetectedEntity> TrovateCompatte::intere() && {
   return tutte;
 }
 
+TrovateCompatte TrovateCompatte::unite_a(std::vector<DetectedEntity> altre) && {
+  for (DetectedEntity& e : altre) {
+    elenco_.push_back(Compatta{e.start, e.end, posto_intero(intere_.size()), INTERA, e.category, e.confidence,
+                               e.deterministically_validated, e.placeholder.has_value()});
+    intere_.push_back(std::move(e));
+  }
+  altre = {};
+  const std::vector<std::pair<std::size_t, std::size_t>> tenute =
+      tenute_in_ordine(elenco_.size(), [&](std::size_t i) {
+        const Compatta& c = elenco_[i];
+        return std::tuple{c.inizio, c.fine, c.validata, c.categoria};
+      });
+  std::vector<Compatta> elenco;
+  elenco.reserve(tenute.size());
+  std::vector<DetectedEntity> intere;  // only the kept ones
+  for (const auto& [inizio, indice] : tenute) {
+    elenco.push_back(elenco_[indice]);
+    if (elenco.back().prefisso == INTERA) {
+      intere.push_back(std::move(intere_[elenco.back().numero]));
+      elenco.back().numero = posto_intero(intere.size() - 1);
+    }
+  }
+  elenco_ = {};
+  intere_ = {};
+  return TrovateCompatte(testo_, std::move(elenco), std::move(intere), std::move(scritture_));
+}
+
+namespace {
+
+// The run on the text and the run on its folded copy, merged: a finding of the folded copy is
+// taken, mapped back onto the text, only where the run on the text did not see the same
+// characters. Both runs stay compact; only the findings taken are built whole.
+std::expected<TrovateCompatte, pattern::PatternError> sequenza_con_piegatura(std::string_view testo) {
+  auto sul_testo = sequenza_su_testo(testo);
+  if (!sul_testo) return sul_testo;
+  std::vector<DetectedEntity> nuove;
+  {
+    // The folded copy is made once the run on the text is over: the two never need memory at once.
+    const TestoNormalizzato piegato = normalizza_per_controllo(testo);
+    auto sul_piegato = sequenza_su_testo(piegato.testo);
+    if (!sul_piegato) return sul_piegato;
+    // The run on the text is sorted by start: looked up there, only the few findings taken from
+    // the folded run need a set of their own.
+    const std::span<const Compatta> del_testo = sul_testo->elenco();
+    const auto nel_testo = [del_testo](std::size_t inizio, std::size_t fine, EntityCategory categoria) {
+      auto c = std::lower_bound(del_testo.begin(), del_testo.end(), inizio,
+                                [](const Compatta& t, std::size_t pos) { return t.inizio < pos; });
+      for (; c != del_testo.end() && c->inizio == inizio; ++c) {
+        if (c->fine == fine && c->categoria == categoria) return true;
+      }
+      return false;
+    };
+    std::set<std::tuple<std::size_t, std::size_t, EntityCategory>> prese;
+    const std::span<const Compatta> piegate = sul_piegato->elenco();
+    for (std::size_t i = 0; i < piegate.size(); ++i) {
+      const Compatta& c = piegate[i];
+      const std::size_t inizio = piegato.inizio(c.inizio);
+      std::size_t fine = c.fine > c.inizio ? piegato.fine(c.fine - 1) : inizio;
+      fine = std::max(fine, inizio);
+      const std::string_view scritto = testo.substr(inizio, fine - inizio);
+      // A compact finding's value is the folded text over its span; one held whole has its own.
+      std::optional<DetectedEntity> intera;
+      std::string_view valore;
+      if (c.prefisso == INTERA) {
+        intera = (*sul_piegato)[i];
+        valore = intera->original_value;
+      } else {
+        valore = std::string_view(piegato.testo).substr(c.inizio, c.fine - c.inizio);
+      }
+      // The same characters were already seen by the run on the text itself.
+      if (scritto == valore) continue;
+      if (nel_testo(inizio, fine, c.categoria) || !prese.emplace(inizio, fine, c.categoria).second) continue;
+      DetectedEntity f = intera ? std::move(*intera) : (*sul_piegato)[i];
+      f.original_value = std::string(scritto);
+      f.start = inizio;
+      f.end = fine;
+      nuove.push_back(std::move(f));
+    }
+  }
+  // As in the single run, the ranking needs no sort by start first.
+  return std::move(*sul_testo).unite_a(std::move(nuove));
+}
+
+// Most texts hold nothing to fold; finding that out needs no maps.
+std::expected<TrovateCompatte, pattern::PatternError> sequenza_completa(std::string_view testo) {
+  return da_piegare(testo) ? sequenza_con_piegatura(testo) : sequenza_su_testo(testo);
+}
+
+}  // namespace
+
 RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
   auto risolte = sequenza_su_testo(testo);
   if (!risolte) return std::unexpected(std::move(risolte.error()));
@@ -649,70 +734,13 @@ RisultatoRegola scan_deterministic_su_testo(std::string_view testo) {
 }
 
 RisultatoRegola scan_deterministic_regole(std::string_view testo) {
-  // Most texts hold nothing to fold; finding that out needs no maps.
-  if (!da_piegare(testo)) return scan_deterministic_su_testo(testo);
-  RisultatoRegola sul_testo = scan_deterministic_su_testo(testo);
-  if (!sul_testo) return sul_testo;
-  // The folded copy is made once the run on the text is over: the two never need memory at once.
-  const TestoNormalizzato piegato = normalizza_per_controllo(testo);
-  RisultatoRegola sul_piegato = scan_deterministic_su_testo(piegato.testo);
-  if (!sul_piegato) return sul_piegato;
-
-  std::vector<DetectedEntity>& tutte = *sul_testo;
-  // The run on the text is sorted by start: looked up there, only the few findings taken from the
-  // folded run need a set of their own.
-  const auto nel_testo = [&tutte](std::size_t inizio, std::size_t fine, EntityCategory categoria) {
-    auto e = std::lower_bound(tutte.begin(), tutte.end(), inizio,
-                              [](const DetectedEntity& t, std::size_t pos) { return t.start < pos; });
-    for (; e != tutte.end() && e->start == inizio; ++e) {
-      if (e->end == fine && e->category == categoria) return true;
-    }
-    return false;
-  };
-  std::set<std::tuple<std::size_t, std::size_t, EntityCategory>> prese;
-  std::vector<DetectedEntity> nuove;
-  for (DetectedEntity& f : *sul_piegato) {
-    const std::size_t inizio = piegato.inizio(f.start);
-    std::size_t fine = f.end > f.start ? piegato.fine(f.end - 1) : inizio;
-    fine = std::max(fine, inizio);
-    const std::string_view scritto = testo.substr(inizio, fine - inizio);
-    // The same characters were already seen by the run on the text itself.
-    if (scritto == f.original_value) continue;
-    if (nel_testo(inizio, fine, f.category) || !prese.emplace(inizio, fine, f.category).second) continue;
-    f.original_value = std::string(scritto);
-    f.start = inizio;
-    f.end = fine;
-    nuove.push_back(std::move(f));
-  }
-  sul_piegato->clear();
-  sul_piegato->shrink_to_fit();
-  tutte.reserve(tutte.size() + nuove.size());
-  tutte.insert(tutte.end(), std::make_move_iterator(nuove.begin()), std::make_move_iterator(nuove.end()));
-  // As in the single run, the ranking needs no sort by start first.
-  return risolvi_sovrapposizioni(std::move(tutte));
+  auto risolte = sequenza_completa(testo);
+  if (!risolte) return std::unexpected(std::move(risolte.error()));
+  return std::move(*risolte).intere();
 }
-
-namespace {
-
-// The rule findings (taken over) stitched across line breaks and merged with the structures.
-RisultatoRegola completate(std::string_view testo, std::vector<DetectedEntity> risolte) {
-  RisultatoRegola ricucite = identificativi_ricuciti(testo, risolte);
-  if (!ricucite) return ricucite;
-  std::vector<DetectedEntity> unite = strutture::integra(testo, std::move(risolte), std::move(*ricucite));
-  return strutture::aggiungi_strutture(testo, std::move(unite));
-}
-
-}  // namespace
 
 std::expected<TrovateCompatte, pattern::PatternError> scan_deterministic_compatte(std::string_view testo) {
-  if (da_piegare(testo)) {
-    RisultatoRegola risolte = scan_deterministic_regole(testo);
-    if (!risolte) return std::unexpected(std::move(risolte.error()));
-    RisultatoRegola completa = completate(testo, std::move(*risolte));
-    if (!completa) return std::unexpected(std::move(completa.error()));
-    return TrovateCompatte(std::move(*completa));
-  }
-  auto risolte = sequenza_su_testo(testo);
+  auto risolte = sequenza_completa(testo);
   if (!risolte) return risolte;
   // Stitching and structures mostly find nothing: then the findings stay compact, as they are.
   RisultatoRegola ricucite = rules::ricucitura::dati_ricuciti_compatte(testo, risolte->elenco());
