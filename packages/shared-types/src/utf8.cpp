@@ -1,5 +1,8 @@
 #include "shared_types/utf8.h"
 
+#include <cstdint>
+#include <cstring>
+
 namespace mirvessa::utf8 {
 
 std::optional<std::size_t> primo_byte_non_valido(std::string_view testo) {
@@ -10,6 +13,15 @@ std::optional<std::size_t> primo_byte_non_valido(std::string_view testo) {
     const unsigned char b0 = byte[i];
     if (b0 < 0x80) {
       ++i;
+      // Runs of ASCII are stepped over sixteen bytes at a time.
+      while (i + 16 <= n) {
+        std::uint64_t prima = 0;
+        std::uint64_t seconda = 0;
+        std::memcpy(&prima, byte + i, 8);
+        std::memcpy(&seconda, byte + i + 8, 8);
+        if (((prima | seconda) & 0x8080808080808080ull) != 0) break;
+        i += 16;
+      }
       continue;
     }
     std::size_t lunghezza = 0;

@@ -21,6 +21,22 @@ TEST(Utf8, PrimoByteNonValido) {
   for (const Caso& caso : casi) EXPECT_EQ(primo_byte_non_valido(caso.testo), caso.atteso) << caso.testo;
 }
 
+// Long runs of ASCII are stepped over in blocks: a bad byte or a character is seen at every place
+// of a block and at the end of the text.
+TEST(Utf8, PrimoByteNonValidoDopoTantoAscii) {
+  for (std::size_t prima = 0; prima < 40; ++prima) {
+    for (std::size_t dopo : {std::size_t{0}, std::size_t{1}, std::size_t{17}}) {
+      const std::string ascii(prima, 'a');
+      const std::string coda(dopo, 'b');
+      EXPECT_EQ(primo_byte_non_valido(ascii + "\x80" + coda), prima) << prima << " " << dopo;
+      EXPECT_EQ(primo_byte_non_valido(ascii + "\xe2\x82" + coda), prima) << prima << " " << dopo;
+      EXPECT_EQ(primo_byte_non_valido(ascii + "città" + coda + "\xff"), prima + 6 + dopo)
+          << prima << " " << dopo;
+      EXPECT_EQ(primo_byte_non_valido(ascii + "€" + coda), std::nullopt) << prima << " " << dopo;
+    }
+  }
+}
+
 TEST(Utf8, Confini) {
   const std::string testo = "aé€b";  // a(0) é(1,2) €(3,4,5) b(6)
   EXPECT_EQ(confine_precedente(testo, 2), 1u);
