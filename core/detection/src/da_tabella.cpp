@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <string>
+#include <unordered_map>
 
 #include "detection/da_scansione.h"
 #include "detection/detection.h"
@@ -130,14 +132,26 @@ bool categoria_di_dato(EntityCategory categoria) {
          std::end(CATEGORIE_DI_DATO);
 }
 
+// How many `RisposteDelleCelle` are alive on this thread, and their answers.
+thread_local std::size_t ambiti_delle_risposte = 0;
+thread_local std::unordered_map<std::string, bool> risposte_delle_celle;
+
 // True when a cell without a class holds something that only data has: a validated identifier
 // or a datum such as a phone number or an e-mail address.
 std::expected<bool, pattern::PatternError> cella_con_dato(std::string_view testo) {
+  const bool con_risposte = ambiti_delle_risposte > 0;
+  if (con_risposte) {
+    const auto data = risposte_delle_celle.find(std::string(testo));
+    if (data != risposte_delle_celle.end()) return data->second;
+  }
   auto trovate = scan_deterministic(testo);
   if (!trovate) return std::unexpected(std::move(trovate.error()));
-  return std::any_of(trovate->begin(), trovate->end(), [](const DetectedEntity& e) {
+  const bool con_dato = std::any_of(trovate->begin(), trovate->end(), [](const DetectedEntity& e) {
     return e.deterministically_validated || categoria_di_dato(e.category);
   });
+  // A limit hit is not kept: the scan that hit it fails as a whole.
+  if (con_risposte) risposte_delle_celle.emplace(testo, con_dato);
+  return con_dato;
 }
 
 struct Candidata {
@@ -196,7 +210,16 @@ bool sovrapposta(const std::vector<DetectedEntity>& ordinate, std::size_t inizio
 
 }  // namespace
 
+RisposteDelleCelle::RisposteDelleCelle() {
+  ++ambiti_delle_risposte;
+}
+
+RisposteDelleCelle::~RisposteDelleCelle() {
+  if (--ambiti_delle_risposte == 0) risposte_delle_celle = {};
+}
+
 rules::RisultatoRegola scan_da_tabella(std::string_view testo) {
+  const RisposteDelleCelle risposte;
   auto risultato = da_scansione::scan_da_scansione(testo);
   if (!risultato) return risultato;
   const std::optional<char> separatore = separatore_probabile(testo);

@@ -310,6 +310,7 @@ struct DatiBlocchi {
 };
 
 Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Intervalli& occupati_iniziali) {
+  const da_tabella::RisposteDelleCelle risposte;
   DatiBlocchi risultato;
   Occupati accettati;
   const std::vector<Linea> linee = linee_di(testo);

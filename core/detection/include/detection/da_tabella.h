@@ -56,6 +56,18 @@ struct DatiEIntestazione {
   std::vector<Intervallo> intestazioni;  // classified header cells, column order
 };
 
+// While one is alive on a thread, the rule scan that tells whether a header candidate's cell holds
+// a datum runs once per distinct cell text, and the answer is reused: the cells of a text's tables
+// and of its repeated blocks come again and again. The outermost one on the thread keeps the
+// answers; they go with it. Nested ones (the scan of a cell looks for tables in it too) share them.
+class RisposteDelleCelle {
+ public:
+  RisposteDelleCelle();
+  ~RisposteDelleCelle();
+  RisposteDelleCelle(const RisposteDelleCelle&) = delete;
+  RisposteDelleCelle& operator=(const RisposteDelleCelle&) = delete;
+};
+
 // The findings of the classified columns and the header spans; both empty without a header.
 // `minimo` is the least number of classified header cells (0 counts as 1).
 std::expected<DatiEIntestazione, pattern::PatternError> dati_e_intestazione_con(std::string_view testo,

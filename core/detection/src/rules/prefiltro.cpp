@@ -747,9 +747,16 @@ IndiceParole::IndiceParole(std::string_view testo) {
   }
   // The views move from the set, which goes, to the words kept.
   std::size_t da = 0;
+  coppie_.assign(65536 / 64, 0);
   for (std::string_view& parola : parole_) {
     parola = std::string_view(parole_unite_).substr(da, parola.size());
     da += parola.size() + 1;
+    const auto primo = static_cast<unsigned char>(parola[0]);
+    primi_[primo / 64] |= std::uint64_t{1} << (primo % 64);
+    if (parola.size() >= 2) {
+      const std::size_t coppia = primo * 256U + static_cast<unsigned char>(parola[1]);
+      coppie_[coppia / 64] |= std::uint64_t{1} << (coppia % 64);
+    }
   }
 }
 
@@ -761,6 +768,14 @@ std::shared_ptr<const IndiceParole> IndiceParole::senza_indice() {
 
 bool IndiceParole::ha_parola_che_inizia(std::string_view inizio) const {
   if (tutto_possibile_) return true;
+  if (!inizio.empty()) {
+    const auto primo = static_cast<unsigned char>(inizio[0]);
+    if ((primi_[primo / 64] >> (primo % 64) & 1) == 0) return false;
+    if (inizio.size() >= 2) {
+      const std::size_t coppia = primo * 256U + static_cast<unsigned char>(inizio[1]);
+      if ((coppie_[coppia / 64] >> (coppia % 64) & 1) == 0) return false;
+    }
+  }
   const auto trovata = std::lower_bound(parole_.begin(), parole_.end(), inizio);
   return trovata != parole_.end() && trovata->starts_with(inizio);
 }

@@ -14,6 +14,7 @@
 // Pure; a `Prefiltro` is immutable and may be shared between threads; one `IndiceParole` per text.
 #pragma once
 
+#include <array>
 #include <compare>
 #include <cstdint>
 #include <expected>
@@ -54,6 +55,10 @@ class IndiceParole {
   std::string_view testo_;
   std::vector<std::string_view> parole_;  // distinct, sorted, views into `parole_unite_`
   std::string parole_unite_;              // the distinct words, each followed by a space
+  // The first bytes of the words, and the first two of those of two bytes or more, one bit each:
+  // most questions are answered there, without a search among the words.
+  std::array<std::uint64_t, 4> primi_{};
+  std::vector<std::uint64_t> coppie_;  // 65536 bits, or none for an index that rules nothing out
   bool ha_cifre_ = false;
   bool tutto_possibile_ = false;
 };
