@@ -123,10 +123,6 @@ std::size_t conta_parole(std::string_view testo) {
   return parole;
 }
 
-bool ha_cifra_ascii(std::string_view testo) {
-  return std::any_of(testo.begin(), testo.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 bool categoria_di_dato(EntityCategory categoria) {
   return std::find(std::begin(CATEGORIE_DI_DATO), std::end(CATEGORIE_DI_DATO), categoria) !=
          std::end(CATEGORIE_DI_DATO);
@@ -182,7 +178,7 @@ std::expected<bool, pattern::PatternError> intestazione_accettata(const Candidat
     const std::string_view valore = unicode::senza_spazi_ai_bordi(cella.testo);
     if (valore.empty()) continue;
     ++non_vuote;
-    con_cifre += ha_cifra_ascii(valore) ? 1 : 0;
+    con_cifre += rules::ha_cifra_ascii(valore) ? 1 : 0;
   }
   if (2 * con_cifre > non_vuote) return false;
   if (candidata.riga != 0 && candidata.classificate <= 1) return false;

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <string>
 
+#include "rules/otto_byte.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -191,13 +192,9 @@ bool meta_carattere(char c) {
 
 namespace {
 
-constexpr std::uint64_t OGNI_BYTE = 0x0101010101010101ULL;
-constexpr std::uint64_t BIT_ALTI = 0x80 * OGNI_BYTE;
-
-// The high bit of each byte of `otto` that is `soglia` or more; requires bytes below 0x80.
-constexpr std::uint64_t almeno(std::uint64_t otto, unsigned soglia) {
-  return (otto + (0x80 - soglia) * OGNI_BYTE) & BIT_ALTI;
-}
+using otto_byte::almeno;
+using otto_byte::BIT_ALTI;
+using otto_byte::OGNI_BYTE;
 
 // The high bit of each byte of `otto` that is 0; requires bytes below 0x80.
 constexpr std::uint64_t zeri(std::uint64_t otto) {

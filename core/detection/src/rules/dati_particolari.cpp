@@ -15,6 +15,7 @@
 
 #include "detection/rules/categorie_art9.h"
 #include "detection/rules/contesto.h"
+#include "rules/otto_byte.h"
 #include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/errore.h"
@@ -132,14 +133,9 @@ struct TabellaAscii {
   bool alfanumerico[0x80];
 };
 
-constexpr std::uint64_t OGNI_BYTE = 0x0101010101010101ULL;
-constexpr std::uint64_t BIT_ALTI = 0x80 * OGNI_BYTE;
-
-// The high bit of each byte of `otto` that is `soglia` or more; requires bytes below 0x80, so
-// that no sum carries into the next byte.
-constexpr std::uint64_t almeno(std::uint64_t otto, unsigned soglia) {
-  return (otto + (0x80 - soglia) * OGNI_BYTE) & BIT_ALTI;
-}
+using otto_byte::almeno;
+using otto_byte::BIT_ALTI;
+using otto_byte::OGNI_BYTE;
 
 // Eight ASCII bytes as the copy writes them: capitals in lower case, the white space from tab to
 // carriage return as a blank. Requires bytes below 0x80.

@@ -150,10 +150,6 @@ bool carattere_di_token(char32_t c) {
          (c < 0x80 && punteggiatura_di_bordo(static_cast<char>(c)));
 }
 
-bool ha_cifra_ascii(std::string_view testo) {
-  return std::any_of(testo.begin(), testo.end(), [](char c) { return c >= '0' && c <= '9'; });
-}
-
 // Start of the longest run of letters and digits that ends at `fine`.
 std::size_t inizio_gruppo(std::string_view testo, std::size_t fine) {
   std::size_t inizio = fine;

@@ -543,8 +543,7 @@ std::optional<pattern::Intervallo> nome_del_comune(std::string_view luogo) {
     const std::size_t inizio = pos;
     while (pos < luogo.size() && !unicode::spazio(utf8::decodifica(luogo, pos, &lunghezza))) pos += lunghezza;
     const std::string_view parola = rifilata(luogo.substr(inizio, pos - inizio));
-    const bool con_cifra =
-        std::any_of(parola.begin(), parola.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool con_cifra = ha_cifra_ascii(parola);
     const std::string minuscola = unicode::minuscolo(parola);
     const bool di_arresto = std::find(PAROLE_DI_ARRESTO_DEL_LUOGO.begin(), PAROLE_DI_ARRESTO_DEL_LUOGO.end(),
                                       minuscola) != PAROLE_DI_ARRESTO_DEL_LUOGO.end();

@@ -11,6 +11,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "detection/rules/regola.h"
 #include "rules/lettura_pattern.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -682,24 +683,6 @@ bool forse_numerico(std::string_view testo, std::size_t pos, std::size_t& lunghe
     return false;
   }
   return unicode::numerico(utf8::decodifica(testo, pos, &lunghezza));
-}
-
-// Whether the text holds an ASCII digit. Read in blocks with no early exit inside one, which the
-// compiler turns into vector code: prose holds no digit, and the whole text is read.
-bool ha_cifra_ascii(std::string_view testo) {
-  constexpr std::size_t BLOCCO = 64;
-  std::size_t pos = 0;
-  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
-    unsigned char cifre = 0;
-    for (std::size_t i = 0; i < BLOCCO; ++i) {
-      cifre |= static_cast<unsigned char>(static_cast<unsigned char>(testo[pos + i] - '0') < 10);
-    }
-    if (cifre != 0) return true;
-  }
-  for (; pos < testo.size(); ++pos) {
-    if (testo[pos] >= '0' && testo[pos] <= '9') return true;
-  }
-  return false;
 }
 
 }  // namespace

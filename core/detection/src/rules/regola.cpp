@@ -108,4 +108,21 @@ std::string cifre_ascii(std::string_view testo) {
   return cifre;
 }
 
+bool ha_cifra_ascii(std::string_view testo) {
+  // Blocks with no early exit inside one, which the compiler turns into vector code.
+  constexpr std::size_t BLOCCO = 64;
+  std::size_t pos = 0;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    unsigned char cifre = 0;
+    for (std::size_t i = 0; i < BLOCCO; ++i) {
+      cifre |= static_cast<unsigned char>(static_cast<unsigned char>(testo[pos + i] - '0') < 10);
+    }
+    if (cifre != 0) return true;
+  }
+  for (; pos < testo.size(); ++pos) {
+    if (testo[pos] >= '0' && testo[pos] <= '9') return true;
+  }
+  return false;
+}
+
 }  // namespace mirvessa::detection::rules

@@ -527,8 +527,7 @@ RisultatoRegola ricuciti(std::string_view testo, const Tenute& tenute_dal_motore
 
     // Only validated candidates are kept. A validated IBAN or card holds ASCII digits and a validated
     // address an "@": a text without them cannot give one, so those recognisers are not run on it.
-    const bool con_cifre =
-        std::any_of(letta.begin(), letta.end(), [](char c) { return c >= '0' && c <= '9'; });
+    const bool con_cifre = ha_cifra_ascii(letta);
     const bool con_chiocciola = letta.find('@') != std::string_view::npos;
     struct Riconoscitore {
       RisultatoCompatto (*trova)(std::string_view);

@@ -38,5 +38,7 @@ DetectedEntity nuova_regola(std::string_view testo, std::size_t inizio, std::siz
 
 // The ASCII digits of a text, in order.
 std::string cifre_ascii(std::string_view testo);
+// Whether the text holds an ASCII digit (read in blocks: fast over a whole text).
+bool ha_cifra_ascii(std::string_view testo);
 
 }  // namespace mirvessa::detection::rules
