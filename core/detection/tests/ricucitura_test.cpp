@@ -1,7 +1,10 @@
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cctype>
 #include <random>
+#include <span>
 #include <string>
 #include <string_view>
 #include <tuple>
@@ -25,6 +28,8 @@
 #include "rules/telefono.h"
 #include "rules/via.h"
 #include "shared_types/pattern.h"
+#include "shared_types/unicode.h"
+#include "shared_types/utf8.h"
 
 namespace mirvessa::detection::rules::ricucitura {
 namespace {
@@ -236,77 +241,251 @@ TEST(Ricucitura, MotoreOrdinaPerInizio) {
   EXPECT_EQ((*risultato)[1].end, 54u);
 }
 
-// What the recognisers read of the view: every validated candidate that crosses a joint is found
-// there as in the whole view, with the labels before it; a view whose joints no candidate can
-// cross is not read at all.
+// Whether a stitched candidate can be kept: an address only without white space, a card or a VAT
+// number across plain breaks only with one of its labels in the fifty characters before it.
+bool puo_restare(const Vista& vista, const DetectedEntity& c) {
+  static constexpr std::string_view CARTA[] = {"carta", "card", "visa", "mastercard", "amex", "pan"};
+  static constexpr std::string_view PARTITA_IVA[] = {"iva", "vat", "p.i", "partita"};
+  if (c.category == EntityCategory::Email || c.category == EntityCategory::Pec) {
+    const std::string_view valore = std::string_view(vista.testo).substr(c.start, c.end - c.start);
+    for (std::size_t pos = 0; pos < valore.size(); pos = utf8::avanza(valore, pos)) {
+      if (unicode::spazio(utf8::decodifica(valore, pos))) return false;
+    }
+    return true;
+  }
+  std::span<const std::string_view> etichette;
+  if (c.category == EntityCategory::CartaCredito) etichette = CARTA;
+  if (c.category == EntityCategory::PartitaIva) etichette = PARTITA_IVA;
+  if (etichette.empty() || giunture_dentro(vista, c.start, c.end).con_trattino) return true;
+  const std::string prima = unicode::minuscolo(contesto::prima_di(vista.testo, c.start, 50));
+  return std::any_of(etichette.begin(), etichette.end(),
+                     [&](std::string_view e) { return prima.find(e) != std::string::npos; });
+}
+
+// What each recogniser reads of the view, checked on one text: every validated candidate of its kind
+// that crosses a joint and can be kept lies in its stretches, with the text before it that the
+// recogniser reads (forty characters for a card, and for an address after "<"), and the recogniser
+// finds there what it finds in the whole view. Returns whether such a candidate was found.
+bool controlla_tratti(std::string_view testo) {
+  const Vista vista = costruisci_vista(testo);
+  const Tratti tratti = tratti_da_cercare(vista);
+  using Trovata = std::tuple<std::size_t, std::size_t, EntityCategory>;
+  struct Lettura {
+    RisultatoRegola (*trova)(std::string_view);
+    const std::vector<Tratto>& tratti;
+  };
+  bool attraversata = false;
+  for (const Lettura& lettura : {
+           Lettura{codice_fiscale::find_codice_fiscale, tratti.codici_fiscali},
+           Lettura{iban::find_iban, tratti.iban},
+           Lettura{partita_iva::find_partita_iva, tratti.partite_iva},
+           Lettura{carta_credito::find_carta_credito, tratti.carte},
+           Lettura{email::find_email, tratti.indirizzi},
+           Lettura{email::find_pec, tratti.indirizzi},
+       }) {
+    std::vector<Trovata> attese;
+    const RisultatoRegola candidati = lettura.trova(vista.testo);
+    EXPECT_TRUE(candidati.has_value()) << testo;
+    if (!candidati) return attraversata;
+    for (const DetectedEntity& c : *candidati) {
+      if (!c.deterministically_validated || !giunture_dentro(vista, c.start, c.end).giuntura ||
+          !puo_restare(vista, c)) {
+        continue;
+      }
+      attese.emplace_back(c.start, c.end, c.category);
+      attraversata = true;
+      const auto tratto = std::find_if(lettura.tratti.begin(), lettura.tratti.end(), [&](const Tratto& t) {
+        return t.inizio <= c.start && c.end <= t.fine;
+      });
+      EXPECT_NE(tratto, lettura.tratti.end()) << testo;
+      if (tratto == lettura.tratti.end()) continue;
+      const bool dopo_parentesi = c.start > 0 && vista.testo[c.start - 1] == '<';
+      if (c.category == EntityCategory::CartaCredito || (c.category == EntityCategory::Email && dopo_parentesi)) {
+        const std::size_t contesto = contesto::prima_di(vista.testo, c.start, 40).size();
+        EXPECT_TRUE(tratto->inizio == 0 || c.start - contesto >= tratto->inizio) << testo;
+      }
+    }
+    std::string letta;
+    for (const Tratto& t : lettura.tratti) letta.append(vista.testo.substr(t.inizio, t.fine - t.inizio));
+    std::vector<Trovata> trovate;
+    const RisultatoRegola nei_tratti = lettura.trova(letta);
+    EXPECT_TRUE(nei_tratti.has_value()) << testo;
+    if (!nei_tratti) return attraversata;
+    for (const DetectedEntity& c : *nei_tratti) {
+      // Back to the view: the stretch the candidate starts in.
+      std::size_t inizio_ridotto = 0;
+      for (const Tratto& t : lettura.tratti) {
+        if (c.start < inizio_ridotto + (t.fine - t.inizio)) {
+          DetectedEntity nella_vista = c;
+          nella_vista.start += t.inizio - inizio_ridotto;
+          nella_vista.end += t.inizio - inizio_ridotto;
+          if (c.deterministically_validated &&
+              giunture_dentro(vista, nella_vista.start, nella_vista.end).giuntura &&
+              puo_restare(vista, nella_vista)) {
+            trovate.emplace_back(nella_vista.start, nella_vista.end, c.category);
+          }
+          break;
+        }
+        inizio_ridotto += t.fine - t.inizio;
+      }
+    }
+    EXPECT_EQ(trovate, attese) << testo;
+  }
+  return attraversata;
+}
+
+bool da_leggere(std::string_view testo) {
+  const Tratti tratti = tratti_da_cercare(costruisci_vista(testo));
+  return !tratti.codici_fiscali.empty() || !tratti.iban.empty() || !tratti.partite_iva.empty() ||
+         !tratti.carte.empty() || !tratti.indirizzi.empty();
+}
+
 TEST(Ricucitura, TrattiDaCercare) {
   struct Caso {
     std::string_view testo;
     bool da_leggere;
-    bool attraversata;  // a validated candidate crosses a joint
+    bool attraversata;  // a validated candidate that can be kept crosses a joint
   };
   const Caso casi[] = {
       {"una parola\naltra parola\nancora, e poi\nil resto", false, false},
       {"rssmraur\ntmlarsnl", true, true},  // a tax code of letters only
       {"cf: rssmra 85t\n10a 562s.", true, true},
+      {"CF RSS MRA 85T10\nH501O", true, true},
+      {"CF RSSMRA85T10H501O\nsegue", false, false},  // it ends at the joint
       {"iban it60x\n0542811101000000123456", true, true},
       {"iban IT60X05428111010000001234\n56 alla fine", true, true},
       {"iban IT60X0542811101000000123456\nche segue", false, false},  // it ends at the joint
+      {"IBAN DE89 3704 0044 0532\n0130 00", true, true},
       {"Visa; rif. n'a, b; c: d, e; f: ecc.: 4111 1111 11\n11 1111", true, true},
+      {"rif. 4111 1111 11\n11 1111", false, false},  // no label, no hyphen
+      {"rif. 4111 1111 11-\n11 1111", true, true},
+      {"tel. 06\n77550306", false, false},
       {"P.IVA, rif.: 0123456\n7897", true, true},
+      {"rif.: 0123456\n7897", false, false},
       {"scrivere a: mario.ro\nssi@example.it, grazie", true, true},
+      {"scrivere a\nmario.rossi@example.it", true, true},  // glued to the word before
+      {"oppure\nchiamare mario.rossi@example.it", false, false},
       {"Message-ID: <mario.ro\nssi@example.it>", true, false},
       {"pec: uff\nicio@pec.example.it; tel. 02\n1234", true, true},
   };
-  using Trovata = std::tuple<std::size_t, std::size_t, EntityCategory>;
   for (const Caso& caso : casi) {
-    const Vista vista = costruisci_vista(caso.testo);
-    const std::vector<Tratto> tratti = tratti_da_cercare(vista);
-    EXPECT_EQ(!tratti.empty(), caso.da_leggere) << caso.testo;
-    bool attraversata = false;
-    std::string letta;
-    for (const Tratto& t : tratti) letta.append(vista.testo.substr(t.inizio, t.fine - t.inizio));
-    for (RisultatoRegola (*trova)(std::string_view) :
-         {codice_fiscale::find_codice_fiscale, iban::find_iban, partita_iva::find_partita_iva,
-          carta_credito::find_carta_credito, email::find_email, email::find_pec}) {
-      std::vector<Trovata> attese;
-      const RisultatoRegola candidati = trova(vista.testo);
-      ASSERT_TRUE(candidati.has_value()) << caso.testo;
-      for (const DetectedEntity& c : *candidati) {
-        if (!c.deterministically_validated || !giunture_dentro(vista, c.start, c.end).giuntura) continue;
-        attese.emplace_back(c.start, c.end, c.category);
-        attraversata = true;
-        const auto tratto = std::find_if(tratti.begin(), tratti.end(), [&](const Tratto& t) {
-          return t.inizio <= c.start && c.end <= t.fine;
-        });
-        ASSERT_NE(tratto, tratti.end()) << caso.testo;
-        const std::size_t contesto = contesto::prima_di(vista.testo, c.start, 50).size();
-        if (c.category != EntityCategory::CodiceFiscale && c.category != EntityCategory::Iban) {
-          EXPECT_TRUE(tratto->inizio == 0 || c.start - contesto >= tratto->inizio) << caso.testo;
-        }
-      }
-      std::vector<Trovata> trovate;
-      const RisultatoRegola nei_tratti = trova(letta);
-      ASSERT_TRUE(nei_tratti.has_value()) << caso.testo;
-      for (const DetectedEntity& c : *nei_tratti) {
-        // Back to the view: the stretch the candidate starts in.
-        std::size_t inizio_ridotto = 0;
-        for (const Tratto& t : tratti) {
-          if (c.start < inizio_ridotto + (t.fine - t.inizio)) {
-            const std::size_t spostamento = t.inizio - inizio_ridotto;
-            if (c.deterministically_validated &&
-                giunture_dentro(vista, c.start + spostamento, c.end + spostamento).giuntura) {
-              trovate.emplace_back(c.start + spostamento, c.end + spostamento, c.category);
-            }
-            break;
-          }
-          inizio_ridotto += t.fine - t.inizio;
-        }
-      }
-      EXPECT_EQ(trovate, attese) << caso.testo;
-    }
-    EXPECT_EQ(attraversata, caso.attraversata) << caso.testo;
+    EXPECT_EQ(da_leggere(caso.testo), caso.da_leggere) << caso.testo;
+    EXPECT_EQ(controlla_tratti(caso.testo), caso.attraversata) << caso.testo;
   }
+}
+
+// Identifiers of every kind, valid and not, with separators, labels and addresses, split by breaks
+// of every shape at random places: the same checks as above.
+TEST(Ricucitura, TrattiDaCercareSuTestiCasuali) {
+  std::mt19937 caso(20261216);
+  const auto scegli = [&](std::span<const std::string_view> voci) { return voci[caso() % voci.size()]; };
+  const auto cifre = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>('0' + caso() % 10));
+    return s;
+  };
+  const auto lettere = [&](std::size_t n) {
+    std::string s;
+    for (std::size_t i = 0; i < n; ++i) s.push_back(static_cast<char>('A' + caso() % 26));
+    return s;
+  };
+  // The last character that makes `corpo` pass `valido`, when one does.
+  const auto chiudi = [](std::string corpo, std::string_view possibili, bool (*valido)(std::string_view)) {
+    for (const char c : possibili) {
+      if (valido(corpo + c)) return corpo + c;
+    }
+    return corpo + possibili.front();
+  };
+  const auto mod97 = [](std::string_view s) {
+    int resto = 0;
+    for (const char c : s) {
+      resto = c <= '9' ? (resto * 10 + (c - '0')) % 97 : (resto * 100 + (c - 'A' + 10)) % 97;
+    }
+    return resto;
+  };
+  const auto separa = [&](std::string s, std::size_t gruppo) {
+    static constexpr std::string_view SEPARATORI[] = {" ", " ", ".", "-", "\u00a0", "  "};
+    std::string risultato;
+    const std::string_view separatore = scegli(SEPARATORI);
+    for (std::size_t i = 0; i < s.size(); ++i) {
+      if (i > 0 && i % gruppo == 0) risultato += separatore;
+      risultato.push_back(s[i]);
+    }
+    return risultato;
+  };
+  const auto identificativo = [&]() -> std::string {
+    switch (caso() % 9) {
+      case 0: {
+        std::string cf = lettere(6) + cifre(2) + "ABCDEHLMPRST"[caso() % 12] + cifre(2) + lettere(1) + cifre(3);
+        cf = chiudi(cf, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", codice_fiscale::validate_cf_checksum);
+        if (caso() % 3 == 0) cf = separa(cf, 3 + caso() % 3);
+        if (caso() % 4 == 0) {
+          for (char& c : cf) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return cf;
+      }
+      case 1: {
+        const std::string corpo = lettere(1) + cifre(22);
+        const int controllo = 98 - mod97(corpo + "IT00");
+        std::string iban = fmt::format("IT{:02}{}", controllo, corpo);
+        if (caso() % 2 == 0) iban = separa(iban, 4);
+        if (caso() % 4 == 0) {
+          for (char& c : iban) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        }
+        return iban;
+      }
+      case 2: {
+        const std::string corpo = cifre(18);
+        const std::string iban = fmt::format("DE{:02}{}", 98 - mod97(corpo + "DE00"), corpo);
+        return caso() % 2 == 0 ? separa(iban, 4) : iban;
+      }
+      case 3: {
+        const std::string piva = chiudi(cifre(10), "0123456789", partita_iva::validate_pi_checksum);
+        return caso() % 3 == 0 ? "IT" + piva : piva;
+      }
+      case 4: {
+        const std::string carta = chiudi("4" + cifre(14), "0123456789", carta_credito::validate_luhn);
+        return caso() % 2 == 0 ? separa(carta, 4) : carta;
+      }
+      case 5:
+      case 6: {
+        static constexpr std::string_view LOCALI[] = {"mario.rossi", "a", "uff-1", "x_y+z", "info"};
+        static constexpr std::string_view DOMINI[] = {"example.it", "pec.example.it", "a-b.com", "posta.eu"};
+        static constexpr std::string_view AT[] = {"@", "@", "@", " @", "@ "};
+        return std::string(scegli(LOCALI)) + std::string(scegli(AT)) + std::string(scegli(DOMINI));
+      }
+      case 7:
+        return cifre(3 + caso() % 12);
+      default:
+        return lettere(2 + caso() % 18);
+    }
+  };
+  static constexpr std::string_view PAROLE[] = {
+      "carta", "Visa", "P.IVA", "partita iva", "CF", "IBAN", "tel.", "Message-ID: <", "scrivere a", "la",
+      "il",    "città", "perché", "n.",         "rif.", "<",   ">",    ",",            ";",          "e",
+  };
+  static constexpr std::string_view SPAZI[] = {" ", " ", " ", ", ", "\n", ": ", "; ", "\u00a0"};
+  static constexpr std::string_view A_CAPO[] = {"\n", "\n", "-\n", " \n ", "\r\n", "\t\n"};
+  std::size_t attraversate = 0;
+  for (int giro = 0; giro < 3000; ++giro) {
+    std::string testo;
+    for (int pezzi = 2 + static_cast<int>(caso() % 8); pezzi > 0; --pezzi) {
+      testo += caso() % 2 == 0 ? identificativo() : std::string(scegli(PAROLE));
+      testo += scegli(SPAZI);
+    }
+    // Breaks between two ASCII letters or digits, where the view joins the text again.
+    for (int rotture = 1 + static_cast<int>(caso() % 3); rotture > 0; --rotture) {
+      const std::size_t pos = 1 + caso() % (testo.size() - 1);
+      if (std::isalnum(static_cast<unsigned char>(testo[pos - 1])) &&
+          std::isalnum(static_cast<unsigned char>(testo[pos]))) {
+        testo.insert(pos, scegli(A_CAPO));
+      }
+    }
+    if (controlla_tratti(testo)) ++attraversate;
+    if (HasFailure()) break;
+  }
+  // The round is worth it only if many texts have a candidate across a joint.
+  EXPECT_GT(attraversate, 300u);
 }
 
 // Lowers the pattern limits so that any search stops at once; restores them when done.

@@ -225,7 +225,34 @@ std::string in_cifre_da_omocodia(std::string_view candidato) {
   return in_utf8(caratteri_cf);
 }
 
+namespace {
+
+// Whether a candidate can pass one of the tests of come_validato: sixteen bytes, each digit place a
+// digit or a letter one of the repairs turns into one, each letter place a letter or a digit the
+// OCR repair turns into one, the month place a month letter or such a digit. No repair touches a
+// character that is not ASCII, and every test ends on the well-formed shape.
+bool forse_validabile(std::string_view candidato) {
+  constexpr std::string_view LETTERE_PER_CIFRE = "LMNPQRSTUVBDGIOZ";  // omocodia and OCR
+  constexpr std::string_view CIFRE_PER_LETTERE = "012568";            // OCR
+  constexpr std::string_view CIFRE_PER_MESI = "58";                   // "S" and "B"
+  if (candidato.size() != 16) return false;
+  const auto lettera = [](char c) { return c >= 'A' && c <= 'Z'; };
+  for (const std::size_t i : POSIZIONI_CIFRA) {
+    const char c = candidato[i];
+    if (!(c >= '0' && c <= '9') && LETTERE_PER_CIFRE.find(c) == std::string_view::npos) return false;
+  }
+  for (const std::size_t i : POSIZIONI_LETTERA) {
+    const char c = candidato[i];
+    if (!lettera(c) && CIFRE_PER_LETTERE.find(c) == std::string_view::npos) return false;
+  }
+  return LETTERE_MESE.find(candidato[8]) != std::string_view::npos ||
+         CIFRE_PER_MESI.find(candidato[8]) != std::string_view::npos;
+}
+
+}  // namespace
+
 std::uint8_t come_validato(std::string_view candidato) {
+  if (!forse_validabile(candidato)) return 3;
   if (validate_cf_checksum(candidato)) {
     const std::string in_cifre = in_cifre_da_omocodia(candidato);
     if (ben_formato(in_cifre) && mese_valido(in_cifre)) return 0;

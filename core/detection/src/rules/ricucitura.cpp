@@ -16,6 +16,7 @@
 #include "rules/intervalli.h"
 #include "rules/partita_iva.h"
 #include "rules/prefiltro.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -169,21 +170,43 @@ std::optional<std::size_t> prima_dei_separatori(std::string_view v, std::size_t 
   return pos;
 }
 
-// Whether a well-formed tax code can have its seventh character at the ASCII digit at `pos`: from
-// it, ten characters up to three separators apart, ASCII digits where the code's digits stand
-// ("DDLDDLDDDL") and no ASCII digit where its letters stand.
-bool apre_coda_di_codice(std::string_view v, std::size_t pos) {
+// Where the tail of a well-formed tax code ends when its seventh character is the ASCII digit at
+// `pos`: ten characters up to three separators apart, ASCII digits where the code's digits stand
+// ("DDLDDLDDDL") and no ASCII digit where its letters stand. No separator is one of its characters,
+// so the pattern can read them only one way. Nullopt when no well-formed code has its seventh
+// character there.
+std::optional<std::size_t> fine_della_coda(std::string_view v, std::size_t pos) {
   constexpr std::string_view CODA = "DDLDDLDDDL";
   for (std::size_t i = 0; i < CODA.size(); ++i) {
     if (i > 0) {
       const std::optional<std::size_t> dopo = dopo_i_separatori(v, pos);
-      if (!dopo) return false;
+      if (!dopo) return std::nullopt;
       pos = *dopo;
     }
-    if (pos >= v.size() || cifra_ascii(v[pos]) != (CODA[i] == 'D')) return false;
+    if (pos >= v.size() || cifra_ascii(v[pos]) != (CODA[i] == 'D')) return std::nullopt;
     pos = utf8::avanza(v, pos);
   }
-  return true;
+  return pos;
+}
+
+// Where the first character of that code stands: six characters before the seventh, up to three
+// separators apart, each an ASCII letter or a character that is not ASCII (which may be a case
+// variant of one). Read backwards as the pattern reads them forwards, one way only. Nullopt when
+// the six are not there.
+std::optional<std::size_t> inizio_della_testa(std::string_view v, std::size_t pos) {
+  constexpr int LETTERE_DI_TESTA = 6;
+  for (int i = 0; i < LETTERE_DI_TESTA; ++i) {
+    const std::optional<std::size_t> prima = prima_dei_separatori(v, pos);
+    if (!prima || *prima == 0) return std::nullopt;
+    pos = *prima - 1;
+    const auto byte = static_cast<unsigned char>(v[pos]);
+    if (byte < 0x80) {
+      if (!((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z')) return std::nullopt;
+    } else {
+      while (pos > 0 && (static_cast<unsigned char>(v[pos]) & 0xC0) == 0x80) --pos;
+    }
+  }
+  return pos;
 }
 
 // Whether the ASCII digit at `pos` can be the first check digit of an Italian IBAN: another ASCII
@@ -239,13 +262,20 @@ std::optional<std::size_t> fine_di_iban_italiano(std::string_view v, std::size_t
   return pos;
 }
 
-// How far a candidate can reach from where these checks place it, in bytes: a tax code from its
-// seventh character back to its start (six characters of up to three bytes, six runs of up to three
-// two-byte separators) and on to its end (ten characters, seven of them ASCII digits, nine runs); an
-// Italian IBAN from its start (27 characters, 26 runs).
+// How far a candidate can reach, in bytes: a tax code from its seventh character back to its start
+// (six characters of up to three bytes, six runs of up to three two-byte separators) and on to its
+// end (ten characters, seven of them ASCII digits, nine runs); an Italian IBAN from its start (27
+// characters, 26 runs); a foreign IBAN (two letters, two digits of up to four bytes, nine groups of
+// four after a no-break space); a card number of free groups (six digits of up to four bytes, then
+// eight groups of six after three separators); a VAT number with its "IT".
 constexpr std::size_t CODICE_PRIMA_DELLA_CIFRA = 6 * 3 + 6 * 3 * 2;
 constexpr std::size_t CODICE_DALLA_CIFRA = 7 + 3 * 3 + 9 * 3 * 2;
 constexpr std::size_t LUNGHEZZA_IBAN = 27 * 3 + 26 * 3 * 2;
+constexpr std::size_t LUNGHEZZA_IBAN_ESTERO = 2 + 2 * 4 + 9 * (2 + 4);
+constexpr std::size_t LUNGHEZZA_CARTA = 6 * 4 + 8 * (3 + 6 * 4);
+constexpr std::size_t LUNGHEZZA_PARTITA_IVA = 13;
+// The digits of a card number at least.
+constexpr std::size_t CIFRE_DI_CARTA = 13;
 // The context the labels before a candidate are looked for in: fifty characters of up to four bytes.
 constexpr std::size_t MARGINE_ETICHETTA = 4 * FINESTRA_ETICHETTA;
 
@@ -313,99 +343,276 @@ class Barriere {
   std::size_t ultima_ = 0;   // its answer
 };
 
-// The runs of bytes an address without obfuscation can be made of (ASCII letters and digits,
-// "._%+-@", blanks and the bytes of a no-break space) that hold an "@", in order.
-std::vector<Tratto> tratti_con_indirizzo(std::string_view v) {
-  const auto di_indirizzo = [](char c) {
-    return alfanumerico_ascii(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-' || c == '@' ||
-           c == ' ' || c == '\t' || c == '\xC2' || c == '\xA0';
-  };
-  std::vector<Tratto> tratti;
-  for (std::size_t chiocciola = v.find('@'); chiocciola != std::string_view::npos;
-       chiocciola = v.find('@', chiocciola + 1)) {
-    if (!tratti.empty() && chiocciola < tratti.back().fine) continue;
-    std::size_t inizio = chiocciola;
-    const std::size_t fondo = tratti.empty() ? 0 : tratti.back().fine;
-    while (inizio > fondo && di_indirizzo(v[inizio - 1])) --inizio;
-    std::size_t fine = chiocciola + 1;
-    while (fine < v.size() && di_indirizzo(v[fine])) ++fine;
-    tratti.push_back({inizio, fine});
+// The places where the labels a stitched card or VAT number needs could stand, found in the view as
+// the questions come. The label test reads the lower case of the text before the candidate: an ASCII
+// letter lower-cases to itself in lower case, and the only other characters whose lower case holds
+// an ASCII letter are the dotted capital I ("i" and a combining dot) and the Kelvin sign ("k"); so
+// each label's characters are looked for in ASCII in either case, an "i" also as the dotted capital.
+// That finds every place the test can find, and maybe more.
+class EtichetteVicine {
+ public:
+  EtichetteVicine(std::string_view v, std::span<const std::string_view> etichette)
+      : v_(v), etichette_(etichette) {
+    for (const std::string_view etichetta : etichette) {
+      const char c = etichetta.front();
+      iniziali_[static_cast<unsigned char>(c)] = true;
+      if (c >= 'a' && c <= 'z') iniziali_[static_cast<unsigned char>(c - 'a' + 'A')] = true;
+      if (c == 'i') iniziali_[0xC4] = true;  // the dotted capital I
+    }
   }
-  return tratti;
+
+  // Whether a label lies within [da, a); neither bound decreases from one question to the next.
+  bool dentro(std::size_t da, std::size_t a) {
+    for (std::size_t pos = std::max(letto_, da); pos < a; ++pos) {
+      if (!iniziali_[static_cast<unsigned char>(v_[pos])]) continue;
+      for (const std::string_view etichetta : etichette_) {
+        if (const std::optional<std::size_t> fine = etichetta_a(pos, etichetta)) trovate_.emplace_back(pos, *fine);
+      }
+    }
+    letto_ = std::max(letto_, a);
+    for (auto t = trovate_.rbegin(); t != trovate_.rend() && t->first >= da; ++t) {
+      if (t->second <= a) return true;
+    }
+    return false;
+  }
+
+ private:
+  std::optional<std::size_t> etichetta_a(std::size_t pos, std::string_view etichetta) const {
+    for (const char atteso : etichetta) {
+      if (pos >= v_.size()) return std::nullopt;
+      const char c = v_[pos];
+      if (c == atteso || (atteso >= 'a' && atteso <= 'z' && c == atteso - 'a' + 'A')) {
+        ++pos;
+      } else if (atteso == 'i' && v_.substr(pos, 2) == "\u0130") {
+        pos += 2;
+      } else {
+        return std::nullopt;
+      }
+    }
+    return pos;
+  }
+
+  std::string_view v_;
+  std::span<const std::string_view> etichette_;
+  std::array<bool, 256> iniziali_{};                          // the bytes a label can start with
+  std::size_t letto_ = 0;                                     // every place before it was looked at
+  std::vector<std::pair<std::size_t, std::size_t>> trovate_;  // the labels' spans, by start
+};
+
+// Bytes an address without obfuscation is made of: ASCII letters and digits and "._%+-@".
+bool di_indirizzo(char c) {
+  return alfanumerico_ascii(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-' || c == '@';
+}
+
+bool chiocciola(char c) {
+  return c == '@';
+}
+
+// Bytes a card number is made of: ASCII digits, its separators, and the bytes of characters that are
+// not ASCII, which may be digits; of them, those that start a character may be one of its digits.
+bool di_carta(char c) {
+  return cifra_ascii(c) || c == ' ' || c == '\t' || c == '-' || static_cast<unsigned char>(c) >= 0x80;
+}
+
+bool forse_cifra(char c) {
+  return cifra_ascii(c) || static_cast<unsigned char>(c) >= 0xC0;
+}
+
+// The bytes a VAT number is made of: ASCII digits and the capitals that pass for digits.
+bool di_partita_iva(char c) {
+  return cifra_ascii(c) || std::string_view("OIDQLZSGTB").find(c) != std::string_view::npos;
+}
+
+// The runs of bytes of one kind through the joints asked for in text order, each with a count of
+// its bytes of a second kind; no byte is read more than twice.
+template <bool (*della_serie)(char), bool (*contato)(char)>
+class Serie {
+ public:
+  explicit Serie(std::string_view v) : v_(v) {}
+
+  // Of the run through `giuntura`, where both bytes around it belong to a run.
+  std::size_t contati(std::size_t giuntura) {
+    if (giuntura >= fine_) {
+      std::size_t inizio = giuntura;
+      while (inizio > fine_ && della_serie(v_[inizio - 1])) --inizio;
+      std::size_t fine = giuntura;
+      while (fine < v_.size() && della_serie(v_[fine])) ++fine;
+      contati_ = static_cast<std::size_t>(std::count_if(v_.begin() + static_cast<std::ptrdiff_t>(inizio),
+                                                        v_.begin() + static_cast<std::ptrdiff_t>(fine), contato));
+      fine_ = fine;
+    }
+    return contati_;
+  }
+
+ private:
+  std::string_view v_;
+  std::size_t fine_ = 0;  // where the last run read ends
+  std::size_t contati_ = 0;
+};
+
+// Whether a foreign IBAN can start before `giuntura` near enough to reach past it: two capitals, then
+// an ASCII digit or a character that is not ASCII, where a word can start.
+bool inizio_estero_prima(std::string_view v, std::size_t giuntura) {
+  for (std::size_t inizio = giuntura > LUNGHEZZA_IBAN_ESTERO ? giuntura - LUNGHEZZA_IBAN_ESTERO : 0;
+       inizio < giuntura && inizio + 2 < v.size(); ++inizio) {
+    if (v[inizio] >= 'A' && v[inizio] <= 'Z' && v[inizio + 1] >= 'A' && v[inizio + 1] <= 'Z' &&
+        forse_cifra(v[inizio + 2]) && ancorata::puo_iniziare_parola(v, inizio)) {
+      return true;
+    }
+  }
+  return false;
+}
+
+// Whether the byte at `pos` can be part of an address the plain pattern reads: an address byte, or a
+// blank, a tab or a byte of a no-break space right before or after an "@".
+bool nell_indirizzo(std::string_view v, std::size_t pos) {
+  const char c = v[pos];
+  if (di_indirizzo(c)) return true;
+  std::size_t lunghezza = 0;
+  std::size_t inizio = pos;
+  if (c == ' ' || c == '\t') {
+    lunghezza = 1;
+  } else if (v.substr(pos, 2) == "\u00a0") {
+    lunghezza = 2;
+  } else if (pos > 0 && v.substr(pos - 1, 2) == "\u00a0") {
+    lunghezza = 2;
+    inizio = pos - 1;
+  } else {
+    return false;
+  }
+  return (inizio > 0 && v[inizio - 1] == '@') || (inizio + lunghezza < v.size() && v[inizio + lunghezza] == '@');
+}
+
+// What the address recognisers have to read for an address through `giuntura`. The matches of the
+// plain pattern, which alone are validated, are made of the bytes above; the search for one reads
+// back to the byte before its local part or to the end of the match before it, so a run of those
+// bytes gives the same matches on its own as in the whole view. The run is taken with the
+// character on either side of it, and with the forty characters before it when an "<" stands right
+// before it (a message identifier in a header field), back to a character of no such run.
+Tratto tratto_di_indirizzo(std::string_view v, std::size_t giuntura) {
+  constexpr std::size_t FINESTRA_INTESTAZIONE = 40;
+  std::size_t inizio = giuntura;
+  while (inizio > 0 && nell_indirizzo(v, inizio - 1)) --inizio;
+  std::size_t fine = giuntura;
+  while (fine < v.size() && nell_indirizzo(v, fine)) ++fine;
+  if (inizio > 0 && v[inizio - 1] == '<') {
+    for (std::size_t contati = 0; inizio > 0 && contati < FINESTRA_INTESTAZIONE; ++contati) {
+      inizio = utf8::arretra(v, inizio);
+    }
+    while (inizio > 0 && nell_indirizzo(v, inizio - 1)) --inizio;
+  }
+  return {inizio > 0 ? utf8::arretra(v, inizio) : 0, fine < v.size() ? utf8::avanza(v, fine) : v.size()};
+}
+
+// Sorted by start, the stretches that overlap or touch made one.
+std::vector<Tratto> uniti(std::vector<Tratto> tratti) {
+  // Widened stretches may reach back past earlier ones.
+  std::sort(tratti.begin(), tratti.end(), [](const Tratto& a, const Tratto& b) { return a.inizio < b.inizio; });
+  std::vector<Tratto> risultato;
+  for (const Tratto& t : tratti) {
+    if (!risultato.empty() && t.inizio <= risultato.back().fine) {
+      risultato.back().fine = std::max(risultato.back().fine, t.fine);
+    } else {
+      risultato.push_back(t);
+    }
+  }
+  return risultato;
 }
 
 }  // namespace
 
-std::vector<Tratto> tratti_da_cercare(const Vista& vista) {
+Tratti tratti_da_cercare(const Vista& vista) {
   const std::string_view v = vista.testo;
-  std::vector<std::size_t> code_di_codice;  // ASCII digits that can be a tax code's seventh character
-  std::vector<Tratto> iban_italiani;        // where an Italian IBAN can stand
+  struct Codice {
+    std::size_t cifra;  // its seventh character
+    Tratto tratto;
+  };
+  std::vector<Codice> codici;         // where a well-formed tax code can stand
+  std::vector<Tratto> iban_italiani;  // where an Italian IBAN can stand
   for (std::size_t pos = prossima_cifra(v, 0); pos < v.size(); pos = prossima_cifra(v, pos + 1)) {
     // Before either digit stands a separator or a letter.
     if (pos > 0 && cifra_ascii(v[pos - 1])) continue;
-    if (apre_coda_di_codice(v, pos)) code_di_codice.push_back(pos);
+    if (const auto fine = fine_della_coda(v, pos)) {
+      if (const auto inizio = inizio_della_testa(v, pos)) codici.push_back({pos, {*inizio, *fine}});
+    }
     if (const auto inizio = inizio_di_iban_italiano(v, pos)) {
       if (const auto fine = fine_di_iban_italiano(v, *inizio)) iban_italiani.push_back({*inizio, *fine});
     }
   }
-  const std::vector<Tratto> indirizzi = tratti_con_indirizzo(v);
 
-  std::vector<Tratto> tratti;
+  Tratti tratti;
   std::size_t prossimo_codice = 0;
   std::size_t prossimo_iban = 0;
-  std::size_t prossimo_indirizzo = 0;
   Barriere barriere(v);
+  Serie<di_indirizzo, chiocciola> indirizzi(v);
+  Serie<di_carta, forse_cifra> carte(v);
+  Serie<di_partita_iva, di_partita_iva> partite_iva(v);
+  EtichetteVicine etichette_carta(v, ETICHETTE_CARTA);
+  EtichetteVicine etichette_partita_iva(v, ETICHETTE_PARTITA_IVA);
+  const auto etichetta_entro = [](EtichetteVicine& etichette, std::size_t giuntura, std::size_t portata) {
+    const std::size_t prima = portata + MARGINE_ETICHETTA;
+    return etichette.dentro(giuntura > prima ? giuntura - prima : 0, giuntura);
+  };
   for (const auto& [giuntura, trattino] : vista.giunture) {
-    // A candidate crossing the joint holds the two characters that meet there. A card, a VAT number
-    // and a foreign IBAN read only upper-case letters and digits; the labels before a card or a VAT
-    // number, and the header field before an address, are read in the text before it.
-    const bool maiuscole_o_cifre = maiuscola_o_cifra(v[giuntura - 1]) && maiuscola_o_cifra(v[giuntura]);
-    while (prossimo_indirizzo < indirizzi.size() && indirizzi[prossimo_indirizzo].fine <= giuntura) {
-      ++prossimo_indirizzo;
-    }
-    const bool indirizzo =
-        prossimo_indirizzo < indirizzi.size() && indirizzi[prossimo_indirizzo].inizio < giuntura;
-    const bool con_etichetta = maiuscole_o_cifre || indirizzo;
-    bool serve = con_etichetta;
-    // A validated tax code with separators is well formed.
-    while (prossimo_codice < code_di_codice.size() &&
-           code_di_codice[prossimo_codice] + CODICE_DALLA_CIFRA < giuntura) {
+    // A candidate crossing the joint holds the two characters that meet there, and the joint
+    // strictly inside. Each kind is read where one of its kind can cross.
+    const char prima = v[giuntura - 1];
+    const char dopo = v[giuntura];
+
+    // A validated tax code with separators is well formed: it spans one of the places found above.
+    bool codice = false;
+    while (prossimo_codice < codici.size() && codici[prossimo_codice].cifra + CODICE_DALLA_CIFRA < giuntura) {
       ++prossimo_codice;
     }
-    serve = serve || (prossimo_codice < code_di_codice.size() &&
-                      code_di_codice[prossimo_codice] < giuntura + CODICE_PRIMA_DELLA_CIFRA);
-    // One crossing the joint holds it strictly inside.
+    for (std::size_t k = prossimo_codice;
+         !codice && k < codici.size() && codici[k].cifra < giuntura + CODICE_PRIMA_DELLA_CIFRA; ++k) {
+      codice = codici[k].tratto.inizio < giuntura && giuntura < codici[k].tratto.fine;
+    }
+    if (codice || codice_senza_separatori_possibile(v, giuntura)) tratti.codici_fiscali.push_back(barriere.attorno(giuntura));
+
+    // An Italian IBAN spans one of its places; a foreign one reads only capitals and digits.
     while (prossimo_iban < iban_italiani.size() &&
            iban_italiani[prossimo_iban].inizio + LUNGHEZZA_IBAN < giuntura) {
       ++prossimo_iban;
     }
-    for (std::size_t k = prossimo_iban;
-         !serve && k < iban_italiani.size() && iban_italiani[k].inizio < giuntura; ++k) {
-      serve = iban_italiani[k].fine > giuntura;
+    bool iban = maiuscola_o_cifra(prima) && maiuscola_o_cifra(dopo) && inizio_estero_prima(v, giuntura);
+    for (std::size_t k = prossimo_iban; !iban && k < iban_italiani.size() && iban_italiani[k].inizio < giuntura;
+         ++k) {
+      iban = iban_italiani[k].fine > giuntura;
     }
-    if (!serve && !codice_senza_separatori_possibile(v, giuntura)) continue;
+    if (iban) tratti.iban.push_back(barriere.attorno(giuntura));
 
-    Tratto tratto = barriere.attorno(giuntura);
-    // The first candidate can start right after the barrier before the joint.
-    if (con_etichetta && tratto.inizio > 0) {
-      const std::size_t primo = tratto.inizio + 1;
-      tratto.inizio = primo <= MARGINE_ETICHETTA ? 0 : barriere.ultima_fino_a(primo - MARGINE_ETICHETTA);
+    // A VAT number is a whole run of its bytes, and a card holds at least thirteen digits; across a
+    // plain break either is kept only with one of its labels before it.
+    if (di_partita_iva(prima) && di_partita_iva(dopo)) {
+      const std::size_t lunghezza = partite_iva.contati(giuntura);
+      if ((lunghezza == LUNGHEZZA_PARTITA_IVA - 2 || lunghezza == LUNGHEZZA_PARTITA_IVA) &&
+          (trattino || etichetta_entro(etichette_partita_iva, giuntura, LUNGHEZZA_PARTITA_IVA))) {
+        tratti.partite_iva.push_back(barriere.attorno(giuntura));
+      }
     }
-    tratti.push_back(tratto);
+    if (cifra_ascii(prima) && cifra_ascii(dopo) && carte.contati(giuntura) >= CIFRE_DI_CARTA &&
+        (trattino || etichetta_entro(etichette_carta, giuntura, LUNGHEZZA_CARTA))) {
+      // The words that announce a card are read before the candidate, which can start right after
+      // the barrier before the joint.
+      Tratto tratto = barriere.attorno(giuntura);
+      if (tratto.inizio > 0) {
+        const std::size_t primo = tratto.inizio + 1;
+        tratto.inizio = primo <= MARGINE_ETICHETTA ? 0 : barriere.ultima_fino_a(primo - MARGINE_ETICHETTA);
+      }
+      tratti.carte.push_back(tratto);
+    }
+
+    // A validated address crossing the joint has no blank: it lies in the run of address bytes
+    // through the joint, with its "@".
+    if (indirizzi.contati(giuntura) > 0) tratti.indirizzi.push_back(tratto_di_indirizzo(v, giuntura));
   }
 
-  // Widened stretches may reach back past earlier ones.
-  std::sort(tratti.begin(), tratti.end(),
-            [](const Tratto& a, const Tratto& b) { return a.inizio < b.inizio; });
-  std::vector<Tratto> uniti;
-  for (const Tratto& t : tratti) {
-    if (!uniti.empty() && t.inizio <= uniti.back().fine) {
-      uniti.back().fine = std::max(uniti.back().fine, t.fine);
-    } else {
-      uniti.push_back(t);
-    }
+  for (std::vector<Tratto>* lista :
+       {&tratti.codici_fiscali, &tratti.iban, &tratti.partite_iva, &tratti.carte, &tratti.indirizzi}) {
+    *lista = uniti(std::move(*lista));
   }
-  return uniti;
+  return tratti;
 }
 
 Attraversamento giunture_dentro(const Vista& vista, std::size_t inizio, std::size_t fine) {
@@ -494,6 +701,61 @@ Vista costruisci_vista(std::string_view testo) {
 
 namespace {
 
+using Trova = RisultatoCompatto (*)(std::string_view);
+
+bool sempre(std::string_view) {
+  return true;
+}
+
+// A validated IBAN or card holds ASCII digits and a validated address an "@": a text without them
+// cannot give one, so those recognisers are not run on it.
+bool con_chiocciola(std::string_view letta) {
+  return letta.find('@') != std::string_view::npos;
+}
+
+// Runs `riconoscitori` on the stretches of the view read back to back, or on the whole view when
+// they cover most of it, and appends their validated candidates with offsets of the view.
+std::expected<void, pattern::PatternError> cerca_nei_tratti(std::string_view v, std::span<const Tratto> tratti,
+                                                            std::span<const Trova> riconoscitori,
+                                                            bool (*serve)(std::string_view),
+                                                            std::vector<Compatta>& candidate) {
+  if (tratti.empty()) return {};
+  std::string ridotta;
+  std::vector<std::size_t> inizi_ridotti;  // where each stretch starts in `ridotta`
+  std::size_t coperti = 0;
+  for (const Tratto& t : tratti) coperti += t.fine - t.inizio;
+  const bool intera = coperti > v.size() / 4 * 3;
+  if (!intera) {
+    ridotta.reserve(coperti);
+    for (const Tratto& t : tratti) {
+      inizi_ridotti.push_back(ridotta.size());
+      ridotta.append(v.substr(t.inizio, t.fine - t.inizio));
+    }
+  }
+  const std::string_view letta = intera ? v : std::string_view(ridotta);
+  if (!serve(letta)) return {};
+  // The recognisers share one index of the words of what they read.
+  const prefiltro::AmbitoIndice ambito(letta);
+  for (const Trova trova : riconoscitori) {
+    RisultatoCompatto trovate = trova(letta);
+    if (!trovate) return std::unexpected(std::move(trovate.error()));
+    for (Compatta c : trovate->elenco()) {
+      if (!c.validata) continue;
+      if (!intera) {
+        // Back to offsets of the view: a candidate lies inside one stretch.
+        const std::size_t k = static_cast<std::size_t>(
+                                  std::upper_bound(inizi_ridotti.begin(), inizi_ridotti.end(), c.inizio) -
+                                  inizi_ridotti.begin()) -
+                              1;
+        c.inizio = c.inizio - inizi_ridotti[k] + tratti[k].inizio;
+        c.fine = c.fine - inizi_ridotti[k] + tratti[k].inizio;
+      }
+      candidate.push_back(c);
+    }
+  }
+  return {};
+}
+
 template <typename Tenute>
 RisultatoRegola ricuciti(std::string_view testo, const Tenute& tenute_dal_motore) {
   std::vector<DetectedEntity> ricucite;
@@ -502,64 +764,30 @@ RisultatoRegola ricuciti(std::string_view testo, const Tenute& tenute_dal_motore
     return ricucite;
   const Vista vista = costruisci_vista(testo);
   if (vista.giunture.empty()) return ricucite;
-  const std::vector<Tratto> tratti = tratti_da_cercare(vista);
-  if (tratti.empty()) return ricucite;
-  // The recognisers read the stretches back to back, or the whole view when they cover most of it.
-  std::string ridotta;
-  std::vector<std::size_t> inizi_ridotti;  // where each stretch starts in `ridotta`
-  std::size_t coperti = 0;
-  for (const Tratto& t : tratti) coperti += t.fine - t.inizio;
-  const bool intera = coperti > vista.testo.size() / 4 * 3;
-  if (!intera) {
-    ridotta.reserve(coperti);
-    for (const Tratto& t : tratti) {
-      inizi_ridotti.push_back(ridotta.size());
-      ridotta.append(std::string_view(vista.testo).substr(t.inizio, t.fine - t.inizio));
-    }
-  }
-  const std::string_view letta = intera ? std::string_view(vista.testo) : std::string_view(ridotta);
-  // Only the validated candidates are kept, with offsets of the view.
+  const Tratti tratti = tratti_da_cercare(vista);
+  // Only the validated candidates are kept, with offsets of the view, recogniser by recogniser in
+  // this order.
   std::vector<Compatta> candidate;
-  {
-    // The recognisers below share one index of the words of what they read; it is freed, with the
-    // stretches, once they have run.
-    const prefiltro::AmbitoIndice ambito(letta);
-
-    // Only validated candidates are kept. A validated IBAN or card holds ASCII digits and a validated
-    // address an "@": a text without them cannot give one, so those recognisers are not run on it.
-    const bool con_cifre = ha_cifra_ascii(letta);
-    const bool con_chiocciola = letta.find('@') != std::string_view::npos;
-    struct Riconoscitore {
-      RisultatoCompatto (*trova)(std::string_view);
-      bool serve;
-    };
-    for (const auto [trova, serve] : {
-             Riconoscitore{codice_fiscale::find_codice_fiscale_compatte, true},
-             Riconoscitore{iban::find_iban_compatte, con_cifre},
-             Riconoscitore{partita_iva::find_partita_iva_compatte, true},
-             Riconoscitore{carta_credito::find_carta_credito_compatte, con_cifre},
-             Riconoscitore{email::find_email_compatte, con_chiocciola},
-             Riconoscitore{email::find_pec_compatte, con_chiocciola},
-         }) {
-      if (!serve) continue;
-      RisultatoCompatto trovate = trova(letta);
-      if (!trovate) return std::unexpected(std::move(trovate.error()));
-      for (Compatta c : trovate->elenco()) {
-        if (!c.validata) continue;
-        if (!intera) {
-          // Back to offsets of the view: a candidate lies inside one stretch.
-          const std::size_t k = static_cast<std::size_t>(
-                                    std::upper_bound(inizi_ridotti.begin(), inizi_ridotti.end(), c.inizio) -
-                                    inizi_ridotti.begin()) -
-                                1;
-          c.inizio = c.inizio - inizi_ridotti[k] + tratti[k].inizio;
-          c.fine = c.fine - inizi_ridotti[k] + tratti[k].inizio;
-        }
-        candidate.push_back(c);
-      }
-    }
+  constexpr Trova CODICI[] = {codice_fiscale::find_codice_fiscale_compatte};
+  constexpr Trova IBAN[] = {iban::find_iban_compatte};
+  constexpr Trova PARTITE_IVA[] = {partita_iva::find_partita_iva_compatte};
+  constexpr Trova CARTE[] = {carta_credito::find_carta_credito_compatte};
+  constexpr Trova INDIRIZZI[] = {email::find_email_compatte, email::find_pec_compatte};
+  struct Lettura {
+    const std::vector<Tratto>& tratti;
+    std::span<const Trova> riconoscitori;
+    bool (*serve)(std::string_view);
+  };
+  for (const Lettura& lettura : {
+           Lettura{tratti.codici_fiscali, CODICI, sempre},
+           Lettura{tratti.iban, IBAN, ha_cifra_ascii},
+           Lettura{tratti.partite_iva, PARTITE_IVA, sempre},
+           Lettura{tratti.carte, CARTE, ha_cifra_ascii},
+           Lettura{tratti.indirizzi, INDIRIZZI, con_chiocciola},
+       }) {
+    auto esito = cerca_nei_tratti(vista.testo, lettura.tratti, lettura.riconoscitori, lettura.serve, candidate);
+    if (!esito) return std::unexpected(std::move(esito.error()));
   }
-  ridotta = {};
 
   const TenuteValidate tenute(tenute_dal_motore);
   Occupati gia_ricucite;

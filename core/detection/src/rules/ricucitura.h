@@ -43,18 +43,29 @@ struct Attraversamento {
 };
 Attraversamento giunture_dentro(const Vista& vista, std::size_t inizio, std::size_t fine);
 
-// The stretches [inizio, fine) of the view the recognisers have to read, in order, apart: every
-// validated candidate that crosses a removed break lies inside one of them, with the fifty
-// characters before it when a label before it can matter. Each begins at the start of the view or
-// at a byte that no candidate can hold and that ends every word, and ends at the end of the view or
-// right after such a byte; so a recogniser finds in each the candidates it finds there in the
-// whole view.
+// A stretch [inizio, fine) of the view.
 struct Tratto {
   std::size_t inizio;
   std::size_t fine;
   bool operator==(const Tratto&) const = default;
 };
-std::vector<Tratto> tratti_da_cercare(const Vista& vista);
+
+// The stretches each recogniser has to read, in order, apart: every validated candidate of its kind
+// that crosses a removed break and can be kept (a card or VAT number across a plain break only with
+// one of its labels before it) lies inside one of them, with the text before it that its recogniser
+// reads. A recogniser finds in each the candidates it finds there in the whole view: the stretches of
+// codes, IBANs, VAT and card numbers begin at the start of the view or at a byte that no candidate
+// can hold and that ends every word, and end at the end of the view or right after such a byte;
+// those of addresses begin and end at a character that none of the addresses the plain pattern reads
+// can hold.
+struct Tratti {
+  std::vector<Tratto> codici_fiscali;
+  std::vector<Tratto> iban;
+  std::vector<Tratto> partite_iva;
+  std::vector<Tratto> carte;
+  std::vector<Tratto> indirizzi;  // e-mail and PEC
+};
+Tratti tratti_da_cercare(const Vista& vista);
 
 // The validated findings the engine kept, ordered for one question: does a validated finding
 // overlap a span without lying inside it after its start (such a finding would be lost to the
