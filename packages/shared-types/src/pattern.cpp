@@ -562,12 +562,13 @@ std::string PatternError::testo() const {
   return "Analisi interrotta: errore interno della ricerca: " + dettaglio_;
 }
 
-Match::Match(std::vector<std::optional<Intervallo>> gruppi, std::shared_ptr<const void> nomi)
-    : gruppi_(std::move(gruppi)), nomi_(std::move(nomi)) {}
+Match::Match(Intervallo intero, std::vector<std::optional<Intervallo>> gruppi, std::shared_ptr<const void> nomi)
+    : intero_(intero), gruppi_(std::move(gruppi)), nomi_(std::move(nomi)) {}
 
 std::optional<Intervallo> Match::gruppo(std::size_t numero) const {
-  if (numero >= gruppi_.size()) return std::nullopt;
-  return gruppi_[numero];
+  if (numero == 0) return intero_;
+  if (numero > gruppi_.size()) return std::nullopt;
+  return gruppi_[numero - 1];
 }
 
 std::optional<Intervallo> Match::gruppo(std::string_view nome) const {
@@ -635,14 +636,14 @@ struct Pattern::Impl {
     }
     const std::uint32_t coppie = pcre2_get_ovector_count(dati);
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(dati);
-    std::vector<std::optional<Intervallo>> gruppi(std::min(coppie, numero_gruppi + 1));
-    for (std::size_t i = 0; i < gruppi.size(); ++i) {
-      if (ovector[2 * i] == PCRE2_UNSET) continue;
-      gruppi[i] = Intervallo{ovector[2 * i], ovector[2 * i + 1]};
-    }
     // \K can put the start after the end; a match is still a span.
-    if (gruppi[0]->inizio > gruppi[0]->fine) gruppi[0]->inizio = gruppi[0]->fine;
-    return Match(std::move(gruppi), nomi);
+    const Intervallo intero{std::min(ovector[0], ovector[1]), ovector[1]};
+    std::vector<std::optional<Intervallo>> gruppi(std::min(coppie, numero_gruppi + 1) - 1);
+    for (std::size_t i = 1; i <= gruppi.size(); ++i) {
+      if (ovector[2 * i] == PCRE2_UNSET) continue;
+      gruppi[i - 1] = Intervallo{ovector[2 * i], ovector[2 * i + 1]};
+    }
+    return Match(intero, std::move(gruppi), nomi);
   }
 
   // The match data of a search: the thread's own block when it has room for every group (most
@@ -699,6 +700,8 @@ std::expected<Compilato, std::string> compila_sorgente(std::string_view sorgente
   pcre2_pattern_info(codice, PCRE2_INFO_NAMECOUNT, &quanti);
   pcre2_pattern_info(codice, PCRE2_INFO_NAMEENTRYSIZE, &dimensione_voce);
   pcre2_pattern_info(codice, PCRE2_INFO_NAMETABLE, &tabella);
+  // Without names the matches share no table: copying them then touches no reference count.
+  if (quanti == 0) return risultato;
   auto nomi = std::make_shared<TabellaNomi>();
   for (std::uint32_t i = 0; i < quanti; ++i) {
     PCRE2_SPTR voce = tabella + static_cast<std::size_t>(i) * dimensione_voce;

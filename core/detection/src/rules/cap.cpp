@@ -7,6 +7,7 @@
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
+#include "rules/della_scansione.h"
 #include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/utf8.h"
@@ -83,9 +84,22 @@ std::optional<SerieDiCifre> prossima_serie_di_cifre(std::string_view testo, std:
   return std::nullopt;
 }
 
+namespace {
+
+// Every run of the text in order. CAPs and cards ask for them four times in a scan.
+std::vector<SerieDiCifre> tutte_le_serie(std::string_view testo) {
+  std::vector<SerieDiCifre> tutte;
+  std::size_t letto = 0;
+  while (const std::optional<SerieDiCifre> serie = prossima_serie_di_cifre(testo, letto)) tutte.push_back(*serie);
+  return tutte;
+}
+
+}  // namespace
+
 std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_cifre(
     const pattern::Pattern& ancorato, std::string_view testo,
     bool (*prova)(std::string_view testo, const SerieDiCifre& serie)) {
+  thread_local DellaScansione<std::vector<SerieDiCifre>> memoria;
   std::vector<pattern::Match> trovate;
   std::size_t pos = 0;  // where the previous match ended
   const auto prova_a = [&](std::size_t inizio) -> std::expected<bool, pattern::PatternError> {
@@ -96,10 +110,7 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_ci
     trovate.push_back(std::move(**esito));
     return true;
   };
-  std::size_t letto = 0;
-  for (std::optional<SerieDiCifre> serie = prossima_serie_di_cifre(testo, letto); serie;
-       serie = prossima_serie_di_cifre(testo, letto)) {
-    const SerieDiCifre& s = *serie;
+  for (const SerieDiCifre& s : memoria.per(testo, tutte_le_serie)) {
     if (s.ascii) {
       // Inside the run the character before is a digit: no word boundary.
       if (s.inizio < pos || s.parola_prima || !prova(testo, s)) continue;

@@ -13,6 +13,7 @@
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
+#include "rules/della_scansione.h"
 #include "rules/intervalli.h"
 #include "rules/prefiltro.h"
 #include "shared_types/unicode.h"
@@ -89,48 +90,11 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> cerca_semplici
   return trovate;
 }
 
-// The plain matches of the text the recognisers of this scan share (see prefiltro::AmbitoIndice):
-// e-mail and PEC both need them, so the second asks for what the first found.
-struct SempliciDelTesto {
-  std::weak_ptr<const prefiltro::IndiceParole> indice;
-  const char* inizio = nullptr;
-  std::size_t lunghezza = 0;
-  std::vector<pattern::Match> trovate;
-};
-
-SempliciDelTesto& semplici_del_thread() {
-  thread_local SempliciDelTesto semplici;
-  return semplici;
-}
-
-// The index of the scan under way on this thread for `testo`, or null outside one.
-std::shared_ptr<const prefiltro::IndiceParole> indice_della_scansione(std::string_view testo) {
-  if (testo.empty()) return nullptr;
-  std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
-  // Every text but the scan's own gets one shared index that rules nothing out; at most one of
-  // these two views can be the scan's text, so the other shows that index.
-  if (indice == prefiltro::indice_di(testo.substr(1)) ||
-      indice == prefiltro::indice_di(testo.substr(0, testo.size() - 1))) {
-    return nullptr;
-  }
-  return indice;
-}
-
+// The plain matches of the text: e-mail and PEC both need them, so within a scan the second takes
+// what the first found.
 std::expected<std::vector<pattern::Match>, pattern::PatternError> semplici(std::string_view testo) {
-  const std::shared_ptr<const prefiltro::IndiceParole> indice = indice_della_scansione(testo);
-  SempliciDelTesto& memoria = semplici_del_thread();
-  if (indice && memoria.indice.lock() == indice && memoria.inizio == testo.data() &&
-      memoria.lunghezza == testo.size()) {
-    return memoria.trovate;
-  }
-  auto trovate = cerca_semplici(testo);
-  if (trovate && indice) {
-    memoria.indice = indice;
-    memoria.inizio = testo.data();
-    memoria.lunghezza = testo.size();
-    memoria.trovate = *trovate;
-  }
-  return trovate;
+  thread_local DellaScansione<std::expected<std::vector<pattern::Match>, pattern::PatternError>> memoria;
+  return memoria.per(testo, cerca_semplici);
 }
 
 const pattern::Pattern& email_offuscata() {

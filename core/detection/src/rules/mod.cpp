@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <numeric>
 #include <set>
@@ -412,9 +413,24 @@ std::optional<char32_t> piegatura(char32_t c) {
 
 // True when folding would remove or replace at least one character.
 bool da_piegare(std::string_view testo) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
   for (std::size_t pos = 0; pos < testo.size();) {
-    if (static_cast<unsigned char>(testo[pos]) < 0x80) {
+    if (byte[pos] < 0x80) {
       ++pos;
+      // Runs of ASCII are stepped over sixteen bytes at a time.
+      while (pos + 16 <= testo.size()) {
+        std::uint64_t prima = 0;
+        std::uint64_t seconda = 0;
+        std::memcpy(&prima, byte + pos, 8);
+        std::memcpy(&seconda, byte + pos + 8, 8);
+        if (((prima | seconda) & 0x8080808080808080ULL) != 0) break;
+        pos += 16;
+      }
+      continue;
+    }
+    // U+00C0..U+00FF (the accented letters of Italian, most of its text beyond ASCII) never fold.
+    if (byte[pos] == 0xC3 && pos + 1 < testo.size() && utf8::continuazione(byte[pos + 1])) {
+      pos += 2;
       continue;
     }
     std::size_t lunghezza = 0;

@@ -56,17 +56,20 @@ struct Intervallo {
 // One match: group 0 is the whole match; a group that did not take part is nullopt.
 class Match {
  public:
-  Match(std::vector<std::optional<Intervallo>> gruppi, std::shared_ptr<const void> nomi);
+  // `intero` is group 0, `gruppi` the capturing groups from 1 on.
+  Match(Intervallo intero, std::vector<std::optional<Intervallo>> gruppi, std::shared_ptr<const void> nomi);
 
-  std::size_t start() const { return gruppi_[0]->inizio; }
-  std::size_t end() const { return gruppi_[0]->fine; }
-  std::size_t numero_gruppi() const { return gruppi_.size(); }
+  std::size_t start() const { return intero_.inizio; }
+  std::size_t end() const { return intero_.fine; }
+  std::size_t numero_gruppi() const { return gruppi_.size() + 1; }
   std::optional<Intervallo> gruppo(std::size_t numero) const;
   std::optional<Intervallo> gruppo(std::string_view nome) const;  // named group (?P<nome>...)
 
  private:
+  // Group 0 apart: most patterns capture nothing else, and their matches need no block of their own.
+  Intervallo intero_;
   std::vector<std::optional<Intervallo>> gruppi_;
-  std::shared_ptr<const void> nomi_;  // name table of the pattern
+  std::shared_ptr<const void> nomi_;  // name table of the pattern; none when it names no group
 };
 
 // The meaning of the character classes of a pattern. `Unicode` is the default described above.

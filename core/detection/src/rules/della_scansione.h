@@ -1,0 +1,48 @@
+// What several recognisers of one scan ask of the same text, worked out once. Within a scan (while
+// a `prefiltro::AmbitoIndice` is alive) the value for the scan's text is kept per thread, until
+// another text or another scan asks; outside a scan it is worked out at every question.
+//
+// Each instance is for one thread (declare it thread_local).
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <string_view>
+#include <utility>
+
+#include "rules/prefiltro.h"
+
+namespace mirvessa::detection::rules {
+
+// The index of the scan under way on this thread for `testo`, or null outside one.
+std::shared_ptr<const prefiltro::IndiceParole> indice_della_scansione(std::string_view testo);
+
+template <typename Valore>
+class DellaScansione {
+ public:
+  // The value for `testo`: `calcola(testo)` unless it was kept for the same text within the same
+  // scan. A value that holds an error is never kept, so the next question works it out again.
+  template <typename Calcola>
+  const Valore& per(std::string_view testo, Calcola&& calcola) {
+    std::shared_ptr<const prefiltro::IndiceParole> indice = indice_della_scansione(testo);
+    if (indice && indice_.lock() == indice && inizio_ == testo.data() && lunghezza_ == testo.size()) {
+      return valore_;
+    }
+    valore_ = std::forward<Calcola>(calcola)(testo);
+    if constexpr (requires { valore_.has_value(); }) {
+      if (!valore_.has_value()) indice = nullptr;
+    }
+    indice_ = indice;  // none outside a scan: never found again
+    inizio_ = testo.data();
+    lunghezza_ = testo.size();
+    return valore_;
+  }
+
+ private:
+  std::weak_ptr<const prefiltro::IndiceParole> indice_;
+  const char* inizio_ = nullptr;
+  std::size_t lunghezza_ = 0;
+  Valore valore_{};
+};
+
+}  // namespace mirvessa::detection::rules
