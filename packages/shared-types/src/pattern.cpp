@@ -616,7 +616,7 @@ struct Pattern::Impl {
         numero_gruppi = compilato->numero_gruppi;
       }
       // Without JIT (a platform that lacks it) the interpreter gives the same matches, only slower.
-      pcre2_jit_compile(codice.get(), PCRE2_JIT_COMPLETE);
+      jit = pcre2_jit_compile(codice.get(), PCRE2_JIT_COMPLETE) == 0;
     });
   }
 
@@ -625,8 +625,13 @@ struct Pattern::Impl {
                                                           std::size_t da) const {
     // The engine's entry points validate the text once; checking it again on every search would
     // make a loop of searches quadratic.
-    const int esito = pcre2_match(codice.get(), reinterpret_cast<PCRE2_SPTR>(testo.data()), testo.size(), da,
-                                  PCRE2_NO_UTF_CHECK, dati, contesto_del_thread());
+    // A JIT-compiled pattern is searched through the JIT's own entry point: pcre2_match would check
+    // its arguments and then call it with the same ones, a tenth of a short anchored search.
+    const auto soggetto = reinterpret_cast<PCRE2_SPTR>(testo.data());
+    const int esito = jit ? pcre2_jit_match(codice.get(), soggetto, testo.size(), da, PCRE2_NO_UTF_CHECK, dati,
+                                            contesto_del_thread())
+                          : pcre2_match(codice.get(), soggetto, testo.size(), da, PCRE2_NO_UTF_CHECK, dati,
+                                        contesto_del_thread());
     if (esito == PCRE2_ERROR_NOMATCH) return std::nullopt;
     if (esito < 0) {
       if (limite_superato(esito)) {
@@ -661,6 +666,7 @@ struct Pattern::Impl {
   }
 
   mutable std::uint32_t numero_gruppi = 0;  // capturing groups, group 0 not counted
+  mutable bool jit = false;                 // the JIT compiled it
   Classi classi = Classi::Unicode;
 };
 
