@@ -78,36 +78,6 @@ std::size_t confine_successivo(std::string_view testo, std::size_t pos) {
   return pos;
 }
 
-std::size_t avanza(std::string_view testo, std::size_t pos) {
-  ++pos;
-  while (pos < testo.size() && continuazione(static_cast<unsigned char>(testo[pos]))) ++pos;
-  return pos;
-}
-
-std::size_t arretra(std::string_view testo, std::size_t pos) {
-  --pos;
-  while (pos > 0 && continuazione(static_cast<unsigned char>(testo[pos]))) --pos;
-  return pos;
-}
-
-char32_t decodifica(std::string_view testo, std::size_t pos, std::size_t* lunghezza) {
-  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data()) + pos;
-  char32_t c = byte[0];
-  std::size_t n = 1;
-  if (c >= 0xF0) {
-    c = ((c & 0x07) << 18) | ((byte[1] & 0x3F) << 12) | ((byte[2] & 0x3F) << 6) | (byte[3] & 0x3F);
-    n = 4;
-  } else if (c >= 0xE0) {
-    c = ((c & 0x0F) << 12) | ((byte[1] & 0x3F) << 6) | (byte[2] & 0x3F);
-    n = 3;
-  } else if (c >= 0xC0) {
-    c = ((c & 0x1F) << 6) | (byte[1] & 0x3F);
-    n = 2;
-  }
-  if (lunghezza != nullptr) *lunghezza = n;
-  return c;
-}
-
 void aggiungi(std::string& destinazione, char32_t c) {
   if (c < 0x80) {
     destinazione += static_cast<char>(c);
