@@ -11,6 +11,7 @@ and exit code as the first.
 """
 
 import argparse
+import hashlib
 import os
 import statistics
 import subprocess
@@ -18,6 +19,16 @@ import sys
 import tempfile
 
 QUI = os.path.dirname(os.path.abspath(__file__))
+
+
+def impronta(percorso):
+    # Read in pieces: a child forked from a process that holds a large output would start with its
+    # peak memory already that high.
+    h = hashlib.sha256()
+    with open(percorso, "rb") as f:
+        for pezzo in iter(lambda: f.read(1 << 20), b""):
+            h.update(pezzo)
+    return h.hexdigest()
 
 
 def esegui(comando, cpu, uscita):
@@ -51,8 +62,7 @@ def main():
                 t, m, codice = esegui([percorso, testo], o.cpu, uscita)
                 tempi[nome].append(t)
                 memoria[nome] = max(memoria[nome], m)
-                with open(uscita, "rb") as f:
-                    uscite[nome] = (codice, f.read())
+                uscite[nome] = (codice, impronta(uscita))
             if o.pari:
                 t, _, _ = esegui([sys.executable, os.path.join(QUI, "pari_re.py"), testo], o.cpu,
                                  os.path.join(lavoro, "pari.out"))

@@ -4,6 +4,7 @@
 #include <pcre2.h>
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <cctype>
 #include <mutex>
@@ -562,18 +563,39 @@ std::string PatternError::testo() const {
   return "Analisi interrotta: errore interno della ricerca: " + dettaglio_;
 }
 
-Match::Match(Intervallo intero, std::vector<std::optional<Intervallo>> gruppi, std::shared_ptr<const void> nomi)
-    : intero_(intero), gruppi_(std::move(gruppi)), nomi_(std::move(nomi)) {}
+Match::Match(Intervallo intero, std::span<const std::optional<Intervallo>> gruppi,
+             std::shared_ptr<const void> nomi)
+    : intero_(intero) {
+  if (gruppi.empty() && !nomi) return;
+  gruppi_ = std::make_unique<Gruppi>();
+  gruppi_->numero = gruppi.size();
+  gruppi_->nomi = std::move(nomi);
+  for (std::size_t i = 0; i < gruppi.size(); ++i) {
+    if (i < Gruppi::NEL_BLOCCO) {
+      gruppi_->primi[i] = gruppi[i];
+    } else {
+      gruppi_->altri.push_back(gruppi[i]);
+    }
+  }
+}
+
+Match::Match(const Match& altra)
+    : intero_(altra.intero_), gruppi_(altra.gruppi_ ? std::make_unique<Gruppi>(*altra.gruppi_) : nullptr) {}
+
+Match& Match::operator=(const Match& altra) {
+  if (this != &altra) *this = Match(altra);
+  return *this;
+}
 
 std::optional<Intervallo> Match::gruppo(std::size_t numero) const {
   if (numero == 0) return intero_;
-  if (numero > gruppi_.size()) return std::nullopt;
-  return gruppi_[numero - 1];
+  if (!gruppi_ || numero > gruppi_->numero) return std::nullopt;
+  return numero <= Gruppi::NEL_BLOCCO ? gruppi_->primi[numero - 1] : gruppi_->altri[numero - 1 - Gruppi::NEL_BLOCCO];
 }
 
 std::optional<Intervallo> Match::gruppo(std::string_view nome) const {
-  if (!nomi_) return std::nullopt;
-  const auto& nomi = *static_cast<const TabellaNomi*>(nomi_.get());
+  if (!gruppi_ || !gruppi_->nomi) return std::nullopt;
+  const auto& nomi = *static_cast<const TabellaNomi*>(gruppi_->nomi.get());
   for (const auto& [testo_nome, numero] : nomi) {
     if (testo_nome == nome) return gruppo(numero);
   }
@@ -624,9 +646,9 @@ struct Pattern::Impl {
   std::expected<std::optional<Match>, PatternError> cerca(pcre2_match_data* dati, std::string_view testo,
                                                           std::size_t da) const {
     // The engine's entry points validate the text once; checking it again on every search would
-    // make a loop of searches quadratic.
-    // A JIT-compiled pattern is searched through the JIT's own entry point: pcre2_match would check
-    // its arguments and then call it with the same ones, a tenth of a short anchored search.
+    // make a loop of searches quadratic. A JIT-compiled pattern is searched through the JIT's own
+    // entry point: pcre2_match would check its arguments and then call it with the same ones, a
+    // tenth of a short anchored search.
     const auto soggetto = reinterpret_cast<PCRE2_SPTR>(testo.data());
     const int esito = jit ? pcre2_jit_match(codice.get(), soggetto, testo.size(), da, PCRE2_NO_UTF_CHECK, dati,
                                             contesto_del_thread())
@@ -643,12 +665,19 @@ struct Pattern::Impl {
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(dati);
     // \K can put the start after the end; a match is still a span.
     const Intervallo intero{std::min(ovector[0], ovector[1]), ovector[1]};
-    std::vector<std::optional<Intervallo>> gruppi(std::min(coppie, numero_gruppi + 1) - 1);
-    for (std::size_t i = 1; i <= gruppi.size(); ++i) {
+    const std::size_t numero = std::min(coppie, numero_gruppi + 1) - 1;
+    // Most patterns have few groups: they are gathered on the stack.
+    constexpr std::size_t SULLO_STACK = 16;
+    std::array<std::optional<Intervallo>, SULLO_STACK> vicini;
+    std::vector<std::optional<Intervallo>> lontani;
+    if (numero > SULLO_STACK) lontani.resize(numero);
+    const std::span<std::optional<Intervallo>> gruppi =
+        numero > SULLO_STACK ? std::span(lontani) : std::span(vicini).first(numero);
+    for (std::size_t i = 1; i <= numero; ++i) {
       if (ovector[2 * i] == PCRE2_UNSET) continue;
       gruppi[i - 1] = Intervallo{ovector[2 * i], ovector[2 * i + 1]};
     }
-    return Match(intero, std::move(gruppi), nomi);
+    return Match(intero, gruppi, nomi);
   }
 
   // The match data of a search: the thread's own block when it has room for every group (most

@@ -200,6 +200,33 @@ TEST(Pattern, GruppiNumeratiENominati) {
   EXPECT_EQ(m->numero_gruppi(), 4u);
 }
 
+// Groups past the first few, a match without groups, and copies that outlive the original.
+TEST(Pattern, MoltiGruppiECopie) {
+  const Pattern p = Pattern::fisso("(a)(b)?(c)(d)(e)(f)?(?P<ultimo>g)");
+  std::optional<Match> m = primo(p, "xacdeg");
+  ASSERT_TRUE(m.has_value());
+  const Match copia = *m;
+  Match assegnata = *primo(Pattern::fisso("x"), "x");
+  assegnata = *m;
+  m.reset();
+  for (const Match* c : {&copia, static_cast<const Match*>(&assegnata)}) {
+    EXPECT_EQ(c->numero_gruppi(), 8u);
+    EXPECT_EQ(c->gruppo(0), (Intervallo{1, 6}));
+    EXPECT_EQ(c->gruppo(1), (Intervallo{1, 2}));
+    EXPECT_FALSE(c->gruppo(2).has_value());
+    EXPECT_EQ(c->gruppo(5), (Intervallo{4, 5}));
+    EXPECT_FALSE(c->gruppo(6).has_value());
+    EXPECT_EQ(c->gruppo(7), (Intervallo{5, 6}));
+    EXPECT_EQ(c->gruppo("ultimo"), (Intervallo{5, 6}));
+    EXPECT_FALSE(c->gruppo(8).has_value());
+  }
+  const Match senza = *primo(Pattern::fisso("x+"), "axxb");
+  EXPECT_EQ(senza.numero_gruppi(), 1u);
+  EXPECT_EQ(senza.gruppo(0), (Intervallo{1, 3}));
+  EXPECT_FALSE(senza.gruppo(1).has_value());
+  EXPECT_FALSE(senza.gruppo("x").has_value());
+}
+
 TEST(Pattern, TutteLeCorrispondenze) {
   struct Caso {
     const char* sorgente;

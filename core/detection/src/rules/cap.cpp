@@ -7,7 +7,6 @@
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
-#include "rules/della_scansione.h"
 #include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/utf8.h"
@@ -84,48 +83,61 @@ std::optional<SerieDiCifre> prossima_serie_di_cifre(std::string_view testo, std:
   return std::nullopt;
 }
 
-namespace {
-
-// Every run of the text in order. CAPs and cards ask for them four times in a scan.
-std::vector<SerieDiCifre> tutte_le_serie(std::string_view testo) {
-  std::vector<SerieDiCifre> tutte;
+std::expected<std::vector<std::vector<pattern::Match>>, pattern::PatternError> tutte_dalle_cifre(
+    std::span<const RicercaDalleCifre> ricerche, std::string_view testo) {
+  struct Stato {
+    std::vector<pattern::Match> trovate;
+    std::size_t pos = 0;  // where the previous match ended
+    std::optional<pattern::PatternError> errore;
+  };
+  std::vector<Stato> stati(ricerche.size());
+  if (ricerche.empty()) return std::vector<std::vector<pattern::Match>>{};
+  // One search at one place; a search that met an error tries no more.
+  const auto prova_a = [&](std::size_t k, std::size_t inizio) {
+    Stato& stato = stati[k];
+    auto esito = ricerche[k].ancorato.cerca(testo, inizio);
+    if (!esito) {
+      stato.errore = std::move(esito.error());
+    } else if (esito->has_value()) {
+      stato.pos = (*esito)->end();
+      stato.trovate.push_back(std::move(**esito));
+    }
+  };
   std::size_t letto = 0;
-  while (const std::optional<SerieDiCifre> serie = prossima_serie_di_cifre(testo, letto)) tutte.push_back(*serie);
+  for (std::optional<SerieDiCifre> serie = prossima_serie_di_cifre(testo, letto); serie;
+       serie = prossima_serie_di_cifre(testo, letto)) {
+    const SerieDiCifre& s = *serie;
+    for (std::size_t k = 0; k < ricerche.size(); ++k) {
+      const Stato& stato = stati[k];
+      if (stato.errore) continue;
+      if (s.ascii) {
+        // Inside the run the character before is a digit: no word boundary.
+        if (s.inizio >= stato.pos && !s.parola_prima && ricerche[k].prova(testo, s)) prova_a(k, s.inizio);
+        continue;
+      }
+      for (std::size_t inizio = std::max(s.inizio, stato.pos); inizio < s.fine && !stato.errore;
+           inizio = utf8::avanza(testo, inizio)) {
+        if (inizio >= stato.pos) prova_a(k, inizio);
+      }
+    }
+  }
+  std::vector<std::vector<pattern::Match>> tutte;
+  tutte.reserve(stati.size());
+  for (Stato& stato : stati) {
+    // The error of the first search that met one, as searching them one after the other would give.
+    if (stato.errore) return std::unexpected(std::move(*stato.errore));
+    tutte.push_back(std::move(stato.trovate));
+  }
   return tutte;
 }
-
-}  // namespace
 
 std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_cifre(
     const pattern::Pattern& ancorato, std::string_view testo,
     bool (*prova)(std::string_view testo, const SerieDiCifre& serie)) {
-  thread_local DellaScansione<std::vector<SerieDiCifre>> memoria;
-  std::vector<pattern::Match> trovate;
-  std::size_t pos = 0;  // where the previous match ended
-  const auto prova_a = [&](std::size_t inizio) -> std::expected<bool, pattern::PatternError> {
-    auto esito = ancorato.cerca(testo, inizio);
-    if (!esito) return std::unexpected(std::move(esito.error()));
-    if (!esito->has_value()) return false;
-    pos = (*esito)->end();
-    trovate.push_back(std::move(**esito));
-    return true;
-  };
-  for (const SerieDiCifre& s : memoria.per(testo, tutte_le_serie)) {
-    if (s.ascii) {
-      // Inside the run the character before is a digit: no word boundary.
-      if (s.inizio < pos || s.parola_prima || !prova(testo, s)) continue;
-      auto esito = prova_a(s.inizio);
-      if (!esito) return std::unexpected(std::move(esito.error()));
-      continue;
-    }
-    for (std::size_t inizio = std::max(s.inizio, pos); inizio < s.fine;
-         inizio = utf8::avanza(testo, inizio)) {
-      if (inizio < pos) continue;
-      auto esito = prova_a(inizio);
-      if (!esito) return std::unexpected(std::move(esito.error()));
-    }
-  }
-  return trovate;
+  const RicercaDalleCifre ricerca{ancorato, prova};
+  auto tutte = tutte_dalle_cifre(std::span(&ricerca, 1), testo);
+  if (!tutte) return std::unexpected(std::move(tutte.error()));
+  return std::move(tutte->front());
 }
 
 RisultatoCompatto find_cap_compatte(std::string_view testo) {

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <expected>
 #include <optional>
+#include <span>
 #include <string_view>
 #include <vector>
 
@@ -37,6 +38,16 @@ std::optional<SerieDiCifre> prossima_serie_di_cifre(std::string_view testo, std:
 std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_dalle_cifre(
     const pattern::Pattern& ancorato, std::string_view testo,
     bool (*prova)(std::string_view testo, const SerieDiCifre& serie));
+
+// One search of the kind above.
+struct RicercaDalleCifre {
+  const pattern::Pattern& ancorato;
+  bool (*prova)(std::string_view testo, const SerieDiCifre& serie);
+};
+// Each of `ricerche` as `tutte_dalle_cifre` gives it, all in one walk over the runs; on an error,
+// that of the first search in the list that meets one.
+std::expected<std::vector<std::vector<pattern::Match>>, pattern::PatternError> tutte_dalle_cifre(
+    std::span<const RicercaDalleCifre> ricerche, std::string_view testo);
 
 // The accepted postal codes in text order: ids "cap_<n>", placeholders "[CAP_<n+1>]", category
 // Cap, High, never validated.

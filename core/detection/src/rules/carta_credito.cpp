@@ -183,32 +183,46 @@ bool validate_luhn(std::string_view testo) {
 
 RisultatoCompatto find_carta_credito_compatte(std::string_view testo) {
   Compatte trovate;
-  const auto tutte = [&](const pattern::Pattern& p, bool (*prova)(std::string_view, const cap::SerieDiCifre&))
-      -> std::expected<std::vector<pattern::Match>, pattern::PatternError> {
-    if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) {
-      return std::vector<pattern::Match>{};
+  // The three patterns are searched in one walk over the digit runs, each only when the words of
+  // the text leave it a match.
+  struct Forma {
+    const pattern::Pattern& libero;
+    bool (*prova)(std::string_view, const cap::SerieDiCifre&);
+  };
+  const Forma forme[] = {
+      {carta_a_gruppi_liberi(), apre_gruppi_liberi},
+      {carta_a_gruppi(), apre_gruppi},
+      {carta_credito_regex(), e_sequenza},
+  };
+  std::vector<cap::RicercaDalleCifre> ricerche;
+  std::vector<std::size_t> posto_della_forma;  // where each pattern's matches come in the walk's lists
+  for (const Forma& forma : forme) {
+    if (prefiltro::prefiltro_di(forma.libero).puo_combaciare(*prefiltro::indice_di(testo))) {
+      posto_della_forma.push_back(ricerche.size());
+      ricerche.push_back({ancorato(forma.libero), forma.prova});
+    } else {
+      posto_della_forma.push_back(SIZE_MAX);
     }
-    return cap::tutte_dalle_cifre(ancorato(p), testo, prova);
+  }
+  auto trovate_per_forma = cap::tutte_dalle_cifre(ricerche, testo);
+  if (!trovate_per_forma) return std::unexpected(std::move(trovate_per_forma.error()));
+  const std::vector<pattern::Match> nessuna;
+  const auto della_forma = [&](std::size_t k) -> const std::vector<pattern::Match>& {
+    return posto_della_forma[k] == SIZE_MAX ? nessuna : (*trovate_per_forma)[posto_della_forma[k]];
   };
 
-  auto liberi = tutte(carta_a_gruppi_liberi(), apre_gruppi_liberi);
-  if (!liberi) return std::unexpected(std::move(liberi.error()));
-  for (const pattern::Match& m : *liberi) {
+  for (const pattern::Match& m : della_forma(0)) {
     if (!contesto::annunciato_come(testo, m.start(), FINESTRA_PAROLA_CARTA, PAROLE_CARTA)) continue;
     gruppi_liberi(testo, m, trovate);
   }
 
-  auto raggruppati = tutte(carta_a_gruppi(), apre_gruppi);
-  if (!raggruppati) return std::unexpected(std::move(raggruppati.error()));
-  for (const pattern::Match& m : *raggruppati) {
+  for (const pattern::Match& m : della_forma(1)) {
     if (numero_di_carta(cifre_ascii(testo.substr(m.start(), m.end() - m.start())))) {
       aggiungi(trovate, m.start(), m.end(), true);
     }
   }
 
-  auto sequenze = tutte(carta_credito_regex(), e_sequenza);
-  if (!sequenze) return std::unexpected(std::move(sequenze.error()));
-  for (const pattern::Match& m : *sequenze) {
+  for (const pattern::Match& m : della_forma(2)) {
     const std::size_t lunghezza = m.end() - m.start();
     if (lunghezza < CIFRE_MINIME || lunghezza > CIFRE_MASSIME) continue;
     aggiungi(trovate, m.start(), m.end(), validate_luhn(testo.substr(m.start(), lunghezza)));

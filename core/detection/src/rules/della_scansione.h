@@ -1,6 +1,7 @@
 // What several recognisers of one scan ask of the same text, worked out once. Within a scan (while
-// a `prefiltro::AmbitoIndice` is alive) the value for the scan's text is kept per thread, until
-// another text or another scan asks; outside a scan it is worked out at every question.
+// a `prefiltro::AmbitoIndice` is alive) the value for the scan's text is kept per thread until the
+// scan calls `dimentica_la_scansione`, or another text or scan asks; outside a scan it is worked
+// out at every question.
 //
 // Each instance is for one thread (declare it thread_local).
 #pragma once
@@ -17,8 +18,32 @@ namespace mirvessa::detection::rules {
 // The index of the scan under way on this thread for `testo`, or null outside one.
 std::shared_ptr<const prefiltro::IndiceParole> indice_della_scansione(std::string_view testo);
 
+// Frees what every `DellaScansione` of this thread keeps: the scan it was for is over. A scan
+// still under way only works its values out again.
+void dimentica_la_scansione();
+
+// Calls `dimentica_la_scansione` when it goes: on every way out of a scan.
+class FineDellaScansione {
+ public:
+  FineDellaScansione() = default;
+  ~FineDellaScansione() { dimentica_la_scansione(); }
+  FineDellaScansione(const FineDellaScansione&) = delete;  // one scan, one end
+  FineDellaScansione& operator=(const FineDellaScansione&) = delete;
+};
+
+// The part of a `DellaScansione` that `dimentica_la_scansione` reaches.
+class Dimenticabile {
+ public:
+  Dimenticabile();
+  virtual ~Dimenticabile();
+  Dimenticabile(const Dimenticabile&) = delete;  // registered by address on its thread
+  Dimenticabile& operator=(const Dimenticabile&) = delete;
+
+  virtual void dimentica() = 0;
+};
+
 template <typename Valore>
-class DellaScansione {
+class DellaScansione final : public Dimenticabile {
  public:
   // The value for `testo`: `calcola(testo)` unless it was kept for the same text within the same
   // scan. A value that holds an error is never kept, so the next question works it out again.
@@ -36,6 +61,13 @@ class DellaScansione {
     inizio_ = testo.data();
     lunghezza_ = testo.size();
     return valore_;
+  }
+
+  void dimentica() override {
+    valore_ = Valore{};
+    indice_.reset();
+    inizio_ = nullptr;
+    lunghezza_ = 0;
   }
 
  private:

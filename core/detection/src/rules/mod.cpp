@@ -18,6 +18,7 @@
 #include "rules/cap.h"
 #include "rules/carta_credito.h"
 #include "rules/dati_particolari.h"
+#include "rules/della_scansione.h"
 #include "rules/documento_identita.h"
 #include "rules/email.h"
 #include "rules/iban.h"
@@ -603,7 +604,9 @@ namespace {
 std::expected<TrovateCompatte, pattern::PatternError> sequenza_su_testo(std::string_view testo) {
   Raccolta trovate(testo);
   {
-    // The recognisers share one index of the words of the text; the ranking needs it no more.
+    // The recognisers share one index of the words of the text, and what they work out once for
+    // all of them; the ranking needs neither.
+    const rules::FineDellaScansione fine;
     const rules::prefiltro::AmbitoIndice ambito(testo);
     for (const Passo passo : PASSI) {
       if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));

@@ -11,6 +11,7 @@
 #include "detection/rules/codice_fiscale.h"
 #include "detection/rules/contesto.h"
 #include "rules/carta_credito.h"
+#include "rules/della_scansione.h"
 #include "rules/email.h"
 #include "rules/iban.h"
 #include "rules/intervalli.h"
@@ -527,16 +528,24 @@ Tratti tratti_da_cercare(const Vista& vista) {
     std::size_t cifra;  // its seventh character
     Tratto tratto;
   };
-  std::vector<Codice> codici;         // where a well-formed tax code can stand
-  std::vector<Tratto> iban_italiani;  // where an Italian IBAN can stand
+  // Whether a joint lies strictly inside [inizio, fine).
+  const auto con_giuntura = [&](std::size_t inizio, std::size_t fine) {
+    const auto dopo = std::upper_bound(vista.giunture.begin(), vista.giunture.end(), inizio,
+                                       [](std::size_t pos, const auto& g) { return pos < g.first; });
+    return dopo != vista.giunture.end() && dopo->first < fine;
+  };
+  std::vector<Codice> codici;         // where a well-formed tax code can stand across a joint
+  std::vector<Tratto> iban_italiani;  // where an Italian IBAN can
   for (std::size_t pos = prossima_cifra(v, 0); pos < v.size(); pos = prossima_cifra(v, pos + 1)) {
     // Before either digit stands a separator or a letter.
     if (pos > 0 && cifra_ascii(v[pos - 1])) continue;
     if (const auto fine = fine_della_coda(v, pos)) {
-      if (const auto inizio = inizio_della_testa(v, pos)) codici.push_back({pos, {*inizio, *fine}});
+      const auto inizio = inizio_della_testa(v, pos);
+      if (inizio && con_giuntura(*inizio, *fine)) codici.push_back({pos, {*inizio, *fine}});
     }
     if (const auto inizio = inizio_di_iban_italiano(v, pos)) {
-      if (const auto fine = fine_di_iban_italiano(v, *inizio)) iban_italiani.push_back({*inizio, *fine});
+      const auto fine = fine_di_iban_italiano(v, *inizio);
+      if (fine && con_giuntura(*inizio, *fine)) iban_italiani.push_back({*inizio, *fine});
     }
   }
 
@@ -734,7 +743,8 @@ std::expected<void, pattern::PatternError> cerca_nei_tratti(std::string_view v, 
   }
   const std::string_view letta = intera ? v : std::string_view(ridotta);
   if (!serve(letta)) return {};
-  // The recognisers share one index of the words of what they read.
+  // The recognisers share one index of the words of what they read, and what they work out once.
+  const FineDellaScansione fine;
   const prefiltro::AmbitoIndice ambito(letta);
   for (const Trova trova : riconoscitori) {
     RisultatoCompatto trovate = trova(letta);

@@ -21,11 +21,13 @@
 // Fixed patterns are compiled once: `static const Pattern P = Pattern::fisso(R"(...)");`
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -56,20 +58,34 @@ struct Intervallo {
 // One match: group 0 is the whole match; a group that did not take part is nullopt.
 class Match {
  public:
-  // `intero` is group 0, `gruppi` the capturing groups from 1 on.
-  Match(Intervallo intero, std::vector<std::optional<Intervallo>> gruppi, std::shared_ptr<const void> nomi);
+  // `intero` is group 0, `gruppi` the capturing groups from 1 on, `nomi` the name table of the
+  // pattern (none when it names no group).
+  Match(Intervallo intero, std::span<const std::optional<Intervallo>> gruppi, std::shared_ptr<const void> nomi);
+  Match(const Match& altra);
+  Match& operator=(const Match& altra);
+  Match(Match&&) noexcept = default;
+  Match& operator=(Match&&) noexcept = default;
+  ~Match() = default;
 
   std::size_t start() const { return intero_.inizio; }
   std::size_t end() const { return intero_.fine; }
-  std::size_t numero_gruppi() const { return gruppi_.size() + 1; }
+  std::size_t numero_gruppi() const { return gruppi_ ? gruppi_->numero + 1 : 1; }
   std::optional<Intervallo> gruppo(std::size_t numero) const;
   std::optional<Intervallo> gruppo(std::string_view nome) const;  // named group (?P<nome>...)
 
  private:
-  // Group 0 apart: most patterns capture nothing else, and their matches need no block of their own.
+  // The capturing groups from 1 on, the first few in the block itself: one block per match.
+  struct Gruppi {
+    static constexpr std::size_t NEL_BLOCCO = 4;
+    std::array<std::optional<Intervallo>, NEL_BLOCCO> primi{};
+    std::vector<std::optional<Intervallo>> altri;
+    std::size_t numero = 0;
+    std::shared_ptr<const void> nomi;
+  };
+  // Group 0 apart: most patterns capture nothing else, and their matches, a few words each, need
+  // no block of their own (texts of a million phone numbers hold a million of them at once).
   Intervallo intero_;
-  std::vector<std::optional<Intervallo>> gruppi_;
-  std::shared_ptr<const void> nomi_;  // name table of the pattern; none when it names no group
+  std::unique_ptr<Gruppi> gruppi_;  // none when the pattern captures nothing
 };
 
 // The meaning of the character classes of a pattern. `Unicode` is the default described above.
