@@ -1,10 +1,13 @@
 // The leak scan of a protected text with the real rule engine, and the scanner's own passes alone
 // (an engine that finds nothing), over generated correspondence with placeholders, addresses,
-// numbers and tokens every few hundred bytes.
+// numbers and tokens every few hundred bytes; and the leak scan of a text the engine protected
+// itself, beside the engine's own scan of it.
 #include <benchmark/benchmark.h>
 
+#include <random>
 #include <string>
 
+#include "detection/detection.h"
 #include "leak_scanner/argomenti.h"
 #include "leak_scanner/leak_scanner.h"
 
@@ -48,5 +51,86 @@ void Argomenti(benchmark::State& stato) {
   stato.SetBytesProcessed(static_cast<std::int64_t>(stato.iterations() * testo.size()));
 }
 BENCHMARK(Argomenti)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
+
+constexpr std::string_view LETTERA = R"(Spett.le Studio Legale Ferraris
+Via Garibaldi 12, 20121 Milano
+
+Oggetto: richiesta di rimborso
+
+Gentili signori,
+
+io sottoscritto Mario Rossi, nato a Roma il 10/12/1985, codice fiscale RSSMRA85T10H501O,
+residente in Via Roma 1, 00184 Roma, chiedo il rimborso della somma versata.
+
+Vi prego di accreditare l'importo sul conto IBAN IT60 X054 2811 1010 0000 0123 456,
+intestato alla ditta Rossi Forniture S.r.l., P.IVA 01234567897.
+
+Per qualsiasi chiarimento potete scrivermi a mario.rossi@example.it oppure chiamarmi
+al numero 333 123 4567.
+
+Cordiali saluti,
+Mario Rossi
+
+)";
+
+// Twenty pages (about 60 KB) of the letter and of dense correspondence, each finding of the engine
+// replaced by its placeholder, as the program protects a text before it leaves.
+std::string testo_protetto_dal_motore() {
+  constexpr std::string_view FRASI[] = {
+      "la pratica resta aperta presso l'ufficio fino alla firma del contratto. ",
+      "Il Sig. Luigi Bianchi (C.F. BNCLGU70A01H501X) chiede copia del documento. ",
+      "scrivere a giulia.verdi@example.com oppure chiamare il 347 765 4321. ",
+      "residente in Corso Vittorio Emanuele 45, 10121 Torino, ",
+      "il pagamento sul conto IT60X0542811101000000123456 entro trenta giorni. ",
+      "come previsto dall'articolo 7 del regolamento, la domanda va inviata entro lunedì. ",
+  };
+  std::mt19937 caso(20261216);
+  std::string testo;
+  std::size_t colonna = 0;
+  while (testo.size() < 20 * 3000) {
+    if (caso() % 6 == 0) {
+      testo += LETTERA;
+      colonna = 0;
+      continue;
+    }
+    for (const char c : FRASI[caso() % std::size(FRASI)]) {
+      // Wrapped at 78 columns, as extracted documents are.
+      if (c == ' ' && colonna > 70) {
+        testo += '\n';
+        colonna = 0;
+      } else {
+        testo += c;
+        ++colonna;
+      }
+    }
+  }
+  auto trovate = mirvessa::detection::scan_deterministic(testo);
+  if (!trovate) return testo;
+  std::string protetto;
+  std::size_t copiato = 0;
+  for (const mirvessa::DetectedEntity& e : *trovate) {
+    if (e.start < copiato) continue;
+    protetto.append(testo, copiato, e.start - copiato);
+    protetto += e.placeholder ? *e.placeholder : "[" + std::string(mirvessa::placeholder_label(e.category)) + "]";
+    copiato = e.end;
+  }
+  protetto.append(testo, copiato);
+  return protetto;
+}
+
+void ControlloSuTestoProtetto(benchmark::State& stato) {
+  const std::string testo = testo_protetto_dal_motore();
+  for (auto _ : stato) benchmark::DoNotOptimize(mirvessa::leak_scanner::scan_before_export(testo));
+  stato.SetBytesProcessed(static_cast<std::int64_t>(stato.iterations() * testo.size()));
+}
+BENCHMARK(ControlloSuTestoProtetto)->Unit(benchmark::kMillisecond);
+
+// The engine alone on the same text: the leak scan above should cost not much more.
+void RilevamentoSuTestoProtetto(benchmark::State& stato) {
+  const std::string testo = testo_protetto_dal_motore();
+  for (auto _ : stato) benchmark::DoNotOptimize(mirvessa::detection::scan_deterministic(testo));
+  stato.SetBytesProcessed(static_cast<std::int64_t>(stato.iterations() * testo.size()));
+}
+BENCHMARK(RilevamentoSuTestoProtetto)->Unit(benchmark::kMillisecond);
 
 }  // namespace
