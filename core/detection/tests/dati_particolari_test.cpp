@@ -6,12 +6,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "detection/detection.h"
 #include "detection/rules/contesto.h"
 #include "rules/dati_particolari.h"
+#include "rules/prefiltro.h"
 #include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::dati_particolari {
@@ -190,6 +192,45 @@ TEST(DatiParticolari, TestoLungoComeISuoiParagrafi) {
     ASSERT_EQ(e.start, attesa.start + i / attese.size() * paragrafo.size()) << i;
     ASSERT_EQ(e.original_value, attesa.original_value) << i;
   }
+}
+
+// In a scan the words of the text rule health words out before their search: each word of
+// several parts is searched only when every part begins a word of the text. The findings are
+// those of the search of every word, for parts after white space of any kind, a hyphen or a
+// letter outside ASCII, glued to other letters, in capitals, and next to the characters whose
+// lower case is an ASCII letter.
+TEST(DatiParticolari, ConLeParoleDelTestoComeSenza) {
+  const std::string_view testi[] = {
+      "visita medica",
+      "VISITA\u00a0MEDICA di controllo",
+      "visita\u2003medica, visita\nmedica, visita\tmedica",
+      "visita medicale, visitatore medico, visita  medica",
+      "post-traumatic stress, POST-TRAUMATIC\u00a0STRESS",
+      "post traumatic stress, post-traumatico",
+      "in cura presso il CSM",
+      "in cura\u00a0presso, in curapresso",
+      "DISABILITÀ e invalidità civile",
+      "disabilit\u00e0x, invaliditàà",
+      "\u212avisita medica, visita m\u212aedica",
+      "\u0130n cura presso il CSM",
+      "certificato medico\u00a0rilasciato; intervento chirurgico\u2028riuscito",
+  };
+  const auto estremi = [](const RisultatoRegola& trovate) {
+    std::vector<std::tuple<std::size_t, std::size_t, EntityCategory>> risultato;
+    for (const DetectedEntity& e : *trovate) risultato.emplace_back(e.start, e.end, e.category);
+    return risultato;
+  };
+  std::size_t trovate_in_tutto = 0;
+  for (const std::string_view testo : testi) {
+    const RisultatoRegola senza_indice = find_dati_particolari(testo);
+    ASSERT_TRUE(senza_indice.has_value()) << testo;
+    trovate_in_tutto += senza_indice->size();
+    const prefiltro::AmbitoIndice ambito(testo);
+    const RisultatoRegola con_indice = find_dati_particolari(testo);
+    ASSERT_TRUE(con_indice.has_value()) << testo;
+    EXPECT_EQ(estremi(con_indice), estremi(senza_indice)) << testo;
+  }
+  EXPECT_GE(trovate_in_tutto, 10u);
 }
 
 TEST(DatiParticolari, Aggiungi) {

@@ -727,7 +727,8 @@ std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagl
                                              std::string_view testo) {
   std::vector<DetectedEntity> risultato;
   risultato.reserve(da_tagliare.size());
-  if (ostacoli.empty()) {
+  // Nothing to cut, or nothing to cut at: the union of the obstacles would only be sorted.
+  if (ostacoli.empty() || da_tagliare.empty()) {
     for (DetectedEntity& z : da_tagliare) risultato.push_back(std::move(z));
     return risultato;
   }

@@ -626,18 +626,33 @@ const IndiceSalute& indice_salute() {
   return INDICE;
 }
 
+// Whether each run of ASCII letters and digits of the health word `parola` begins a word of the
+// text. Where the word stands alone in the lower-case copy, each such run is a whole word of the
+// text as the index keeps them: the copy's bytes that are ASCII letters or digits come from such
+// bytes of the text (the two characters whose lower case holds one, U+0130 and U+212A, make the
+// index rule nothing out), and the bytes around a run come from characters that are none.
+bool parti_tra_le_parole(std::string_view parola, const prefiltro::IndiceParole& parole) {
+  for (std::size_t pos = 0; pos < parola.size();) {
+    const std::string_view parte = prefiltro::inizio_alfanumerico(parola.substr(pos));
+    if (parte.empty()) {
+      ++pos;
+      continue;
+    }
+    if (!parole.ha_parola_che_inizia(parte)) return false;
+    pos += parte.size();
+  }
+  return true;
+}
+
 // Where each health word stands alone in the lower-case text, word by word in table order and
 // left to right within a word, as text offsets. One pass over the copy serves every word.
 std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
                                                       const prefiltro::IndiceParole& parole) {
   const IndiceSalute& indice = indice_salute();
   const TabellaAscii& ascii = tabella_ascii();
-  // A word kept only where it stands alone starts a word of the text when it starts with a
-  // letter or digit.
   std::vector<char> attiva(std::size(PAROLE_SALUTE));
   for (std::size_t numero = 0; numero < attiva.size(); ++numero) {
-    const std::string_view inizio = prefiltro::inizio_alfanumerico(PAROLE_SALUTE[numero]);
-    attiva[numero] = inizio.empty() || parole.ha_parola_che_inizia(inizio);
+    attiva[numero] = parti_tra_le_parole(PAROLE_SALUTE[numero], parole);
   }
   if (std::none_of(attiva.begin(), attiva.end(), [](char a) { return a != 0; })) return {};
 
