@@ -623,7 +623,7 @@ RisultatoRegola find_categorie_art9_fuori_da(std::string_view testo,
   ambito.cercati.reserve(r.filtri.size());
   for (const prefiltro::Prefiltro& filtro : r.filtri) ambito.cercati.push_back(filtro.puo_combaciare(parole));
   ambito.ai_posti = testo.size() >= MINIMO_PER_I_POSTI;
-  if (ambito.ai_posti) ambito.posti = r.posti.posti(testo, ambito.cercati);
+  if (ambito.ai_posti) ambito.posti = r.posti.posti(testo, ambito.cercati, parole);
   if (Esito esito = candidati_etichettati(testo, ambito, candidati); !esito) {
     return std::unexpected(std::move(esito.error()));
   }

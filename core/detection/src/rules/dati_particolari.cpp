@@ -534,7 +534,7 @@ Esito aggiungi_forme_cliniche(Raccolta& lista, std::string_view testo,
   }
   std::vector<std::vector<std::size_t>> posti(forme.size());
   if (std::find(ai_posti.begin(), ai_posti.end(), true) != ai_posti.end()) {
-    posti = ancorate.posti.posti(testo, ai_posti);
+    posti = ancorate.posti.posti(testo, ai_posti, parole);
   }
   for (std::size_t i = 0; i < forme.size(); ++i) {
     if (!possibili[i]) continue;
