@@ -233,6 +233,47 @@ TEST(DatiParticolari, ConLeParoleDelTestoComeSenza) {
   EXPECT_GE(trovate_in_tutto, 10u);
 }
 
+// A drug is looked for only before a run of digits that a unit may follow: the unit in every
+// spelling its pattern takes (after a decimal part, white space outside ASCII, a micro sign or
+// its Greek capital), none where the unit is missing, also when the text before it crosses
+// blocks of the walk and when the drug's name is longer than what a failed attempt would read.
+TEST(DatiParticolari, FarmaciDoveUnUnitaSegueLeCifre) {
+  struct Caso {
+    std::string testo;
+    std::size_t farmaci;
+  };
+  const std::string lunga(5000, 'a');
+  const Caso casi[] = {
+      {"metformina 500 mg", 1},
+      {"metformina 500,5 mg", 1},
+      {"metformina 500.\u0665 mg", 1},
+      {"metformina 500, mg", 0},
+      {"metformina 500.mg", 0},
+      {"metformina 500\u00a0mg", 1},
+      {"metformina 500\t\nmcg", 1},
+      {"metformina 500 \u00b5g e colecalciferolo 10 \u039cg", 2},
+      {"metformina 500 UI, insulina 3 u.i.", 2},
+      {"metformina 500 kg", 0},
+      {"lungo il viale 500 metri", 0},
+      {"sertralina \u0665\u0660 mg, sertralina 5\u00b2 mg", 1},
+      {lunga + " 5 mg", 1},
+      {lunga + " 5 kg", 0},
+      {"x " + lunga + "\u00a0" + lunga + " 5 mg", 1},
+  };
+  for (const Caso& caso : casi) {
+    for (std::size_t spazi = 0; spazi < 40; spazi += 3) {
+      const std::string testo = std::string(spazi, ' ') + caso.testo;
+      const RisultatoRegola trovate = find_dati_particolari(testo);
+      ASSERT_TRUE(trovate.has_value()) << testo;
+      const auto farmaci = std::count_if(trovate->begin(), trovate->end(), [](const DetectedEntity& e) {
+        return e.category == EntityCategory::Trattamento;
+      });
+      EXPECT_EQ(static_cast<std::size_t>(farmaci), caso.farmaci)
+          << caso.testo.substr(0, 80) << " dopo " << spazi;
+    }
+  }
+}
+
 TEST(DatiParticolari, Aggiungi) {
   const std::string_view testo = "aaaa bbbb cccc dddd, : ";
   Raccolta lista;
