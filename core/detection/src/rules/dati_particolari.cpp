@@ -740,13 +740,14 @@ bool parti_tra_le_parole(std::string_view parola, const prefiltro::IndiceParole&
 // left to right within a word, as text offsets. One pass over the copy serves every word.
 std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
                                                       const prefiltro::IndiceParole& parole) {
-  const IndiceSalute& indice = indice_salute();
-  const TabellaAscii& ascii = tabella_ascii();
   std::vector<char> attiva(std::size(PAROLE_SALUTE));
   for (std::size_t numero = 0; numero < attiva.size(); ++numero) {
     attiva[numero] = parti_tra_le_parole(PAROLE_SALUTE[numero], parole);
   }
+  // The index of the words is built only for a text that may hold one.
   if (std::none_of(attiva.begin(), attiva.end(), [](char a) { return a != 0; })) return {};
+  const IndiceSalute& indice = indice_salute();
+  const TabellaAscii& ascii = tabella_ascii();
 
   std::vector<std::pair<std::size_t, std::size_t>> trovate;  // word number, text offset
   // The text is lower-cased a piece at a time, each piece ending after a line feed: no health
