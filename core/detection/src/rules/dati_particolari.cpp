@@ -296,9 +296,10 @@ void aggiungi_frase(Raccolta& lista, std::string_view testo, std::size_t pos, En
   }
 }
 
-// Bytes before a dose that an attempt of the drug pattern reads: a failed attempt over this few
-// takes a few thousand steps at most (its repetitions are of classes that do not overlap), far
-// below the search's limit, so leaving it out changes no result and no error.
+// The bytes from a place to where its unit would start below which a place that no unit follows
+// is left out: a failed attempt of the drug pattern over so few takes a few thousand steps at
+// most (its repetitions are of classes that do not overlap), far below the search's limit, so
+// leaving it out changes no result and no error.
 constexpr std::size_t LETTURA_SICURA = 4096;
 
 // Whether a dose's unit may follow a run of digits that ends at `pos`, as the drug pattern reads
