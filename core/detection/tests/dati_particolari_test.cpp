@@ -6,12 +6,14 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <tuple>
 #include <utility>
 #include <vector>
 
 #include "detection/detection.h"
 #include "detection/rules/contesto.h"
 #include "rules/dati_particolari.h"
+#include "rules/prefiltro.h"
 #include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::dati_particolari {
@@ -189,6 +191,86 @@ TEST(DatiParticolari, TestoLungoComeISuoiParagrafi) {
     ASSERT_EQ(e.category, attesa.category) << i;
     ASSERT_EQ(e.start, attesa.start + i / attese.size() * paragrafo.size()) << i;
     ASSERT_EQ(e.original_value, attesa.original_value) << i;
+  }
+}
+
+// In a scan the words of the text rule health words out before their search: each word of
+// several parts is searched only when every part begins a word of the text. The findings are
+// those of the search of every word, for parts after white space of any kind, a hyphen or a
+// letter outside ASCII, glued to other letters, in capitals, and next to the characters whose
+// lower case is an ASCII letter.
+TEST(DatiParticolari, ConLeParoleDelTestoComeSenza) {
+  const std::string_view testi[] = {
+      "visita medica",
+      "VISITA\u00a0MEDICA di controllo",
+      "visita\u2003medica, visita\nmedica, visita\tmedica",
+      "visita medicale, visitatore medico, visita  medica",
+      "post-traumatic stress, POST-TRAUMATIC\u00a0STRESS",
+      "post traumatic stress, post-traumatico",
+      "in cura presso il CSM",
+      "in cura\u00a0presso, in curapresso",
+      "DISABILITÀ e invalidità civile",
+      "disabilit\u00e0x, invaliditàà",
+      "\u212avisita medica, visita m\u212aedica",
+      "\u0130n cura presso il CSM",
+      "certificato medico\u00a0rilasciato; intervento chirurgico\u2028riuscito",
+  };
+  const auto estremi = [](const RisultatoRegola& trovate) {
+    std::vector<std::tuple<std::size_t, std::size_t, EntityCategory>> risultato;
+    for (const DetectedEntity& e : *trovate) risultato.emplace_back(e.start, e.end, e.category);
+    return risultato;
+  };
+  std::size_t trovate_in_tutto = 0;
+  for (const std::string_view testo : testi) {
+    const RisultatoRegola senza_indice = find_dati_particolari(testo);
+    ASSERT_TRUE(senza_indice.has_value()) << testo;
+    trovate_in_tutto += senza_indice->size();
+    const prefiltro::AmbitoIndice ambito(testo);
+    const RisultatoRegola con_indice = find_dati_particolari(testo);
+    ASSERT_TRUE(con_indice.has_value()) << testo;
+    EXPECT_EQ(estremi(con_indice), estremi(senza_indice)) << testo;
+  }
+  EXPECT_GE(trovate_in_tutto, 10u);
+}
+
+// A drug is looked for only before a run of digits that a unit may follow: the unit in every
+// spelling its pattern takes (after a decimal part, white space outside ASCII, a micro sign or
+// its Greek capital), none where the unit is missing, also when the text before it crosses
+// blocks of the walk and when the drug's name is longer than what a failed attempt would read.
+TEST(DatiParticolari, FarmaciDoveUnUnitaSegueLeCifre) {
+  struct Caso {
+    std::string testo;
+    std::size_t farmaci;
+  };
+  const std::string lunga(5000, 'a');
+  const Caso casi[] = {
+      {"metformina 500 mg", 1},
+      {"metformina 500,5 mg", 1},
+      {"metformina 500.\u0665 mg", 1},
+      {"metformina 500, mg", 0},
+      {"metformina 500.mg", 0},
+      {"metformina 500\u00a0mg", 1},
+      {"metformina 500\t\nmcg", 1},
+      {"metformina 500 \u00b5g e colecalciferolo 10 \u039cg", 2},
+      {"metformina 500 UI, insulina 3 u.i.", 2},
+      {"metformina 500 kg", 0},
+      {"lungo il viale 500 metri", 0},
+      {"sertralina \u0665\u0660 mg, sertralina 5\u00b2 mg", 1},
+      {lunga + " 5 mg", 1},
+      {lunga + " 5 kg", 0},
+      {"x " + lunga + "\u00a0" + lunga + " 5 mg", 1},
+  };
+  for (const Caso& caso : casi) {
+    for (std::size_t spazi = 0; spazi < 40; spazi += 3) {
+      const std::string testo = std::string(spazi, ' ') + caso.testo;
+      const RisultatoRegola trovate = find_dati_particolari(testo);
+      ASSERT_TRUE(trovate.has_value()) << testo;
+      const auto farmaci = std::count_if(trovate->begin(), trovate->end(), [](const DetectedEntity& e) {
+        return e.category == EntityCategory::Trattamento;
+      });
+      EXPECT_EQ(static_cast<std::size_t>(farmaci), caso.farmaci)
+          << caso.testo.substr(0, 80) << " dopo " << spazi;
+    }
   }
 }
 

@@ -425,14 +425,16 @@ bool sta_a(std::string_view testo, std::size_t pos, std::string_view stringa) {
 // The walk for many patterns, sixteen bytes at a time where it can be, gives each pattern the
 // places where one of its strings stands, read character by character from every place: on
 // random texts of ASCII and other word starts, long s, Kelvin sign, accents and white space
-// across the blocks' edges, for patterns whose first bytes the blocks find and for patterns
-// whose first bytes they leave to the walk byte by byte.
+// across the blocks' edges, for patterns whose first bytes the blocks find (few after no word
+// character, or many) and for patterns whose first bytes they leave to the walk byte by byte;
+// also when the index of the text leaves out the strings the text cannot hold.
 TEST(RicercaAncorata, PostiDiInizioComeCarattereACarattere) {
   const std::vector<std::vector<std::string>> tabelle = {
       {R"((?i)\bdi\s+fede)", R"((?i)\[\s*x\])", R"((?i)\b(?:è|era)\s+rom)", R"((?i)\bstrada)",
        R"((?i)\+\s?europa)", R"((?i)\bsk)", R"((?i)\bà_x)", R"((?i)\w+ia)", R"((?i)ast)", R"((?i)(?:sc|àz))",
        R"((?i)\bx\s+rom)", R"((?i)\+)"},
       {R"((?i)\bdi\s+fede)", R"((?i)(?:ab|cd|ef|gh|ij)x)", R"((?i)\bstrada)"},
+      {R"((?i)\b(?:ab|cd|ef|gh|ij|ra|st|x|k7)\s+rom)", R"((?i)\bdi\s+fede)", R"((?i)\bàz)", R"((?i)\b7-a)"},
   };
   const std::string_view pezzi[] = {"di",     "DI",     " ",   "fede",   "[",      "x",     "]",
                                     "\u00E8", "\u00C8", "era", "rom",    "strada", "+",     "europa",
@@ -461,6 +463,8 @@ TEST(RicercaAncorata, PostiDiInizioComeCarattereACarattere) {
         }
       }
       ASSERT_EQ(posti.posti(testo, cercati), attesi) << testo;
+      const prefiltro::IndiceParole parole(testo);
+      ASSERT_EQ(posti.posti(testo, cercati, parole), attesi) << testo;
     }
   }
 }

@@ -332,10 +332,10 @@ bool maiuscola_ascii(unsigned char byte) {
   return byte >= 'A' && byte <= 'Z';
 }
 
-// Whether a gene's name stands at `pos`, which holds an ASCII capital: its run of ASCII capitals
-// and digits is two to eight long and followed by a byte that may begin white space (one of
-// ASCII or the first byte of a longer character).
-bool nome_di_gene_a(std::string_view testo, std::size_t pos) {
+// Where the gene's name that stands at `pos`, which holds an ASCII capital, ends, or 0 when none
+// stands there: its run of ASCII capitals and digits is two to eight long and followed by a byte
+// that may begin white space (one of ASCII or the first byte of a longer character).
+std::size_t fine_del_nome_di_gene(std::string_view testo, std::size_t pos) {
   std::size_t fine = pos + 1;
   while (fine < testo.size() && fine - pos <= MASSIMO_NOME_DI_GENE) {
     const auto byte = static_cast<unsigned char>(testo[fine]);
@@ -343,12 +343,34 @@ bool nome_di_gene_a(std::string_view testo, std::size_t pos) {
     ++fine;
   }
   const std::size_t lunghezza = fine - pos;
-  if (lunghezza < MINIMO_NOME_DI_GENE || lunghezza > MASSIMO_NOME_DI_GENE || fine >= testo.size())
-    return false;
+  if (lunghezza < MINIMO_NOME_DI_GENE || lunghezza > MASSIMO_NOME_DI_GENE || fine >= testo.size()) return 0;
   constexpr unsigned char ULTIMO_SPAZIO_ASCII = ' ';
   constexpr unsigned char PRIMO_NON_ASCII = 0x80;
   const auto dopo = static_cast<unsigned char>(testo[fine]);
-  return dopo <= ULTIMO_SPAZIO_ASCII || dopo >= PRIMO_NON_ASCII;
+  return dopo <= ULTIMO_SPAZIO_ASCII || dopo >= PRIMO_NON_ASCII ? fine : 0;
+}
+
+// White space after a gene's name that an attempt of `CUE_DEL_GENE` reads: a failed attempt over
+// this few bytes takes a few thousand steps at most, far below the search's limit, so leaving
+// it out changes no result and no error.
+constexpr std::size_t SPAZI_LETTI_SICURI = 4096;
+
+// Whether a variant may be written after the gene's name that ends at `fine`: past the white
+// space (the bytes up to the blank, for any of them \s may take), "c.", "p." or "g.", or a capital
+// and two small letters ("Phe508Del"). White space outside ASCII, or a long run, is not read.
+bool variante_dopo_il_nome(std::string_view testo, std::size_t fine) {
+  constexpr unsigned char ULTIMO_SPAZIO_ASCII = ' ';
+  constexpr unsigned char PRIMO_NON_ASCII = 0x80;
+  const auto byte = [&](std::size_t i) -> unsigned char {
+    return i < testo.size() ? static_cast<unsigned char>(testo[i]) : 0;
+  };
+  std::size_t pos = fine;
+  while (pos < testo.size() && byte(pos) <= ULTIMO_SPAZIO_ASCII) ++pos;
+  if (byte(pos) >= PRIMO_NON_ASCII || pos - fine > SPAZI_LETTI_SICURI) return true;
+  const unsigned char primo = byte(pos);
+  const auto minuscola = [](unsigned char b) { return b >= 'a' && b <= 'z'; };
+  if (primo == 'c' || primo == 'p' || primo == 'g') return byte(pos + 1) == '.';
+  return maiuscola_ascii(primo) && minuscola(byte(pos + 1)) && minuscola(byte(pos + 2));
 }
 
 // The places, in order, where a match of `CUE_DEL_GENE` may begin; ASCII capitals are looked for
@@ -356,7 +378,10 @@ bool nome_di_gene_a(std::string_view testo, std::size_t pos) {
 std::vector<std::size_t> posti_del_gene(std::string_view testo) {
   std::vector<std::size_t> posti;
   const auto guarda = [&](std::size_t pos) {
-    if (ancorata::puo_iniziare_parola(testo, pos) && nome_di_gene_a(testo, pos)) posti.push_back(pos);
+    if (!ancorata::puo_iniziare_parola(testo, pos)) return;
+    if (const std::size_t fine = fine_del_nome_di_gene(testo, pos);
+        fine != 0 && variante_dopo_il_nome(testo, fine))
+      posti.push_back(pos);
   };
   std::size_t pos = 0;
 #if defined(__SSE2__)
@@ -623,7 +648,7 @@ RisultatoRegola find_categorie_art9_fuori_da(std::string_view testo,
   ambito.cercati.reserve(r.filtri.size());
   for (const prefiltro::Prefiltro& filtro : r.filtri) ambito.cercati.push_back(filtro.puo_combaciare(parole));
   ambito.ai_posti = testo.size() >= MINIMO_PER_I_POSTI;
-  if (ambito.ai_posti) ambito.posti = r.posti.posti(testo, ambito.cercati);
+  if (ambito.ai_posti) ambito.posti = r.posti.posti(testo, ambito.cercati, parole);
   if (Esito esito = candidati_etichettati(testo, ambito, candidati); !esito) {
     return std::unexpected(std::move(esito.error()));
   }
@@ -727,7 +752,8 @@ std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagl
                                              std::string_view testo) {
   std::vector<DetectedEntity> risultato;
   risultato.reserve(da_tagliare.size());
-  if (ostacoli.empty()) {
+  // Nothing to cut, or nothing to cut at: the union of the obstacles would only be sorted.
+  if (ostacoli.empty() || da_tagliare.empty()) {
     for (DetectedEntity& z : da_tagliare) risultato.push_back(std::move(z));
     return risultato;
   }

@@ -22,6 +22,10 @@
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace mirvessa::detection::rules::dati_particolari {
 
 namespace {
@@ -292,26 +296,40 @@ void aggiungi_frase(Raccolta& lista, std::string_view testo, std::size_t pos, En
   }
 }
 
-// The end of the last ASCII digit or byte outside ASCII before `fine`, or 0 when there is none.
-std::size_t prima_cifra_o_non_ascii(std::string_view testo, std::size_t fine) {
-  while (fine >= sizeof(std::uint64_t)) {
-    std::uint64_t otto = 0;
-    std::memcpy(&otto, testo.data() + fine - sizeof otto, sizeof otto);
-    if ((otto & BIT_ALTI) != 0 || (almeno(otto, '0') & ~almeno(otto, '9' + 1)) != 0) break;
-    fine -= sizeof otto;
+// The bytes from a place to where its unit would start below which a place that no unit follows
+// is left out: a failed attempt of the drug pattern over so few takes a few thousand steps at
+// most (its repetitions are of classes that do not overlap), far below the search's limit, so
+// leaving it out changes no result and no error.
+constexpr std::size_t LETTURA_SICURA = 4096;
+
+// Whether a dose's unit may follow a run of digits that ends at `pos`, as the drug pattern reads
+// it: "[.,]" and digits, ASCII white space, then "m", "u" (either case) or a byte outside ASCII
+// (a micro sign, a digit or white space outside ASCII); `letto` is where the unit would start.
+bool unita_dopo(std::string_view testo, std::size_t pos, std::size_t& letto) {
+  const auto byte = [&](std::size_t i) -> unsigned char {
+    return i < testo.size() ? static_cast<unsigned char>(testo[i]) : 0;
+  };
+  const auto cifra = [](unsigned char b) { return b >= '0' && b <= '9'; };
+  constexpr unsigned char ASCII = 0x80;
+  if (byte(pos) == '.' || byte(pos) == ',') {
+    // A decimal part is taken whole; without one no unit can start at the mark.
+    letto = pos + 1;
+    if (byte(pos + 1) >= ASCII) return true;
+    if (!cifra(byte(pos + 1))) return false;
+    for (++pos; cifra(byte(pos));) ++pos;
   }
-  while (fine > 0) {
-    const auto byte = static_cast<unsigned char>(testo[fine - 1]);
-    if (byte >= 0x80 || (byte >= '0' && byte <= '9')) break;
-    --fine;
-  }
-  return fine;
+  while (byte(pos) == ' ' || (byte(pos) >= '\t' && byte(pos) <= '\r')) ++pos;
+  letto = pos;
+  const unsigned char primo = byte(pos);
+  return primo == 'm' || primo == 'M' || primo == 'u' || primo == 'U' || primo >= ASCII;
 }
 
 // The places where a drug with its dose may begin: a letter after no ASCII word character in
 // one or two runs of letters and hyphens, then white space and a digit, as in "Tachipirina 500
-// mg". The text is read backwards; letters and digits outside ASCII are taken in the widest
-// sense, so the places hold the start of every match.
+// mg", where a unit may follow the digits. Letters and digits outside ASCII are taken in the
+// widest sense, so the places hold the start of every match. What precedes a run of digits is
+// read backwards from it up to the run before it: the state of that walk depends only on the
+// characters since the last digit, so each run of digits is followed alone.
 std::vector<std::size_t> posti_di_farmaco(std::string_view testo) {
   constexpr unsigned char ASCII = 0x80;
   constexpr unsigned char CONTINUAZIONE = 0xC0;  // bytes from 0x80 up to this one continue a character
@@ -338,63 +356,138 @@ std::vector<std::size_t> posti_di_farmaco(std::string_view testo) {
     for (char32_t c = 0; c < PRIMI_DUE_BYTE; ++c) classi[c] = classe_di(c);
     return classi;
   }();
-  std::vector<std::size_t> posti;
-  Stato stato = Stato::Nulla;
-  for (std::size_t pos = testo.size(); pos > 0;) {
-    // Away from a digit only a digit changes the state, and no place is kept: the ASCII bytes
-    // that are no digit are passed over eight at a time where they fill a word.
-    if (stato == Stato::Nulla) pos = prima_cifra_o_non_ascii(testo, pos);
-    if (pos == 0) break;
-    --pos;
-    const auto byte = static_cast<unsigned char>(testo[pos]);
-    if (byte >= ASCII && byte < CONTINUAZIONE) continue;
-    Classe classe = Classe::Altro;
-    if (byte >= ASCII) {
-      const char32_t c = utf8::decodifica(testo, pos);
-      classe = c < PRIMI_DUE_BYTE ? CLASSI_BREVI[c] : classe_di(c);
-    } else if (byte >= '0' && byte <= '9') {
-      classe = Classe::Cifra;
-    } else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
-      classe = Classe::Lettera;
-    } else if (byte == '-') {
-      classe = Classe::Trattino;
-    } else if (unicode::spazio(byte)) {
-      classe = Classe::Spazio;
+  static const std::array<Classe, ASCII> CLASSI_ASCII = [] {
+    std::array<Classe, ASCII> classi{};
+    for (unsigned char byte = 0; byte < ASCII; ++byte) {
+      Classe classe = Classe::Altro;
+      if (byte >= '0' && byte <= '9') {
+        classe = Classe::Cifra;
+      } else if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
+        classe = Classe::Lettera;
+      } else if (byte == '-') {
+        classe = Classe::Trattino;
+      } else if (unicode::spazio(byte)) {
+        classe = Classe::Spazio;
+      }
+      classi[byte] = classe;
     }
+    return classi;
+  }();
+  // The class of the character that starts at `pos` (a byte that continues one is not read).
+  const auto classe_a = [&](std::size_t pos) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte < ASCII) return CLASSI_ASCII[byte];
+    const char32_t c = utf8::decodifica(testo, pos);
+    return c < PRIMI_DUE_BYTE ? CLASSI_BREVI[c] : classe_di(c);
+  };
+  const auto continua = [&](std::size_t pos) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    return byte >= ASCII && byte < CONTINUAZIONE;
+  };
+  // The end of the run of digits that begins at `pos`: ASCII digits, and the bytes that continue
+  // a character, are passed over without a class.
+  const auto fine_delle_cifre = [&](std::size_t pos) {
+    do {
+      ++pos;
+      while (pos < testo.size() &&
+             (continua(pos) || ancorata::cifra_ascii(static_cast<unsigned char>(testo[pos]))))
+        ++pos;
+    } while (pos < testo.size() && static_cast<unsigned char>(testo[pos]) >= CONTINUAZIONE &&
+             classe_a(pos) == Classe::Cifra);
+    return pos;
+  };
+  // One step of the walk backwards, from the state after the character to the right.
+  const auto passo = [](Stato stato, Classe classe) {
     const bool di_parola = classe == Classe::Lettera || classe == Classe::Trattino;
     switch (stato) {
       case Stato::Cifra:
       case Stato::SpazioDopo:
-        if (classe == Classe::Spazio) {
-          stato = Stato::SpazioDopo;
-        } else if (stato == Stato::SpazioDopo && di_parola) {
-          stato = Stato::Parola;
-        } else {
-          stato = classe == Classe::Cifra ? Stato::Cifra : Stato::Nulla;
-        }
+        if (classe == Classe::Spazio) return Stato::SpazioDopo;
+        if (stato == Stato::SpazioDopo && di_parola) return Stato::Parola;
         break;
       case Stato::Parola:
       case Stato::SpazioTra:
-        if (classe == Classe::Spazio) {
-          stato = Stato::SpazioTra;
-        } else if (di_parola) {
-          stato = stato == Stato::Parola ? Stato::Parola : Stato::PrimaParola;
-        } else {
-          stato = classe == Classe::Cifra ? Stato::Cifra : Stato::Nulla;
-        }
+        if (classe == Classe::Spazio) return Stato::SpazioTra;
+        if (di_parola) return stato == Stato::Parola ? Stato::Parola : Stato::PrimaParola;
         break;
       case Stato::PrimaParola:
-        if (!di_parola) stato = classe == Classe::Cifra ? Stato::Cifra : Stato::Nulla;
+        if (di_parola) return Stato::PrimaParola;
         break;
       case Stato::Nulla:
-        if (classe == Classe::Cifra) stato = Stato::Cifra;
         break;
     }
-    const bool in_parola = stato == Stato::Parola || stato == Stato::PrimaParola;
-    if (in_parola && classe == Classe::Lettera && ancorata::puo_iniziare_parola(testo, pos))
-      posti.push_back(pos);
+    return classe == Classe::Cifra ? Stato::Cifra : Stato::Nulla;
+  };
+  std::vector<std::size_t> posti;
+  // Follows the character at `pos`, where a run of digits may begin after a character that is
+  // none; returns where the characters still to be looked at begin.
+  const auto dalla_cifra = [&](std::size_t pos) {
+    if (classe_a(pos) != Classe::Cifra) return pos + 1;
+    const std::size_t inizio = pos;
+    const std::size_t fine = fine_delle_cifre(pos);
+    std::size_t letto = fine;
+    const bool con_unita = unita_dopo(testo, fine, letto);
+    const std::size_t primo_posto = posti.size();
+    Stato stato = Stato::Cifra;
+    for (std::size_t indietro = inizio; indietro > 0;) {
+      --indietro;
+      if (continua(indietro)) continue;
+      const Classe classe = classe_a(indietro);
+      stato = passo(stato, classe);
+      if (stato == Stato::Nulla || stato == Stato::Cifra) break;
+      const bool in_parola = stato == Stato::Parola || stato == Stato::PrimaParola;
+      if (in_parola && classe == Classe::Lettera && ancorata::puo_iniziare_parola(testo, indietro) &&
+          (con_unita || letto - indietro > LETTURA_SICURA)) {
+        posti.push_back(indietro);
+      }
+    }
+    std::reverse(posti.begin() + static_cast<std::ptrdiff_t>(primo_posto), posti.end());
+    return fine;
+  };
+  // A run of digits begins at an ASCII digit after a byte that is none, or at the first byte of
+  // a longer character; not at a Latin-1 letter (lead byte C3), among which there is no digit.
+  constexpr unsigned char LATINO_1 = 0xC3;
+  const auto puo_iniziare = [&](std::size_t pos) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (ancorata::cifra_ascii(byte)) {
+      return pos == 0 || !ancorata::cifra_ascii(static_cast<unsigned char>(testo[pos - 1]));
+    }
+    return byte >= CONTINUAZIONE && byte != LATINO_1;
+  };
+  std::size_t pos = 0;  // the places before it are looked at
+  std::size_t blocco = 0;
+#if defined(__SSE2__)
+  // Thirty-two bytes at a time: most hold no digit and no byte outside ASCII.
+  constexpr std::size_t BLOCCO = 32;
+  constexpr std::size_t META = BLOCCO / 2;
+  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(CONTINUAZIONE));
+  const __m128i latino = _mm_set1_epi8(static_cast<char>(LATINO_1));
+  const auto primi_di_piu_byte = [&](__m128i byte) {
+    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(byte, primo_alto), byte))) &
+           ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(byte, latino)));
+  };
+  std::uint32_t riporto = 0;  // whether the byte before the block is an ASCII digit
+  for (; blocco + BLOCCO <= testo.size(); blocco += BLOCCO) {
+    const __m128i prima = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + blocco));
+    const __m128i seconda = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + blocco + META));
+    const std::uint32_t cifre =
+        static_cast<std::uint32_t>(_mm_movemask_epi8(ancorata::tra_byte(prima, '0', '9'))) |
+        static_cast<std::uint32_t>(_mm_movemask_epi8(ancorata::tra_byte(seconda, '0', '9'))) << META;
+    std::uint32_t candidati = cifre & ~((cifre << 1) | riporto);
+    riporto = cifre >> (BLOCCO - 1);
+    if ((_mm_movemask_epi8(prima) | _mm_movemask_epi8(seconda)) != 0) {
+      candidati |= primi_di_piu_byte(prima) | primi_di_piu_byte(seconda) << META;
+    }
+    for (; candidati != 0; candidati &= candidati - 1) {
+      // A run of digits that went past the last block has been followed to its end.
+      const std::size_t posto = blocco + static_cast<std::size_t>(__builtin_ctz(candidati));
+      if (posto >= pos) pos = dalla_cifra(posto);
+    }
   }
-  std::reverse(posti.begin(), posti.end());
+#endif
+  for (pos = std::max(pos, blocco); pos < testo.size();) {
+    pos = puo_iniziare(pos) ? dalla_cifra(pos) : pos + 1;
+  }
   return posti;
 }
 
@@ -534,7 +627,7 @@ Esito aggiungi_forme_cliniche(Raccolta& lista, std::string_view testo,
   }
   std::vector<std::vector<std::size_t>> posti(forme.size());
   if (std::find(ai_posti.begin(), ai_posti.end(), true) != ai_posti.end()) {
-    posti = ancorate.posti.posti(testo, ai_posti);
+    posti = ancorate.posti.posti(testo, ai_posti, parole);
   }
   for (std::size_t i = 0; i < forme.size(); ++i) {
     if (!possibili[i]) continue;
@@ -626,20 +719,36 @@ const IndiceSalute& indice_salute() {
   return INDICE;
 }
 
+// Whether each run of ASCII letters and digits of the health word `parola` begins a word of the
+// text. Where the word stands alone in the lower-case copy, each such run is a whole word of the
+// text as the index keeps them: the copy's bytes that are ASCII letters or digits come from such
+// bytes of the text (the two characters whose lower case holds one, U+0130 and U+212A, make the
+// index rule nothing out), and the bytes around a run come from characters that are none.
+bool parti_tra_le_parole(std::string_view parola, const prefiltro::IndiceParole& parole) {
+  for (std::size_t pos = 0; pos < parola.size();) {
+    const std::string_view parte = prefiltro::inizio_alfanumerico(parola.substr(pos));
+    if (parte.empty()) {
+      ++pos;
+      continue;
+    }
+    if (!parole.ha_parola_che_inizia(parte)) return false;
+    pos += parte.size();
+  }
+  return true;
+}
+
 // Where each health word stands alone in the lower-case text, word by word in table order and
 // left to right within a word, as text offsets. One pass over the copy serves every word.
 std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
                                                       const prefiltro::IndiceParole& parole) {
-  const IndiceSalute& indice = indice_salute();
-  const TabellaAscii& ascii = tabella_ascii();
-  // A word kept only where it stands alone starts a word of the text when it starts with a
-  // letter or digit.
   std::vector<char> attiva(std::size(PAROLE_SALUTE));
   for (std::size_t numero = 0; numero < attiva.size(); ++numero) {
-    const std::string_view inizio = prefiltro::inizio_alfanumerico(PAROLE_SALUTE[numero]);
-    attiva[numero] = inizio.empty() || parole.ha_parola_che_inizia(inizio);
+    attiva[numero] = parti_tra_le_parole(PAROLE_SALUTE[numero], parole);
   }
+  // The index of the words is built only for a text that may hold one.
   if (std::none_of(attiva.begin(), attiva.end(), [](char a) { return a != 0; })) return {};
+  const IndiceSalute& indice = indice_salute();
+  const TabellaAscii& ascii = tabella_ascii();
 
   std::vector<std::pair<std::size_t, std::size_t>> trovate;  // word number, text offset
   // The text is lower-cased a piece at a time, each piece ending after a line feed: no health

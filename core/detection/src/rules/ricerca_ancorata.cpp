@@ -1019,19 +1019,49 @@ std::size_t PostiDiInizio::guarda_a_blocchi(const Albero& a_inizio, const Albero
   const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0xC0));
   const unsigned alti_a_inizio = a_inizio.primi_alti ? 0xFFFF : 0;
   const unsigned alti_ovunque = ovunque.primi_alti ? 0xFFFF : 0;
+  // When the strings after no word character open with few ASCII bytes, only the word characters
+  // that are one of them, with the bit of lower case set (the byte itself or, for a letter, its
+  // capital), are looked at, not every word character.
+  __m128i piegati[MASSIMO_CONFRONTI];
+  std::size_t quanti_piegati = 0;
+  std::array<bool, ASCII> gia_piegato{};
+  for (const unsigned char primo : a_inizio.primi_ascii) {
+    const auto piegato = static_cast<unsigned char>(primo | DISTANZA_MAIUSCOLA);
+    if (gia_piegato[piegato]) continue;
+    gia_piegato[piegato] = true;
+    if (quanti_piegati < MASSIMO_CONFRONTI)
+      piegati[quanti_piegati] = _mm_set1_epi8(static_cast<char>(piegato));
+    ++quanti_piegati;
+  }
+  const bool pochi_primi = quanti_piegati <= MASSIMO_CONFRONTI;
+  const __m128i bit_minuscolo = _mm_set1_epi8(static_cast<char>(DISTANZA_MAIUSCOLA));
   unsigned riporto = 0;  // whether the byte before the block is an ASCII word character
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
     const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
-    const unsigned parola = maschera_di_parola(blocco);
-    const unsigned dopo_parola = ((parola << 1) | riporto) & 0xFFFF;
     // The bytes from 0xC0 up: those that begin a character of several bytes.
     const auto alti =
         static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco)));
-    unsigned candidati = (parola | (alti & alti_a_inizio)) & ~dopo_parola;
-    candidati |= alti & alti_ovunque;
+    unsigned ovunque_qui = alti & alti_ovunque;
     for (std::size_t i = 0; i < quanti; ++i) {
-      candidati |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(blocco, confronti[i])));
+      ovunque_qui |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(blocco, confronti[i])));
     }
+    unsigned primi = 0xFFFF;
+    if (pochi_primi) {
+      const __m128i piegato = _mm_or_si128(blocco, bit_minuscolo);
+      __m128i uguali = _mm_setzero_si128();
+      for (std::size_t i = 0; i < quanti_piegati; ++i)
+        uguali = _mm_or_si128(uguali, _mm_cmpeq_epi8(piegato, piegati[i]));
+      primi = static_cast<unsigned>(_mm_movemask_epi8(uguali));
+      // Most blocks hold no byte a string begins with: the word characters need not be found.
+      if ((primi | (alti & alti_a_inizio) | ovunque_qui) == 0) {
+        riporto = byte_di_parola(static_cast<unsigned char>(testo[pos + BLOCCO - 1])) ? 1 : 0;
+        continue;
+      }
+    }
+    const unsigned parola = maschera_di_parola(blocco);
+    const unsigned dopo_parola = ((parola << 1) | riporto) & 0xFFFF;
+    unsigned candidati = ((primi & parola) | (alti & alti_a_inizio)) & ~dopo_parola;
+    candidati |= ovunque_qui;
     while (candidati != 0) {
       const auto bit = static_cast<unsigned>(__builtin_ctz(candidati));
       guarda(pos + bit, ((dopo_parola >> bit) & 1) == 0);
@@ -1043,16 +1073,54 @@ std::size_t PostiDiInizio::guarda_a_blocchi(const Albero& a_inizio, const Albero
   return pos;
 }
 
+namespace {
+
+// Whether the text `parole` indexes may hold `inizio` where a walk reads it. A run of ASCII
+// letters and digits of the string after another of its bytes, or at its start after no ASCII
+// word character, is read from such bytes of the text (U+017F and U+212A, read as "s" and "k",
+// make the index rule nothing out) after a character that is none: a word of the text begins
+// with it.
+bool nel_testo(const InizioLetterale& inizio, const prefiltro::IndiceParole& parole) {
+  const std::string_view testo = inizio.testo;
+  for (std::size_t pos = inizio.a_inizio_di_parola ? 0 : 1; pos < testo.size();) {
+    const bool dopo_un_altro = pos > 0 && !byte_di_parola(static_cast<unsigned char>(testo[pos - 1]));
+    const std::string_view parte = prefiltro::inizio_alfanumerico(testo.substr(pos));
+    if (parte.empty()) {
+      ++pos;
+      continue;
+    }
+    if ((pos == 0 || dopo_un_altro) && !parole.ha_parola_che_inizia(parte)) return false;
+    pos += parte.size();
+  }
+  return true;
+}
+
+}  // namespace
+
 std::vector<std::vector<std::size_t>> PostiDiInizio::posti(std::string_view testo,
                                                            const std::vector<bool>& cercati) const {
+  return posti_con(testo, cercati, nullptr);
+}
+
+std::vector<std::vector<std::size_t>> PostiDiInizio::posti(std::string_view testo,
+                                                           const std::vector<bool>& cercati,
+                                                           const prefiltro::IndiceParole& parole) const {
+  return posti_con(testo, cercati, &parole);
+}
+
+std::vector<std::vector<std::size_t>> PostiDiInizio::posti_con(std::string_view testo,
+                                                               const std::vector<bool>& cercati,
+                                                               const prefiltro::IndiceParole* parole) const {
   std::vector<std::vector<std::size_t>> posti(sorgenti_.size());
   Albero a_inizio;  // strings tried only after no ASCII word character
   Albero ovunque;   // strings tried at every character
   bool qualcuno = false;
   for (std::size_t modello = 0; modello < sorgenti_.size(); ++modello) {
     if (!cercati[modello] || !inizi_di(modello)) continue;
-    qualcuno = true;
     for (const InizioLetterale& inizio : *inizi_di(modello)) {
+      // A string the text cannot hold marks no place.
+      if (parole != nullptr && !nel_testo(inizio, *parole)) continue;
+      qualcuno = true;
       aggiungi(inizio.a_inizio_di_parola ? a_inizio : ovunque, inizio.testo,
                static_cast<std::uint32_t>(modello));
     }

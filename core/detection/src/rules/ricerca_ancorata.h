@@ -312,6 +312,10 @@ class PostiDiInizio {
   // the patterns `cercati` marks (one flag per pattern), the others get none. The walk follows
   // the strings of those patterns only: it costs little when few are asked for.
   std::vector<std::vector<std::size_t>> posti(std::string_view testo, const std::vector<bool>& cercati) const;
+  // The same places; the walk leaves out the strings that `parole`, the index of `testo`, shows
+  // the text cannot hold.
+  std::vector<std::vector<std::size_t>> posti(std::string_view testo, const std::vector<bool>& cercati,
+                                              const prefiltro::IndiceParole& parole) const;
 
  private:
   using Tabella = std::array<std::uint32_t, 256>;  // the child for each byte, 0 for none
@@ -354,6 +358,8 @@ class PostiDiInizio {
   template <class Guarda>
   static std::size_t guarda_a_blocchi(const Albero& a_inizio, const Albero& ovunque, std::string_view testo,
                                       Guarda& guarda);
+  std::vector<std::vector<std::size_t>> posti_con(std::string_view testo, const std::vector<bool>& cercati,
+                                                  const prefiltro::IndiceParole* parole) const;
 
   // The strings of a pattern, read the first time they are needed: a text leaves few patterns
   // possible, and reading them all would cost more than a walk over a short text.
