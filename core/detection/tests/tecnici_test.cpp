@@ -70,5 +70,25 @@ TEST(Tecnici, LungaRigaEsadecimale) {
   }
 }
 
+// A VIN at every place around the edges of the blocks the search reads, after runs of word
+// characters just too short for one and a breaking byte.
+TEST(Tecnici, VinInOgniPosto) {
+  constexpr std::string_view VIN = "1HGCM82633A004352";
+  for (std::size_t prima = 0; prima < 150; ++prima) {
+    std::string testo;
+    while (testo.size() < prima) testo += testo.size() % 17 == 16 ? ' ' : 'a';
+    testo.resize(prima);
+    if (!testo.empty()) testo.back() = '-';
+    const std::size_t inizio = testo.size();
+    testo += VIN;
+    testo += " abcdefghijklmnop;";
+    const auto trovate = find_tecnici(testo);
+    ASSERT_TRUE(trovate.has_value());
+    ASSERT_EQ(trovate->size(), 1u) << prima;
+    EXPECT_EQ((*trovate)[0].start, inizio) << prima;
+    EXPECT_EQ((*trovate)[0].end, inizio + VIN.size()) << prima;
+  }
+}
+
 }  // namespace
 }  // namespace mirvessa::detection::rules::tecnici

@@ -1,11 +1,17 @@
 #include "rules/tecnici.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <vector>
 
 #include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mirvessa::detection::rules::tecnici {
 
@@ -112,40 +118,71 @@ bool spezza_un_vin(unsigned char byte) {
   return byte < 0x80 && !ancorata::byte_di_parola(byte);
 }
 
-// A VIN match is a run of at least 17 class characters after no word character.
-std::size_t prossimo_vin(std::string_view testo, std::size_t da) {
+// The bytes that break a VIN among the sixteen at `byte`, one bit each, lowest first: the ASCII
+// bytes that are no word character.
+#if defined(__SSE2__)
+std::uint64_t rotture_del_blocco(const char* byte) {
+  const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte));
+  const __m128i parola =
+      _mm_or_si128(_mm_or_si128(ancorata::tra_byte(blocco, '0', '9'), ancorata::tra_byte(blocco, 'A', 'Z')),
+                   _mm_or_si128(ancorata::tra_byte(blocco, 'a', 'z'), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_'))));
+  // Bytes from 0x80 up have the sign bit set.
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(parola, blocco))) ^ 0xFFFFU;
+}
+#endif
+
+// The first place at or after `pos` from which 17 bytes hold no byte that breaks a VIN, or npos.
+std::size_t prossimi_diciassette_interi(std::string_view testo, std::size_t pos) {
   constexpr std::size_t CARATTERI_VIN = 17;
-  std::size_t pos = da;
-  if (pos < testo.size() && !ancorata::puo_iniziare_parola(testo, pos)) {
-    while (pos < testo.size() && ancorata::byte_di_parola(static_cast<unsigned char>(testo[pos]))) ++pos;
+#if defined(__SSE2__)
+  // Sixty-four places at a time, with the sixteen bytes after them: a place qualifies when its bit
+  // and the sixteen above it are all clear.
+  for (; pos + 80 <= testo.size(); pos += 64) {
+    const char* byte = testo.data() + pos;
+    const std::uint64_t rotture = rotture_del_blocco(byte) | rotture_del_blocco(byte + 16) << 16 |
+                                  rotture_del_blocco(byte + 32) << 32 | rotture_del_blocco(byte + 48) << 48;
+    const std::uint64_t interi = ~rotture;
+    const std::uint64_t interi_dopo = ~rotture_del_blocco(byte + 64);
+    std::uint64_t primi = interi;
+    for (unsigned k = 1; k < CARATTERI_VIN; ++k) primi &= interi >> k | interi_dopo << (64 - k);
+    if (primi != 0) return pos + static_cast<std::size_t>(std::countr_zero(primi));
   }
-  // A match covers at least 17 bytes with no ASCII byte in them but letters, digits and "_". The
-  // walk below starts afresh after any other ASCII byte, so when one stands in the 17 bytes from
-  // `pos` the walk goes on after it. The bytes before `pulito` are known to hold none.
-  std::size_t pulito = pos;
-  while (pos < testo.size()) {
-    if (testo.size() - pos < CARATTERI_VIN) return std::string_view::npos;
-    std::size_t fine = pos + CARATTERI_VIN;
-    const std::size_t da_vedere = std::max(pos, pulito);
-    while (fine > da_vedere && !spezza_un_vin(static_cast<unsigned char>(testo[fine - 1]))) --fine;
-    if (fine > da_vedere) {
-      pos = fine;
+#endif
+  std::size_t interi = 0;  // the bytes from `inizio` to `pos`, none of which breaks
+  std::size_t inizio = pos;
+  for (; pos < testo.size(); ++pos) {
+    if (spezza_un_vin(static_cast<unsigned char>(testo[pos]))) {
+      interi = 0;
+      inizio = pos + 1;
       continue;
     }
-    pulito = pos + CARATTERI_VIN;
-    const std::size_t inizio = pos;
-    std::size_t contati = 0;
-    for (std::size_t lunghezza = 0; pos < testo.size() && (lunghezza = carattere_vin(testo, pos)) > 0;
-         pos += lunghezza) {
-      ++contati;
+    if (++interi == CARATTERI_VIN) return inizio;
+  }
+  return std::string_view::npos;
+}
+
+// A VIN match is a run of at least 17 class characters after no word character. Between two ASCII
+// bytes that are no word character (or the ends of the text) the bytes are word bytes, "_" and
+// bytes from 0x80 up, and a start where a word can begin is the first of them or one right after a
+// byte from 0x80 up; fewer than 17 bytes hold no match. The places given are those starts from
+// `da` on with 17 class characters from them, a few more than where the pattern matches (after
+// the long s or the Kelvin sign the pattern sees no word boundary), which it turns away.
+std::size_t prossimo_vin(std::string_view testo, std::size_t da) {
+  constexpr std::size_t CARATTERI_VIN = 17;
+  const std::size_t n = testo.size();
+  for (std::size_t pos = prossimi_diciassette_interi(testo, da); pos != std::string_view::npos;) {
+    std::size_t fine = pos;
+    while (fine < n && !spezza_un_vin(static_cast<unsigned char>(testo[fine]))) ++fine;
+    for (std::size_t inizio = pos; inizio + CARATTERI_VIN <= fine; ++inizio) {
+      if (!ancorata::puo_iniziare_parola(testo, inizio)) continue;
+      std::size_t contati = 0;
+      for (std::size_t lunghezza = 0, p = inizio;
+           contati < CARATTERI_VIN && p < fine && (lunghezza = carattere_vin(testo, p)) > 0; p += lunghezza) {
+        ++contati;
+      }
+      if (contati == CARATTERI_VIN) return inizio;
     }
-    if (contati >= CARATTERI_VIN && ancorata::puo_iniziare_parola(testo, inizio)) return inizio;
-    if (contati == 0) {
-      ++pos;
-    } else {
-      // The rest of an ASCII word follows a word character.
-      while (pos < testo.size() && ancorata::byte_di_parola(static_cast<unsigned char>(testo[pos]))) ++pos;
-    }
+    pos = prossimi_diciassette_interi(testo, fine);
   }
   return std::string_view::npos;
 }
