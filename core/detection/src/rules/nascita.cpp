@@ -260,8 +260,22 @@ PostiItaliani posti_italiani(std::string_view testo) {
   return posti;
 }
 
+// False when the words of the text leave no English date label possible. Each label opens, after
+// \b, with a word that begins with one of the first words of the labels, or with "d.o.b.", which
+// needs the words "d" and "o" themselves and one that begins with "b". The pattern's own filter
+// reads "d." as any word that begins with "d", which nearly every Italian text holds, and the walk
+// over the places of the labels' first words would then read the whole text.
+bool etichetta_inglese_possibile(const prefiltro::IndiceParole& indice) {
+  constexpr std::array<std::string_view, 7> INIZI = {"date", "admission", "discharge", "expiry",
+                                                     "born", "birth",     "dob"};
+  return std::any_of(INIZI.begin(), INIZI.end(),
+                     [&](std::string_view inizio) { return indice.ha_parola_che_inizia(inizio); }) ||
+         (indice.ha_parola("d") && indice.ha_parola("o") && indice.ha_parola_che_inizia("b"));
+}
+
 std::expected<std::vector<pattern::Match>, pattern::PatternError> date_inglesi(std::string_view testo) {
   static const ancorata::ParoleIniziali APERTURE(APERTURE_DATA_INGLESE, true);
+  if (!etichetta_inglese_possibile(*prefiltro::indice_di(testo))) return std::vector<pattern::Match>{};
   return ancorata::tutte_dove(data_inglese(), data_inglese_ancorata(), testo,
                               [](std::string_view t, std::size_t da) { return APERTURE.prossima(t, da); });
 }

@@ -917,6 +917,10 @@ bool IndiceParole::ha_parola_che_inizia(std::string_view inizio) const {
   return trovata != parole_.end() && trovata->starts_with(inizio);
 }
 
+bool IndiceParole::ha_parola(std::string_view parola) const {
+  return tutto_possibile_ || std::binary_search(parole_.begin(), parole_.end(), parola);
+}
+
 bool IndiceParole::contiene(std::string_view infisso) const {
   if (tutto_possibile_) return true;
   // Letters and digits only: inside one word, so the distinct words are enough to look at.

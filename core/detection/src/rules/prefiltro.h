@@ -44,6 +44,9 @@ class IndiceParole {
   // always when the text holds a character that case folding or lower-casing turns into an ASCII
   // letter (U+0130, U+017F, U+212A): words would then not be what a pattern sees.
   bool ha_parola_che_inizia(std::string_view inizio) const;
+  // True when `parola` (lower-case ASCII letters and digits) is itself a word of the text; same
+  // exception.
+  bool ha_parola(std::string_view parola) const;
   // True when the lower-case text holds `infisso` (lower case ASCII) anywhere; same exception.
   bool contiene(std::string_view infisso) const;
   // True when the text holds an ASCII digit or a numeric character; same exception.
