@@ -206,8 +206,8 @@ TEST(Prefiltro, IndiceConParoleLungheSimili) {
 TEST(Prefiltro, IndiceComeLaCopiaInMinuscolo) {
   const std::string_view pezzi[] = {"a", "B", "c",      "D",      "1",  " ",  ".", ",",
                                     "@", "-", "\u00E8", "\u00C8", "\n", "ab", "AB"};
-  const std::string_view infissi[] = {"ab",  "a.b", "b c",     "@d", ".",     "-1",
-                                      "A.b", "c,",  "\u00E8a", "b@", "ab ab", "1 a"};
+  const std::string_view infissi[] = {"ab", "a.b",   "b c", "@d",  ".",   "-1",  "A.b",  "c,",   "\u00E8a",
+                                      "b@", "ab ab", "1 a", "abc", "cab", "d1a", "abab", "bcd1", "1d1"};
   const auto minuscolo = [](std::string s) {
     for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     return s;

@@ -835,6 +835,28 @@ void per_ogni_parola(std::string_view testo, Fai&& fai) {
   if (prima != 0) parola(aperta, testo.size());
 }
 
+// The runs of three bytes of a word (lower-case letters and digits), each as a number below
+// TERNE (six bits a byte), given to `fai` in turn.
+constexpr unsigned BIT_DI_BYTE = 6;
+constexpr std::size_t TERNE = std::size_t{1} << (3 * BIT_DI_BYTE);
+
+// The 36 bytes of the words numbered in six bits.
+constexpr std::array<std::uint8_t, 256> NUMERO_NELLE_TERNE = [] {
+  std::array<std::uint8_t, 256> numeri{};
+  for (unsigned c = '0'; c <= '9'; ++c) numeri[c] = static_cast<std::uint8_t>(c - '0');
+  for (unsigned c = 'a'; c <= 'z'; ++c) numeri[c] = static_cast<std::uint8_t>(c - 'a' + 10);
+  return numeri;
+}();
+
+template <typename Fai>
+void per_ogni_terna(std::string_view parola, Fai&& fai) {
+  std::size_t terna = 0;
+  for (std::size_t i = 0; i < parola.size(); ++i) {
+    terna = (terna << BIT_DI_BYTE | NUMERO_NELLE_TERNE[static_cast<unsigned char>(parola[i])]) & (TERNE - 1);
+    if (i >= 2) fai(terna);
+  }
+}
+
 // Whether the character whose UTF-8 form starts at `pos` can be numeric. Two frequent ranges hold
 // no numeric character and are skipped undecoded: the Latin-1 letters U+00C0..U+00FF (lead byte
 // C3: the accented vowels of Italian) and the punctuation U+2000..U+203F (E2 80: quotes, dashes).
@@ -885,6 +907,7 @@ IndiceParole::IndiceParole(std::string_view testo) {
   // The views move from the set, which goes, to the words kept.
   std::size_t da = 0;
   coppie_.assign(65536 / 64, 0);
+  terne_.assign((TERNE + 63) / 64, 0);
   for (std::string_view& parola : parole_) {
     parola = std::string_view(parole_unite_).substr(da, parola.size());
     da += parola.size() + 1;
@@ -894,7 +917,18 @@ IndiceParole::IndiceParole(std::string_view testo) {
       const std::size_t coppia = primo * 256U + static_cast<unsigned char>(parola[1]);
       coppie_[coppia / 64] |= std::uint64_t{1} << (coppia % 64);
     }
+    per_ogni_terna(parola,
+                   [&](std::size_t terna) { terne_[terna / 64] |= std::uint64_t{1} << (terna % 64); });
   }
+}
+
+bool IndiceParole::terne_nelle_parole(std::string_view infisso) const {
+  const auto minuscola_o_cifra = [](char c) { return (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9'); };
+  if (!std::all_of(infisso.begin(), infisso.end(), minuscola_o_cifra)) return true;
+  bool tutte = true;
+  per_ogni_terna(infisso,
+                 [&](std::size_t terna) { tutte = tutte && (terne_[terna / 64] >> (terna % 64) & 1) != 0; });
+  return tutte;
 }
 
 std::shared_ptr<const IndiceParole> IndiceParole::senza_indice() {
@@ -925,8 +959,8 @@ bool IndiceParole::contiene(std::string_view infisso) const {
   if (tutto_possibile_) return true;
   // Letters and digits only: inside one word, so the distinct words are enough to look at.
   const bool una_parola = std::all_of(infisso.begin(), infisso.end(), alfanumerico);
-  return una_parola ? parole_unite_.find(infisso) != std::string::npos
-                    : contiene_in_minuscolo(testo_, infisso);
+  if (!una_parola) return contiene_in_minuscolo(testo_, infisso);
+  return terne_nelle_parole(infisso) && parole_unite_.find(infisso) != std::string::npos;
 }
 
 bool IndiceParole::ha_cifre() const {

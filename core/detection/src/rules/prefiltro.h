@@ -55,6 +55,10 @@ class IndiceParole {
  private:
   IndiceParole() = default;
 
+  // False when a run of three bytes of `infisso` stands in no word; true otherwise, also when
+  // `infisso` is shorter or holds a byte that is not a lower-case letter or a digit.
+  bool terne_nelle_parole(std::string_view infisso) const;
+
   std::string_view testo_;
   std::vector<std::string_view> parole_;  // distinct, sorted, views into `parole_unite_`
   std::string parole_unite_;              // the distinct words, each followed by a space
@@ -62,6 +66,9 @@ class IndiceParole {
   // most questions are answered there, without a search among the words.
   std::array<std::uint64_t, 4> primi_{};
   std::vector<std::uint64_t> coppie_;  // 65536 bits, or none for an index that rules nothing out
+  // The runs of three bytes inside the words, one bit each: most infixes asked for stand in no
+  // word, and one of their runs is then missing.
+  std::vector<std::uint64_t> terne_;
   bool ha_cifre_ = false;
   bool tutto_possibile_ = false;
 };
