@@ -113,6 +113,21 @@ TEST(Nascita, DateIngleseDaSole) {
   EXPECT_EQ(da_sole->size(), 1u);
 }
 
+// The keywords are looked for sixteen bytes at a time, each with the byte after it: at every place
+// around a block's edge and up to the end of the text, in either case, the date and the place are
+// found.
+TEST(Nascita, ParoleAiBordiDeiBlocchi) {
+  for (const std::string_view frase : {"nato a Roma il 3/4/1970", "NATA A Roma IL 3/4/1970"}) {
+    for (std::size_t prima = 0; prima <= 40; ++prima) {
+      const std::string testo = std::string(prima, 'x') + " " + std::string(frase);
+      const std::size_t inizio = prima + 1;
+      prova::verifica_piena(testo, find_dati_nascita(testo),
+                            {{inizio + 15, inizio + 23, "data_nascita_0", DATA, "[DATA_NASCITA_1]"},
+                             {inizio + 7, inizio + 11, "luogo_nascita_0", LUOGO, "[LUOGO_NASCITA_1]"}});
+    }
+  }
+}
+
 // Within a scan the words of the text may rule the English labels out before the text is walked
 // for them: the labels with their shortest words, "d.o.b." with "b" inside a word and Italian
 // texts that hold "d" and "o" as words come out as they do without the words.
