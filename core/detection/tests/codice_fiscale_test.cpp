@@ -81,6 +81,12 @@ TEST(CodiceFiscale, RicercaNelTesto) {
       {"nato 10/12/1985 RSS MRA 85T10 H501O", {{16, 35, true}}},
       {"RSS MRA 85T1O H5O1O", {}},
       {"\u017FSSMRA85T10H501O x", {{0, 17, false}}},
+      // the head of a separated code is the six letters before its seventh character, no more
+      {"12 RSS MRA 85T10 H501O", {{3, 22, true}}},
+      {"ABCDEFGHIJ RSS MRA 85T10 H501O", {{11, 30, true}}},
+      {"RSS    MRA 85T10 H501O", {}},
+      {"\u017FSS MRA 85T10 H501O", {{0, 20, false}}},
+      {"RSSMRA85T10A562X RSS MRA 85T10 H501O", {{0, 16, false}, {17, 36, true}}},
   };
   for (const Caso& caso : casi) {
     const RisultatoRegola esito = find_codice_fiscale(caso.testo);
@@ -96,6 +102,28 @@ TEST(CodiceFiscale, RicercaNelTesto) {
       EXPECT_EQ(e.confidence, ConfidenceLevel::High);
       EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
       EXPECT_EQ(e.review_status, ReviewStatus::Pending);
+    }
+  }
+}
+
+// Codes at every place around the edges of the 64-byte blocks the text is read in, after words
+// and numbers that hold no code: each is found where it stands.
+TEST(CodiceFiscale, RicercaAiBordiDeiBlocchi) {
+  const std::string_view riempitivo = "tel 06 7755 ab 1985 ";
+  for (const std::string_view codice :
+       {"RSSMRA85T10H501O", "RSS MRA 85T10 H501O", "RSSMRA\u00A085T10H501O", "rss.mra.85t10.h501o"}) {
+    for (std::size_t prima = 0; prima <= 140; ++prima) {
+      std::string testo;
+      while (testo.size() < prima) testo += riempitivo;
+      testo.resize(prima);
+      if (prima > 0) testo.back() = ' ';
+      testo += std::string(codice) + " 12 fine";
+      const RisultatoRegola esito = find_codice_fiscale(testo);
+      ASSERT_TRUE(esito.has_value()) << testo;
+      ASSERT_EQ(esito->size(), 1U) << testo;
+      EXPECT_EQ((*esito)[0].start, prima) << testo;
+      EXPECT_EQ((*esito)[0].end, prima + codice.size()) << testo;
+      EXPECT_TRUE((*esito)[0].deterministically_validated) << testo;
     }
   }
 }

@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "rules/nascita.h"
+#include "rules/prefiltro.h"
 #include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::nascita {
@@ -110,6 +111,44 @@ TEST(Nascita, DateIngleseDaSole) {
   ASSERT_TRUE(da_sole.has_value() && nel_blocco.has_value());
   EXPECT_EQ(*da_sole, *nel_blocco);
   EXPECT_EQ(da_sole->size(), 1u);
+}
+
+// The keywords are looked for sixteen bytes at a time, each with the byte after it: at every place
+// around a block's edge and up to the end of the text, in either case, the date and the place are
+// found.
+TEST(Nascita, ParoleAiBordiDeiBlocchi) {
+  for (const std::string_view frase : {"nato a Roma il 3/4/1970", "NATA A Roma IL 3/4/1970"}) {
+    for (std::size_t prima = 0; prima <= 40; ++prima) {
+      const std::string testo = std::string(prima, 'x') + " " + std::string(frase);
+      const std::size_t inizio = prima + 1;
+      prova::verifica_piena(testo, find_dati_nascita(testo),
+                            {{inizio + 15, inizio + 23, "data_nascita_0", DATA, "[DATA_NASCITA_1]"},
+                             {inizio + 7, inizio + 11, "luogo_nascita_0", LUOGO, "[LUOGO_NASCITA_1]"}});
+    }
+  }
+}
+
+// Within a scan the words of the text may rule the English labels out before the text is walked
+// for them: the labels with their shortest words, "d.o.b." with "b" inside a word and Italian
+// texts that hold "d" and "o" as words come out as they do without the words.
+TEST(Nascita, DateIngleseConLeParoleDelTesto) {
+  const std::string_view testi[] = {
+      "D.O.B. 12/03/1970",
+      "d. o. b.: 1970-03-12",
+      "d.o.b1970-03-12",
+      "dob 3/4/1971, Dob: 4 May 1972",
+      "Birthday: 1 March 2001 e birthdate 2/3/2004",
+      "Expiry date 01/2030, admission date 1.2.2020, discharge date 3.2.2020",
+      "d'accordo o no, a Bari il 1/2/1970",
+      "nato il 5/6/1972, data 7/8/1990",
+  };
+  for (const std::string_view testo : testi) {
+    const RisultatoRegola senza_parole = find_dati_nascita(testo);
+    const prefiltro::AmbitoIndice ambito(testo);
+    const RisultatoRegola con_parole = find_dati_nascita(testo);
+    ASSERT_TRUE(senza_parole.has_value() && con_parole.has_value()) << testo;
+    EXPECT_EQ(*con_parole, *senza_parole) << testo;
+  }
 }
 
 TEST(Nascita, NomeDelComune) {

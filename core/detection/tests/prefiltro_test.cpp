@@ -152,14 +152,62 @@ TEST(Prefiltro, IndiceConMolteParole) {
   EXPECT_FALSE(indice.ha_parola_che_inizia("parolb"));
 }
 
+// Words of every length around those the index reads at once (eight, sixteen and sixty-four
+// bytes), at every place around a block edge, up to the end of the text or before another word:
+// each is found whole, neither cut nor joined to what follows.
+TEST(Prefiltro, IndiceAiBordiDeiBlocchi) {
+  const auto minuscolo = [](std::string s) {
+    for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    return s;
+  };
+  const std::string_view lettere = "aB3cD9eFgH0iJkLm7NoPqRsTuVwXy";  // no "z"
+  for (const std::size_t lunghezza : {1, 2, 7, 8, 9, 15, 16, 17, 24, 63, 64, 65, 130}) {
+    std::string parola;
+    for (std::size_t i = 0; i < lunghezza; ++i) parola += lettere[(i * 7 + lunghezza) % lettere.size()];
+    const std::string cercata = minuscolo(parola);
+    for (std::size_t prima = 0; prima <= 140; ++prima) {
+      for (const std::string_view dopo : {"", " Zz", "\u00E8zz"}) {
+        const std::string testo = std::string(prima, '.') + parola + std::string(dopo);
+        const IndiceParole indice(testo);
+        ASSERT_TRUE(indice.ha_parola_che_inizia(cercata)) << testo;
+        ASSERT_FALSE(indice.ha_parola_che_inizia(cercata + "z")) << testo;
+        ASSERT_TRUE(indice.contiene(cercata)) << testo;
+        ASSERT_FALSE(indice.contiene(cercata + "z")) << testo;
+        ASSERT_EQ(indice.ha_parola_che_inizia("zz"), !dopo.empty()) << testo;
+      }
+    }
+  }
+}
+
+// Long words that share their first sixteen bytes or more, or are the beginning of another, in
+// both cases: each is kept, and the words stay in order for the search among them.
+TEST(Prefiltro, IndiceConParoleLungheSimili) {
+  const std::string radice = "Precipitevolissimevolmente";
+  std::string testo;
+  std::vector<std::string> parole;
+  for (std::size_t taglio = 14; taglio <= radice.size(); ++taglio) {
+    for (const std::string_view coda : {"", "a", "B", "0", "zz", "Aa1"}) {
+      parole.push_back(radice.substr(0, taglio) + std::string(coda));
+    }
+  }
+  for (auto parola = parole.rbegin(); parola != parole.rend(); ++parola) testo += *parola + ", ";
+  const IndiceParole indice(testo);
+  for (const std::string& parola : parole) {
+    std::string minuscola = parola;
+    for (char& c : minuscola) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    ASSERT_TRUE(indice.ha_parola_che_inizia(minuscola)) << minuscola;
+    ASSERT_FALSE(indice.ha_parola_che_inizia(minuscola + "q")) << minuscola;
+  }
+}
+
 // The index reads the words and infixes straight from the text: it answers as a search in a copy
 // of the text lower-cased byte by byte would, on random texts of mixed case, punctuation and
 // multibyte characters, for infixes that are words, hold punctuation or upper-case letters.
 TEST(Prefiltro, IndiceComeLaCopiaInMinuscolo) {
   const std::string_view pezzi[] = {"a", "B", "c",      "D",      "1",  " ",  ".", ",",
                                     "@", "-", "\u00E8", "\u00C8", "\n", "ab", "AB"};
-  const std::string_view infissi[] = {"ab",  "a.b", "b c",     "@d", ".",     "-1",
-                                      "A.b", "c,",  "\u00E8a", "b@", "ab ab", "1 a"};
+  const std::string_view infissi[] = {"ab", "a.b",   "b c", "@d",  ".",   "-1",  "A.b",  "c,",   "\u00E8a",
+                                      "b@", "ab ab", "1 a", "abc", "cab", "d1a", "abab", "bcd1", "1d1"};
   const auto minuscolo = [](std::string s) {
     for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
     return s;

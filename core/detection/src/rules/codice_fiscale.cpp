@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -9,6 +10,10 @@
 #include "detection/rules/contesto.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace mirvessa::detection::rules::codice_fiscale {
 
@@ -265,29 +270,106 @@ std::uint8_t come_validato(std::string_view candidato) {
 }
 
 // Where a kept code can start. A kept candidate either reads as a well-formed code once its
-// separators are gone, so its seventh character is an ASCII digit at most this many bytes after its
-// start (six characters of up to three bytes, six gaps of up to three two-byte separators), or it
-// has no separators: sixteen characters in a row, each an ASCII letter or digit or a non-ASCII
-// character (a case variant such as the long s).
-constexpr std::size_t MASSIMO_PRIMA_DELLA_CIFRA = 6 * 3 + 6 * 3 * 2;
+// separators are gone, so its seventh character is an ASCII digit and its first character stands
+// where the six letters before that digit begin, or it has no separators: sixteen characters in a
+// row, each an ASCII letter or digit or a non-ASCII character (a case variant such as the long s).
 constexpr std::size_t CARATTERI_DEL_CODICE = 16;
+constexpr std::size_t LETTERE_DI_TESTA = 6;
+constexpr std::size_t MASSIMO_SEPARATORI = 3;
 constexpr std::size_t MASSIMO_ARRETRAMENTO = 64;
 
+namespace {
+
+// A text is read in blocks of 64 bytes, a class of bytes as bits: bit i for byte `da + i`.
+constexpr std::size_t BLOCCO = 64;
+
+bool separatore_ascii(char c) {
+  return c == ' ' || c == '\t' || c == '.' || c == '-' || c == '/' || c == '\r' || c == '\n';
+}
+
+bool cifra_del_testo(char c) {
+  return c >= '0' && c <= '9';
+}
+
+bool di_serie(char c) {
+  const auto b = static_cast<unsigned char>(c);
+  return b >= 0x80 || cifra_del_testo(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+}
+
+// The bits of the bytes from `da` on for which `scalare` holds, or which `vettoriale` (sixteen bytes
+// at a time) gives; bytes past the end count as zero.
+template <typename Vettoriale, typename Scalare>
+std::uint64_t bit_del_blocco(std::string_view testo, std::size_t da, [[maybe_unused]] Vettoriale vettoriale,
+                             [[maybe_unused]] Scalare scalare) {
+  const char* blocco = testo.data() + da;
+  std::array<char, BLOCCO> copia{};
+  if (testo.size() - da < BLOCCO) {
+    std::memcpy(copia.data(), blocco, testo.size() - da);
+    blocco = copia.data();
+  }
+  std::uint64_t bit = 0;
+#if defined(__SSE2__)
+  for (std::size_t i = 0; i < BLOCCO; i += 16) {
+    const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocco + i));
+    bit |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(vettoriale(byte)))} << i;
+  }
+#else
+  for (std::size_t i = 0; i < BLOCCO; ++i) bit |= std::uint64_t{scalare(blocco[i])} << i;
+#endif
+  return bit;
+}
+
+#if defined(__SSE2__)
+// The bytes from `primo` to `ultimo` (ASCII), as a mask. Signed comparisons: a byte from 0x80 up
+// is below every bound.
+__m128i tra(__m128i byte, char primo, char ultimo) {
+  return _mm_and_si128(_mm_cmpgt_epi8(byte, _mm_set1_epi8(static_cast<char>(primo - 1))),
+                       _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(ultimo + 1)), byte));
+}
+#endif
+
+std::uint64_t bit_di_cifre(std::string_view testo, std::size_t da) {
+#if defined(__SSE2__)
+  const auto vettoriale = [](__m128i byte) { return tra(byte, '0', '9'); };
+#else
+  const auto vettoriale = nullptr;
+#endif
+  return bit_del_blocco(testo, da, vettoriale, cifra_del_testo);
+}
+
+std::uint64_t bit_di_serie(std::string_view testo, std::size_t da) {
+#if defined(__SSE2__)
+  // The high bit of a byte from 0x80 up is its own mask.
+  const auto vettoriale = [](__m128i byte) {
+    return _mm_or_si128(
+        _mm_or_si128(tra(byte, '0', '9'), tra(_mm_or_si128(byte, _mm_set1_epi8(0x20)), 'a', 'z')), byte);
+  };
+#else
+  const auto vettoriale = nullptr;
+#endif
+  return bit_del_blocco(testo, da, vettoriale, di_serie);
+}
+
+}  // namespace
+
 class InizioPossibile {
+  struct Blocco {
+    std::size_t da = SIZE_MAX;
+    std::uint64_t bit = 0;
+  };
+
  public:
   explicit InizioPossibile(std::string_view testo)
-      : testo_(testo), cifra_(prossima_cifra(0)), serie_(prossima_serie(0)) {}
+      : testo_(testo), testa_(prossima_testa(0)), serie_(prossima_serie(0)) {}
 
   // The first offset at or after `pos` from which the search can be resumed without missing a
   // kept code or changing which candidates are found: no kept code starts before it, and the
   // character before it is an ASCII character that is not a word character (so the word boundary
   // at the start of a search holds there as it does in the whole text), or it is `pos` itself.
   std::size_t da(std::size_t pos) {
-    if (cifra_ < pos) cifra_ = prossima_cifra(pos);
+    if (testa_ < pos) testa_ = prossima_testa(pos);
     if (serie_ < pos) serie_ = prossima_serie(pos);
-    std::size_t limite =
-        std::min(serie_, cifra_ > MASSIMO_PRIMA_DELLA_CIFRA ? cifra_ - MASSIMO_PRIMA_DELLA_CIFRA : 0);
-    limite = std::min(limite, testo_.size());
+    std::size_t limite = std::min({testa_, serie_, testo_.size()});
     if (limite <= pos) return pos;
     // Back to the start of the word; a very long one is not worth the walk.
     const std::size_t fondo =
@@ -298,20 +380,49 @@ class InizioPossibile {
   }
 
  private:
-  static bool di_serie(char c) {
-    const auto b = static_cast<unsigned char>(c);
-    return b >= 0x80 || (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
-  }
   static bool separa_parole(char c) {
     const auto b = static_cast<unsigned char>(c);
     return b < 0x80 && !di_serie(c) && c != '_';
   }
-  // The first digit at or after `pos` that can be the seventh character of a well-formed code.
-  std::size_t prossima_cifra(std::size_t pos) const {
-    for (pos = prossima_cifra_ascii(pos); pos != SIZE_MAX; pos = prossima_cifra_ascii(pos + 1)) {
-      if (apre_la_coda(pos)) return pos;
+  // The start of the first well-formed code that can begin at or after `pos`: after each digit
+  // that opens a tail, where the six letters before it begin. Codes whose digits come later begin
+  // later, since a head holds no digit.
+  std::size_t prossima_testa(std::size_t pos) {
+    for (std::size_t cifra = prossimo(prime_cifre_, pos, &InizioPossibile::prime_cifre); cifra != SIZE_MAX;
+         cifra = prossimo(prime_cifre_, cifra + 1, &InizioPossibile::prime_cifre)) {
+      const std::size_t inizio = inizio_della_testa(cifra);
+      if (inizio != SIZE_MAX && inizio >= pos && apre_la_coda(cifra)) return inizio;
     }
     return SIZE_MAX;
+  }
+  // Where the first character of a code stands when its seventh is at `pos`: six characters
+  // before, up to three separators apart, each an ASCII letter or a character that is not ASCII
+  // (which may be a case variant of one). Separators are no letters, so the pattern reads the six
+  // one way only, and backwards they read the same. SIZE_MAX when the six are not there.
+  std::size_t inizio_della_testa(std::size_t pos) const {
+    for (std::size_t lettere = 0; lettere < LETTERE_DI_TESTA; ++lettere) {
+      for (std::size_t separatori = 0;; ++separatori) {
+        std::size_t lunghezza = 0;
+        if (pos >= 1 && separatore_ascii(testo_[pos - 1])) {
+          lunghezza = 1;
+        } else if (pos >= 2 && testo_.substr(pos - 2, 2) == "\u00a0") {
+          lunghezza = 2;
+        } else {
+          break;
+        }
+        if (separatori == MASSIMO_SEPARATORI) return SIZE_MAX;
+        pos -= lunghezza;
+      }
+      if (pos == 0) return SIZE_MAX;
+      --pos;
+      const auto byte = static_cast<unsigned char>(testo_[pos]);
+      if (byte < 0x80) {
+        if (!((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z')) return SIZE_MAX;
+      } else {
+        while (pos > 0 && (static_cast<unsigned char>(testo_[pos]) & 0xC0) == 0x80) --pos;
+      }
+    }
+    return pos;
   }
   // Whether the ten characters from the digit at `pos`, read as a candidate reads them (up to
   // three separators between two of them), can be the tail of a well-formed code: digits where
@@ -343,42 +454,49 @@ class InizioPossibile {
     }
     return true;
   }
-  std::size_t prossima_cifra_ascii(std::size_t pos) const {
-    // Eight bytes at a time: a word with no byte in '0'..'9' is skipped whole.
-    constexpr std::uint64_t UNI = ~std::uint64_t{0} / 255;
-    while (pos + 8 <= testo_.size()) {
-      std::uint64_t parola = 0;
-      std::memcpy(&parola, testo_.data() + pos, 8);
-      const std::uint64_t bassi = parola & UNI * 127;
-      const bool ha_cifra =
-          ((UNI * (127 + '9' + 1) - bassi) & ~parola & (bassi + UNI * (127 - ('0' - 1))) & UNI * 128) != 0;
-      if (ha_cifra) break;
-      pos += 8;
-    }
-    while (pos < testo_.size() && !(testo_[pos] >= '0' && testo_[pos] <= '9')) ++pos;
-    return pos < testo_.size() ? pos : SIZE_MAX;
+  // The ASCII digits that follow no ASCII digit: a head holds none.
+  std::uint64_t prime_cifre(std::size_t da) {
+    const std::uint64_t cifre = bit_di_cifre(testo_, da);
+    return cifre & ~(cifre << 1 | std::uint64_t{da > 0 && cifra_del_testo(testo_[da - 1])});
   }
-  // The start of the first run of sixteen run bytes at or after `pos`. A run that holds the byte
-  // at `pos + 15` is the only kind that can start at `pos`, so a byte that is not a run byte there
-  // lets the search jump past it.
-  std::size_t prossima_serie(std::size_t pos) const {
-    while (pos + CARATTERI_DEL_CODICE <= testo_.size()) {
-      const std::size_t ultimo = pos + CARATTERI_DEL_CODICE - 1;
-      if (!di_serie(testo_[ultimo])) {
-        pos = ultimo + 1;
-        continue;
-      }
-      // Back from the last byte to the first one that is not a run byte.
-      std::size_t inizio = ultimo;
-      while (inizio > pos && di_serie(testo_[inizio - 1])) --inizio;
-      if (inizio == pos) return pos;
-      pos = inizio;
+  // The starts of the runs of sixteen run bytes; such a run may go on into the next block, whose
+  // bits are kept for the block after this one.
+  std::uint64_t inizi_di_serie(std::size_t da) {
+    const auto di_serie = [&](std::size_t inizio) -> std::uint64_t {
+      if (inizio >= testo_.size()) return 0;
+      if (serie_seguenti_.da != inizio) serie_seguenti_ = {inizio, bit_di_serie(testo_, inizio)};
+      return serie_seguenti_.bit;
+    };
+    std::uint64_t bassi = di_serie(da);
+    std::uint64_t alti = di_serie(da + BLOCCO);
+    // Runs of two, four, eight, sixteen bytes.
+    for (unsigned passo = 1; passo < CARATTERI_DEL_CODICE; passo *= 2) {
+      bassi &= bassi >> passo | alti << (64 - passo);
+      alti &= alti >> passo;
+    }
+    return bassi;
+  }
+  // The first position at or after `pos` whose bit `bit_da` sets, read one block at a time; the
+  // block last read is kept in `ultimo`.
+  std::size_t prossimo(Blocco& ultimo, std::size_t pos,
+                       std::uint64_t (InizioPossibile::*bit_da)(std::size_t)) {
+    for (std::size_t da = pos / BLOCCO * BLOCCO; da < testo_.size(); da += BLOCCO) {
+      if (ultimo.da != da) ultimo = {da, (this->*bit_da)(da)};
+      const std::uint64_t dopo = da < pos ? ultimo.bit >> (pos - da) << (pos - da) : ultimo.bit;
+      if (dopo != 0) return da + static_cast<std::size_t>(std::countr_zero(dopo));
     }
     return SIZE_MAX;
   }
+  // The start of the first run of sixteen run bytes at or after `pos`.
+  std::size_t prossima_serie(std::size_t pos) {
+    return prossimo(inizi_di_serie_, pos, &InizioPossibile::inizi_di_serie);
+  }
 
   std::string_view testo_;
-  std::size_t cifra_;
+  Blocco prime_cifre_;
+  Blocco inizi_di_serie_;
+  Blocco serie_seguenti_;  // the run bytes of the block last read by `inizi_di_serie`
+  std::size_t testa_;
   std::size_t serie_;
 };
 

@@ -118,7 +118,8 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> domande_di(std
 // Cheap refusals before `ParoleIniziali::fine_della_parola` compares the keywords at a place, as
 // that class reads them: the bytes a keyword (lower case) may begin with (its first byte, the
 // capital of an ASCII letter, the lead byte of U+017F or U+212A for "s" and "k"), and, where the
-// first two bytes of the text are ASCII, the pairs that open one (both bytes in lower case).
+// first two bytes of the text are ASCII, the pairs that open one (both bytes in lower case); where
+// the second is not, none when no keyword's second byte can be one.
 class PrimiDellaParola {
  public:
   template <std::size_t N>
@@ -146,7 +147,31 @@ class PrimiDellaParola {
       } else if (primo < ASCII && static_cast<unsigned char>(parola[1]) < ASCII) {
         coppie_[ASCII * primo + static_cast<unsigned char>(parola[1])] = true;
       }
+      // A text byte can stand for a keyword's first or second byte only as itself or in the other
+      // case, unless the keyword's byte is not ASCII, "s" or "k".
+      const auto sola_ascii = [](unsigned char byte) { return byte < ASCII && byte != 's' && byte != 'k'; };
+      if (parola.size() < 2 || !sola_ascii(primo) || !sola_ascii(static_cast<unsigned char>(parola[1]))) {
+        per_coppie_ = false;
+        continue;
+      }
+      const auto piegata = [](char c) { return static_cast<unsigned char>(c | DISTANZA_MAIUSCOLA); };
+      const std::pair<unsigned char, unsigned char> coppia{piegata(parola[0]), piegata(parola[1])};
+      if (std::find(coppie_piegate_.begin(), coppie_piegate_.begin() + quante_coppie_, coppia) !=
+          coppie_piegate_.begin() + quante_coppie_) {
+        continue;
+      }
+      if (quante_coppie_ == coppie_piegate_.size()) {
+        per_coppie_ = false;
+        continue;
+      }
+      coppie_piegate_[quante_coppie_++] = coppia;
     }
+#if defined(__SSE2__)
+    for (std::size_t i = 0; i < quante_coppie_; ++i) {
+      primi_in_blocco_[i] = _mm_set1_epi8(static_cast<char>(coppie_piegate_[i].first));
+      secondi_in_blocco_[i] = _mm_set1_epi8(static_cast<char>(coppie_piegate_[i].second));
+    }
+#endif
   }
 
   // The first place at or after `da` that `puo_cominciare` lets through, or npos.
@@ -156,7 +181,28 @@ class PrimiDellaParola {
     // Sixteen bytes at a time: a byte that begins a keyword is, with bit 0x20 set, one of the
     // `piegati_` (and so are a few others, which `puo_cominciare` then refuses).
     constexpr std::size_t BLOCCO = 16;
-    if (quanti_piegati_ <= piegati_.size()) {
+    if (per_coppie_) {
+      // A keyword's first two bytes, with bit 0x20 set, are one of the `coppie_piegate_`.
+      const __m128i piega = _mm_set1_epi8(static_cast<char>(DISTANZA_MAIUSCOLA));
+      // The byte after the block is read too.
+      while (pos + BLOCCO < testo.size()) {
+        const char* blocco = testo.data() + pos;
+        const __m128i primi = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocco)), piega);
+        const __m128i secondi =
+            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocco + 1)), piega);
+        __m128i uguali = _mm_setzero_si128();
+        for (std::size_t i = 0; i < quante_coppie_; ++i) {
+          uguali = _mm_or_si128(uguali, _mm_and_si128(_mm_cmpeq_epi8(primi, primi_in_blocco_[i]),
+                                                      _mm_cmpeq_epi8(secondi, secondi_in_blocco_[i])));
+        }
+        for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(uguali)); candidati != 0;
+             candidati &= candidati - 1) {
+          const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
+          if (puo_cominciare(testo, posto)) return posto;
+        }
+        pos += BLOCCO;
+      }
+    } else if (quanti_piegati_ <= piegati_.size()) {
       while (pos + BLOCCO <= testo.size()) {
         const __m128i blocco =
             _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos)),
@@ -187,7 +233,9 @@ class PrimiDellaParola {
     if (!primi_[primo]) return false;
     if (primo >= ASCII || pos + 1 >= testo.size()) return true;
     const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
-    return secondo >= ASCII || coppie_[ASCII * minuscola(primo) + minuscola(secondo)];
+    // A byte from 0x80 up stands for a keyword's second byte only when that is not ASCII, "s" or "k".
+    if (secondo >= ASCII) return !per_coppie_;
+    return coppie_[ASCII * minuscola(primo) + minuscola(secondo)];
   }
 
  private:
@@ -203,6 +251,17 @@ class PrimiDellaParola {
   // holds, the walk goes byte by byte.
   std::array<unsigned char, 8> piegati_{};
   std::size_t quanti_piegati_ = 0;
+  // When every keyword's first two bytes are ASCII, neither "s" nor "k", and they make few pairs:
+  // the pairs with bit 0x20 set, which the walk looks for two bytes at a time.
+  bool per_coppie_ = true;
+  std::array<std::pair<unsigned char, unsigned char>, 8> coppie_piegate_{};
+  std::size_t quante_coppie_ = 0;
+#if defined(__SSE2__)
+  // The same bytes, each in all sixteen bytes of a block (plain arrays: as a template argument
+  // the vector type would lose its attributes).
+  __m128i primi_in_blocco_[8] = {};
+  __m128i secondi_in_blocco_[8] = {};
+#endif
 };
 
 const pattern::Pattern& luogo_nascita_abbreviato_ancorato() {
@@ -260,8 +319,22 @@ PostiItaliani posti_italiani(std::string_view testo) {
   return posti;
 }
 
+// False when the words of the text leave no English date label possible. Each label opens, after
+// \b, with a word that begins with one of the first words of the labels, or with "d.o.b.", which
+// needs the words "d" and "o" themselves and one that begins with "b". The pattern's own filter
+// reads "d." as any word that begins with "d", which nearly every Italian text holds, and the walk
+// over the places of the labels' first words would then read the whole text.
+bool etichetta_inglese_possibile(const prefiltro::IndiceParole& indice) {
+  constexpr std::array<std::string_view, 7> INIZI = {"date", "admission", "discharge", "expiry",
+                                                     "born", "birth",     "dob"};
+  return std::any_of(INIZI.begin(), INIZI.end(),
+                     [&](std::string_view inizio) { return indice.ha_parola_che_inizia(inizio); }) ||
+         (indice.ha_parola("d") && indice.ha_parola("o") && indice.ha_parola_che_inizia("b"));
+}
+
 std::expected<std::vector<pattern::Match>, pattern::PatternError> date_inglesi(std::string_view testo) {
   static const ancorata::ParoleIniziali APERTURE(APERTURE_DATA_INGLESE, true);
+  if (!etichetta_inglese_possibile(*prefiltro::indice_di(testo))) return std::vector<pattern::Match>{};
   return ancorata::tutte_dove(data_inglese(), data_inglese_ancorata(), testo,
                               [](std::string_view t, std::size_t da) { return APERTURE.prossima(t, da); });
 }

@@ -44,6 +44,9 @@ class IndiceParole {
   // always when the text holds a character that case folding or lower-casing turns into an ASCII
   // letter (U+0130, U+017F, U+212A): words would then not be what a pattern sees.
   bool ha_parola_che_inizia(std::string_view inizio) const;
+  // True when `parola` (lower-case ASCII letters and digits) is itself a word of the text; same
+  // exception.
+  bool ha_parola(std::string_view parola) const;
   // True when the lower-case text holds `infisso` (lower case ASCII) anywhere; same exception.
   bool contiene(std::string_view infisso) const;
   // True when the text holds an ASCII digit or a numeric character; same exception.
@@ -52,6 +55,10 @@ class IndiceParole {
  private:
   IndiceParole() = default;
 
+  // False when a run of three bytes of `infisso` stands in no word; true otherwise, also when
+  // `infisso` is shorter or holds a byte that is not a lower-case letter or a digit.
+  bool terne_nelle_parole(std::string_view infisso) const;
+
   std::string_view testo_;
   std::vector<std::string_view> parole_;  // distinct, sorted, views into `parole_unite_`
   std::string parole_unite_;              // the distinct words, each followed by a space
@@ -59,6 +66,9 @@ class IndiceParole {
   // most questions are answered there, without a search among the words.
   std::array<std::uint64_t, 4> primi_{};
   std::vector<std::uint64_t> coppie_;  // 65536 bits, or none for an index that rules nothing out
+  // The runs of three bytes inside the words, one bit each: most infixes asked for stand in no
+  // word, and one of their runs is then missing.
+  std::vector<std::uint64_t> terne_;
   bool ha_cifre_ = false;
   bool tutto_possibile_ = false;
 };
