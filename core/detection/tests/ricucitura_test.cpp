@@ -418,7 +418,14 @@ TEST(Ricucitura, TrattiDaCercareSuTestiCasuali) {
       case 0: {
         std::string cf = lettere(6) + cifre(2) + "ABCDEHLMPRST"[caso() % 12] + cifre(2) + lettere(1) + cifre(3);
         cf = chiudi(cf, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", codice_fiscale::validate_cf_checksum);
-        if (caso() % 3 == 0) cf = separa(cf, 3 + caso() % 3);
+        if (caso() % 4 == 0) {
+          // Omocodia: digits written as the letters that stand for them; the code is still valid.
+          for (const std::size_t i : {6, 7, 9, 10, 12, 13, 14}) {
+            if (caso() % 2 == 0) cf[i] = "LMNPQRSTUV"[cf[i] - '0'];
+          }
+        } else if (caso() % 3 == 0) {
+          cf = separa(cf, 3 + caso() % 3);
+        }
         if (caso() % 4 == 0) {
           for (char& c : cf) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
         }

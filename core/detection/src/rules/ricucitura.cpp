@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <optional>
 
 #include <fmt/format.h>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "detection/rules/codice_fiscale.h"
 #include "detection/rules/contesto.h"
@@ -33,8 +38,23 @@ constexpr std::array<std::string_view, 4> ETICHETTE_PARTITA_IVA{"iva", "vat", "p
 constexpr std::size_t FINESTRA_ETICHETTA = 50;
 constexpr std::size_t CARATTERI_DEL_CODICE = 16;
 
+// Bytes of the kinds the walks below read, one table each: a walk reads a run of them, and a
+// table answers without the branches of a chain of comparisons.
+using Classe = std::array<bool, 256>;
+
+constexpr Classe classe_di(std::string_view altri, bool alfanumerici) {
+  Classe classe{};
+  for (int b = 0; b < 256; ++b) {
+    classe[b] = alfanumerici && ((b >= '0' && b <= '9') || (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z'));
+  }
+  for (const char c : altri) classe[static_cast<unsigned char>(c)] = true;
+  return classe;
+}
+
+constexpr Classe ALFANUMERICI = classe_di("", true);
+
 bool alfanumerico_ascii(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return ALFANUMERICI[static_cast<unsigned char>(c)];
 }
 
 bool spazio_o_tab(char c) {
@@ -101,6 +121,16 @@ bool maiuscola_o_cifra(char c) {
   return cifra_ascii(c) || (c >= 'A' && c <= 'Z');
 }
 
+#if defined(__SSE2__)
+// The ASCII letters and digits among the sixteen bytes at `byte`, one bit each, lowest first.
+unsigned alfanumerici_del_blocco(const char* byte) {
+  const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte));
+  // With the bit of lower case set, a capital reads as its small letter and no other byte as one.
+  const __m128i lettere = ancorata::tra_byte(_mm_or_si128(blocco, _mm_set1_epi8(0x20)), 'a', 'z');
+  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lettere, ancorata::tra_byte(blocco, '0', '9'))));
+}
+#endif
+
 // The characters other than ASCII ones that caseless matching may read as ASCII letters: the long
 // s, the Kelvin sign, the dotted and the dotless i.
 constexpr std::array<std::string_view, 4> VARIANTI_DI_LETTERE{"\u017f", "\u212a", "\u0130", "\u0131"};
@@ -112,15 +142,36 @@ constexpr std::array<std::string_view, 4> VARIANTI_DI_LETTERE{"\u017f", "\u212a"
 // character that reads as a letter goes on from it; any other character next to the run either
 // ends the word or makes it one no code can be.
 bool codice_senza_separatori_possibile(std::string_view v, std::size_t giuntura) {
+  // The run through the joint, or enough of it to know it is longer than a code.
   std::size_t inizio = giuntura;
-  while (inizio > 0 && giuntura - inizio <= CARATTERI_DEL_CODICE && alfanumerico_ascii(v[inizio - 1]))
-    --inizio;
   std::size_t fine = giuntura;
-  while (fine < v.size() && fine - inizio <= CARATTERI_DEL_CODICE && alfanumerico_ascii(v[fine])) ++fine;
-  if (fine - inizio > CARATTERI_DEL_CODICE) return false;
+#if defined(__SSE2__)
+  constexpr std::size_t BLOCCO = 16;
+  if (giuntura >= BLOCCO + 1 && giuntura + BLOCCO + 1 <= v.size()) {
+    const auto prima = static_cast<std::uint16_t>(alfanumerici_del_blocco(v.data() + giuntura - BLOCCO));
+    const auto dopo = static_cast<std::uint16_t>(alfanumerici_del_blocco(v.data() + giuntura));
+    std::size_t indietro = static_cast<std::size_t>(std::countl_one(prima));
+    if (indietro == BLOCCO && alfanumerico_ascii(v[giuntura - BLOCCO - 1])) ++indietro;
+    std::size_t avanti = static_cast<std::size_t>(std::countr_one(dopo));
+    if (avanti == BLOCCO && alfanumerico_ascii(v[giuntura + BLOCCO])) ++avanti;
+    if (indietro + avanti > CARATTERI_DEL_CODICE) return false;
+    inizio = giuntura - indietro;
+    fine = giuntura + avanti;
+  } else
+#endif
+  {
+    while (inizio > 0 && giuntura - inizio <= CARATTERI_DEL_CODICE && alfanumerico_ascii(v[inizio - 1]))
+      --inizio;
+    while (fine < v.size() && fine - inizio <= CARATTERI_DEL_CODICE && alfanumerico_ascii(v[fine])) ++fine;
+    if (fine - inizio > CARATTERI_DEL_CODICE) return false;
+  }
+  // The variants are not ASCII.
+  const bool non_ascii_accanto = (inizio > 0 && static_cast<unsigned char>(v[inizio - 1]) >= 0x80) ||
+                                 (fine < v.size() && static_cast<unsigned char>(v[fine]) >= 0x80);
   const std::string_view prima = v.substr(0, inizio);
   const std::string_view dopo = v.substr(fine);
-  if (std::any_of(VARIANTI_DI_LETTERE.begin(), VARIANTI_DI_LETTERE.end(),
+  if (non_ascii_accanto &&
+      std::any_of(VARIANTI_DI_LETTERE.begin(), VARIANTI_DI_LETTERE.end(),
                   [&](std::string_view c) { return prima.ends_with(c) || dopo.starts_with(c); })) {
     return true;
   }
@@ -132,8 +183,10 @@ bool codice_senza_separatori_possibile(std::string_view v, std::size_t giuntura)
   return codice_fiscale::come_validato(parola) != 3;
 }
 
+constexpr Classe SEPARATORI_ASCII = classe_di(" \t.-/\r\n", false);
+
 bool separatore_ascii(char c) {
-  return c == ' ' || c == '\t' || c == '.' || c == '-' || c == '/' || c == '\r' || c == '\n';
+  return SEPARATORI_ASCII[static_cast<unsigned char>(c)];
 }
 
 // Up to three separators (the run a tax code or an IBAN may have between two of its characters)
@@ -143,7 +196,7 @@ std::optional<std::size_t> dopo_i_separatori(std::string_view v, std::size_t pos
     std::size_t lunghezza = 0;
     if (separatore_ascii(v[pos])) {
       lunghezza = 1;
-    } else if (v.substr(pos, 2) == "\u00a0") {
+    } else if (v[pos] == '\xC2' && pos + 1 < v.size() && v[pos + 1] == '\xA0') {  // U+00A0
       lunghezza = 2;
     } else {
       break;
@@ -160,7 +213,7 @@ std::optional<std::size_t> prima_dei_separatori(std::string_view v, std::size_t 
     std::size_t lunghezza = 0;
     if (separatore_ascii(v[pos - 1])) {
       lunghezza = 1;
-    } else if (pos >= 2 && v.substr(pos - 2, 2) == "\u00a0") {
+    } else if (v[pos - 1] == '\xA0' && pos >= 2 && v[pos - 2] == '\xC2') {  // U+00A0
       lunghezza = 2;
     } else {
       break;
@@ -280,21 +333,10 @@ constexpr std::size_t CIFRE_DI_CARTA = 13;
 // The context the labels before a candidate are looked for in: fifty characters of up to four bytes.
 constexpr std::size_t MARGINE_ETICHETTA = 4 * FINESTRA_ETICHETTA;
 
-// The first ASCII digit at or after `pos`, or the length of `v`; eight bytes at a time over text
-// without digits.
+// The first ASCII digit at or after `pos`, or the length of `v`, sixteen bytes at a time (0xFF
+// stands in no UTF-8 text).
 std::size_t prossima_cifra(std::string_view v, std::size_t pos) {
-  constexpr std::uint64_t UNI = ~std::uint64_t{0} / 255;
-  while (pos + 8 <= v.size()) {
-    std::uint64_t parola = 0;
-    std::memcpy(&parola, v.data() + pos, 8);
-    const std::uint64_t bassi = parola & UNI * 127;
-    const bool ha_cifra =
-        ((UNI * (127 + '9' + 1) - bassi) & ~parola & (bassi + UNI * (127 - ('0' - 1))) & UNI * 128) != 0;
-    if (ha_cifra) break;
-    pos += 8;
-  }
-  while (pos < v.size() && !cifra_ascii(v[pos])) ++pos;
-  return pos;
+  return ancorata::prossima_cifra_o_da(v, pos, 0xFF);
 }
 
 // The barriers around joints asked for in text order, found by walking the view from the joints;
@@ -401,8 +443,10 @@ class EtichetteVicine {
 };
 
 // Bytes an address without obfuscation is made of: ASCII letters and digits and "._%+-@".
+constexpr Classe DI_INDIRIZZO = classe_di("._%+-@", true);
+
 bool di_indirizzo(char c) {
-  return alfanumerico_ascii(c) || c == '.' || c == '_' || c == '%' || c == '+' || c == '-' || c == '@';
+  return DI_INDIRIZZO[static_cast<unsigned char>(c)];
 }
 
 bool chiocciola(char c) {
