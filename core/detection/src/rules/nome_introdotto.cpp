@@ -55,28 +55,59 @@ const Pattern& compilato() {
   return P;
 }
 
-// A word table for membership tests. Most words looked up are in no table: the length and the
-// first and last bytes of every entry, hashed, turn most of them away before the search.
+char minuscola_ascii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A word table for membership tests, kept as a hash table: a word looked up costs one pass over
+// its bytes and, most of the time, one empty cell (most words looked up are in no table).
 class Insieme {
  public:
-  explicit Insieme(std::span<const std::string_view> voci) : voci_(voci.begin(), voci.end()) {
-    std::sort(voci_.begin(), voci_.end());
-    for (const std::string_view voce : voci_) impronte_.set(impronta(voce));
+  explicit Insieme(std::span<const std::string_view> voci) {
+    std::size_t celle = 16;
+    while (celle < 4 * voci.size()) celle *= 2;
+    celle_.assign(celle, VUOTA);
+    for (const std::string_view voce : voci) {
+      if (contiene(voce)) continue;
+      voci_.push_back(voce);
+      std::size_t cella = cella_di(codice(voce, uguale));
+      while (celle_[cella] != VUOTA) cella = (cella + 1) & (celle_.size() - 1);
+      celle_[cella] = static_cast<std::uint32_t>(voci_.size() - 1);
+    }
   }
-  bool contiene(std::string_view parola) const {
-    return impronte_.test(impronta(parola)) && std::binary_search(voci_.begin(), voci_.end(), parola);
-  }
+  bool contiene(std::string_view parola) const { return cerca(parola, uguale); }
+  // Whether `parola` with its ASCII capitals lower-cased is an entry.
+  bool contiene_minuscola_ascii(std::string_view parola) const { return cerca(parola, minuscola_ascii); }
 
  private:
-  static std::size_t impronta(std::string_view parola) {
-    if (parola.empty()) return 0;
-    const auto primo = static_cast<unsigned char>(parola.front());
-    const auto ultimo = static_cast<unsigned char>(parola.back());
-    return (parola.size() * 4099U + primo * 67U + ultimo) & 0xFFFFU;
+  static constexpr std::uint32_t VUOTA = UINT32_MAX;
+
+  static char uguale(char c) { return c; }
+
+  // FNV-1a over the bytes as `leggi` reads them.
+  template <class Leggi>
+  static std::uint32_t codice(std::string_view parola, Leggi leggi) {
+    std::uint32_t codice = 2166136261U;
+    for (const char c : parola) codice = (codice ^ static_cast<unsigned char>(leggi(c))) * 16777619U;
+    return codice;
+  }
+  std::size_t cella_di(std::uint32_t codice) const { return (codice ^ (codice >> 16)) & (celle_.size() - 1); }
+
+  template <class Leggi>
+  bool cerca(std::string_view parola, Leggi leggi) const {
+    for (std::size_t cella = cella_di(codice(parola, leggi));; cella = (cella + 1) & (celle_.size() - 1)) {
+      const std::uint32_t voce = celle_[cella];
+      if (voce == VUOTA) return false;
+      const std::string_view letta = voci_[voce];
+      if (letta.size() == parola.size() && std::equal(letta.begin(), letta.end(), parola.begin(),
+                                                      [&](char a, char b) { return a == leggi(b); })) {
+        return true;
+      }
+    }
   }
 
   std::vector<std::string_view> voci_;
-  std::bitset<65536> impronte_;
+  std::vector<std::uint32_t> celle_;  // indices into voci_, VUOTA where none
 };
 
 template <const auto& TABELLA>
@@ -426,14 +457,33 @@ class Minuscola {
   std::string_view vista_;
 };
 
+bool tutta_ascii(std::string_view parola) {
+  unsigned char alti = 0;
+  for (const char c : parola) alti |= static_cast<unsigned char>(c);
+  return alti < 0x80;
+}
+
+// Whether the lower case of `parola` is in the table; a word of ASCII bytes, whose lower case is
+// its ASCII one, is looked up without a copy.
+bool in_minuscolo(const Insieme& tabella, std::string_view parola) {
+  if (tutta_ascii(parola)) return tabella.contiene_minuscola_ascii(parola);
+  return tabella.contiene(Minuscola{parola}.vista());
+}
+
 bool particella(std::string_view forma) {
-  return insieme<PARTICELLE>().contiene(Minuscola{forma}.vista());
+  return in_minuscolo(insieme<PARTICELLE>(), forma);
 }
 
 // The letters of `testo`, counted up to `bastano`.
 std::size_t conta_lettere(std::string_view testo, std::size_t bastano) {
   std::size_t lettere = 0;
   for (std::size_t pos = 0; pos < testo.size() && lettere < bastano;) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte < 0x80) {
+      if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) ++lettere;
+      ++pos;
+      continue;
+    }
     std::size_t lunghezza = 0;
     if (unicode::alfabetico(utf8::decodifica(testo, pos, &lunghezza))) ++lettere;
     pos += lunghezza;
@@ -557,13 +607,9 @@ class ParoleDopo {
 
 struct Raccolta {
   Intervallo parola;
-  std::size_t fine_forma;  // end of the stripped form
+  std::size_t fine_forma;    // end of the stripped form
+  bool particella_o_titolo;  // the stripped form a particle, or the word a title
 };
-
-bool particella_o_titolo(std::string_view testo, const Raccolta& r) {
-  return particella(testo.substr(r.parola.inizio, r.fine_forma - r.parola.inizio)) ||
-         e_titolo(pezzo(testo, r.parola));
-}
 
 // A word ending in a full stop, "?" or "!" (before closing quotes or brackets) ends its sentence,
 // and the name with it: the next capitalised word begins another sentence. A title abbreviation
@@ -592,29 +638,33 @@ Esito<std::optional<Intervallo>> nome_da(std::string_view testo, std::size_t ini
       continue;
     }
     if (lettere < LETTERE_MINIME) break;
-    const Raccolta raccolta{*letta, letta->inizio + forma.size()};
+    const std::size_t fine_forma = letta->inizio + forma.size();
     if (i == 0 && e_titolo(parola)) {
-      raccolte.push_back(raccolta);
+      raccolte.push_back({*letta, fine_forma, true});
       continue;
     }
     if (e_arresto(forma)) break;
     if (!raccolte.empty() && particella(forma)) {
-      raccolte.push_back(raccolta);
+      raccolte.push_back({*letta, fine_forma, true});
       if (chiude_la_frase(parola)) break;
       continue;
     }
+    // The pattern opens with a capital letter: a word that opens with any other ASCII byte is
+    // refused without the search.
+    const auto primo = static_cast<unsigned char>(forma.front());
+    if (primo < 0x80 && !(primo >= 'A' && primo <= 'Z')) break;
     const Esito<bool> di_nome = compilato<PAROLA_DI_NOME>().trova(forma);
     if (!di_nome) return std::unexpected(di_nome.error());
     if (!*di_nome) break;
-    raccolte.push_back(raccolta);
+    raccolte.push_back({*letta, fine_forma, particella(forma) || e_titolo(parola)});
     if (parola.ends_with(',') || parola.ends_with(';') || raccolte.size() == PAROLE_RACCOLTE ||
         chiude_la_frase(parola)) {
       break;
     }
   }
-  while (!raccolte.empty() && particella_o_titolo(testo, raccolte.back())) raccolte.pop_back();
+  while (!raccolte.empty() && raccolte.back().particella_o_titolo) raccolte.pop_back();
   const auto vere = static_cast<std::size_t>(std::count_if(
-      raccolte.begin(), raccolte.end(), [&](const Raccolta& r) { return !particella_o_titolo(testo, r); }));
+      raccolte.begin(), raccolte.end(), [](const Raccolta& r) { return !r.particella_o_titolo; }));
   if (raccolte.empty() || vere < minimo) return std::nullopt;
   return Intervallo{raccolte.front().parola.inizio, raccolte.back().fine_forma};
 }
@@ -1103,13 +1153,19 @@ std::optional<std::string_view> introduzione_che_finisce_a(std::string_view minu
 
 bool e_arresto(std::string_view parola) {
   const std::string_view resto = senza_in_coda(parola, CODA_DELL_ARRESTO);
-  return !resto.empty() && insieme<PAROLE_DI_ARRESTO>().contiene(Minuscola{resto}.vista());
+  return !resto.empty() && in_minuscolo(insieme<PAROLE_DI_ARRESTO>(), resto);
 }
 
 bool e_titolo(std::string_view parola) {
+  // Every title holds a full stop, and lower-casing makes one of no other character: a word
+  // without one is no title.
+  static const bool CON_PUNTO =
+      std::all_of(std::begin(TITOLI), std::end(TITOLI),
+                  [](std::string_view titolo) { return titolo.find('.') != std::string_view::npos; });
+  if (CON_PUNTO && parola.find('.') == std::string_view::npos) return false;
   const Insieme& titoli = insieme<TITOLI>();
-  return titoli.contiene(Minuscola{senza_in_coda(parola, CODA_DELLA_FORMA)}.vista()) ||
-         titoli.contiene(Minuscola{senza_in_coda(parola, CODA_DEL_TITOLO)}.vista());
+  return in_minuscolo(titoli, senza_in_coda(parola, CODA_DELLA_FORMA)) ||
+         in_minuscolo(titoli, senza_in_coda(parola, CODA_DEL_TITOLO));
 }
 
 std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga) {
@@ -1119,7 +1175,7 @@ std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga)
   for (std::size_t pos = dopo_gli_spazi(resto, 0); pos < resto.size();) {
     const std::size_t fine = fine_della_parola(resto, pos);
     const std::string_view parola = senza_in_coda(resto.substr(pos, fine - pos), CODA_DELLA_FIRMA);
-    if (insieme<PAROLE_DI_UFFICIO>().contiene(Minuscola{parola}.vista()) || e_arresto(parola)) return false;
+    if (in_minuscolo(insieme<PAROLE_DI_UFFICIO>(), parola) || e_arresto(parola)) return false;
     pos = dopo_gli_spazi(resto, fine);
   }
   return true;
