@@ -142,6 +142,25 @@ TEST(NomeIntrodotto, NomeNelTitolo) {
   });
 }
 
+// A closing formula stands alone on its line, after blanks, in any case (the long s is an "s"),
+// across a line break or a space outside ASCII; its first word glued to more of a word is none.
+TEST(NomeIntrodotto, ChiusureInOgniForma) {
+  verifica({
+      {"Cordialit\u00E0,\nAnna Neri\nfine", {{"nome_firma_0", 13, 22}}},
+      {"CORDIALIT\u00C0\nAnna Neri\nfine", {{"nome_firma_0", 12, 21}}},
+      {"cordialita\n\nAnna Neri\nfine", {{"nome_firma_0", 12, 21}}},
+      {"  \tDistinti \u017Faluti\nAnna Neri\nfine", {{"nome_firma_0", 20, 29}}},
+      {"Cordiali\nsaluti\nAnna Neri\nfine", {{"nome_firma_0", 16, 25}}},
+      {"Grazie\u00A0mille\nAnna Neri\nfine", {{"nome_firma_0", 14, 23}}},
+      {"Un saluto\r\nAnna Neri\r\nfine", {{"nome_firma_0", 11, 20}}},
+      {"testo\nA presto!\nAnna Neri\nfine", {{"nome_firma_0", 16, 25}}},
+      {"Thank you.\nAnna Neri\nfine", {{"nome_firma_0", 11, 20}}},
+      {"Unsaluto\nAnna Neri\nfine", {}},
+      {"Cordialmente_\nAnna Neri\nfine", {}},
+      {"x\nsaluti", {}},
+  });
+}
+
 TEST(NomeIntrodotto, ChatEdElenchi) {
   verifica({
       {"[12/03/2024, 10:15] Marco: ciao", {{"nome_riga_0", 20, 25}}},
@@ -157,6 +176,11 @@ TEST(NomeIntrodotto, ChatEdElenchi) {
       // Other items and one blank line between the heading and the item are passed over.
       {"Partecipanti\n\n1. Luca Bianchi\n2) Anna Neri", {{"nome_riga_0", 17, 29}, {"nome_riga_1", 33, 42}}},
       {"Partecipanti\n\n- Luca Bianchi\n\n- Anna Neri", {{"nome_riga_0", 16, 28}}},
+      // One speaker a line, at its start (after blanks), with a blank after the colon.
+      {"Anna Neri: ciao Marco: x\nAnna Neri: ok", {{"nome_riga_0", 0, 9}, {"nome_riga_1", 25, 34}}},
+      {" \tAnna Neri: ciao\nAnna Neri: ok", {{"nome_riga_0", 2, 11}, {"nome_riga_1", 18, 27}}},
+      {"Anna Neri:ciao\nAnna Neri: ok", {}},
+      {"[12/03/2024, 10:15] Giulia: avvio", {{"nome_riga_0", 20, 26}}},
   });
 }
 
@@ -241,10 +265,12 @@ TEST(NomeIntrodotto, ParoleDiArrestoTitoliEFirme) {
     bool nome;
   };
   const CasoFirma casi[] = {
-      {"  Anna Neri.,  ", true},   {"Dott. Anna Neri", true}, {"Anna de Neri", true},
-      {"Anna Maria Neri", true},   {"Anna", false},           {"Anna Maria Luisa Neri", false},
-      {"Ufficio Acquisti", false}, {"Anna Via", false},       {"anna neri", false},
-      {"Anna Neri Srl", false},    {"D'Amico Neri", false},   {"Anna D’amico", true},
+      {"  Anna Neri.,  ", true},      {"Dott. Anna Neri", true}, {"Anna de Neri", true},
+      {"Anna Maria Neri", true},      {"Anna", false},           {"Anna Maria Luisa Neri", false},
+      {"Ufficio Acquisti", false},    {"Anna Via", false},       {"anna neri", false},
+      {"Anna Neri Srl", false},       {"D'Amico Neri", false},   {"Anna D’amico", true},
+      {"Anna\tNeri", true},           {"Anna\u00A0Neri", false}, {"AnnaNeri", false},
+      {"Dott.\u00A0Anna Neri", true},
   };
   for (const CasoFirma& caso : casi) {
     const auto nome = sembra_un_nome_in_firma(caso.riga);

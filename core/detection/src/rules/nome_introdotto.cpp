@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <cstring>
@@ -214,6 +215,84 @@ const std::bitset<65536>& code_delle_introduzioni() {
     }
     return code;
   }();
+  return CODE;
+}
+
+// Eight bytes of a text, the first in the lowest byte, with their ASCII capitals in lower case
+// and every other byte as it is.
+std::uint64_t otto_in_minuscolo_ascii(std::string_view testo, std::size_t da) {
+  constexpr std::uint64_t OGNI_BYTE = 0x0101010101010101ULL;
+  constexpr std::uint64_t ALTI = 0x80 * OGNI_BYTE;
+  std::uint64_t otto = 0;
+  std::memcpy(&otto, testo.data() + da, sizeof otto);
+  if constexpr (std::endian::native == std::endian::big) otto = __builtin_bswap64(otto);
+  // Below 0x80 the sums carry into no other byte: the high bit tells "at least 'A'" and "past 'Z'".
+  const std::uint64_t sette_bit = otto & ~ALTI;
+  const std::uint64_t da_a = sette_bit + (0x80 - 'A') * OGNI_BYTE;
+  const std::uint64_t oltre_z = sette_bit + (0x80 - 'Z' - 1) * OGNI_BYTE;
+  const std::uint64_t maiuscole = da_a & ~oltre_z & ~otto & ALTI;
+  return otto | (maiuscole >> 2);
+}
+
+// The last bytes of the introducers, up to eight of them: an introducer ends at a position of the
+// lower-cased text only where the bytes before it are its last ones. The eight bytes before a
+// trigger, where they lie in no piece kept aside, are read at once and compared, hashed, with
+// these tails: most of the positions that end in the last three bytes of an introducer (common
+// words end in "ente", "ato", "ome") end in no introducer's longer tail, and are passed over
+// without walking the tree.
+class CodeLunghe {
+ public:
+  explicit CodeLunghe(std::span<const std::string_view> voci) {
+    for (const std::string_view voce : voci) {
+      // The eight bytes read are compared in their ASCII lower case; a byte of an entry that is
+      // not ASCII could be missed.
+      if (!std::all_of(voce.begin(), voce.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; }) ||
+          voce.size() < CODA_DI_INTRODUZIONE) {
+        utilizzabili_ = false;
+        return;
+      }
+      const std::size_t lunghezza = std::min(voce.size(), sizeof(std::uint64_t));
+      std::uint64_t coda = 0;
+      for (std::size_t i = 0; i < lunghezza; ++i) {
+        coda |= std::uint64_t{static_cast<unsigned char>(voce[voce.size() - lunghezza + i])} << (8 * i);
+      }
+      celle_.set(cella(lunghezza, coda));
+      celle_.set(cella(0, coda >> (8 * (lunghezza - CODA_DI_INTRODUZIONE))));
+      lunghezze_[lunghezza] = true;
+    }
+  }
+
+  // Whether the tails can be used: every introducer is ASCII.
+  bool utilizzabili() const { return utilizzabili_; }
+
+  // False when no introducer can end after `otto`, the eight bytes before a position as
+  // `otto_in_minuscolo_ascii` gives them.
+  bool forse(std::uint64_t otto) const {
+    constexpr std::size_t BIT = 8 * sizeof otto;
+    if (!celle_.test(cella(0, otto >> (BIT - 8 * CODA_DI_INTRODUZIONE)))) return false;
+    for (std::size_t lunghezza = CODA_DI_INTRODUZIONE; lunghezza < lunghezze_.size(); ++lunghezza) {
+      if (!lunghezze_[lunghezza]) continue;
+      const std::uint64_t coda = lunghezza == sizeof otto ? otto : otto >> (BIT - 8 * lunghezza);
+      if (celle_.test(cella(lunghezza, coda))) return true;
+    }
+    return false;
+  }
+
+ private:
+  // Length 0 stands for the last three bytes of every entry, whatever its length.
+  static std::size_t cella(std::size_t lunghezza, std::uint64_t coda) {
+    return static_cast<std::size_t>(((coda ^ (std::uint64_t{lunghezza} << 59)) * 0x9E3779B97F4A7C15ULL) >>
+                                    48);
+  }
+
+  std::bitset<65536> celle_;
+  std::array<bool, sizeof(std::uint64_t) + 1> lunghezze_{};
+  bool utilizzabili_ = true;
+};
+
+const CodeLunghe& code_lunghe() {
+  static const CodeLunghe CODE{introduzioni()};
   return CODE;
 }
 
@@ -704,6 +783,7 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
     return innesco;
   }();
   const std::bitset<65536>& code = code_delle_introduzioni();
+  const CodeLunghe& lunghe = code_lunghe();
   // The bytes the tree of the introducers and the boundary test read, [pos - FINESTRA, pos]: the
   // longest introducer and the byte before it.
   static const std::size_t FINESTRA = [] {
@@ -721,7 +801,13 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
     const std::size_t da = pos - CODA_DI_INTRODUZIONE;
     while (pezzo < minuscolo.pezzi() && minuscolo.pezzo(pezzo).fine <= da) ++pezzo;
     const bool coda_libera = pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio >= pos;
-    if (!code.test(coda_libera ? chiave_di_coda(fuori, pos) : chiave_di_coda(minuscolo, pos))) return {};
+    // The pieces before `pezzo` end by `da`; the last of them, by the eight bytes before `pos`.
+    if (coda_libera && pos >= sizeof(std::uint64_t) && lunghe.utilizzabili() &&
+        (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + sizeof(std::uint64_t) <= pos)) {
+      if (!lunghe.forse(otto_in_minuscolo_ascii(testo, pos - sizeof(std::uint64_t)))) return {};
+    } else if (!code.test(coda_libera ? chiave_di_coda(fuori, pos) : chiave_di_coda(minuscolo, pos))) {
+      return {};
+    }
     // The pieces before `pezzo` end by `da`.
     const bool libera = (pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio > pos) &&
                         (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + FINESTRA <= pos);
@@ -795,6 +881,25 @@ Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string
                                                    : utf8::avanza(testo, (*trovata)->end());
       trovate.push_back(std::move(**trovata));
     }
+    in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
+  }
+  return trovate;
+}
+
+// `nelle_righe_con(p, testo, segno)` for a pattern that opens with a multi-line "^": on the lines
+// searched up to their end, "^" holds only at the start of the line, so a line holds at most one
+// match, found by one attempt there of `ancorato` (the same source under `ancora`).
+Esito<std::vector<pattern::Match>> all_inizio_delle_righe_con(const Pattern& p, const Pattern& ancorato,
+                                                              std::string_view testo, char segno) {
+  std::vector<pattern::Match> trovate;
+  if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) return trovate;
+  for (std::size_t in_riga = testo.find(segno); in_riga != std::string_view::npos;) {
+    const std::size_t a_capo_prima = testo.rfind('\n', in_riga);
+    const std::size_t inizio = a_capo_prima == std::string_view::npos ? 0 : a_capo_prima + 1;
+    const std::size_t fine = std::min(testo.find('\n', in_riga), testo.size());
+    auto trovata = ancorato.cerca(testo.substr(0, fine), inizio);
+    if (!trovata) return std::unexpected(std::move(trovata.error()));
+    if (*trovata) trovate.push_back(std::move(**trovata));
     in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
   }
   return trovate;
@@ -932,10 +1037,55 @@ Esito<void> candida_firma(std::string_view testo, Intervallo span, bool controll
   return {};
 }
 
+// The first words of the closing formulas, as they stand after the blanks that open the line of
+// every match of CHIUSURA; of two that begin alike, the longer first.
+constexpr std::array<std::string_view, 19> INIZI_DELLA_CHIUSURA{"cordialita",   "cordialit\xC3\xA0",
+                                                                "cordialmente", "cordiali",
+                                                                "distinti",     "saluti",
+                                                                "un",           "a",
+                                                                "grazie",       "in",
+                                                                "best",         "kind",
+                                                                "warm",         "regards",
+                                                                "sincerely",    "yours",
+                                                                "many",         "thank",
+                                                                "cheers"};
+
+// `prefiltro::tutte_filtrate(compilato<CHIUSURA>(), testo)`. Every match begins at the start of a
+// line, and after the blanks there with the first word of a formula, which white space or the
+// end of the formula follows: the pattern is tried only at the starts of the lines where such a
+// word, and no ASCII letter, digit or "_" after it, follows the blanks.
+Esito<std::vector<pattern::Match>> chiusure_del_testo(std::string_view testo) {
+  static const ancorata::ParoleIniziali INIZI{INIZI_DELLA_CHIUSURA, false};
+  static const Pattern ANCORATO = ancorata::ancora(CHIUSURA);
+  const auto prossimo = [](std::string_view testo, std::size_t da) {
+    // The first line start at or after `da`.
+    std::size_t inizio = da;
+    if (inizio > 0 && testo[inizio - 1] != '\n') {
+      const std::size_t a_capo = testo.find('\n', inizio);
+      if (a_capo == std::string_view::npos) return std::string_view::npos;
+      inizio = a_capo + 1;
+    }
+    while (inizio < testo.size()) {
+      std::size_t parola = inizio;
+      while (parola < testo.size() && (testo[parola] == ' ' || testo[parola] == '\t')) ++parola;
+      const std::size_t fine = INIZI.fine_della_parola(testo, parola);
+      if (fine != std::string_view::npos &&
+          (fine == testo.size() || !ancorata::byte_di_parola(static_cast<unsigned char>(testo[fine])))) {
+        return inizio;
+      }
+      const std::size_t a_capo = testo.find('\n', parola);
+      if (a_capo == std::string_view::npos) break;
+      inizio = a_capo + 1;
+    }
+    return std::string_view::npos;
+  };
+  return ancorata::tutte_dove(compilato<CHIUSURA>(), ANCORATO, testo, prossimo);
+}
+
 Esito<void> firme(std::string_view testo, Risultato& risultato) {
   std::vector<Intervallo> candidati;
 
-  auto chiusure = prefiltro::tutte_filtrate(compilato<CHIUSURA>(), testo);
+  auto chiusure = chiusure_del_testo(testo);
   if (!chiusure) return std::unexpected(chiusure.error());
   for (const pattern::Match& m : *chiusure) {
     const std::size_t lf = testo.find('\n', m.end());
@@ -989,7 +1139,8 @@ struct Parlante {
 };
 
 Esito<void> parlanti(std::string_view testo, std::vector<Intervallo>& di_riga) {
-  auto righe = nelle_righe_con(compilato<RIGA_DI_CHAT>(), testo, ':');
+  static const Pattern ANCORATA = ancorata::ancora(RIGA_DI_CHAT);
+  auto righe = all_inizio_delle_righe_con(compilato<RIGA_DI_CHAT>(), ANCORATA, testo, ':');
   if (!righe) return std::unexpected(righe.error());
   std::vector<Parlante> candidati;
   for (const pattern::Match& m : *righe) {
@@ -1006,14 +1157,18 @@ Esito<void> parlanti(std::string_view testo, std::vector<Intervallo>& di_riga) {
                rientro && rientro->fine > rientro->inizio) {
       tipo = TipoDiRiga::Rientro;
     }
-    // A lone word heads a line as a speaker only when it is no system word.
+    // A lone word heads a line as a speaker only when it is no system word; only after a date
+    // does it matter. (The name is at most sixty characters: a search that is left out could not
+    // have reached the match limit.)
     bool rifiutato = true;
-    const Esito<bool> una_parola = compilato<UNA_PAROLA_DI_NOME>().trova(nome);
-    if (!una_parola) return std::unexpected(una_parola.error());
-    if (*una_parola) {
-      const std::string minuscolo = unicode::minuscolo(nome);
-      rifiutato = insieme<NON_NOMI_DI_CHAT>().contiene(minuscolo) ||
-                  insieme<PAROLE_DI_UFFICIO>().contiene(minuscolo) || e_arresto(nome);
+    if (tipo == TipoDiRiga::Data) {
+      const Esito<bool> una_parola = compilato<UNA_PAROLA_DI_NOME>().trova(nome);
+      if (!una_parola) return std::unexpected(una_parola.error());
+      if (*una_parola) {
+        const std::string minuscolo = unicode::minuscolo(nome);
+        rifiutato = insieme<NON_NOMI_DI_CHAT>().contiene(minuscolo) ||
+                    insieme<PAROLE_DI_UFFICIO>().contiene(minuscolo) || e_arresto(nome);
+      }
     }
     const Esito<bool> in_firma = sembra_un_nome_in_firma(nome);
     if (!in_firma) return std::unexpected(in_firma.error());
@@ -1170,6 +1325,10 @@ bool e_titolo(std::string_view parola) {
 
 std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga) {
   const std::string_view resto = senza_in_coda(unicode::senza_spazi_ai_bordi(riga), CODA_DELLA_FIRMA);
+  // The pattern parts the words by blanks or tabs: a line without one is no name. (Only a short
+  // line is refused so: its search could not have reached the match limit.)
+  constexpr std::size_t RIGA_CORTA = 1024;
+  if (resto.size() <= RIGA_CORTA && resto.find_first_of(" \t") == std::string_view::npos) return false;
   const Esito<bool> intera = compilato<RIGA_NOME>().trova(resto);
   if (!intera || !*intera) return intera;
   for (std::size_t pos = dopo_gli_spazi(resto, 0); pos < resto.size();) {
