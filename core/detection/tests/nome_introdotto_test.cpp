@@ -139,6 +139,15 @@ TEST(NomeIntrodotto, NomeNelTitolo) {
       {"xreport - Anna Neri\nfine", {}},
       {"informazioni - Anna Neri\nfine", {}},
       {"Dossier\u2012 Anna Neri\nfine", {}},
+      // Before a line break only "curriculum", "resume", "résumé" and "cv" stand as titles.
+      {"CV\nAnna Neri\nfine", {{"nome_firma_0", 3, 12}}},
+      {"cV\t\nAnna Neri\nfine", {{"nome_firma_0", 4, 13}}},
+      {"RESUME\nAnna Neri\nfine", {{"nome_firma_0", 7, 16}}},
+      {"r\u00E9sum\u00E9 \r\nAnna Neri\nfine", {{"nome_firma_0", 11, 20}}},
+      {"R\u00C9sum\u00C9\nAnna Neri\nfine", {{"nome_firma_0", 9, 18}}},
+      {"Curriculum\tVitae\r\nAnna Neri\nfine", {{"nome_firma_0", 18, 27}}},
+      {"Verbale\nAnna Neri\nfine", {}},
+      {"curriculum vit\nAnna Neri\nfine", {}},
   });
 }
 

@@ -776,49 +776,16 @@ Esito<std::optional<Intervallo>> introdotto_a(std::string_view testo, const Minu
   return nome_da(testo, dopo, parole_minime(*introduzione));
 }
 
-Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minuscolo, Risultato& risultato) {
+// Calls `prova(pos)` at every trigger character of `testo`, in order, until it fails. Every
+// character is looked at from its first byte: a text is valid UTF-8, so these are the ASCII bytes
+// and the bytes from 0xC0 up.
+template <class Prova>
+Esito<void> per_ogni_innesco(std::string_view testo, Prova&& prova) {
   static const std::array<bool, 0x80> INNESCO_ASCII = [] {
     std::array<bool, 0x80> innesco{};
     for (char32_t c = 0; c < innesco.size(); ++c) innesco[c] = carattere_di_innesco(c);
     return innesco;
   }();
-  const std::bitset<65536>& code = code_delle_introduzioni();
-  const CodeLunghe& lunghe = code_lunghe();
-  // The bytes the tree of the introducers and the boundary test read, [pos - FINESTRA, pos]: the
-  // longest introducer and the byte before it.
-  static const std::size_t FINESTRA = [] {
-    std::size_t lunghezza = 0;
-    for (const std::string_view voce : introduzioni()) lunghezza = std::max(lunghezza, voce.size());
-    return lunghezza + 1;
-  }();
-  // The lower-case bytes before a trigger are read straight from the text when they lie in no
-  // piece kept aside, which is almost everywhere; `pezzo` is the first piece that ends after the
-  // three bytes of the tail.
-  const FuoriDaiPezzi fuori{minuscolo};
-  std::size_t pezzo = 0;
-  const auto prova = [&](std::size_t pos) -> Esito<void> {
-    if (pos < CODA_DI_INTRODUZIONE) return {};
-    const std::size_t da = pos - CODA_DI_INTRODUZIONE;
-    while (pezzo < minuscolo.pezzi() && minuscolo.pezzo(pezzo).fine <= da) ++pezzo;
-    const bool coda_libera = pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio >= pos;
-    // The pieces before `pezzo` end by `da`; the last of them, by the eight bytes before `pos`.
-    if (coda_libera && pos >= sizeof(std::uint64_t) && lunghe.utilizzabili() &&
-        (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + sizeof(std::uint64_t) <= pos)) {
-      if (!lunghe.forse(otto_in_minuscolo_ascii(testo, pos - sizeof(std::uint64_t)))) return {};
-    } else if (!code.test(coda_libera ? chiave_di_coda(fuori, pos) : chiave_di_coda(minuscolo, pos))) {
-      return {};
-    }
-    // The pieces before `pezzo` end by `da`.
-    const bool libera = (pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio > pos) &&
-                        (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + FINESTRA <= pos);
-    const Esito<std::optional<Intervallo>> nome =
-        libera ? introdotto_a(testo, fuori, pos) : introdotto_a(testo, minuscolo, pos);
-    if (!nome) return std::unexpected(nome.error());
-    if (*nome) risultato.aggiungi_se_libero(**nome, "nome_intro", ConfidenceLevel::High);
-    return {};
-  };
-  // Every character is looked at from its first byte: a text is valid UTF-8, so these are the
-  // ASCII bytes and the bytes from 0xC0 up.
   const auto guarda = [&](std::size_t pos, std::size_t* lunghezza) -> Esito<void> {
     const auto byte = static_cast<unsigned char>(testo[pos]);
     const bool innesco =
@@ -828,8 +795,8 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
   };
   std::size_t pos = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: the ASCII triggers (blanks from 0x09 to 0x0D, ' ', '-', ':') and the
-  // first bytes of characters that are not ASCII.
+  // Sixteen bytes at a time: the ASCII triggers (blanks from 0x09 to 0x0D, ' ', '-', ':'), tried
+  // at once, and the first bytes of characters that are not ASCII, read first.
   constexpr std::size_t BLOCCO = 16;
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
     const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
@@ -837,15 +804,15 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
     const __m128i segni = _mm_or_si128(
         _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('-'))),
         _mm_cmpeq_epi8(blocco, _mm_set1_epi8(':')));
-    // 0xC0 and up: the signed byte is at least -0x40.
-    const __m128i primi = _mm_cmpgt_epi8(blocco, _mm_set1_epi8(static_cast<char>(0xBF)));
-    const __m128i non_ascii = _mm_cmplt_epi8(blocco, _mm_setzero_si128());
-    const __m128i candidati_v = _mm_or_si128(_mm_or_si128(controllo, segni), _mm_and_si128(primi, non_ascii));
-    auto candidati = static_cast<unsigned>(_mm_movemask_epi8(candidati_v));
-    while (candidati != 0) {
-      const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
-      if (Esito<void> esito = guarda(posto, nullptr); !esito) return esito;
-      candidati &= candidati - 1;
+    // 0xC0 and up: negative as signed bytes, and at least -0x40.
+    const __m128i primi = _mm_and_si128(_mm_cmpgt_epi8(blocco, _mm_set1_epi8(static_cast<char>(0xBF))),
+                                        _mm_cmplt_epi8(blocco, _mm_setzero_si128()));
+    const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controllo, segni)));
+    const auto alti = static_cast<unsigned>(_mm_movemask_epi8(primi));
+    for (unsigned candidati = ascii | alti; candidati != 0; candidati &= candidati - 1) {
+      const auto bit = static_cast<std::size_t>(__builtin_ctz(candidati));
+      Esito<void> esito = (ascii >> bit) & 1U ? prova(pos + bit) : guarda(pos + bit, nullptr);
+      if (!esito) return esito;
     }
   }
   // The scalar walk goes on from a character's first byte.
@@ -857,6 +824,56 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
     pos += lunghezza;
   }
   return {};
+}
+
+Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minuscolo, Risultato& risultato) {
+  const std::bitset<65536>& code = code_delle_introduzioni();
+  const CodeLunghe& lunghe = code_lunghe();
+  // The bytes the tree of the introducers and the boundary test read, [pos - FINESTRA, pos]: the
+  // longest introducer and the byte before it.
+  static const std::size_t FINESTRA = [] {
+    std::size_t lunghezza = 0;
+    for (const std::string_view voce : introduzioni()) lunghezza = std::max(lunghezza, voce.size());
+    return lunghezza + 1;
+  }();
+  // The lower-case bytes before a trigger are read straight from the text when they lie in no
+  // piece kept aside, which is almost everywhere.
+  const FuoriDaiPezzi fuori{minuscolo};
+  const auto cerca_a = [&](const auto& letto, std::size_t pos) -> Esito<void> {
+    const Esito<std::optional<Intervallo>> nome = introdotto_a(testo, letto, pos);
+    if (!nome) return std::unexpected(nome.error());
+    if (*nome) risultato.aggiungi_se_libero(**nome, "nome_intro", ConfidenceLevel::High);
+    return {};
+  };
+  if (minuscolo.pezzi() == 0 && lunghe.utilizzabili()) {
+    // No piece at all: every position reads the text.
+    return per_ogni_innesco(testo, [&](std::size_t pos) -> Esito<void> {
+      if (pos >= sizeof(std::uint64_t)) {
+        if (!lunghe.forse(otto_in_minuscolo_ascii(testo, pos - sizeof(std::uint64_t)))) return {};
+      } else if (pos < CODA_DI_INTRODUZIONE || !code.test(chiave_di_coda(fuori, pos))) {
+        return {};
+      }
+      return cerca_a(fuori, pos);
+    });
+  }
+  // `pezzo` is the first piece that ends after the three bytes of the tail.
+  std::size_t pezzo = 0;
+  return per_ogni_innesco(testo, [&](std::size_t pos) -> Esito<void> {
+    if (pos < CODA_DI_INTRODUZIONE) return {};
+    const std::size_t da = pos - CODA_DI_INTRODUZIONE;
+    while (pezzo < minuscolo.pezzi() && minuscolo.pezzo(pezzo).fine <= da) ++pezzo;
+    const bool coda_libera = pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio >= pos;
+    // The pieces before `pezzo` end by `da`; the last of them, maybe by the eight bytes before `pos`.
+    if (coda_libera && pos >= sizeof(std::uint64_t) && lunghe.utilizzabili() &&
+        (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + sizeof(std::uint64_t) <= pos)) {
+      if (!lunghe.forse(otto_in_minuscolo_ascii(testo, pos - sizeof(std::uint64_t)))) return {};
+    } else if (!code.test(coda_libera ? chiave_di_coda(fuori, pos) : chiave_di_coda(minuscolo, pos))) {
+      return {};
+    }
+    const bool libera = (pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio > pos) &&
+                        (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + FINESTRA <= pos);
+    return libera ? cerca_a(fuori, pos) : cerca_a(minuscolo, pos);
+  });
 }
 
 // `prefiltro::tutte_filtrate(p, testo)` for a pattern whose matches hold `segno` and no line feed:
@@ -886,20 +903,25 @@ Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string
   return trovate;
 }
 
-// `nelle_righe_con(p, testo, segno)` for a pattern that opens with a multi-line "^": on the lines
-// searched up to their end, "^" holds only at the start of the line, so a line holds at most one
-// match, found by one attempt there of `ancorato` (the same source under `ancora`).
+// `nelle_righe_con(p, testo, segno, possibile)` for a pattern that opens with a multi-line "^": on
+// the lines searched up to their end, "^" holds only at the start of the line, so a line holds at
+// most one match, found by one attempt there of `ancorato` (the same source under `ancora`).
+// `possibile` is given the line and the place in it of its first `segno`.
 Esito<std::vector<pattern::Match>> all_inizio_delle_righe_con(const Pattern& p, const Pattern& ancorato,
-                                                              std::string_view testo, char segno) {
+                                                              std::string_view testo, char segno,
+                                                              bool (*possibile)(std::string_view riga,
+                                                                                std::size_t segno_in_riga)) {
   std::vector<pattern::Match> trovate;
   if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) return trovate;
   for (std::size_t in_riga = testo.find(segno); in_riga != std::string_view::npos;) {
     const std::size_t a_capo_prima = testo.rfind('\n', in_riga);
     const std::size_t inizio = a_capo_prima == std::string_view::npos ? 0 : a_capo_prima + 1;
     const std::size_t fine = std::min(testo.find('\n', in_riga), testo.size());
-    auto trovata = ancorato.cerca(testo.substr(0, fine), inizio);
-    if (!trovata) return std::unexpected(std::move(trovata.error()));
-    if (*trovata) trovate.push_back(std::move(**trovata));
+    if (possibile(testo.substr(inizio, fine - inizio), in_riga - inizio)) {
+      auto trovata = ancorato.cerca(testo.substr(0, fine), inizio);
+      if (!trovata) return std::unexpected(std::move(trovata.error()));
+      if (*trovata) trovate.push_back(std::move(**trovata));
+    }
     in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
   }
   return trovate;
@@ -935,17 +957,36 @@ const segreti::CercaDaInizi& nome_nel_titolo() {
 }
 
 // Where a title word may end: before blanks and tabs that lead to a dash or a line break, or
-// before the white space that "curriculum" has ahead of "vitae"; npos when `pos` starts neither.
-// An en or em dash is read from its first byte.
+// before the white space that "curriculum" has ahead of "vitae"; npos when `pos` starts neither,
+// or when no title word that a line break may follow can end there. An en or em dash is read
+// from its first byte.
 std::size_t fine_di_titolo_prima_di(std::string_view testo, std::size_t pos) {
+  // Before a line break the pattern takes only these words ("curriculum" before "vitae" is found
+  // from the "v"): their last bytes, in either case, are the only ones a title ends with there.
+  static constexpr std::array<bool, 256> FINI_PRIMA_DI_A_CAPO = [] {
+    std::array<bool, 256> fini{};
+    for (const std::string_view parola : {"curriculum", "vitae", "resume", "r\xC3\xA9sum\xC3\xA9", "cv"}) {
+      const auto ultimo = static_cast<unsigned char>(parola.back());
+      fini[ultimo] = true;
+      // An ASCII letter, or the second byte of a Latin-1 one, in capitals.
+      if (ultimo >= 'a' && ultimo <= 'z') fini[ultimo - 'a' + 'A'] = true;
+      if (ultimo >= 0xA0 && ultimo <= 0xBE) fini[ultimo - 0x20] = true;
+    }
+    return fini;
+  }();
   const char c = testo[pos];
   const bool trattino = c == '-' || (c == '\xE2' && pos + 2 < testo.size() && testo[pos + 1] == '\x80' &&
                                      (testo[pos + 2] == '\x93' || testo[pos + 2] == '\x94'));
   if (trattino || c == '\n' || c == '\r') {
     while (pos > 0 && (testo[pos - 1] == ' ' || testo[pos - 1] == '\t')) --pos;
+    if (!trattino && (pos == 0 || !FINI_PRIMA_DI_A_CAPO[static_cast<unsigned char>(testo[pos - 1])])) {
+      return std::string_view::npos;
+    }
     return pos;
   }
-  if ((c == 'v' || c == 'V') && contesto::uguali_senza_maiuscole_ascii(testo.substr(pos, 5), "vitae")) {
+  if ((c == 'v' || c == 'V') && pos + 2 < testo.size() && (testo[pos + 1] | 0x20) == 'i' &&
+      (testo[pos + 2] | 0x20) == 't' &&
+      contesto::uguali_senza_maiuscole_ascii(testo.substr(pos, 5), "vitae")) {
     // Any white space (every byte of one that is not ASCII is passed over).
     while (pos > 0 && (blank_ascii(testo[pos - 1]) || testo[pos - 1] == '\v' || testo[pos - 1] == '\f' ||
                        static_cast<unsigned char>(testo[pos - 1]) >= 0x80)) {
@@ -1050,14 +1091,14 @@ constexpr std::array<std::string_view, 19> INIZI_DELLA_CHIUSURA{"cordialita",   
                                                                 "many",         "thank",
                                                                 "cheers"};
 
-// `prefiltro::tutte_filtrate(compilato<CHIUSURA>(), testo)`. Every match begins at the start of a
-// line, and after the blanks there with the first word of a formula, which white space or the
-// end of the formula follows: the pattern is tried only at the starts of the lines where such a
-// word, and no ASCII letter, digit or "_" after it, follows the blanks.
-Esito<std::vector<pattern::Match>> chiusure_del_testo(std::string_view testo) {
-  static const ancorata::ParoleIniziali INIZI{INIZI_DELLA_CHIUSURA, false};
-  static const Pattern ANCORATO = ancorata::ancora(CHIUSURA);
-  const auto prossimo = [](std::string_view testo, std::size_t da) {
+// `prefiltro::tutte_filtrate(libero, testo)` for a pattern whose matches all begin at the start of
+// a line, a multi-line "^" and blanks: `ancorato` (the same source under `ancora`) is tried only
+// at the starts of the lines where `puo_seguire(testo, pos)` lets a match go on at `pos`, past
+// the blanks.
+template <class PuoSeguire>
+Esito<std::vector<pattern::Match>> dagli_inizi_di_riga(const Pattern& libero, const Pattern& ancorato,
+                                                       std::string_view testo, PuoSeguire puo_seguire) {
+  const auto prossimo = [&](std::string_view testo, std::size_t da) {
     // The first line start at or after `da`.
     std::size_t inizio = da;
     if (inizio > 0 && testo[inizio - 1] != '\n') {
@@ -1066,20 +1107,32 @@ Esito<std::vector<pattern::Match>> chiusure_del_testo(std::string_view testo) {
       inizio = a_capo + 1;
     }
     while (inizio < testo.size()) {
-      std::size_t parola = inizio;
-      while (parola < testo.size() && (testo[parola] == ' ' || testo[parola] == '\t')) ++parola;
-      const std::size_t fine = INIZI.fine_della_parola(testo, parola);
-      if (fine != std::string_view::npos &&
-          (fine == testo.size() || !ancorata::byte_di_parola(static_cast<unsigned char>(testo[fine])))) {
-        return inizio;
+      std::size_t dopo_i_blank = inizio;
+      while (dopo_i_blank < testo.size() && (testo[dopo_i_blank] == ' ' || testo[dopo_i_blank] == '\t')) {
+        ++dopo_i_blank;
       }
-      const std::size_t a_capo = testo.find('\n', parola);
+      if (dopo_i_blank < testo.size() && puo_seguire(testo, dopo_i_blank)) return inizio;
+      const std::size_t a_capo = testo.find('\n', dopo_i_blank);
       if (a_capo == std::string_view::npos) break;
       inizio = a_capo + 1;
     }
     return std::string_view::npos;
   };
-  return ancorata::tutte_dove(compilato<CHIUSURA>(), ANCORATO, testo, prossimo);
+  return ancorata::tutte_dove(libero, ancorato, testo, prossimo);
+}
+
+// `prefiltro::tutte_filtrate(compilato<CHIUSURA>(), testo)`: after the blanks that open its line,
+// every match has the first word of a formula, which white space or the end of the formula
+// follows, so no ASCII letter, digit or "_".
+Esito<std::vector<pattern::Match>> chiusure_del_testo(std::string_view testo) {
+  static const ancorata::ParoleIniziali INIZI{INIZI_DELLA_CHIUSURA, false};
+  static const Pattern ANCORATO = ancorata::ancora(CHIUSURA);
+  return dagli_inizi_di_riga(
+      compilato<CHIUSURA>(), ANCORATO, testo, [](std::string_view testo, std::size_t pos) {
+        const std::size_t fine = INIZI.fine_della_parola(testo, pos);
+        return fine != std::string_view::npos &&
+               (fine == testo.size() || !ancorata::byte_di_parola(static_cast<unsigned char>(testo[fine])));
+      });
 }
 
 Esito<void> firme(std::string_view testo, Risultato& risultato) {
@@ -1138,9 +1191,23 @@ struct Parlante {
   TipoDiRiga tipo;
 };
 
+// Whether a line can give a speaker, `due_punti` being its first colon. The name stands before
+// that colon, after the blanks that open the line and, maybe, a date or a time: one in brackets,
+// or a date of digits (ASCII or not). Without one, the name has to read as a name of two or three
+// words, parted by blanks or tabs; a lone word heads a line only after a date.
+bool puo_dare_un_parlante(std::string_view riga, std::size_t due_punti) {
+  std::size_t inizio = 0;
+  while (inizio < due_punti && (riga[inizio] == ' ' || riga[inizio] == '\t')) ++inizio;
+  if (inizio == due_punti) return true;
+  const auto primo = static_cast<unsigned char>(riga[inizio]);
+  if (primo == '[' || primo >= 0x80 || ancorata::cifra_ascii(primo)) return true;
+  return riga.substr(inizio, due_punti - inizio).find_first_of(" \t") != std::string_view::npos;
+}
+
 Esito<void> parlanti(std::string_view testo, std::vector<Intervallo>& di_riga) {
   static const Pattern ANCORATA = ancorata::ancora(RIGA_DI_CHAT);
-  auto righe = all_inizio_delle_righe_con(compilato<RIGA_DI_CHAT>(), ANCORATA, testo, ':');
+  auto righe =
+      all_inizio_delle_righe_con(compilato<RIGA_DI_CHAT>(), ANCORATA, testo, ':', puo_dare_un_parlante);
   if (!righe) return std::unexpected(righe.error());
   std::vector<Parlante> candidati;
   for (const pattern::Match& m : *righe) {
@@ -1242,7 +1309,14 @@ class IntestazioniDiPersone {
 };
 
 Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_riga, Occupati& occupati) {
-  auto voci = prefiltro::tutte_filtrate(compilato<VOCE_DI_ELENCO>(), testo);
+  // After the blanks that open its line, an item has a bullet, a hyphen, an asterisk or a digit:
+  // ASCII or, for the other bullets and digits, a byte from 0x80 up.
+  static const Pattern ANCORATA = ancorata::ancora(VOCE_DI_ELENCO);
+  auto voci = dagli_inizi_di_riga(
+      compilato<VOCE_DI_ELENCO>(), ANCORATA, testo, [](std::string_view testo, std::size_t pos) {
+        const auto byte = static_cast<unsigned char>(testo[pos]);
+        return byte == '-' || byte == '*' || byte >= 0x80 || ancorata::cifra_ascii(byte);
+      });
   if (!voci) return std::unexpected(voci.error());
   IntestazioniDiPersone intestazioni{testo};
   for (const pattern::Match& m : *voci) {
