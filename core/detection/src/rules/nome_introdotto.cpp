@@ -77,8 +77,18 @@ class Insieme {
     }
   }
   bool contiene(std::string_view parola) const { return cerca(parola, uguale); }
-  // Whether `parola` with its ASCII capitals lower-cased is an entry.
-  bool contiene_minuscola_ascii(std::string_view parola) const { return cerca(parola, minuscola_ascii); }
+  // Whether `parola`, of ASCII bytes, is an entry with its capitals lower-cased; nullopt for a
+  // word with a byte from 0x80 up.
+  std::optional<bool> contiene_minuscola_ascii(std::string_view parola) const {
+    std::uint32_t codice = BASE;
+    unsigned char alti = 0;
+    for (const char c : parola) {
+      alti |= static_cast<unsigned char>(c);
+      codice = passo(codice, minuscola_ascii(c));
+    }
+    if (alti >= 0x80) return std::nullopt;
+    return trova(parola, codice, minuscola_ascii);
+  }
 
  private:
   static constexpr std::uint32_t VUOTA = UINT32_MAX;
@@ -86,17 +96,26 @@ class Insieme {
   static char uguale(char c) { return c; }
 
   // FNV-1a over the bytes as `leggi` reads them.
+  static constexpr std::uint32_t BASE = 2166136261U;
+  static std::uint32_t passo(std::uint32_t codice, char c) {
+    return (codice ^ static_cast<unsigned char>(c)) * 16777619U;
+  }
   template <class Leggi>
   static std::uint32_t codice(std::string_view parola, Leggi leggi) {
-    std::uint32_t codice = 2166136261U;
-    for (const char c : parola) codice = (codice ^ static_cast<unsigned char>(leggi(c))) * 16777619U;
+    std::uint32_t codice = BASE;
+    for (const char c : parola) codice = passo(codice, leggi(c));
     return codice;
   }
   std::size_t cella_di(std::uint32_t codice) const { return (codice ^ (codice >> 16)) & (celle_.size() - 1); }
 
   template <class Leggi>
   bool cerca(std::string_view parola, Leggi leggi) const {
-    for (std::size_t cella = cella_di(codice(parola, leggi));; cella = (cella + 1) & (celle_.size() - 1)) {
+    return trova(parola, codice(parola, leggi), leggi);
+  }
+  // `codice` is the code of `parola` as `leggi` reads it.
+  template <class Leggi>
+  bool trova(std::string_view parola, std::uint32_t codice, Leggi leggi) const {
+    for (std::size_t cella = cella_di(codice);; cella = (cella + 1) & (celle_.size() - 1)) {
       const std::uint32_t voce = celle_[cella];
       if (voce == VUOTA) return false;
       const std::string_view letta = voci_[voce];
@@ -218,14 +237,18 @@ const std::bitset<65536>& code_delle_introduzioni() {
   return CODE;
 }
 
-// Eight bytes of a text, the first in the lowest byte, with their ASCII capitals in lower case
-// and every other byte as it is.
-std::uint64_t otto_in_minuscolo_ascii(std::string_view testo, std::size_t da) {
+// The eight bytes of a text before `fine`, the first in the lowest byte. Requires fine >= 8.
+std::uint64_t otto_prima_di(std::string_view testo, std::size_t fine) {
+  std::uint64_t otto = 0;
+  std::memcpy(&otto, testo.data() + fine - sizeof otto, sizeof otto);
+  if constexpr (std::endian::native == std::endian::big) otto = __builtin_bswap64(otto);
+  return otto;
+}
+
+// Eight bytes with their ASCII capitals in lower case and every other byte as it is.
+std::uint64_t in_minuscolo_ascii(std::uint64_t otto) {
   constexpr std::uint64_t OGNI_BYTE = 0x0101010101010101ULL;
   constexpr std::uint64_t ALTI = 0x80 * OGNI_BYTE;
-  std::uint64_t otto = 0;
-  std::memcpy(&otto, testo.data() + da, sizeof otto);
-  if constexpr (std::endian::native == std::endian::big) otto = __builtin_bswap64(otto);
   // Below 0x80 the sums carry into no other byte: the high bit tells "at least 'A'" and "past 'Z'".
   const std::uint64_t sette_bit = otto & ~ALTI;
   const std::uint64_t da_a = sette_bit + (0x80 - 'A') * OGNI_BYTE;
@@ -237,9 +260,9 @@ std::uint64_t otto_in_minuscolo_ascii(std::string_view testo, std::size_t da) {
 // The last bytes of the introducers, up to eight of them: an introducer ends at a position of the
 // lower-cased text only where the bytes before it are its last ones. The eight bytes before a
 // trigger, where they lie in no piece kept aside, are read at once and compared, hashed, with
-// these tails: most of the positions that end in the last three bytes of an introducer (common
-// words end in "ente", "ato", "ome") end in no introducer's longer tail, and are passed over
-// without walking the tree.
+// these tails: most positions end in none of the last three bytes, read as they stand in any
+// case; most of the rest (common words end in "ente", "ato", "ome") in no introducer's longer
+// tail, and are passed over without walking the tree.
 class CodeLunghe {
  public:
   explicit CodeLunghe(std::span<const std::string_view> voci) {
@@ -258,8 +281,17 @@ class CodeLunghe {
         coda |= std::uint64_t{static_cast<unsigned char>(voce[voce.size() - lunghezza + i])} << (8 * i);
       }
       celle_.set(cella(lunghezza, coda));
-      celle_.set(cella(0, coda >> (8 * (lunghezza - CODA_DI_INTRODUZIONE))));
-      lunghezze_[lunghezza] = true;
+      // The last three bytes with each of their letters in either case.
+      const std::uint64_t tre = coda >> (8 * (lunghezza - CODA_DI_INTRODUZIONE));
+      for (unsigned maiuscole = 0; maiuscole < (1U << CODA_DI_INTRODUZIONE); ++maiuscole) {
+        std::uint64_t variante = tre;
+        for (std::size_t i = 0; i < CODA_DI_INTRODUZIONE; ++i) {
+          const auto byte = static_cast<unsigned char>(tre >> (8 * i));
+          if ((maiuscole >> i & 1U) != 0 && byte >= 'a' && byte <= 'z')
+            variante -= std::uint64_t{'a' - 'A'} << (8 * i);
+        }
+        celle_.set(cella(0, variante));
+      }
     }
   }
 
@@ -267,16 +299,15 @@ class CodeLunghe {
   bool utilizzabili() const { return utilizzabili_; }
 
   // False when no introducer can end after `otto`, the eight bytes before a position as
-  // `otto_in_minuscolo_ascii` gives them.
+  // `otto_prima_di` reads them.
   bool forse(std::uint64_t otto) const {
     constexpr std::size_t BIT = 8 * sizeof otto;
     if (!celle_.test(cella(0, otto >> (BIT - 8 * CODA_DI_INTRODUZIONE)))) return false;
-    for (std::size_t lunghezza = CODA_DI_INTRODUZIONE; lunghezza < lunghezze_.size(); ++lunghezza) {
-      if (!lunghezze_[lunghezza]) continue;
-      const std::uint64_t coda = lunghezza == sizeof otto ? otto : otto >> (BIT - 8 * lunghezza);
-      if (celle_.test(cella(lunghezza, coda))) return true;
+    const std::uint64_t minuscolo = in_minuscolo_ascii(otto);
+    for (std::size_t lunghezza = CODA_DI_INTRODUZIONE; lunghezza < sizeof otto; ++lunghezza) {
+      if (celle_.test(cella(lunghezza, minuscolo >> (BIT - 8 * lunghezza)))) return true;
     }
-    return false;
+    return celle_.test(cella(sizeof otto, minuscolo));
   }
 
  private:
@@ -287,7 +318,6 @@ class CodeLunghe {
   }
 
   std::bitset<65536> celle_;
-  std::array<bool, sizeof(std::uint64_t) + 1> lunghezze_{};
   bool utilizzabili_ = true;
 };
 
@@ -378,6 +408,23 @@ std::string minuscolo_del_testo(std::string_view testo) {
   return risultato;
 }
 
+// The first place at or after `pos` that holds a byte from 0xC4 up, or the text's length: in
+// valid UTF-8, the first byte of a character that is neither ASCII nor Latin-1. Sixteen bytes at
+// a time.
+std::size_t oltre_il_latino(std::string_view testo, std::size_t pos) {
+  constexpr unsigned char PRIMO_OLTRE = 0xC4;
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  for (; pos + sizeof(ancorata::Blocco) <= testo.size(); pos += sizeof(ancorata::Blocco)) {
+    ancorata::Blocco blocco;
+    std::memcpy(&blocco, byte + pos, sizeof blocco);
+    const std::size_t primo = ancorata::primo_segnato(blocco >= PRIMO_OLTRE, byte + pos,
+                                                      [](unsigned char b) { return b >= PRIMO_OLTRE; });
+    if (primo < sizeof blocco) return pos + primo;
+  }
+  while (pos < testo.size() && byte[pos] < PRIMO_OLTRE) ++pos;
+  return pos;
+}
+
 // The lower-case text of `minuscolo_del_testo`, read byte by byte without a copy of the whole
 // text: ASCII and Latin-1 by the table, and the lower case of the pieces between ASCII blanks
 // that hold any other character kept aside. When one of those pieces changes length the bytes
@@ -385,24 +432,7 @@ std::string minuscolo_del_testo(std::string_view testo) {
 class TestoMinuscolo {
  public:
   explicit TestoMinuscolo(std::string_view testo) : testo_(testo) {
-    for (std::size_t pos = 0; pos < testo.size();) {
-      // Eight ASCII bytes at a time.
-      constexpr std::uint64_t ALTI = 0x8080808080808080ULL;
-      std::uint64_t otto = 0;
-      while (pos + sizeof otto <= testo.size() &&
-             (std::memcpy(&otto, testo.data() + pos, sizeof otto), (otto & ALTI) == 0)) {
-        pos += sizeof otto;
-      }
-      if (pos == testo.size()) break;
-      const auto byte = static_cast<unsigned char>(testo[pos]);
-      if (byte < 0x80) {
-        ++pos;
-        continue;
-      }
-      if (byte == 0xC2 || byte == 0xC3) {
-        pos += 2;
-        continue;
-      }
+    for (std::size_t pos = oltre_il_latino(testo, 0); pos < testo.size(); pos = oltre_il_latino(testo, pos)) {
       const auto [inizio, fine] = pezzo_tra_blank(testo, pos);
       std::string pezzo = unicode::minuscolo(testo.substr(inizio, fine - inizio));
       if (pezzo.size() != fine - inizio) {
@@ -489,7 +519,9 @@ class FuoriDaiPezzi {
 };
 
 std::string_view senza_in_coda(std::string_view parola, std::string_view caratteri) {
-  while (!parola.empty() && caratteri.find(parola.back()) != std::string_view::npos) parola.remove_suffix(1);
+  while (!parola.empty() && std::find(caratteri.begin(), caratteri.end(), parola.back()) != caratteri.end()) {
+    parola.remove_suffix(1);
+  }
   return parola;
 }
 
@@ -536,16 +568,11 @@ class Minuscola {
   std::string_view vista_;
 };
 
-bool tutta_ascii(std::string_view parola) {
-  unsigned char alti = 0;
-  for (const char c : parola) alti |= static_cast<unsigned char>(c);
-  return alti < 0x80;
-}
-
 // Whether the lower case of `parola` is in the table; a word of ASCII bytes, whose lower case is
 // its ASCII one, is looked up without a copy.
 bool in_minuscolo(const Insieme& tabella, std::string_view parola) {
-  if (tutta_ascii(parola)) return tabella.contiene_minuscola_ascii(parola);
+  const std::optional<bool> ascii = tabella.contiene_minuscola_ascii(parola);
+  if (ascii) return *ascii;
   return tabella.contiene(Minuscola{parola}.vista());
 }
 
@@ -581,7 +608,17 @@ std::size_t dopo_il_carattere(std::string_view testo, std::size_t pos) {
 }
 
 std::size_t fine_della_parola(std::string_view testo, std::size_t pos) {
-  while (pos < testo.size() && !spazio_a(testo, pos)) pos = dopo_il_carattere(testo, pos);
+  while (pos < testo.size()) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte >= 0x80) {
+      if (unicode::spazio(utf8::decodifica(testo, pos))) break;
+      pos = utf8::avanza(testo, pos);
+    } else if (byte == ' ' || (byte >= 0x09 && byte <= 0x0D)) {
+      break;
+    } else {
+      ++pos;
+    }
+  }
   return pos;
 }
 
@@ -849,7 +886,7 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
     // No piece at all: every position reads the text.
     return per_ogni_innesco(testo, [&](std::size_t pos) -> Esito<void> {
       if (pos >= sizeof(std::uint64_t)) {
-        if (!lunghe.forse(otto_in_minuscolo_ascii(testo, pos - sizeof(std::uint64_t)))) return {};
+        if (!lunghe.forse(otto_prima_di(testo, pos))) return {};
       } else if (pos < CODA_DI_INTRODUZIONE || !code.test(chiave_di_coda(fuori, pos))) {
         return {};
       }
@@ -866,7 +903,7 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
     // The pieces before `pezzo` end by `da`; the last of them, maybe by the eight bytes before `pos`.
     if (coda_libera && pos >= sizeof(std::uint64_t) && lunghe.utilizzabili() &&
         (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + sizeof(std::uint64_t) <= pos)) {
-      if (!lunghe.forse(otto_in_minuscolo_ascii(testo, pos - sizeof(std::uint64_t)))) return {};
+      if (!lunghe.forse(otto_prima_di(testo, pos))) return {};
     } else if (!code.test(coda_libera ? chiave_di_coda(fuori, pos) : chiave_di_coda(minuscolo, pos))) {
       return {};
     }
