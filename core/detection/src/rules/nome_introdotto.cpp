@@ -302,16 +302,16 @@ class CodeLunghe {
   // `otto_prima_di` reads them.
   bool forse(std::uint64_t otto) const {
     constexpr std::size_t BIT = 8 * sizeof otto;
-    if (!celle_.test(cella(0, otto >> (BIT - 8 * CODA_DI_INTRODUZIONE)))) return false;
+    if (!celle_[cella(0, otto >> (BIT - 8 * CODA_DI_INTRODUZIONE))]) return false;
     const std::uint64_t minuscolo = in_minuscolo_ascii(otto);
     for (std::size_t lunghezza = CODA_DI_INTRODUZIONE; lunghezza < sizeof otto; ++lunghezza) {
-      if (celle_.test(cella(lunghezza, minuscolo >> (BIT - 8 * lunghezza)))) return true;
+      if (celle_[cella(lunghezza, minuscolo >> (BIT - 8 * lunghezza))]) return true;
     }
-    return celle_.test(cella(sizeof otto, minuscolo));
+    return celle_[cella(sizeof otto, minuscolo)];
   }
 
  private:
-  // Length 0 stands for the last three bytes of every entry, whatever its length.
+  // Length 0 stands for the last three bytes of every entry, whatever its length. Below 65536.
   static std::size_t cella(std::size_t lunghezza, std::uint64_t coda) {
     return static_cast<std::size_t>(((coda ^ (std::uint64_t{lunghezza} << 59)) * 0x9E3779B97F4A7C15ULL) >>
                                     48);
@@ -813,27 +813,25 @@ Esito<std::optional<Intervallo>> introdotto_a(std::string_view testo, const Minu
   return nome_da(testo, dopo, parole_minime(*introduzione));
 }
 
-// Calls `prova(pos)` at every trigger character of `testo`, in order, until it fails. Every
-// character is looked at from its first byte: a text is valid UTF-8, so these are the ASCII bytes
-// and the bytes from 0xC0 up.
-template <class Prova>
-Esito<void> per_ogni_innesco(std::string_view testo, Prova&& prova) {
+// Calls `prova(pos)` at every trigger character of `testo` where `forse(pos)` lets an introducer
+// end, in order, until it fails; `forse` is asked first, at every trigger. Every character is
+// looked at from its first byte: a text is valid UTF-8, so these are the ASCII bytes and the bytes
+// from 0xC0 up.
+template <class Forse, class Prova>
+Esito<void> per_ogni_innesco(std::string_view testo, Forse&& forse, Prova&& prova) {
   static const std::array<bool, 0x80> INNESCO_ASCII = [] {
     std::array<bool, 0x80> innesco{};
     for (char32_t c = 0; c < innesco.size(); ++c) innesco[c] = carattere_di_innesco(c);
     return innesco;
   }();
-  const auto guarda = [&](std::size_t pos, std::size_t* lunghezza) -> Esito<void> {
+  const auto innesco_a = [&](std::size_t pos, std::size_t* lunghezza) {
     const auto byte = static_cast<unsigned char>(testo[pos]);
-    const bool innesco =
-        byte < 0x80 ? INNESCO_ASCII[byte] : carattere_di_innesco(utf8::decodifica(testo, pos, lunghezza));
-    if (!innesco) return {};
-    return prova(pos);
+    return byte < 0x80 ? INNESCO_ASCII[byte] : carattere_di_innesco(utf8::decodifica(testo, pos, lunghezza));
   };
   std::size_t pos = 0;
 #if defined(__SSE2__)
-  // Sixteen bytes at a time: the ASCII triggers (blanks from 0x09 to 0x0D, ' ', '-', ':'), tried
-  // at once, and the first bytes of characters that are not ASCII, read first.
+  // Sixteen bytes at a time: the ASCII triggers (blanks from 0x09 to 0x0D, ' ', '-', ':') and the
+  // first bytes of characters that are not ASCII, which are read first.
   constexpr std::size_t BLOCCO = 16;
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
     const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
@@ -847,9 +845,10 @@ Esito<void> per_ogni_innesco(std::string_view testo, Prova&& prova) {
     const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controllo, segni)));
     const auto alti = static_cast<unsigned>(_mm_movemask_epi8(primi));
     for (unsigned candidati = ascii | alti; candidati != 0; candidati &= candidati - 1) {
-      const auto bit = static_cast<std::size_t>(__builtin_ctz(candidati));
-      Esito<void> esito = (ascii >> bit) & 1U ? prova(pos + bit) : guarda(pos + bit, nullptr);
-      if (!esito) return esito;
+      const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
+      if (((ascii >> (posto - pos)) & 1U) == 0 && !innesco_a(posto, nullptr)) continue;
+      if (!forse(posto)) continue;
+      if (Esito<void> esito = prova(posto); !esito) return esito;
     }
   }
   // The scalar walk goes on from a character's first byte.
@@ -857,7 +856,9 @@ Esito<void> per_ogni_innesco(std::string_view testo, Prova&& prova) {
 #endif
   while (pos < testo.size()) {
     std::size_t lunghezza = 1;
-    if (Esito<void> esito = guarda(pos, &lunghezza); !esito) return esito;
+    if (innesco_a(pos, &lunghezza) && forse(pos)) {
+      if (Esito<void> esito = prova(pos); !esito) return esito;
+    }
     pos += lunghezza;
   }
   return {};
@@ -884,33 +885,36 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
   };
   if (minuscolo.pezzi() == 0 && lunghe.utilizzabili()) {
     // No piece at all: every position reads the text.
-    return per_ogni_innesco(testo, [&](std::size_t pos) -> Esito<void> {
-      if (pos >= sizeof(std::uint64_t)) {
-        if (!lunghe.forse(otto_prima_di(testo, pos))) return {};
-      } else if (pos < CODA_DI_INTRODUZIONE || !code.test(chiave_di_coda(fuori, pos))) {
-        return {};
-      }
-      return cerca_a(fuori, pos);
-    });
+    return per_ogni_innesco(
+        testo,
+        [&](std::size_t pos) {
+          if (pos >= sizeof(std::uint64_t)) return lunghe.forse(otto_prima_di(testo, pos));
+          return pos >= CODA_DI_INTRODUZIONE && code[chiave_di_coda(fuori, pos)];
+        },
+        [&](std::size_t pos) { return cerca_a(fuori, pos); });
   }
   // `pezzo` is the first piece that ends after the three bytes of the tail.
   std::size_t pezzo = 0;
-  return per_ogni_innesco(testo, [&](std::size_t pos) -> Esito<void> {
-    if (pos < CODA_DI_INTRODUZIONE) return {};
-    const std::size_t da = pos - CODA_DI_INTRODUZIONE;
-    while (pezzo < minuscolo.pezzi() && minuscolo.pezzo(pezzo).fine <= da) ++pezzo;
-    const bool coda_libera = pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio >= pos;
-    // The pieces before `pezzo` end by `da`; the last of them, maybe by the eight bytes before `pos`.
-    if (coda_libera && pos >= sizeof(std::uint64_t) && lunghe.utilizzabili() &&
-        (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + sizeof(std::uint64_t) <= pos)) {
-      if (!lunghe.forse(otto_prima_di(testo, pos))) return {};
-    } else if (!code.test(coda_libera ? chiave_di_coda(fuori, pos) : chiave_di_coda(minuscolo, pos))) {
-      return {};
-    }
-    const bool libera = (pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio > pos) &&
-                        (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + FINESTRA <= pos);
-    return libera ? cerca_a(fuori, pos) : cerca_a(minuscolo, pos);
-  });
+  return per_ogni_innesco(
+      testo,
+      [&](std::size_t pos) {
+        if (pos < CODA_DI_INTRODUZIONE) return false;
+        const std::size_t da = pos - CODA_DI_INTRODUZIONE;
+        while (pezzo < minuscolo.pezzi() && minuscolo.pezzo(pezzo).fine <= da) ++pezzo;
+        const bool coda_libera = pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio >= pos;
+        // The pieces before `pezzo` end by `da`; the last of them, maybe by the eight bytes before it.
+        if (coda_libera && pos >= sizeof(std::uint64_t) && lunghe.utilizzabili() &&
+            (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + sizeof(std::uint64_t) <= pos)) {
+          return lunghe.forse(otto_prima_di(testo, pos));
+        }
+        return code[coda_libera ? chiave_di_coda(fuori, pos) : chiave_di_coda(minuscolo, pos)];
+      },
+      [&](std::size_t pos) {
+        // `pezzo` is where the test of this position left it.
+        const bool libera = (pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio > pos) &&
+                            (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + FINESTRA <= pos);
+        return libera ? cerca_a(fuori, pos) : cerca_a(minuscolo, pos);
+      });
 }
 
 // `prefiltro::tutte_filtrate(p, testo)` for a pattern whose matches hold `segno` and no line feed:
