@@ -190,6 +190,11 @@ TEST(NomeIntrodotto, ChatEdElenchi) {
       {" \tAnna Neri: ciao\nAnna Neri: ok", {{"nome_riga_0", 2, 11}, {"nome_riga_1", 18, 27}}},
       {"Anna Neri:ciao\nAnna Neri: ok", {}},
       {"[12/03/2024, 10:15] Giulia: avvio", {{"nome_riga_0", 20, 26}}},
+      {"Anna \u00C9lise: ciao\nAnna \u00C9lise: ok", {{"nome_riga_0", 0, 11}, {"nome_riga_1", 18, 29}}},
+      {"Anna de Neri: ciao\nAnna de Neri: ok", {{"nome_riga_0", 0, 12}, {"nome_riga_1", 19, 31}}},
+      {"Anna Neri\u00A0: ciao\nAnna Neri\u00A0: ok", {{"nome_riga_0", 0, 9}, {"nome_riga_1", 18, 27}}},
+      {"Codice fiscale: X\nCodice fiscale: Y", {}},
+      {"Anna Neri .: ciao\nAnna Neri .: ok", {}},
   });
 }
 
@@ -281,10 +286,18 @@ TEST(NomeIntrodotto, ParoleDiArrestoTitoliEFirme) {
       {"Anna\tNeri", true},           {"Anna\u00A0Neri", false}, {"AnnaNeri", false},
       {"Dott.\u00A0Anna Neri", true},
   };
-  for (const CasoFirma& caso : casi) {
-    const auto nome = sembra_un_nome_in_firma(caso.riga);
-    ASSERT_TRUE(nome.has_value());
-    EXPECT_EQ(*nome, caso.nome) << caso.riga;
+  // The last word of a name is a capital letter after a blank or a tab.
+  const CasoFirma ultime_parole[] = {
+      {"Anna\t\u00C9lise", true}, {"Anna de neri", false}, {"Codice fiscale", false},
+      {"Anna Neri .", false},     {"Dott. Anna", false},
+  };
+  for (const std::span<const CasoFirma> tabella :
+       {std::span<const CasoFirma>(casi), std::span<const CasoFirma>(ultime_parole)}) {
+    for (const CasoFirma& caso : tabella) {
+      const auto nome = sembra_un_nome_in_firma(caso.riga);
+      ASSERT_TRUE(nome.has_value());
+      EXPECT_EQ(*nome, caso.nome) << caso.riga;
+    }
   }
 }
 

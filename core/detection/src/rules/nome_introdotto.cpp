@@ -1232,17 +1232,30 @@ struct Parlante {
   TipoDiRiga tipo;
 };
 
+// Whether `riga` holds a blank or a tab right before a capital letter (ASCII, or any character that
+// is not ASCII). A name in a signature has one: its last word, a capital and small letters, follows
+// one, as RIGA_NOME reads it.
+bool blank_prima_di_maiuscola(std::string_view riga) {
+  for (std::size_t blank = riga.find_first_of(" \t");
+       blank != std::string_view::npos && blank + 1 < riga.size();
+       blank = riga.find_first_of(" \t", blank + 1)) {
+    const auto dopo = static_cast<unsigned char>(riga[blank + 1]);
+    if (dopo >= 0x80 || (dopo >= 'A' && dopo <= 'Z')) return true;
+  }
+  return false;
+}
+
 // Whether a line can give a speaker, `due_punti` being its first colon. The name stands before
 // that colon, after the blanks that open the line and, maybe, a date or a time: one in brackets,
 // or a date of digits (ASCII or not). Without one, the name has to read as a name of two or three
-// words, parted by blanks or tabs; a lone word heads a line only after a date.
+// words, the last a capital after a blank or tab; a lone word heads a line only after a date.
 bool puo_dare_un_parlante(std::string_view riga, std::size_t due_punti) {
   std::size_t inizio = 0;
   while (inizio < due_punti && (riga[inizio] == ' ' || riga[inizio] == '\t')) ++inizio;
   if (inizio == due_punti) return true;
   const auto primo = static_cast<unsigned char>(riga[inizio]);
   if (primo == '[' || primo >= 0x80 || ancorata::cifra_ascii(primo)) return true;
-  return riga.substr(inizio, due_punti - inizio).find_first_of(" \t") != std::string_view::npos;
+  return blank_prima_di_maiuscola(riga.substr(inizio, due_punti - inizio));
 }
 
 Esito<void> parlanti(std::string_view testo, std::vector<Intervallo>& di_riga) {
@@ -1440,10 +1453,10 @@ bool e_titolo(std::string_view parola) {
 
 std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga) {
   const std::string_view resto = senza_in_coda(unicode::senza_spazi_ai_bordi(riga), CODA_DELLA_FIRMA);
-  // The pattern parts the words by blanks or tabs: a line without one is no name. (Only a short
-  // line is refused so: its search could not have reached the match limit.)
+  // Only a short line is refused without the search: its search could not have reached the match
+  // limit.
   constexpr std::size_t RIGA_CORTA = 1024;
-  if (resto.size() <= RIGA_CORTA && resto.find_first_of(" \t") == std::string_view::npos) return false;
+  if (resto.size() <= RIGA_CORTA && !blank_prima_di_maiuscola(resto)) return false;
   const Esito<bool> intera = compilato<RIGA_NOME>().trova(resto);
   if (!intera || !*intera) return intera;
   for (std::size_t pos = dopo_gli_spazi(resto, 0); pos < resto.size();) {
