@@ -580,6 +580,47 @@ bool particella(std::string_view forma) {
   return in_minuscolo(insieme<PARTICELLE>(), forma);
 }
 
+// A question about the characters up to U+00FF answered by a table: ASCII and Latin-1 make most of
+// a text, and the library looks each character up on its own.
+class FinoALatino {
+ public:
+  explicit FinoALatino(bool (*domanda)(char32_t c)) {
+    for (char32_t c = 0; c < risposte_.size(); ++c) risposte_[c] = domanda(c);
+  }
+  // `domanda` for the character at `pos`, with its length, or nullopt when it is past U+00FF.
+  // Requires a character boundary of valid UTF-8.
+  std::optional<bool> a(std::string_view testo, std::size_t pos, std::size_t* lunghezza) const {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte < 0x80) {
+      if (lunghezza != nullptr) *lunghezza = 1;
+      return risposte_[byte];
+    }
+    if (byte > 0xC3) return std::nullopt;
+    if (lunghezza != nullptr) *lunghezza = 2;
+    return risposte_[((byte & 0x1FU) << 6) | (static_cast<unsigned char>(testo[pos + 1]) & 0x3FU)];
+  }
+
+ private:
+  std::array<bool, 0x100> risposte_{};
+};
+
+// unicode::spazio of a character from 0x80 up at `pos`, with its length.
+bool spazio_non_ascii(std::string_view testo, std::size_t pos, std::size_t* lunghezza) {
+  static const FinoALatino SPAZI{unicode::spazio};
+  if (const std::optional<bool> latino = SPAZI.a(testo, pos, lunghezza)) return *latino;
+  return unicode::spazio(utf8::decodifica(testo, pos, lunghezza));
+}
+
+// unicode::spazio of the character at `pos`.
+bool spazio_a(std::string_view testo, std::size_t pos, std::size_t* lunghezza = nullptr) {
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (byte < 0x80) {
+    if (lunghezza != nullptr) *lunghezza = 1;
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+  }
+  return spazio_non_ascii(testo, pos, lunghezza);
+}
+
 // The letters of `testo`, counted up to `bastano`.
 std::size_t conta_lettere(std::string_view testo, std::size_t bastano) {
   std::size_t lettere = 0;
@@ -590,17 +631,13 @@ std::size_t conta_lettere(std::string_view testo, std::size_t bastano) {
       ++pos;
       continue;
     }
+    static const FinoALatino LETTERE{unicode::alfabetico};
     std::size_t lunghezza = 0;
-    if (unicode::alfabetico(utf8::decodifica(testo, pos, &lunghezza))) ++lettere;
+    const std::optional<bool> latina = LETTERE.a(testo, pos, &lunghezza);
+    if (latina ? *latina : unicode::alfabetico(utf8::decodifica(testo, pos, &lunghezza))) ++lettere;
     pos += lunghezza;
   }
   return lettere;
-}
-
-bool spazio_a(std::string_view testo, std::size_t pos) {
-  const auto byte = static_cast<unsigned char>(testo[pos]);
-  if (byte < 0x80) return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
-  return unicode::spazio(utf8::decodifica(testo, pos));
 }
 
 std::size_t dopo_il_carattere(std::string_view testo, std::size_t pos) {
@@ -611,8 +648,9 @@ std::size_t fine_della_parola(std::string_view testo, std::size_t pos) {
   while (pos < testo.size()) {
     const auto byte = static_cast<unsigned char>(testo[pos]);
     if (byte >= 0x80) {
-      if (unicode::spazio(utf8::decodifica(testo, pos))) break;
-      pos = utf8::avanza(testo, pos);
+      std::size_t lunghezza = 0;
+      if (spazio_a(testo, pos, &lunghezza)) break;
+      pos += lunghezza;
     } else if (byte == ' ' || (byte >= 0x09 && byte <= 0x0D)) {
       break;
     } else {
@@ -819,14 +857,18 @@ Esito<std::optional<Intervallo>> introdotto_a(std::string_view testo, const Minu
 // from 0xC0 up.
 template <class Forse, class Prova>
 Esito<void> per_ogni_innesco(std::string_view testo, Forse&& forse, Prova&& prova) {
-  static const std::array<bool, 0x80> INNESCO_ASCII = [] {
-    std::array<bool, 0x80> innesco{};
+  static const std::array<bool, 0x100> INNESCO_LATINO = [] {
+    std::array<bool, 0x100> innesco{};
     for (char32_t c = 0; c < innesco.size(); ++c) innesco[c] = carattere_di_innesco(c);
     return innesco;
   }();
   const auto innesco_a = [&](std::size_t pos, std::size_t* lunghezza) {
     const auto byte = static_cast<unsigned char>(testo[pos]);
-    return byte < 0x80 ? INNESCO_ASCII[byte] : carattere_di_innesco(utf8::decodifica(testo, pos, lunghezza));
+    if (byte < 0x80) return INNESCO_LATINO[byte];
+    if (byte > 0xC3) return carattere_di_innesco(utf8::decodifica(testo, pos, lunghezza));
+    // ASCII and Latin-1 by the table.
+    if (lunghezza != nullptr) *lunghezza = 2;
+    return INNESCO_LATINO[((byte & 0x1FU) << 6) | (static_cast<unsigned char>(testo[pos + 1]) & 0x3FU)];
   };
   std::size_t pos = 0;
 #if defined(__SSE2__)
