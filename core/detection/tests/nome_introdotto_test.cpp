@@ -76,6 +76,21 @@ TEST(NomeIntrodotto, DopoUnaIntroduzione) {
   });
 }
 
+// An introducer in any case, also at the start of the text, where fewer than eight bytes come
+// before its end, and after a Latin-1 letter.
+TEST(NomeIntrodotto, IntroduzioneInOgniCaso) {
+  verifica({
+      {"IL SOTTOSCRITTO Luca Bianchi, nato a Roma", {{"nome_intro_0", 16, 28}}},
+      {"CLIENTE: Luca Bianchi", {{"nome_intro_0", 9, 21}}},
+      {"Nome E COGNOME: Luca", {{"nome_intro_0", 16, 20}}},
+      {"DR. Luca Bianchi", {{"nome_intro_0", 4, 16}}},
+      {"dR. Luca Bianchi", {{"nome_intro_0", 4, 16}}},
+      {"SIG.RA Anna Neri", {{"nome_intro_0", 7, 16}}},
+      {"x Nome: Luca", {{"nome_intro_0", 8, 12}}},
+      {"\u00E0 Cognome: Bianchi", {{"nome_intro_0", 12, 19}}},
+  });
+}
+
 // A full stop after a name word ends the sentence and the name; after a title it does not.
 TEST(NomeIntrodotto, NonOltreLaFineDellaFrase) {
   verifica({
@@ -195,6 +210,15 @@ TEST(NomeIntrodotto, ChatEdElenchi) {
       {"Anna Neri\u00A0: ciao\nAnna Neri\u00A0: ok", {{"nome_riga_0", 0, 9}, {"nome_riga_1", 18, 27}}},
       {"Codice fiscale: X\nCodice fiscale: Y", {}},
       {"Anna Neri .: ciao\nAnna Neri .: ok", {}},
+      // A date without brackets, in digits of any script, and items after bullets of every kind.
+      {"12/03/2024, 10:15 - Marco: ciao", {{"nome_riga_0", 20, 25}}},
+      {"  12/03/24 10.15 \u2013 Giulia: ok", {{"nome_riga_0", 21, 27}}},
+      {"\u0661\u0662/03/2024, 10:15 - Marco: ciao", {{"nome_riga_0", 22, 27}}},
+      {"12/03/2024, 10:15 - Sistema: avvio", {}},
+      {"1. Anna Neri, segretaria", {{"nome_riga_0", 3, 12}}},
+      {"\u2022 Anna Neri, segretaria", {{"nome_riga_0", 4, 13}}},
+      {"\u00B7 Anna Neri, segretaria", {{"nome_riga_0", 3, 12}}},
+      {"Presenti:\n  \u25AA Anna Neri", {{"nome_riga_0", 16, 25}}},
   });
 }
 
