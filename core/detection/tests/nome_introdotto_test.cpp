@@ -219,6 +219,16 @@ TEST(NomeIntrodotto, ChatEdElenchi) {
       {"\u2022 Anna Neri, segretaria", {{"nome_riga_0", 4, 13}}},
       {"\u00B7 Anna Neri, segretaria", {{"nome_riga_0", 3, 12}}},
       {"Presenti:\n  \u25AA Anna Neri", {{"nome_riga_0", 16, 25}}},
+      // One or two digits (of any script) before "." or ")", a hyphen or asterisk before a blank.
+      {"1) Anna Neri, segretaria", {{"nome_riga_0", 3, 12}}},
+      {"12. Anna Neri, segretaria", {{"nome_riga_0", 4, 13}}},
+      {"1\u0662. Anna Neri, segretaria", {{"nome_riga_0", 5, 14}}},
+      {"123. Anna Neri, segretaria", {}},
+      {"*\tAnna Neri, segretaria", {{"nome_riga_0", 2, 11}}},
+      {"-Anna Neri, segretaria", {}},
+      {"1/3/24, 10:15 - Marco: ciao", {{"nome_riga_0", 16, 21}}},
+      {"2\u0663/03/2024, 10:15 - Marco: ciao", {{"nome_riga_0", 21, 26}}},
+      {"123/3/24 10:15 - Marco: ciao", {}},
   });
 }
 

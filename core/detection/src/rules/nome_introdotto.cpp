@@ -1289,14 +1289,22 @@ bool blank_prima_di_maiuscola(std::string_view riga) {
 
 // Whether a line can give a speaker, `due_punti` being its first colon. The name stands before
 // that colon, after the blanks that open the line and, maybe, a date or a time: one in brackets,
-// or a date of digits (ASCII or not). Without one, the name has to read as a name of two or three
-// words, the last a capital after a blank or tab; a lone word heads a line only after a date.
+// or a date of digits (ASCII or not) and "." or "/". Without one, the name has to read as a name of two or
+// three words, the last a capital after a blank or tab; a lone word heads a line only after a date.
 bool puo_dare_un_parlante(std::string_view riga, std::size_t due_punti) {
   std::size_t inizio = 0;
   while (inizio < due_punti && (riga[inizio] == ' ' || riga[inizio] == '\t')) ++inizio;
   if (inizio == due_punti) return true;
-  const auto primo = static_cast<unsigned char>(riga[inizio]);
-  if (primo == '[' || primo >= 0x80 || ancorata::cifra_ascii(primo)) return true;
+  const auto byte = [&](std::size_t dopo) {
+    return inizio + dopo < riga.size() ? static_cast<unsigned char>(riga[inizio + dopo]) : 0;
+  };
+  if (byte(0) == '[' || byte(0) >= 0x80) return true;
+  // A date opens with one or two digits and "." or "/" (a byte from 0x80 up may be a digit).
+  const auto dopo_il_giorno = [](unsigned char b) { return b == '.' || b == '/' || b >= 0x80; };
+  if (ancorata::cifra_ascii(byte(0)) &&
+      (dopo_il_giorno(byte(1)) || (ancorata::cifra_ascii(byte(1)) && dopo_il_giorno(byte(2))))) {
+    return true;
+  }
   return blank_prima_di_maiuscola(riga.substr(inizio, due_punti - inizio));
 }
 
@@ -1405,13 +1413,21 @@ class IntestazioniDiPersone {
 };
 
 Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_riga, Occupati& occupati) {
-  // After the blanks that open its line, an item has a bullet, a hyphen, an asterisk or a digit:
-  // ASCII or, for the other bullets and digits, a byte from 0x80 up.
+  // After the blanks that open its line, an item has a hyphen or an asterisk and a blank or tab,
+  // or one or two digits and "." or ")", or another bullet: the first byte of one, or of a digit
+  // that is not ASCII, is from 0x80 up (and so is passed, as is any byte from 0x80 up where the
+  // digits may go on).
   static const Pattern ANCORATA = ancorata::ancora(VOCE_DI_ELENCO);
   auto voci = dagli_inizi_di_riga(
       compilato<VOCE_DI_ELENCO>(), ANCORATA, testo, [](std::string_view testo, std::size_t pos) {
-        const auto byte = static_cast<unsigned char>(testo[pos]);
-        return byte == '-' || byte == '*' || byte >= 0x80 || ancorata::cifra_ascii(byte);
+        const auto byte = [&](std::size_t dopo) {
+          return pos + dopo < testo.size() ? static_cast<unsigned char>(testo[pos + dopo]) : 0;
+        };
+        const auto chiude = [](unsigned char b) { return b == '.' || b == ')' || b >= 0x80; };
+        if (byte(0) == '-' || byte(0) == '*') return byte(1) == ' ' || byte(1) == '\t';
+        if (ancorata::cifra_ascii(byte(0)))
+          return chiude(byte(1)) || (ancorata::cifra_ascii(byte(1)) && chiude(byte(2)));
+        return byte(0) >= 0x80;
       });
   if (!voci) return std::unexpected(voci.error());
   IntestazioniDiPersone intestazioni{testo};
