@@ -76,6 +76,21 @@ TEST(NomeIntrodotto, DopoUnaIntroduzione) {
   });
 }
 
+// An introducer in any case, also at the start of the text, where fewer than eight bytes come
+// before its end, and after a Latin-1 letter.
+TEST(NomeIntrodotto, IntroduzioneInOgniCaso) {
+  verifica({
+      {"IL SOTTOSCRITTO Luca Bianchi, nato a Roma", {{"nome_intro_0", 16, 28}}},
+      {"CLIENTE: Luca Bianchi", {{"nome_intro_0", 9, 21}}},
+      {"Nome E COGNOME: Luca", {{"nome_intro_0", 16, 20}}},
+      {"DR. Luca Bianchi", {{"nome_intro_0", 4, 16}}},
+      {"dR. Luca Bianchi", {{"nome_intro_0", 4, 16}}},
+      {"SIG.RA Anna Neri", {{"nome_intro_0", 7, 16}}},
+      {"x Nome: Luca", {{"nome_intro_0", 8, 12}}},
+      {"\u00E0 Cognome: Bianchi", {{"nome_intro_0", 12, 19}}},
+  });
+}
+
 // A full stop after a name word ends the sentence and the name; after a title it does not.
 TEST(NomeIntrodotto, NonOltreLaFineDellaFrase) {
   verifica({
@@ -139,6 +154,34 @@ TEST(NomeIntrodotto, NomeNelTitolo) {
       {"xreport - Anna Neri\nfine", {}},
       {"informazioni - Anna Neri\nfine", {}},
       {"Dossier\u2012 Anna Neri\nfine", {}},
+      // Before a line break only "curriculum", "resume", "résumé" and "cv" stand as titles.
+      {"CV\nAnna Neri\nfine", {{"nome_firma_0", 3, 12}}},
+      {"cV\t\nAnna Neri\nfine", {{"nome_firma_0", 4, 13}}},
+      {"RESUME\nAnna Neri\nfine", {{"nome_firma_0", 7, 16}}},
+      {"r\u00E9sum\u00E9 \r\nAnna Neri\nfine", {{"nome_firma_0", 11, 20}}},
+      {"R\u00C9sum\u00C9\nAnna Neri\nfine", {{"nome_firma_0", 9, 18}}},
+      {"Curriculum\tVitae\r\nAnna Neri\nfine", {{"nome_firma_0", 18, 27}}},
+      {"Verbale\nAnna Neri\nfine", {}},
+      {"curriculum vit\nAnna Neri\nfine", {}},
+  });
+}
+
+// A closing formula stands alone on its line, after blanks, in any case (the long s is an "s"),
+// across a line break or a space outside ASCII; its first word glued to more of a word is none.
+TEST(NomeIntrodotto, ChiusureInOgniForma) {
+  verifica({
+      {"Cordialit\u00E0,\nAnna Neri\nfine", {{"nome_firma_0", 13, 22}}},
+      {"CORDIALIT\u00C0\nAnna Neri\nfine", {{"nome_firma_0", 12, 21}}},
+      {"cordialita\n\nAnna Neri\nfine", {{"nome_firma_0", 12, 21}}},
+      {"  \tDistinti \u017Faluti\nAnna Neri\nfine", {{"nome_firma_0", 20, 29}}},
+      {"Cordiali\nsaluti\nAnna Neri\nfine", {{"nome_firma_0", 16, 25}}},
+      {"Grazie\u00A0mille\nAnna Neri\nfine", {{"nome_firma_0", 14, 23}}},
+      {"Un saluto\r\nAnna Neri\r\nfine", {{"nome_firma_0", 11, 20}}},
+      {"testo\nA presto!\nAnna Neri\nfine", {{"nome_firma_0", 16, 25}}},
+      {"Thank you.\nAnna Neri\nfine", {{"nome_firma_0", 11, 20}}},
+      {"Unsaluto\nAnna Neri\nfine", {}},
+      {"Cordialmente_\nAnna Neri\nfine", {}},
+      {"x\nsaluti", {}},
   });
 }
 
@@ -157,6 +200,35 @@ TEST(NomeIntrodotto, ChatEdElenchi) {
       // Other items and one blank line between the heading and the item are passed over.
       {"Partecipanti\n\n1. Luca Bianchi\n2) Anna Neri", {{"nome_riga_0", 17, 29}, {"nome_riga_1", 33, 42}}},
       {"Partecipanti\n\n- Luca Bianchi\n\n- Anna Neri", {{"nome_riga_0", 16, 28}}},
+      // One speaker a line, at its start (after blanks), with a blank after the colon.
+      {"Anna Neri: ciao Marco: x\nAnna Neri: ok", {{"nome_riga_0", 0, 9}, {"nome_riga_1", 25, 34}}},
+      {" \tAnna Neri: ciao\nAnna Neri: ok", {{"nome_riga_0", 2, 11}, {"nome_riga_1", 18, 27}}},
+      {"Anna Neri:ciao\nAnna Neri: ok", {}},
+      {"[12/03/2024, 10:15] Giulia: avvio", {{"nome_riga_0", 20, 26}}},
+      {"Anna \u00C9lise: ciao\nAnna \u00C9lise: ok", {{"nome_riga_0", 0, 11}, {"nome_riga_1", 18, 29}}},
+      {"Anna de Neri: ciao\nAnna de Neri: ok", {{"nome_riga_0", 0, 12}, {"nome_riga_1", 19, 31}}},
+      {"Anna Neri\u00A0: ciao\nAnna Neri\u00A0: ok", {{"nome_riga_0", 0, 9}, {"nome_riga_1", 18, 27}}},
+      {"Codice fiscale: X\nCodice fiscale: Y", {}},
+      {"Anna Neri .: ciao\nAnna Neri .: ok", {}},
+      // A date without brackets, in digits of any script, and items after bullets of every kind.
+      {"12/03/2024, 10:15 - Marco: ciao", {{"nome_riga_0", 20, 25}}},
+      {"  12/03/24 10.15 \u2013 Giulia: ok", {{"nome_riga_0", 21, 27}}},
+      {"\u0661\u0662/03/2024, 10:15 - Marco: ciao", {{"nome_riga_0", 22, 27}}},
+      {"12/03/2024, 10:15 - Sistema: avvio", {}},
+      {"1. Anna Neri, segretaria", {{"nome_riga_0", 3, 12}}},
+      {"\u2022 Anna Neri, segretaria", {{"nome_riga_0", 4, 13}}},
+      {"\u00B7 Anna Neri, segretaria", {{"nome_riga_0", 3, 12}}},
+      {"Presenti:\n  \u25AA Anna Neri", {{"nome_riga_0", 16, 25}}},
+      // One or two digits (of any script) before "." or ")", a hyphen or asterisk before a blank.
+      {"1) Anna Neri, segretaria", {{"nome_riga_0", 3, 12}}},
+      {"12. Anna Neri, segretaria", {{"nome_riga_0", 4, 13}}},
+      {"1\u0662. Anna Neri, segretaria", {{"nome_riga_0", 5, 14}}},
+      {"123. Anna Neri, segretaria", {}},
+      {"*\tAnna Neri, segretaria", {{"nome_riga_0", 2, 11}}},
+      {"-Anna Neri, segretaria", {}},
+      {"1/3/24, 10:15 - Marco: ciao", {{"nome_riga_0", 16, 21}}},
+      {"2\u0663/03/2024, 10:15 - Marco: ciao", {{"nome_riga_0", 21, 26}}},
+      {"123/3/24 10:15 - Marco: ciao", {}},
   });
 }
 
@@ -241,15 +313,25 @@ TEST(NomeIntrodotto, ParoleDiArrestoTitoliEFirme) {
     bool nome;
   };
   const CasoFirma casi[] = {
-      {"  Anna Neri.,  ", true},   {"Dott. Anna Neri", true}, {"Anna de Neri", true},
-      {"Anna Maria Neri", true},   {"Anna", false},           {"Anna Maria Luisa Neri", false},
-      {"Ufficio Acquisti", false}, {"Anna Via", false},       {"anna neri", false},
-      {"Anna Neri Srl", false},    {"D'Amico Neri", false},   {"Anna D’amico", true},
+      {"  Anna Neri.,  ", true},      {"Dott. Anna Neri", true}, {"Anna de Neri", true},
+      {"Anna Maria Neri", true},      {"Anna", false},           {"Anna Maria Luisa Neri", false},
+      {"Ufficio Acquisti", false},    {"Anna Via", false},       {"anna neri", false},
+      {"Anna Neri Srl", false},       {"D'Amico Neri", false},   {"Anna D’amico", true},
+      {"Anna\tNeri", true},           {"Anna\u00A0Neri", false}, {"AnnaNeri", false},
+      {"Dott.\u00A0Anna Neri", true},
   };
-  for (const CasoFirma& caso : casi) {
-    const auto nome = sembra_un_nome_in_firma(caso.riga);
-    ASSERT_TRUE(nome.has_value());
-    EXPECT_EQ(*nome, caso.nome) << caso.riga;
+  // The last word of a name is a capital letter after a blank or a tab.
+  const CasoFirma ultime_parole[] = {
+      {"Anna\t\u00C9lise", true}, {"Anna de neri", false}, {"Codice fiscale", false},
+      {"Anna Neri .", false},     {"Dott. Anna", false},
+  };
+  for (const std::span<const CasoFirma> tabella :
+       {std::span<const CasoFirma>(casi), std::span<const CasoFirma>(ultime_parole)}) {
+    for (const CasoFirma& caso : tabella) {
+      const auto nome = sembra_un_nome_in_firma(caso.riga);
+      ASSERT_TRUE(nome.has_value());
+      EXPECT_EQ(*nome, caso.nome) << caso.riga;
+    }
   }
 }
 

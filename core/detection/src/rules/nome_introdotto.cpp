@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <bit>
 #include <bitset>
 #include <cstdint>
 #include <cstring>
@@ -55,28 +56,78 @@ const Pattern& compilato() {
   return P;
 }
 
-// A word table for membership tests. Most words looked up are in no table: the length and the
-// first and last bytes of every entry, hashed, turn most of them away before the search.
+char minuscola_ascii(char c) {
+  return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// A word table for membership tests, kept as a hash table: a word looked up costs one pass over
+// its bytes and, most of the time, one empty cell (most words looked up are in no table).
 class Insieme {
  public:
-  explicit Insieme(std::span<const std::string_view> voci) : voci_(voci.begin(), voci.end()) {
-    std::sort(voci_.begin(), voci_.end());
-    for (const std::string_view voce : voci_) impronte_.set(impronta(voce));
+  explicit Insieme(std::span<const std::string_view> voci) {
+    std::size_t celle = 16;
+    while (celle < 4 * voci.size()) celle *= 2;
+    celle_.assign(celle, VUOTA);
+    for (const std::string_view voce : voci) {
+      if (contiene(voce)) continue;
+      voci_.push_back(voce);
+      std::size_t cella = cella_di(codice(voce, uguale));
+      while (celle_[cella] != VUOTA) cella = (cella + 1) & (celle_.size() - 1);
+      celle_[cella] = static_cast<std::uint32_t>(voci_.size() - 1);
+    }
   }
-  bool contiene(std::string_view parola) const {
-    return impronte_.test(impronta(parola)) && std::binary_search(voci_.begin(), voci_.end(), parola);
+  bool contiene(std::string_view parola) const { return cerca(parola, uguale); }
+  // Whether `parola`, of ASCII bytes, is an entry with its capitals lower-cased; nullopt for a
+  // word with a byte from 0x80 up.
+  std::optional<bool> contiene_minuscola_ascii(std::string_view parola) const {
+    std::uint32_t codice = BASE;
+    unsigned char alti = 0;
+    for (const char c : parola) {
+      alti |= static_cast<unsigned char>(c);
+      codice = passo(codice, minuscola_ascii(c));
+    }
+    if (alti >= 0x80) return std::nullopt;
+    return trova(parola, codice, minuscola_ascii);
   }
 
  private:
-  static std::size_t impronta(std::string_view parola) {
-    if (parola.empty()) return 0;
-    const auto primo = static_cast<unsigned char>(parola.front());
-    const auto ultimo = static_cast<unsigned char>(parola.back());
-    return (parola.size() * 4099U + primo * 67U + ultimo) & 0xFFFFU;
+  static constexpr std::uint32_t VUOTA = UINT32_MAX;
+
+  static char uguale(char c) { return c; }
+
+  // FNV-1a over the bytes as `leggi` reads them.
+  static constexpr std::uint32_t BASE = 2166136261U;
+  static std::uint32_t passo(std::uint32_t codice, char c) {
+    return (codice ^ static_cast<unsigned char>(c)) * 16777619U;
+  }
+  template <class Leggi>
+  static std::uint32_t codice(std::string_view parola, Leggi leggi) {
+    std::uint32_t codice = BASE;
+    for (const char c : parola) codice = passo(codice, leggi(c));
+    return codice;
+  }
+  std::size_t cella_di(std::uint32_t codice) const { return (codice ^ (codice >> 16)) & (celle_.size() - 1); }
+
+  template <class Leggi>
+  bool cerca(std::string_view parola, Leggi leggi) const {
+    return trova(parola, codice(parola, leggi), leggi);
+  }
+  // `codice` is the code of `parola` as `leggi` reads it.
+  template <class Leggi>
+  bool trova(std::string_view parola, std::uint32_t codice, Leggi leggi) const {
+    for (std::size_t cella = cella_di(codice);; cella = (cella + 1) & (celle_.size() - 1)) {
+      const std::uint32_t voce = celle_[cella];
+      if (voce == VUOTA) return false;
+      const std::string_view letta = voci_[voce];
+      if (letta.size() == parola.size() && std::equal(letta.begin(), letta.end(), parola.begin(),
+                                                      [&](char a, char b) { return a == leggi(b); })) {
+        return true;
+      }
+    }
   }
 
   std::vector<std::string_view> voci_;
-  std::bitset<65536> impronte_;
+  std::vector<std::uint32_t> celle_;  // indices into voci_, VUOTA where none
 };
 
 template <const auto& TABELLA>
@@ -186,6 +237,95 @@ const std::bitset<65536>& code_delle_introduzioni() {
   return CODE;
 }
 
+// The eight bytes of a text before `fine`, the first in the lowest byte. Requires fine >= 8.
+std::uint64_t otto_prima_di(std::string_view testo, std::size_t fine) {
+  std::uint64_t otto = 0;
+  std::memcpy(&otto, testo.data() + fine - sizeof otto, sizeof otto);
+  if constexpr (std::endian::native == std::endian::big) otto = __builtin_bswap64(otto);
+  return otto;
+}
+
+// Eight bytes with their ASCII capitals in lower case and every other byte as it is.
+std::uint64_t in_minuscolo_ascii(std::uint64_t otto) {
+  constexpr std::uint64_t OGNI_BYTE = 0x0101010101010101ULL;
+  constexpr std::uint64_t ALTI = 0x80 * OGNI_BYTE;
+  // Below 0x80 the sums carry into no other byte: the high bit tells "at least 'A'" and "past 'Z'".
+  const std::uint64_t sette_bit = otto & ~ALTI;
+  const std::uint64_t da_a = sette_bit + (0x80 - 'A') * OGNI_BYTE;
+  const std::uint64_t oltre_z = sette_bit + (0x80 - 'Z' - 1) * OGNI_BYTE;
+  const std::uint64_t maiuscole = da_a & ~oltre_z & ~otto & ALTI;
+  return otto | (maiuscole >> 2);
+}
+
+// The last bytes of the introducers, up to eight of them: an introducer ends at a position of the
+// lower-cased text only where the bytes before it are its last ones. The eight bytes before a
+// trigger, where they lie in no piece kept aside, are read at once and compared, hashed, with
+// these tails: most positions end in none of the last three bytes, read as they stand in any
+// case; most of the rest (common words end in "ente", "ato", "ome") in no introducer's longer
+// tail, and are passed over without walking the tree.
+class CodeLunghe {
+ public:
+  explicit CodeLunghe(std::span<const std::string_view> voci) {
+    for (const std::string_view voce : voci) {
+      // The eight bytes read are compared in their ASCII lower case; a byte of an entry that is
+      // not ASCII could be missed.
+      if (!std::all_of(voce.begin(), voce.end(),
+                       [](char c) { return static_cast<unsigned char>(c) < 0x80; }) ||
+          voce.size() < CODA_DI_INTRODUZIONE) {
+        utilizzabili_ = false;
+        return;
+      }
+      const std::size_t lunghezza = std::min(voce.size(), sizeof(std::uint64_t));
+      std::uint64_t coda = 0;
+      for (std::size_t i = 0; i < lunghezza; ++i) {
+        coda |= std::uint64_t{static_cast<unsigned char>(voce[voce.size() - lunghezza + i])} << (8 * i);
+      }
+      celle_.set(cella(lunghezza, coda));
+      // The last three bytes with each of their letters in either case.
+      const std::uint64_t tre = coda >> (8 * (lunghezza - CODA_DI_INTRODUZIONE));
+      for (unsigned maiuscole = 0; maiuscole < (1U << CODA_DI_INTRODUZIONE); ++maiuscole) {
+        std::uint64_t variante = tre;
+        for (std::size_t i = 0; i < CODA_DI_INTRODUZIONE; ++i) {
+          const auto byte = static_cast<unsigned char>(tre >> (8 * i));
+          if ((maiuscole >> i & 1U) != 0 && byte >= 'a' && byte <= 'z')
+            variante -= std::uint64_t{'a' - 'A'} << (8 * i);
+        }
+        celle_.set(cella(0, variante));
+      }
+    }
+  }
+
+  // Whether the tails can be used: every introducer is ASCII.
+  bool utilizzabili() const { return utilizzabili_; }
+
+  // False when no introducer can end after `otto`, the eight bytes before a position as
+  // `otto_prima_di` reads them.
+  bool forse(std::uint64_t otto) const {
+    constexpr std::size_t BIT = 8 * sizeof otto;
+    if (!celle_[cella(0, otto >> (BIT - 8 * CODA_DI_INTRODUZIONE))]) return false;
+    const std::uint64_t minuscolo = in_minuscolo_ascii(otto);
+    for (std::size_t lunghezza = CODA_DI_INTRODUZIONE; lunghezza < sizeof otto; ++lunghezza) {
+      if (celle_[cella(lunghezza, minuscolo >> (BIT - 8 * lunghezza))]) return true;
+    }
+    return celle_[cella(sizeof otto, minuscolo)];
+  }
+
+ private:
+  // Length 0 stands for the last three bytes of every entry, whatever its length. Below 65536.
+  static std::size_t cella(std::size_t lunghezza, std::uint64_t coda) {
+    return static_cast<std::size_t>(((coda ^ (std::uint64_t{lunghezza} << 59)) * 0x9E3779B97F4A7C15ULL) >>
+                                    48);
+  }
+
+  std::bitset<65536> celle_;
+  bool utilizzabili_ = true;
+};
+
+const CodeLunghe& code_lunghe() {
+  static const CodeLunghe CODE{introduzioni()};
+  return CODE;
+}
+
 bool blank_ascii(char c) {
   return c == ' ' || c == '\t' || c == '\n' || c == '\r';
 }
@@ -268,6 +408,23 @@ std::string minuscolo_del_testo(std::string_view testo) {
   return risultato;
 }
 
+// The first place at or after `pos` that holds a byte from 0xC4 up, or the text's length: in
+// valid UTF-8, the first byte of a character that is neither ASCII nor Latin-1. Sixteen bytes at
+// a time.
+std::size_t oltre_il_latino(std::string_view testo, std::size_t pos) {
+  constexpr unsigned char PRIMO_OLTRE = 0xC4;
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  for (; pos + sizeof(ancorata::Blocco) <= testo.size(); pos += sizeof(ancorata::Blocco)) {
+    ancorata::Blocco blocco;
+    std::memcpy(&blocco, byte + pos, sizeof blocco);
+    const std::size_t primo = ancorata::primo_segnato(blocco >= PRIMO_OLTRE, byte + pos,
+                                                      [](unsigned char b) { return b >= PRIMO_OLTRE; });
+    if (primo < sizeof blocco) return pos + primo;
+  }
+  while (pos < testo.size() && byte[pos] < PRIMO_OLTRE) ++pos;
+  return pos;
+}
+
 // The lower-case text of `minuscolo_del_testo`, read byte by byte without a copy of the whole
 // text: ASCII and Latin-1 by the table, and the lower case of the pieces between ASCII blanks
 // that hold any other character kept aside. When one of those pieces changes length the bytes
@@ -275,24 +432,7 @@ std::string minuscolo_del_testo(std::string_view testo) {
 class TestoMinuscolo {
  public:
   explicit TestoMinuscolo(std::string_view testo) : testo_(testo) {
-    for (std::size_t pos = 0; pos < testo.size();) {
-      // Eight ASCII bytes at a time.
-      constexpr std::uint64_t ALTI = 0x8080808080808080ULL;
-      std::uint64_t otto = 0;
-      while (pos + sizeof otto <= testo.size() &&
-             (std::memcpy(&otto, testo.data() + pos, sizeof otto), (otto & ALTI) == 0)) {
-        pos += sizeof otto;
-      }
-      if (pos == testo.size()) break;
-      const auto byte = static_cast<unsigned char>(testo[pos]);
-      if (byte < 0x80) {
-        ++pos;
-        continue;
-      }
-      if (byte == 0xC2 || byte == 0xC3) {
-        pos += 2;
-        continue;
-      }
+    for (std::size_t pos = oltre_il_latino(testo, 0); pos < testo.size(); pos = oltre_il_latino(testo, pos)) {
       const auto [inizio, fine] = pezzo_tra_blank(testo, pos);
       std::string pezzo = unicode::minuscolo(testo.substr(inizio, fine - inizio));
       if (pezzo.size() != fine - inizio) {
@@ -379,7 +519,9 @@ class FuoriDaiPezzi {
 };
 
 std::string_view senza_in_coda(std::string_view parola, std::string_view caratteri) {
-  while (!parola.empty() && caratteri.find(parola.back()) != std::string_view::npos) parola.remove_suffix(1);
+  while (!parola.empty() && std::find(caratteri.begin(), caratteri.end(), parola.back()) != caratteri.end()) {
+    parola.remove_suffix(1);
+  }
   return parola;
 }
 
@@ -426,25 +568,76 @@ class Minuscola {
   std::string_view vista_;
 };
 
+// Whether the lower case of `parola` is in the table; a word of ASCII bytes, whose lower case is
+// its ASCII one, is looked up without a copy.
+bool in_minuscolo(const Insieme& tabella, std::string_view parola) {
+  const std::optional<bool> ascii = tabella.contiene_minuscola_ascii(parola);
+  if (ascii) return *ascii;
+  return tabella.contiene(Minuscola{parola}.vista());
+}
+
 bool particella(std::string_view forma) {
-  return insieme<PARTICELLE>().contiene(Minuscola{forma}.vista());
+  return in_minuscolo(insieme<PARTICELLE>(), forma);
+}
+
+// A question about the characters up to U+00FF answered by a table: ASCII and Latin-1 make most of
+// a text, and the library looks each character up on its own.
+class FinoALatino {
+ public:
+  explicit FinoALatino(bool (*domanda)(char32_t c)) {
+    for (char32_t c = 0; c < risposte_.size(); ++c) risposte_[c] = domanda(c);
+  }
+  // `domanda` for the character at `pos`, with its length, or nullopt when it is past U+00FF.
+  // Requires a character boundary of valid UTF-8.
+  std::optional<bool> a(std::string_view testo, std::size_t pos, std::size_t* lunghezza) const {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte < 0x80) {
+      if (lunghezza != nullptr) *lunghezza = 1;
+      return risposte_[byte];
+    }
+    if (byte > 0xC3) return std::nullopt;
+    if (lunghezza != nullptr) *lunghezza = 2;
+    return risposte_[((byte & 0x1FU) << 6) | (static_cast<unsigned char>(testo[pos + 1]) & 0x3FU)];
+  }
+
+ private:
+  std::array<bool, 0x100> risposte_{};
+};
+
+// unicode::spazio of a character from 0x80 up at `pos`, with its length.
+bool spazio_non_ascii(std::string_view testo, std::size_t pos, std::size_t* lunghezza) {
+  static const FinoALatino SPAZI{unicode::spazio};
+  if (const std::optional<bool> latino = SPAZI.a(testo, pos, lunghezza)) return *latino;
+  return unicode::spazio(utf8::decodifica(testo, pos, lunghezza));
+}
+
+// unicode::spazio of the character at `pos`.
+bool spazio_a(std::string_view testo, std::size_t pos, std::size_t* lunghezza = nullptr) {
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (byte < 0x80) {
+    if (lunghezza != nullptr) *lunghezza = 1;
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+  }
+  return spazio_non_ascii(testo, pos, lunghezza);
 }
 
 // The letters of `testo`, counted up to `bastano`.
 std::size_t conta_lettere(std::string_view testo, std::size_t bastano) {
   std::size_t lettere = 0;
   for (std::size_t pos = 0; pos < testo.size() && lettere < bastano;) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte < 0x80) {
+      if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) ++lettere;
+      ++pos;
+      continue;
+    }
+    static const FinoALatino LETTERE{unicode::alfabetico};
     std::size_t lunghezza = 0;
-    if (unicode::alfabetico(utf8::decodifica(testo, pos, &lunghezza))) ++lettere;
+    const std::optional<bool> latina = LETTERE.a(testo, pos, &lunghezza);
+    if (latina ? *latina : unicode::alfabetico(utf8::decodifica(testo, pos, &lunghezza))) ++lettere;
     pos += lunghezza;
   }
   return lettere;
-}
-
-bool spazio_a(std::string_view testo, std::size_t pos) {
-  const auto byte = static_cast<unsigned char>(testo[pos]);
-  if (byte < 0x80) return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
-  return unicode::spazio(utf8::decodifica(testo, pos));
 }
 
 std::size_t dopo_il_carattere(std::string_view testo, std::size_t pos) {
@@ -452,7 +645,18 @@ std::size_t dopo_il_carattere(std::string_view testo, std::size_t pos) {
 }
 
 std::size_t fine_della_parola(std::string_view testo, std::size_t pos) {
-  while (pos < testo.size() && !spazio_a(testo, pos)) pos = dopo_il_carattere(testo, pos);
+  while (pos < testo.size()) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte >= 0x80) {
+      std::size_t lunghezza = 0;
+      if (spazio_a(testo, pos, &lunghezza)) break;
+      pos += lunghezza;
+    } else if (byte == ' ' || (byte >= 0x09 && byte <= 0x0D)) {
+      break;
+    } else {
+      ++pos;
+    }
+  }
   return pos;
 }
 
@@ -557,13 +761,9 @@ class ParoleDopo {
 
 struct Raccolta {
   Intervallo parola;
-  std::size_t fine_forma;  // end of the stripped form
+  std::size_t fine_forma;    // end of the stripped form
+  bool particella_o_titolo;  // the stripped form a particle, or the word a title
 };
-
-bool particella_o_titolo(std::string_view testo, const Raccolta& r) {
-  return particella(testo.substr(r.parola.inizio, r.fine_forma - r.parola.inizio)) ||
-         e_titolo(pezzo(testo, r.parola));
-}
 
 // A word ending in a full stop, "?" or "!" (before closing quotes or brackets) ends its sentence,
 // and the name with it: the next capitalised word begins another sentence. A title abbreviation
@@ -592,29 +792,33 @@ Esito<std::optional<Intervallo>> nome_da(std::string_view testo, std::size_t ini
       continue;
     }
     if (lettere < LETTERE_MINIME) break;
-    const Raccolta raccolta{*letta, letta->inizio + forma.size()};
+    const std::size_t fine_forma = letta->inizio + forma.size();
     if (i == 0 && e_titolo(parola)) {
-      raccolte.push_back(raccolta);
+      raccolte.push_back({*letta, fine_forma, true});
       continue;
     }
     if (e_arresto(forma)) break;
     if (!raccolte.empty() && particella(forma)) {
-      raccolte.push_back(raccolta);
+      raccolte.push_back({*letta, fine_forma, true});
       if (chiude_la_frase(parola)) break;
       continue;
     }
+    // The pattern opens with a capital letter: a word that opens with any other ASCII byte is
+    // refused without the search.
+    const auto primo = static_cast<unsigned char>(forma.front());
+    if (primo < 0x80 && !(primo >= 'A' && primo <= 'Z')) break;
     const Esito<bool> di_nome = compilato<PAROLA_DI_NOME>().trova(forma);
     if (!di_nome) return std::unexpected(di_nome.error());
     if (!*di_nome) break;
-    raccolte.push_back(raccolta);
+    raccolte.push_back({*letta, fine_forma, particella(forma) || e_titolo(parola)});
     if (parola.ends_with(',') || parola.ends_with(';') || raccolte.size() == PAROLE_RACCOLTE ||
         chiude_la_frase(parola)) {
       break;
     }
   }
-  while (!raccolte.empty() && particella_o_titolo(testo, raccolte.back())) raccolte.pop_back();
+  while (!raccolte.empty() && raccolte.back().particella_o_titolo) raccolte.pop_back();
   const auto vere = static_cast<std::size_t>(std::count_if(
-      raccolte.begin(), raccolte.end(), [&](const Raccolta& r) { return !particella_o_titolo(testo, r); }));
+      raccolte.begin(), raccolte.end(), [](const Raccolta& r) { return !r.particella_o_titolo; }));
   if (raccolte.empty() || vere < minimo) return std::nullopt;
   return Intervallo{raccolte.front().parola.inizio, raccolte.back().fine_forma};
 }
@@ -647,13 +851,64 @@ Esito<std::optional<Intervallo>> introdotto_a(std::string_view testo, const Minu
   return nome_da(testo, dopo, parole_minime(*introduzione));
 }
 
-Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minuscolo, Risultato& risultato) {
-  static const std::array<bool, 0x80> INNESCO_ASCII = [] {
-    std::array<bool, 0x80> innesco{};
+// Calls `prova(pos)` at every trigger character of `testo` where `forse(pos)` lets an introducer
+// end, in order, until it fails; `forse` is asked first, at every trigger. Every character is
+// looked at from its first byte: a text is valid UTF-8, so these are the ASCII bytes and the bytes
+// from 0xC0 up.
+template <class Forse, class Prova>
+Esito<void> per_ogni_innesco(std::string_view testo, Forse&& forse, Prova&& prova) {
+  static const std::array<bool, 0x100> INNESCO_LATINO = [] {
+    std::array<bool, 0x100> innesco{};
     for (char32_t c = 0; c < innesco.size(); ++c) innesco[c] = carattere_di_innesco(c);
     return innesco;
   }();
+  const auto innesco_a = [&](std::size_t pos, std::size_t* lunghezza) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte < 0x80) return INNESCO_LATINO[byte];
+    if (byte > 0xC3) return carattere_di_innesco(utf8::decodifica(testo, pos, lunghezza));
+    // ASCII and Latin-1 by the table.
+    if (lunghezza != nullptr) *lunghezza = 2;
+    return INNESCO_LATINO[((byte & 0x1FU) << 6) | (static_cast<unsigned char>(testo[pos + 1]) & 0x3FU)];
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // Sixteen bytes at a time: the ASCII triggers (blanks from 0x09 to 0x0D, ' ', '-', ':') and the
+  // first bytes of characters that are not ASCII, which are read first.
+  constexpr std::size_t BLOCCO = 16;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+    const __m128i controllo = ancorata::tra_byte(blocco, 0x09, 0x0D);
+    const __m128i segni = _mm_or_si128(
+        _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('-'))),
+        _mm_cmpeq_epi8(blocco, _mm_set1_epi8(':')));
+    // 0xC0 and up: negative as signed bytes, and at least -0x40.
+    const __m128i primi = _mm_and_si128(_mm_cmpgt_epi8(blocco, _mm_set1_epi8(static_cast<char>(0xBF))),
+                                        _mm_cmplt_epi8(blocco, _mm_setzero_si128()));
+    const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controllo, segni)));
+    const auto alti = static_cast<unsigned>(_mm_movemask_epi8(primi));
+    for (unsigned candidati = ascii | alti; candidati != 0; candidati &= candidati - 1) {
+      const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
+      if (((ascii >> (posto - pos)) & 1U) == 0 && !innesco_a(posto, nullptr)) continue;
+      if (!forse(posto)) continue;
+      if (Esito<void> esito = prova(posto); !esito) return esito;
+    }
+  }
+  // The scalar walk goes on from a character's first byte.
+  while (pos < testo.size() && utf8::continuazione(static_cast<unsigned char>(testo[pos]))) ++pos;
+#endif
+  while (pos < testo.size()) {
+    std::size_t lunghezza = 1;
+    if (innesco_a(pos, &lunghezza) && forse(pos)) {
+      if (Esito<void> esito = prova(pos); !esito) return esito;
+    }
+    pos += lunghezza;
+  }
+  return {};
+}
+
+Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minuscolo, Risultato& risultato) {
   const std::bitset<65536>& code = code_delle_introduzioni();
+  const CodeLunghe& lunghe = code_lunghe();
   // The bytes the tree of the introducers and the boundary test read, [pos - FINESTRA, pos]: the
   // longest introducer and the byte before it.
   static const std::size_t FINESTRA = [] {
@@ -662,65 +917,46 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
     return lunghezza + 1;
   }();
   // The lower-case bytes before a trigger are read straight from the text when they lie in no
-  // piece kept aside, which is almost everywhere; `pezzo` is the first piece that ends after the
-  // three bytes of the tail.
+  // piece kept aside, which is almost everywhere.
   const FuoriDaiPezzi fuori{minuscolo};
-  std::size_t pezzo = 0;
-  const auto prova = [&](std::size_t pos) -> Esito<void> {
-    if (pos < CODA_DI_INTRODUZIONE) return {};
-    const std::size_t da = pos - CODA_DI_INTRODUZIONE;
-    while (pezzo < minuscolo.pezzi() && minuscolo.pezzo(pezzo).fine <= da) ++pezzo;
-    const bool coda_libera = pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio >= pos;
-    if (!code.test(coda_libera ? chiave_di_coda(fuori, pos) : chiave_di_coda(minuscolo, pos))) return {};
-    // The pieces before `pezzo` end by `da`.
-    const bool libera = (pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio > pos) &&
-                        (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + FINESTRA <= pos);
-    const Esito<std::optional<Intervallo>> nome =
-        libera ? introdotto_a(testo, fuori, pos) : introdotto_a(testo, minuscolo, pos);
+  const auto cerca_a = [&](const auto& letto, std::size_t pos) -> Esito<void> {
+    const Esito<std::optional<Intervallo>> nome = introdotto_a(testo, letto, pos);
     if (!nome) return std::unexpected(nome.error());
     if (*nome) risultato.aggiungi_se_libero(**nome, "nome_intro", ConfidenceLevel::High);
     return {};
   };
-  // Every character is looked at from its first byte: a text is valid UTF-8, so these are the
-  // ASCII bytes and the bytes from 0xC0 up.
-  const auto guarda = [&](std::size_t pos, std::size_t* lunghezza) -> Esito<void> {
-    const auto byte = static_cast<unsigned char>(testo[pos]);
-    const bool innesco =
-        byte < 0x80 ? INNESCO_ASCII[byte] : carattere_di_innesco(utf8::decodifica(testo, pos, lunghezza));
-    if (!innesco) return {};
-    return prova(pos);
-  };
-  std::size_t pos = 0;
-#if defined(__SSE2__)
-  // Sixteen bytes at a time: the ASCII triggers (blanks from 0x09 to 0x0D, ' ', '-', ':') and the
-  // first bytes of characters that are not ASCII.
-  constexpr std::size_t BLOCCO = 16;
-  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
-    const __m128i controllo = ancorata::tra_byte(blocco, 0x09, 0x0D);
-    const __m128i segni = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('-'))),
-        _mm_cmpeq_epi8(blocco, _mm_set1_epi8(':')));
-    // 0xC0 and up: the signed byte is at least -0x40.
-    const __m128i primi = _mm_cmpgt_epi8(blocco, _mm_set1_epi8(static_cast<char>(0xBF)));
-    const __m128i non_ascii = _mm_cmplt_epi8(blocco, _mm_setzero_si128());
-    const __m128i candidati_v = _mm_or_si128(_mm_or_si128(controllo, segni), _mm_and_si128(primi, non_ascii));
-    auto candidati = static_cast<unsigned>(_mm_movemask_epi8(candidati_v));
-    while (candidati != 0) {
-      const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
-      if (Esito<void> esito = guarda(posto, nullptr); !esito) return esito;
-      candidati &= candidati - 1;
-    }
+  if (minuscolo.pezzi() == 0 && lunghe.utilizzabili()) {
+    // No piece at all: every position reads the text.
+    return per_ogni_innesco(
+        testo,
+        [&](std::size_t pos) {
+          if (pos >= sizeof(std::uint64_t)) return lunghe.forse(otto_prima_di(testo, pos));
+          return pos >= CODA_DI_INTRODUZIONE && code[chiave_di_coda(fuori, pos)];
+        },
+        [&](std::size_t pos) { return cerca_a(fuori, pos); });
   }
-  // The scalar walk goes on from a character's first byte.
-  while (pos < testo.size() && utf8::continuazione(static_cast<unsigned char>(testo[pos]))) ++pos;
-#endif
-  while (pos < testo.size()) {
-    std::size_t lunghezza = 1;
-    if (Esito<void> esito = guarda(pos, &lunghezza); !esito) return esito;
-    pos += lunghezza;
-  }
-  return {};
+  // `pezzo` is the first piece that ends after the three bytes of the tail.
+  std::size_t pezzo = 0;
+  return per_ogni_innesco(
+      testo,
+      [&](std::size_t pos) {
+        if (pos < CODA_DI_INTRODUZIONE) return false;
+        const std::size_t da = pos - CODA_DI_INTRODUZIONE;
+        while (pezzo < minuscolo.pezzi() && minuscolo.pezzo(pezzo).fine <= da) ++pezzo;
+        const bool coda_libera = pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio >= pos;
+        // The pieces before `pezzo` end by `da`; the last of them, maybe by the eight bytes before it.
+        if (coda_libera && pos >= sizeof(std::uint64_t) && lunghe.utilizzabili() &&
+            (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + sizeof(std::uint64_t) <= pos)) {
+          return lunghe.forse(otto_prima_di(testo, pos));
+        }
+        return code[coda_libera ? chiave_di_coda(fuori, pos) : chiave_di_coda(minuscolo, pos)];
+      },
+      [&](std::size_t pos) {
+        // `pezzo` is where the test of this position left it.
+        const bool libera = (pezzo == minuscolo.pezzi() || minuscolo.pezzo(pezzo).inizio > pos) &&
+                            (pezzo == 0 || minuscolo.pezzo(pezzo - 1).fine + FINESTRA <= pos);
+        return libera ? cerca_a(fuori, pos) : cerca_a(minuscolo, pos);
+      });
 }
 
 // `prefiltro::tutte_filtrate(p, testo)` for a pattern whose matches hold `segno` and no line feed:
@@ -744,6 +980,30 @@ Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string
       da = (*trovata)->end() > (*trovata)->start() ? (*trovata)->end()
                                                    : utf8::avanza(testo, (*trovata)->end());
       trovate.push_back(std::move(**trovata));
+    }
+    in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
+  }
+  return trovate;
+}
+
+// `nelle_righe_con(p, testo, segno, possibile)` for a pattern that opens with a multi-line "^": on
+// the lines searched up to their end, "^" holds only at the start of the line, so a line holds at
+// most one match, found by one attempt there of `ancorato` (the same source under `ancora`).
+// `possibile` is given the line and the place in it of its first `segno`.
+Esito<std::vector<pattern::Match>> all_inizio_delle_righe_con(const Pattern& p, const Pattern& ancorato,
+                                                              std::string_view testo, char segno,
+                                                              bool (*possibile)(std::string_view riga,
+                                                                                std::size_t segno_in_riga)) {
+  std::vector<pattern::Match> trovate;
+  if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) return trovate;
+  for (std::size_t in_riga = testo.find(segno); in_riga != std::string_view::npos;) {
+    const std::size_t a_capo_prima = testo.rfind('\n', in_riga);
+    const std::size_t inizio = a_capo_prima == std::string_view::npos ? 0 : a_capo_prima + 1;
+    const std::size_t fine = std::min(testo.find('\n', in_riga), testo.size());
+    if (possibile(testo.substr(inizio, fine - inizio), in_riga - inizio)) {
+      auto trovata = ancorato.cerca(testo.substr(0, fine), inizio);
+      if (!trovata) return std::unexpected(std::move(trovata.error()));
+      if (*trovata) trovate.push_back(std::move(**trovata));
     }
     in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
   }
@@ -780,17 +1040,36 @@ const segreti::CercaDaInizi& nome_nel_titolo() {
 }
 
 // Where a title word may end: before blanks and tabs that lead to a dash or a line break, or
-// before the white space that "curriculum" has ahead of "vitae"; npos when `pos` starts neither.
-// An en or em dash is read from its first byte.
+// before the white space that "curriculum" has ahead of "vitae"; npos when `pos` starts neither,
+// or when no title word that a line break may follow can end there. An en or em dash is read
+// from its first byte.
 std::size_t fine_di_titolo_prima_di(std::string_view testo, std::size_t pos) {
+  // Before a line break the pattern takes only these words ("curriculum" before "vitae" is found
+  // from the "v"): their last bytes, in either case, are the only ones a title ends with there.
+  static constexpr std::array<bool, 256> FINI_PRIMA_DI_A_CAPO = [] {
+    std::array<bool, 256> fini{};
+    for (const std::string_view parola : {"curriculum", "vitae", "resume", "r\xC3\xA9sum\xC3\xA9", "cv"}) {
+      const auto ultimo = static_cast<unsigned char>(parola.back());
+      fini[ultimo] = true;
+      // An ASCII letter, or the second byte of a Latin-1 one, in capitals.
+      if (ultimo >= 'a' && ultimo <= 'z') fini[ultimo - 'a' + 'A'] = true;
+      if (ultimo >= 0xA0 && ultimo <= 0xBE) fini[ultimo - 0x20] = true;
+    }
+    return fini;
+  }();
   const char c = testo[pos];
   const bool trattino = c == '-' || (c == '\xE2' && pos + 2 < testo.size() && testo[pos + 1] == '\x80' &&
                                      (testo[pos + 2] == '\x93' || testo[pos + 2] == '\x94'));
   if (trattino || c == '\n' || c == '\r') {
     while (pos > 0 && (testo[pos - 1] == ' ' || testo[pos - 1] == '\t')) --pos;
+    if (!trattino && (pos == 0 || !FINI_PRIMA_DI_A_CAPO[static_cast<unsigned char>(testo[pos - 1])])) {
+      return std::string_view::npos;
+    }
     return pos;
   }
-  if ((c == 'v' || c == 'V') && contesto::uguali_senza_maiuscole_ascii(testo.substr(pos, 5), "vitae")) {
+  if ((c == 'v' || c == 'V') && pos + 2 < testo.size() && (testo[pos + 1] | 0x20) == 'i' &&
+      (testo[pos + 2] | 0x20) == 't' &&
+      contesto::uguali_senza_maiuscole_ascii(testo.substr(pos, 5), "vitae")) {
     // Any white space (every byte of one that is not ASCII is passed over).
     while (pos > 0 && (blank_ascii(testo[pos - 1]) || testo[pos - 1] == '\v' || testo[pos - 1] == '\f' ||
                        static_cast<unsigned char>(testo[pos - 1]) >= 0x80)) {
@@ -882,10 +1161,67 @@ Esito<void> candida_firma(std::string_view testo, Intervallo span, bool controll
   return {};
 }
 
+// The first words of the closing formulas, as they stand after the blanks that open the line of
+// every match of CHIUSURA; of two that begin alike, the longer first.
+constexpr std::array<std::string_view, 19> INIZI_DELLA_CHIUSURA{"cordialita",   "cordialit\xC3\xA0",
+                                                                "cordialmente", "cordiali",
+                                                                "distinti",     "saluti",
+                                                                "un",           "a",
+                                                                "grazie",       "in",
+                                                                "best",         "kind",
+                                                                "warm",         "regards",
+                                                                "sincerely",    "yours",
+                                                                "many",         "thank",
+                                                                "cheers"};
+
+// `prefiltro::tutte_filtrate(libero, testo)` for a pattern whose matches all begin at the start of
+// a line, a multi-line "^" and blanks: `ancorato` (the same source under `ancora`) is tried only
+// at the starts of the lines where `puo_seguire(testo, pos)` lets a match go on at `pos`, past
+// the blanks.
+template <class PuoSeguire>
+Esito<std::vector<pattern::Match>> dagli_inizi_di_riga(const Pattern& libero, const Pattern& ancorato,
+                                                       std::string_view testo, PuoSeguire puo_seguire) {
+  const auto prossimo = [&](std::string_view testo, std::size_t da) {
+    // The first line start at or after `da`.
+    std::size_t inizio = da;
+    if (inizio > 0 && testo[inizio - 1] != '\n') {
+      const std::size_t a_capo = testo.find('\n', inizio);
+      if (a_capo == std::string_view::npos) return std::string_view::npos;
+      inizio = a_capo + 1;
+    }
+    while (inizio < testo.size()) {
+      std::size_t dopo_i_blank = inizio;
+      while (dopo_i_blank < testo.size() && (testo[dopo_i_blank] == ' ' || testo[dopo_i_blank] == '\t')) {
+        ++dopo_i_blank;
+      }
+      if (dopo_i_blank < testo.size() && puo_seguire(testo, dopo_i_blank)) return inizio;
+      const std::size_t a_capo = testo.find('\n', dopo_i_blank);
+      if (a_capo == std::string_view::npos) break;
+      inizio = a_capo + 1;
+    }
+    return std::string_view::npos;
+  };
+  return ancorata::tutte_dove(libero, ancorato, testo, prossimo);
+}
+
+// `prefiltro::tutte_filtrate(compilato<CHIUSURA>(), testo)`: after the blanks that open its line,
+// every match has the first word of a formula, which white space or the end of the formula
+// follows, so no ASCII letter, digit or "_".
+Esito<std::vector<pattern::Match>> chiusure_del_testo(std::string_view testo) {
+  static const ancorata::ParoleIniziali INIZI{INIZI_DELLA_CHIUSURA, false};
+  static const Pattern ANCORATO = ancorata::ancora(CHIUSURA);
+  return dagli_inizi_di_riga(
+      compilato<CHIUSURA>(), ANCORATO, testo, [](std::string_view testo, std::size_t pos) {
+        const std::size_t fine = INIZI.fine_della_parola(testo, pos);
+        return fine != std::string_view::npos &&
+               (fine == testo.size() || !ancorata::byte_di_parola(static_cast<unsigned char>(testo[fine])));
+      });
+}
+
 Esito<void> firme(std::string_view testo, Risultato& risultato) {
   std::vector<Intervallo> candidati;
 
-  auto chiusure = prefiltro::tutte_filtrate(compilato<CHIUSURA>(), testo);
+  auto chiusure = chiusure_del_testo(testo);
   if (!chiusure) return std::unexpected(chiusure.error());
   for (const pattern::Match& m : *chiusure) {
     const std::size_t lf = testo.find('\n', m.end());
@@ -938,8 +1274,44 @@ struct Parlante {
   TipoDiRiga tipo;
 };
 
+// Whether `riga` holds a blank or a tab right before a capital letter (ASCII, or any character that
+// is not ASCII). A name in a signature has one: its last word, a capital and small letters, follows
+// one, as RIGA_NOME reads it.
+bool blank_prima_di_maiuscola(std::string_view riga) {
+  for (std::size_t blank = riga.find_first_of(" \t");
+       blank != std::string_view::npos && blank + 1 < riga.size();
+       blank = riga.find_first_of(" \t", blank + 1)) {
+    const auto dopo = static_cast<unsigned char>(riga[blank + 1]);
+    if (dopo >= 0x80 || (dopo >= 'A' && dopo <= 'Z')) return true;
+  }
+  return false;
+}
+
+// Whether a line can give a speaker, `due_punti` being its first colon. The name stands before
+// that colon, after the blanks that open the line and, maybe, a date or a time: one in brackets,
+// or a date of digits (ASCII or not) and "." or "/". Without one, the name has to read as a name of two or
+// three words, the last a capital after a blank or tab; a lone word heads a line only after a date.
+bool puo_dare_un_parlante(std::string_view riga, std::size_t due_punti) {
+  std::size_t inizio = 0;
+  while (inizio < due_punti && (riga[inizio] == ' ' || riga[inizio] == '\t')) ++inizio;
+  if (inizio == due_punti) return true;
+  const auto byte = [&](std::size_t dopo) {
+    return inizio + dopo < riga.size() ? static_cast<unsigned char>(riga[inizio + dopo]) : 0;
+  };
+  if (byte(0) == '[' || byte(0) >= 0x80) return true;
+  // A date opens with one or two digits and "." or "/" (a byte from 0x80 up may be a digit).
+  const auto dopo_il_giorno = [](unsigned char b) { return b == '.' || b == '/' || b >= 0x80; };
+  if (ancorata::cifra_ascii(byte(0)) &&
+      (dopo_il_giorno(byte(1)) || (ancorata::cifra_ascii(byte(1)) && dopo_il_giorno(byte(2))))) {
+    return true;
+  }
+  return blank_prima_di_maiuscola(riga.substr(inizio, due_punti - inizio));
+}
+
 Esito<void> parlanti(std::string_view testo, std::vector<Intervallo>& di_riga) {
-  auto righe = nelle_righe_con(compilato<RIGA_DI_CHAT>(), testo, ':');
+  static const Pattern ANCORATA = ancorata::ancora(RIGA_DI_CHAT);
+  auto righe =
+      all_inizio_delle_righe_con(compilato<RIGA_DI_CHAT>(), ANCORATA, testo, ':', puo_dare_un_parlante);
   if (!righe) return std::unexpected(righe.error());
   std::vector<Parlante> candidati;
   for (const pattern::Match& m : *righe) {
@@ -956,14 +1328,18 @@ Esito<void> parlanti(std::string_view testo, std::vector<Intervallo>& di_riga) {
                rientro && rientro->fine > rientro->inizio) {
       tipo = TipoDiRiga::Rientro;
     }
-    // A lone word heads a line as a speaker only when it is no system word.
+    // A lone word heads a line as a speaker only when it is no system word; only after a date
+    // does it matter. (The name is at most sixty characters: a search that is left out could not
+    // have reached the match limit.)
     bool rifiutato = true;
-    const Esito<bool> una_parola = compilato<UNA_PAROLA_DI_NOME>().trova(nome);
-    if (!una_parola) return std::unexpected(una_parola.error());
-    if (*una_parola) {
-      const std::string minuscolo = unicode::minuscolo(nome);
-      rifiutato = insieme<NON_NOMI_DI_CHAT>().contiene(minuscolo) ||
-                  insieme<PAROLE_DI_UFFICIO>().contiene(minuscolo) || e_arresto(nome);
+    if (tipo == TipoDiRiga::Data) {
+      const Esito<bool> una_parola = compilato<UNA_PAROLA_DI_NOME>().trova(nome);
+      if (!una_parola) return std::unexpected(una_parola.error());
+      if (*una_parola) {
+        const std::string minuscolo = unicode::minuscolo(nome);
+        rifiutato = insieme<NON_NOMI_DI_CHAT>().contiene(minuscolo) ||
+                    insieme<PAROLE_DI_UFFICIO>().contiene(minuscolo) || e_arresto(nome);
+      }
     }
     const Esito<bool> in_firma = sembra_un_nome_in_firma(nome);
     if (!in_firma) return std::unexpected(in_firma.error());
@@ -1037,7 +1413,22 @@ class IntestazioniDiPersone {
 };
 
 Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_riga, Occupati& occupati) {
-  auto voci = prefiltro::tutte_filtrate(compilato<VOCE_DI_ELENCO>(), testo);
+  // After the blanks that open its line, an item has a hyphen or an asterisk and a blank or tab,
+  // or one or two digits and "." or ")", or another bullet: the first byte of one, or of a digit
+  // that is not ASCII, is from 0x80 up (and so is passed, as is any byte from 0x80 up where the
+  // digits may go on).
+  static const Pattern ANCORATA = ancorata::ancora(VOCE_DI_ELENCO);
+  auto voci = dagli_inizi_di_riga(
+      compilato<VOCE_DI_ELENCO>(), ANCORATA, testo, [](std::string_view testo, std::size_t pos) {
+        const auto byte = [&](std::size_t dopo) {
+          return pos + dopo < testo.size() ? static_cast<unsigned char>(testo[pos + dopo]) : 0;
+        };
+        const auto chiude = [](unsigned char b) { return b == '.' || b == ')' || b >= 0x80; };
+        if (byte(0) == '-' || byte(0) == '*') return byte(1) == ' ' || byte(1) == '\t';
+        if (ancorata::cifra_ascii(byte(0)))
+          return chiude(byte(1)) || (ancorata::cifra_ascii(byte(1)) && chiude(byte(2)));
+        return byte(0) >= 0x80;
+      });
   if (!voci) return std::unexpected(voci.error());
   IntestazioniDiPersone intestazioni{testo};
   for (const pattern::Match& m : *voci) {
@@ -1103,23 +1494,33 @@ std::optional<std::string_view> introduzione_che_finisce_a(std::string_view minu
 
 bool e_arresto(std::string_view parola) {
   const std::string_view resto = senza_in_coda(parola, CODA_DELL_ARRESTO);
-  return !resto.empty() && insieme<PAROLE_DI_ARRESTO>().contiene(Minuscola{resto}.vista());
+  return !resto.empty() && in_minuscolo(insieme<PAROLE_DI_ARRESTO>(), resto);
 }
 
 bool e_titolo(std::string_view parola) {
+  // Every title holds a full stop, and lower-casing makes one of no other character: a word
+  // without one is no title.
+  static const bool CON_PUNTO =
+      std::all_of(std::begin(TITOLI), std::end(TITOLI),
+                  [](std::string_view titolo) { return titolo.find('.') != std::string_view::npos; });
+  if (CON_PUNTO && parola.find('.') == std::string_view::npos) return false;
   const Insieme& titoli = insieme<TITOLI>();
-  return titoli.contiene(Minuscola{senza_in_coda(parola, CODA_DELLA_FORMA)}.vista()) ||
-         titoli.contiene(Minuscola{senza_in_coda(parola, CODA_DEL_TITOLO)}.vista());
+  return in_minuscolo(titoli, senza_in_coda(parola, CODA_DELLA_FORMA)) ||
+         in_minuscolo(titoli, senza_in_coda(parola, CODA_DEL_TITOLO));
 }
 
 std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga) {
   const std::string_view resto = senza_in_coda(unicode::senza_spazi_ai_bordi(riga), CODA_DELLA_FIRMA);
+  // Only a short line is refused without the search: its search could not have reached the match
+  // limit.
+  constexpr std::size_t RIGA_CORTA = 1024;
+  if (resto.size() <= RIGA_CORTA && !blank_prima_di_maiuscola(resto)) return false;
   const Esito<bool> intera = compilato<RIGA_NOME>().trova(resto);
   if (!intera || !*intera) return intera;
   for (std::size_t pos = dopo_gli_spazi(resto, 0); pos < resto.size();) {
     const std::size_t fine = fine_della_parola(resto, pos);
     const std::string_view parola = senza_in_coda(resto.substr(pos, fine - pos), CODA_DELLA_FIRMA);
-    if (insieme<PAROLE_DI_UFFICIO>().contiene(Minuscola{parola}.vista()) || e_arresto(parola)) return false;
+    if (in_minuscolo(insieme<PAROLE_DI_UFFICIO>(), parola) || e_arresto(parola)) return false;
     pos = dopo_gli_spazi(resto, fine);
   }
   return true;
