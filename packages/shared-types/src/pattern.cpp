@@ -642,9 +642,8 @@ struct Pattern::Impl {
     });
   }
 
-  // One search from `da`; nullopt when nothing matches.
-  std::expected<std::optional<Match>, PatternError> cerca(pcre2_match_data* dati, std::string_view testo,
-                                                          std::size_t da) const {
+  // One search from `da`, its groups left in `dati`: whether it matched, or the error.
+  std::expected<bool, PatternError> esegui(pcre2_match_data* dati, std::string_view testo, std::size_t da) const {
     // The engine's entry points validate the text once; checking it again on every search would
     // make a loop of searches quadratic. A JIT-compiled pattern is searched through the JIT's own
     // entry point: pcre2_match would check its arguments and then call it with the same ones, a
@@ -654,13 +653,22 @@ struct Pattern::Impl {
                                             contesto_del_thread())
                           : pcre2_match(codice.get(), soggetto, testo.size(), da, PCRE2_NO_UTF_CHECK, dati,
                                         contesto_del_thread());
-    if (esito == PCRE2_ERROR_NOMATCH) return std::nullopt;
+    if (esito == PCRE2_ERROR_NOMATCH) return false;
     if (esito < 0) {
       if (limite_superato(esito)) {
         return std::unexpected(PatternError(PatternError::Tipo::LimiteSuperato, messaggio_pcre2(esito)));
       }
       return std::unexpected(PatternError(PatternError::Tipo::Interno, messaggio_pcre2(esito)));
     }
+    return true;
+  }
+
+  // One search from `da`; nullopt when nothing matches.
+  std::expected<std::optional<Match>, PatternError> cerca(pcre2_match_data* dati, std::string_view testo,
+                                                          std::size_t da) const {
+    auto esito = esegui(dati, testo, da);
+    if (!esito) return std::unexpected(std::move(esito.error()));
+    if (!*esito) return std::nullopt;
     const std::uint32_t coppie = pcre2_get_ovector_count(dati);
     const PCRE2_SIZE* ovector = pcre2_get_ovector_pointer(dati);
     // \K can put the start after the end; a match is still a span.
@@ -777,9 +785,12 @@ std::expected<std::optional<Match>, PatternError> Pattern::cerca(std::string_vie
 }
 
 std::expected<bool, PatternError> Pattern::trova(std::string_view testo) const {
-  auto trovato = cerca(testo);
-  if (!trovato) return std::unexpected(std::move(trovato.error()));
-  return trovato->has_value();
+  // The same search as `cerca`, without building the match.
+  impl_->prepara();
+  MatchData proprio;
+  auto esito = impl_->esegui(impl_->dati_per_ricerca(proprio), testo, 0);
+  if (!esito) return std::unexpected(std::move(esito.error()));
+  return *esito;
 }
 
 std::expected<std::vector<Match>, PatternError> Pattern::tutte(std::string_view testo) const {
