@@ -117,6 +117,11 @@ TEST(Telefono, NumeriItalianiComeLaRicercaLibera) {
     for (const pattern::Match& m : trovati) risultato.emplace_back(m.start(), m.end());
     return risultato;
   };
+  const auto estremi_dei_numeri = [](const std::vector<pattern::Intervallo>& trovati) {
+    std::vector<std::pair<std::size_t, std::size_t>> risultato;
+    for (const pattern::Intervallo& numero : trovati) risultato.emplace_back(numero.inizio, numero.fine);
+    return risultato;
+  };
   for (int giro = 0; giro < 4000; ++giro) {
     std::string testo;
     const std::size_t quanti = caso() % 40;
@@ -124,7 +129,7 @@ TEST(Telefono, NumeriItalianiComeLaRicercaLibera) {
     auto attesi = libero.tutte(testo);
     auto trovati = numeri_italiani(testo);
     ASSERT_TRUE(attesi && trovati);
-    ASSERT_EQ(estremi(*trovati), estremi(*attesi)) << testo;
+    ASSERT_EQ(estremi_dei_numeri(*trovati), estremi(*attesi)) << testo;
   }
 }
 

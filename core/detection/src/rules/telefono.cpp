@@ -365,6 +365,91 @@ std::size_t prossimo_primo_di_un_numero(std::string_view testo, std::size_t pos)
   return std::min(pos, testo.size());
 }
 
+// The end of the match of SORGENTE_ITALIANA at `pos` read over ASCII bytes (none when there is
+// no match), or nullopt when a byte the pattern looks at is beyond ASCII (a digit of another
+// script or white space of another kind may stand there): the pattern is then searched.
+//
+// Over ASCII the pattern's choices come down to these. The prefix is "(+39)" or "+39" when the
+// text holds one (each with its optional blank and separator, taken when they stand there: what
+// follows must be a digit or "("), else none; none of the other choices can match from "(" or
+// "+". The area code in brackets holds exactly the digits before ")"; without them it takes five
+// digits at most and gives back one at a time while the first group after it fails. A group takes
+// the whole run of separators before its digits (four or more leave one before them) and then as
+// many digits as it may; the groups go on while one matches, three at most, and the match ends
+// with the last.
+std::optional<std::optional<std::size_t>> numero_italiano_ascii(std::string_view testo, std::size_t pos) {
+  bool incerto = false;
+  const auto byte = [&](std::size_t p) -> unsigned char {
+    if (p >= testo.size()) return 0;
+    const auto b = static_cast<unsigned char>(testo[p]);
+    if (b >= 0x80) incerto = true;
+    return b;
+  };
+  const auto cifra = [&](std::size_t p) { return ancorata::cifra_ascii(byte(p)); };
+  // White space but CR and LF.
+  const auto spazio = [&](std::size_t p) {
+    const unsigned char b = byte(p);
+    return b == ' ' || b == '\t' || b == '\v' || b == '\f';
+  };
+  const auto separatore = [&](std::size_t p) {
+    const unsigned char b = byte(p);
+    return spazio(p) || b == '.' || b == '/' || b == '-';
+  };
+  const auto cifre_da = [&](std::size_t p) {
+    std::size_t fine = p;
+    while (cifra(fine)) ++fine;
+    return fine - p;
+  };
+  // The end of the groups from `p`, or nullopt when the first one fails.
+  const auto gruppi = [&](std::size_t p) -> std::optional<std::size_t> {
+    constexpr std::size_t GRUPPI = 3;
+    constexpr std::size_t SEPARATORI = 3;
+    constexpr std::size_t CIFRE_MINIME = 2;
+    constexpr std::size_t CIFRE_MASSIME = 8;
+    std::optional<std::size_t> fine;
+    for (std::size_t gruppo = 0; gruppo < GRUPPI; ++gruppo) {
+      std::size_t q = p;
+      std::size_t separatori = 0;
+      while (separatori <= SEPARATORI && separatore(q)) {
+        ++q;
+        ++separatori;
+      }
+      if (separatori > SEPARATORI) break;
+      const std::size_t cifre = cifre_da(q);
+      if (cifre < CIFRE_MINIME) break;
+      p = q + std::min(cifre, CIFRE_MASSIME);
+      fine = p;
+    }
+    return fine;
+  };
+  const auto leggi = [&](std::size_t q) -> std::optional<std::size_t> {
+    constexpr std::size_t AREA_MINIMA = 2;
+    constexpr std::size_t AREA_MASSIMA = 5;
+    if (byte(q) == '(') {
+      const std::size_t cifre = cifre_da(q + 1);
+      if (cifre < AREA_MINIMA || cifre > AREA_MASSIMA || byte(q + 1 + cifre) != ')') return std::nullopt;
+      return gruppi(q + cifre + 2);
+    }
+    const std::size_t cifre = cifre_da(q);
+    for (std::size_t area = std::min(cifre, AREA_MASSIMA); area >= AREA_MINIMA; --area) {
+      if (const std::optional<std::size_t> fine = gruppi(q + area)) return fine;
+    }
+    return std::nullopt;
+  };
+  const auto trentanove = [&](std::size_t p) { return byte(p) == '3' && byte(p + 1) == '9'; };
+  std::size_t dopo_il_prefisso = pos;
+  if (byte(pos) == '(' && byte(pos + 1) == '+') {
+    const std::size_t q = pos + 2 + (byte(pos + 2) == ' ' ? 1 : 0);
+    if (trentanove(q) && byte(q + 2) == ')') dopo_il_prefisso = q + 3 + (spazio(q + 3) ? 1 : 0);
+  } else if (byte(pos) == '+') {
+    const std::size_t q = pos + 1 + (byte(pos + 1) == ' ' ? 1 : 0);
+    if (trentanove(q)) dopo_il_prefisso = q + 2 + (separatore(q + 2) ? 1 : 0);
+  }
+  const std::optional<std::size_t> fine = leggi(dopo_il_prefisso);
+  if (incerto) return std::nullopt;
+  return fine;
+}
+
 const pattern::Pattern& telefono_estero() {
   static const pattern::Pattern TELEFONO_ESTERO = pattern::Pattern::fisso(
       R"((?:\+|\b00)[^\S\r\n]?[1-9]\d{0,2}(?:(?:[^\S\r\n]|[./-]){1,2}(?:\(\d{1,5}\)|\d{1,8})){2,6}\b|\+[1-9]\d{7,14}\b)");
@@ -412,9 +497,10 @@ class Trovate {
     // this one does, and they are disjoint and sorted, so only this one can overlap.
     return cursore_ < presi_.size() && presi_[cursore_].first < m.end();
   }
-  void aggiungi(const pattern::Match& m) {
-    nuovi_.emplace_back(m.start(), m.end());
-    entita_.aggiungi(m.start(), m.end(), "tel", entita_.size(), EntityCategory::Telefono,
+  void aggiungi(const pattern::Match& m) { aggiungi(pattern::Intervallo{m.start(), m.end()}); }
+  void aggiungi(const pattern::Intervallo& numero) {
+    nuovi_.emplace_back(numero.inizio, numero.fine);
+    entita_.aggiungi(numero.inizio, numero.fine, "tel", entita_.size(), EntityCategory::Telefono,
                      ConfidenceLevel::High, false);
   }
   // Ends a pass: its spans join the sorted ones.
@@ -441,8 +527,8 @@ std::string cifre_nazionali(std::string cifre, bool prefisso_esplicito) {
   return cifre;
 }
 
-bool accetta_italiano(std::string_view testo, const pattern::Match& m) {
-  const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
+bool accetta_italiano(std::string_view testo, const pattern::Intervallo& numero) {
+  const std::string_view candidato = testo.substr(numero.inizio, numero.fine - numero.inizio);
   const std::string cifre = cifre_ascii(candidato);
   if (cifre.size() < 6 || cifre.size() > 14) return false;
   const bool prefisso_esplicito = candidato.starts_with("+") || candidato.starts_with("(+");
@@ -450,21 +536,22 @@ bool accetta_italiano(std::string_view testo, const pattern::Match& m) {
   if (nazionali.size() < 6 || nazionali.size() > 11) return false;
   if (nazionali[0] != '3' && nazionali[0] != '0') return false;
 
-  if (sembra_un_telefono(testo, m.start(), candidato)) return true;
+  if (sembra_un_telefono(testo, numero.inizio, candidato)) return true;
 
   const bool cellulare = nazionali.size() == 10 && nazionali[0] == '3' && nazionali[1] >= '1';
   const bool fisso_in_gruppi =
       nazionali.size() == 11 && nazionali.starts_with("07") && gruppi_di_cifre(candidato) >= 2;
   const auto abbreviazione = [&] {
-    return contesto::annunciato_come(testo, m.start(), FINESTRA_ETICHETTA, ABBREVIAZIONI_TELEFONO);
+    return contesto::annunciato_come(testo, numero.inizio, FINESTRA_ETICHETTA, ABBREVIAZIONI_TELEFONO);
   };
   if (!cellulare && !fisso_in_gruppi) return abbreviazione();
 
   const bool incollato_prima =
-      m.start() > 0 && alfanumerico(utf8::decodifica(testo, utf8::arretra(testo, m.start())));
-  const bool incollato_dopo = m.end() < testo.size() && alfanumerico(utf8::decodifica(testo, m.end()));
+      numero.inizio > 0 && alfanumerico(utf8::decodifica(testo, utf8::arretra(testo, numero.inizio)));
+  const bool incollato_dopo =
+      numero.fine < testo.size() && alfanumerico(utf8::decodifica(testo, numero.fine));
   if (incollato_prima || incollato_dopo) return abbreviazione();
-  if (contesto::annunciato_come(testo, m.start(), FINESTRA_ETICHETTA, ETICHETTE_NON_TELEFONO)) {
+  if (contesto::annunciato_come(testo, numero.inizio, FINESTRA_ETICHETTA, ETICHETTE_NON_TELEFONO)) {
     return abbreviazione();
   }
   return true;
@@ -493,8 +580,9 @@ std::string sorgente_italiana() {
 // a group of the other four. So the free search never begins a match there unless it resumes
 // there after a match, and where an attempt at a digit fails every attempt up to the end of its
 // run of ASCII digits fails too.
-std::expected<std::vector<pattern::Match>, pattern::PatternError> numeri_italiani(std::string_view testo) {
-  std::vector<pattern::Match> trovati;
+std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_italiani(
+    std::string_view testo) {
+  std::vector<pattern::Intervallo> trovati;
   if (!prefiltro::prefiltro_di(telefono_regex()).puo_combaciare(*prefiltro::indice_di(testo))) return trovati;
   for (std::size_t da = prossimo_primo_di_un_numero(testo, 0); da < testo.size();
        da = prossimo_primo_di_un_numero(testo, da)) {
@@ -502,12 +590,18 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> numeri_italian
       ++da;
       continue;
     }
-    auto trovato = telefono_regex_ancorata().cerca(testo, da);
-    if (!trovato) return std::unexpected(std::move(trovato.error()));
-    if (trovato->has_value()) {
+    std::optional<std::size_t> fine;
+    if (const std::optional<std::optional<std::size_t>> letta = numero_italiano_ascii(testo, da)) {
+      fine = *letta;
+    } else {
+      auto trovato = telefono_regex_ancorata().cerca(testo, da);
+      if (!trovato) return std::unexpected(std::move(trovato.error()));
+      if (trovato->has_value()) fine = (*trovato)->end();
+    }
+    if (fine) {
       // No match is empty.
-      da = (*trovato)->end();
-      trovati.push_back(std::move(**trovato));
+      trovati.push_back({da, *fine});
+      da = *fine;
     } else if (cifra_ascii(testo[da])) {
       while (da < testo.size() && cifra_ascii(testo[da])) ++da;
     } else {
@@ -537,8 +631,8 @@ RisultatoCompatto find_telefono_compatte(std::string_view testo) {
     // Each pass's matches are freed before the next pass searches.
     auto italiani = numeri_italiani(testo);
     if (!italiani) return std::unexpected(std::move(italiani.error()));
-    for (const pattern::Match& m : *italiani) {
-      if (accetta_italiano(testo, m)) trovate.aggiungi(m);
+    for (const pattern::Intervallo& numero : *italiani) {
+      if (accetta_italiano(testo, numero)) trovate.aggiungi(numero);
     }
   }
   trovate.fine_del_passo();

@@ -35,7 +35,9 @@ bool sembra_un_telefono(std::string_view testo, std::size_t inizio, std::string_
 
 // The source of the pattern of Italian numbers.
 std::string sorgente_italiana();
-// Its matches over `testo` as `prefiltro::tutte_filtrate` finds them, tried only where one may begin.
-std::expected<std::vector<pattern::Match>, pattern::PatternError> numeri_italiani(std::string_view testo);
+// The spans of its matches over `testo` as `prefiltro::tutte_filtrate` finds them, tried only where
+// one may begin.
+std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_italiani(
+    std::string_view testo);
 
 }  // namespace mirvessa::detection::rules::telefono
