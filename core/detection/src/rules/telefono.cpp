@@ -580,10 +580,15 @@ std::string sorgente_italiana() {
 // a group of the other four. So the free search never begins a match there unless it resumes
 // there after a match, and where an attempt at a digit fails every attempt up to the end of its
 // run of ASCII digits fails too.
+//
+// An attempt of the pattern has a few hundred paths at most, far below the default limits, so the
+// reading over ASCII gives what the search gives; with limits lowered for a test every attempt is
+// searched, as its errors are wanted.
 std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_italiani(
     std::string_view testo) {
   std::vector<pattern::Intervallo> trovati;
   if (!prefiltro::prefiltro_di(telefono_regex()).puo_combaciare(*prefiltro::indice_di(testo))) return trovati;
+  const bool leggibili = pattern::limiti_predefiniti();
   for (std::size_t da = prossimo_primo_di_un_numero(testo, 0); da < testo.size();
        da = prossimo_primo_di_un_numero(testo, da)) {
     if (!puo_cominciare_un_numero(testo, da)) {
@@ -591,7 +596,9 @@ std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_it
       continue;
     }
     std::optional<std::size_t> fine;
-    if (const std::optional<std::optional<std::size_t>> letta = numero_italiano_ascii(testo, da)) {
+    const std::optional<std::optional<std::size_t>> letta =
+        leggibili ? numero_italiano_ascii(testo, da) : std::nullopt;
+    if (letta) {
       fine = *letta;
     } else {
       auto trovato = telefono_regex_ancorata().cerca(testo, da);
