@@ -351,10 +351,12 @@ const pattern::Pattern& civico() {
 // one to four digits (all of the word's run: a fifth would be left over) and what may follow them,
 // "bis", "ter" or "quater" after a letter at most, itself after "/" or "-" at most. A word with
 // other characters (a blank, a digit of another script, U+017F or U+212A, which (?i) reads as
-// letters) is left to the pattern.
+// letters) is left to the pattern, and so is every word while the pattern limits are lowered for a
+// test (the pattern has a few paths only and never comes near the default ones).
 std::expected<bool, pattern::PatternError> e_un_civico(std::string_view parola) {
-  if (std::any_of(parola.begin(), parola.end(),
-                  [](char c) { return c == ' ' || c == '\t' || static_cast<unsigned char>(c) >= 0x80; })) {
+  if (!pattern::limiti_predefiniti() || std::any_of(parola.begin(), parola.end(), [](char c) {
+        return c == ' ' || c == '\t' || static_cast<unsigned char>(c) >= 0x80;
+      })) {
     return civico().trova(parola);
   }
   const std::string minuscola = unicode::minuscolo(parola);
