@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
@@ -450,22 +454,40 @@ std::optional<std::optional<std::size_t>> numero_italiano_ascii(std::string_view
   return fine;
 }
 
+constexpr std::string_view SORGENTE_ESTERA =
+    R"((?:\+|\b00)[^\S\r\n]?[1-9]\d{0,2}(?:(?:[^\S\r\n]|[./-]){1,2}(?:\(\d{1,5}\)|\d{1,8})){2,6}\b|\+[1-9]\d{7,14}\b)";
+constexpr std::string_view SORGENTE_CIFRA_PER_CIFRA = R"(\b[03](?:[ \t.\-]\d){8,10}\b)";
+constexpr std::string_view SORGENTE_NORDAMERICANA = R"(\([2-9]\d{2}\)[^\S\r\n]?\d{3}[-. ]\d{4}\b)";
+
 const pattern::Pattern& telefono_estero() {
-  static const pattern::Pattern TELEFONO_ESTERO = pattern::Pattern::fisso(
-      R"((?:\+|\b00)[^\S\r\n]?[1-9]\d{0,2}(?:(?:[^\S\r\n]|[./-]){1,2}(?:\(\d{1,5}\)|\d{1,8})){2,6}\b|\+[1-9]\d{7,14}\b)");
+  static const pattern::Pattern TELEFONO_ESTERO = pattern::Pattern::fisso(SORGENTE_ESTERA);
   return TELEFONO_ESTERO;
 }
 
+const pattern::Pattern& telefono_estero_ancorato() {
+  static const pattern::Pattern TELEFONO_ESTERO_ANCORATO = ancorata::ancora(SORGENTE_ESTERA);
+  return TELEFONO_ESTERO_ANCORATO;
+}
+
 const pattern::Pattern& telefono_nordamericano() {
-  static const pattern::Pattern TELEFONO_NORDAMERICANO =
-      pattern::Pattern::fisso(R"(\([2-9]\d{2}\)[^\S\r\n]?\d{3}[-. ]\d{4}\b)");
+  static const pattern::Pattern TELEFONO_NORDAMERICANO = pattern::Pattern::fisso(SORGENTE_NORDAMERICANA);
   return TELEFONO_NORDAMERICANO;
 }
 
+const pattern::Pattern& telefono_nordamericano_ancorato() {
+  static const pattern::Pattern TELEFONO_NORDAMERICANO_ANCORATO = ancorata::ancora(SORGENTE_NORDAMERICANA);
+  return TELEFONO_NORDAMERICANO_ANCORATO;
+}
+
 const pattern::Pattern& telefono_cifra_per_cifra() {
-  static const pattern::Pattern TELEFONO_CIFRA_PER_CIFRA =
-      pattern::Pattern::fisso(R"(\b[03](?:[ \t.\-]\d){8,10}\b)");
+  static const pattern::Pattern TELEFONO_CIFRA_PER_CIFRA = pattern::Pattern::fisso(SORGENTE_CIFRA_PER_CIFRA);
   return TELEFONO_CIFRA_PER_CIFRA;
+}
+
+const pattern::Pattern& telefono_cifra_per_cifra_ancorato() {
+  static const pattern::Pattern TELEFONO_CIFRA_PER_CIFRA_ANCORATO =
+      ancorata::ancora(SORGENTE_CIFRA_PER_CIFRA);
+  return TELEFONO_CIFRA_PER_CIFRA_ANCORATO;
 }
 
 bool cifra_ascii(char c) {
@@ -575,6 +597,84 @@ std::string sorgente_italiana() {
   return std::string(SORGENTE_ITALIANA);
 }
 
+std::string sorgente_estera() {
+  return std::string(SORGENTE_ESTERA);
+}
+
+std::string sorgente_cifra_per_cifra() {
+  return std::string(SORGENTE_CIFRA_PER_CIFRA);
+}
+
+std::string sorgente_nordamericana() {
+  return std::string(SORGENTE_NORDAMERICANA);
+}
+
+PostiDeiNumeri posti_dei_numeri(std::string_view testo) {
+  // Every foreign number begins with "+", or with "00" after no word character, and then holds a
+  // blank or a digit from 1; a number dictated digit by digit begins with "0" or "3" after no word
+  // character and then a separator of its own and a digit; a North-American one with "(" and a
+  // digit from 2. A byte beyond ASCII where a digit or a blank should stand may be one.
+  PostiDeiNumeri posti;
+  const auto byte = [&](std::size_t p) {
+    return p < testo.size() ? static_cast<unsigned char>(testo[p]) : 0;
+  };
+  const auto dopo_una_parola = [&](std::size_t p) { return !ancorata::puo_iniziare_parola(testo, p); };
+  const auto cifra_o_altro = [&](std::size_t p) { return ancorata::cifra_ascii(byte(p)) || byte(p) >= 0x80; };
+  const auto guarda = [&](std::size_t pos) {
+    const unsigned char qui = byte(pos);
+    const unsigned char dopo = byte(pos + 1);
+    if (qui == '(') {
+      if (dopo >= '2' && dopo <= '9') posti.nordamericani.push_back(pos);
+      return;
+    }
+    if (qui == '+' || (qui == '0' && dopo == '0' && !dopo_una_parola(pos))) {
+      const std::size_t prefisso = qui == '+' ? 1 : 2;
+      const unsigned char primo = byte(pos + prefisso);
+      const bool spazio = primo == ' ' || primo == '\t' || primo == '\v' || primo == '\f' || primo >= 0x80;
+      if (spazio || (primo >= '1' && primo <= '9')) posti.esteri.push_back(pos);
+      if (qui == '+') return;
+    }
+    if ((qui == '0' || qui == '3') && !dopo_una_parola(pos) &&
+        (dopo == ' ' || dopo == '\t' || dopo == '.' || dopo == '-') && cifra_o_altro(pos + 2)) {
+      posti.dettati.push_back(pos);
+    }
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // Sixty-four bytes at a time: "+", "(" and the first digit of a run, when it is "0" or "3".
+  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t PASSO = 64;
+  const auto maschera = [](__m128i scelti) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
+  };
+  std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII digit
+  for (; pos + PASSO <= testo.size(); pos += PASSO) {
+    std::uint64_t cifre = 0;
+    std::uint64_t segni = 0;
+    std::uint64_t zeri_e_tre = 0;
+    for (std::size_t blocco_n = 0; blocco_n < PASSO / BLOCCO; ++blocco_n) {
+      const __m128i blocco =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + blocco_n * BLOCCO));
+      const unsigned spostamento = static_cast<unsigned>(blocco_n * BLOCCO);
+      cifre |= maschera(ancorata::tra_byte(blocco, '0', '9')) << spostamento;
+      segni |= maschera(_mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('+')),
+                                     _mm_cmpeq_epi8(blocco, _mm_set1_epi8('('))))
+               << spostamento;
+      zeri_e_tre |= maschera(_mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('0')),
+                                          _mm_cmpeq_epi8(blocco, _mm_set1_epi8('3'))))
+                    << spostamento;
+    }
+    for (std::uint64_t candidati = segni | (zeri_e_tre & ~((cifre << 1) | riporto)); candidati != 0;
+         candidati &= candidati - 1) {
+      guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));
+    }
+    riporto = cifre >> (PASSO - 1);
+  }
+#endif
+  for (; pos < testo.size(); ++pos) guarda(pos);
+  return posti;
+}
+
 // A match that begins with a digit right after an ASCII digit would also match one place before,
 // as a longer first group, or, when that group already holds five digits, as two digits and then
 // a group of the other four. So the free search never begins a match there unless it resumes
@@ -644,8 +744,10 @@ RisultatoCompatto find_telefono_compatte(std::string_view testo) {
   }
   trovate.fine_del_passo();
 
+  const PostiDeiNumeri posti = posti_dei_numeri(testo);
   {
-    auto esteri = prefiltro::tutte_filtrate(telefono_estero(), testo);
+    auto esteri = ancorata::tutte_dove(telefono_estero(), telefono_estero_ancorato(), testo,
+                                       ancorata::dai_posti(posti.esteri));
     if (!esteri) return std::unexpected(std::move(esteri.error()));
     for (const pattern::Match& m : *esteri) {
       if (m.start() == m.end() || trovate.sovrappone(m)) continue;
@@ -655,7 +757,8 @@ RisultatoCompatto find_telefono_compatte(std::string_view testo) {
   trovate.fine_del_passo();
 
   {
-    auto dettati = prefiltro::tutte_filtrate(telefono_cifra_per_cifra(), testo);
+    auto dettati = ancorata::tutte_dove(telefono_cifra_per_cifra(), telefono_cifra_per_cifra_ancorato(),
+                                        testo, ancorata::dai_posti(posti.dettati));
     if (!dettati) return std::unexpected(std::move(dettati.error()));
     for (const pattern::Match& m : *dettati) {
       if (m.start() == m.end() || trovate.sovrappone(m)) continue;
@@ -667,7 +770,8 @@ RisultatoCompatto find_telefono_compatte(std::string_view testo) {
   }
   trovate.fine_del_passo();
 
-  auto nordamericani = prefiltro::tutte_filtrate(telefono_nordamericano(), testo);
+  auto nordamericani = ancorata::tutte_dove(telefono_nordamericano(), telefono_nordamericano_ancorato(),
+                                            testo, ancorata::dai_posti(posti.nordamericani));
   if (!nordamericani) return std::unexpected(std::move(nordamericani.error()));
   for (const pattern::Match& m : *nordamericani) {
     if (!trovate.sovrappone(m)) trovate.aggiungi(m);
