@@ -103,7 +103,7 @@ TEST(Targa, PostiComeLaRicercaLibera) {
 // the free search finds: random texts of plates of every shape, cut and joined with letters,
 // digits and separators, and with the characters beyond ASCII that may stand in a plate (U+017F,
 // U+212A, U+00A0, digits of other scripts) or that the walk steps over (Latin-1 letters, general
-// punctuation).
+// punctuation) or that look like a plate's letters and are none (U+0410).
 TEST(Targa, PostiDelleTargheComeLaRicercaLibera) {
   const pattern::Pattern italiana = pattern::Pattern::fisso(sorgente_targa());
   const pattern::Pattern italiana_ancorata = ancorata::ancora(sorgente_targa());
@@ -123,9 +123,9 @@ TEST(Targa, PostiDelleTargheComeLaRicercaLibera) {
                                      "AB1\u0664 CDE",
                                      "\u212A\u212A\u00A0\u0663\u0664\u0665 CD"};
   const std::string_view pezzi[] = {
-      "AB",     "ab",     "Zx",     "CD",     "CDE",    "K",      "s",      "I",      "o",     "12",
-      "3",      "123",    "456",    "7890",   " ",      "-",      "_",      "\n",     ".",     "\u00A0",
-      "\u212A", "\u017F", "\u0663", "\uFF11", "\u00E0", "\u00C9", "\u2013", "\u20AC", "\u4E2D"};
+      "AB",     "ab",     "Zx",     "CD",     "CDE",    "K",      "s",      "I",      "o",      "12",
+      "3",      "123",    "456",    "7890",   " ",      "-",      "_",      "\n",     ".",      "\u00A0",
+      "\u212A", "\u017F", "\u0663", "\uFF11", "\u00E0", "\u00C9", "\u2013", "\u20AC", "\u4E2D", "\u0410"};
   std::mt19937 caso(5113);
   for (int giro = 0; giro < 20000; ++giro) {
     std::string testo;

@@ -110,9 +110,10 @@ constexpr std::array<bool, 256> LETTERE_ITALIANE = [] {
   return lettere;
 }();
 
-// False when no Italian plate begins at `pos`. The shape is read over ASCII bytes only: at the
-// first byte beyond ASCII (a letter U+017F or U+212A, a no-break space, a digit of another script)
-// the answer is true, and the pattern reads what stands there.
+// False when no Italian plate begins at `pos`. The shape is read over ASCII bytes and U+00A0; the
+// answer is true at a letter U+017F or U+212A (which (?i) reads as "s" and "k", the only ones
+// beyond ASCII it reads as letters of a plate) and at any other byte beyond ASCII where a digit
+// should stand (a digit of another script may stand there): the pattern reads what stands there.
 bool forse_italiana(std::string_view testo, std::size_t pos) {
   const auto byte = [&](std::size_t p) {
     return p < testo.size() ? static_cast<unsigned char>(testo[p]) : 0;
@@ -120,25 +121,37 @@ bool forse_italiana(std::string_view testo, std::size_t pos) {
   if (continuazione(byte(pos))) return false;
   if (pos > 0 && ancorata::byte_di_parola(byte(pos - 1))) return false;
   std::size_t p = pos;
-  // Each step: true once a byte beyond ASCII stands at `p`, false when `ammesso` refuses it.
-  const auto letti = [&](std::size_t quanti, auto ammesso) -> std::optional<bool> {
-    for (std::size_t i = 0; i < quanti; ++i, ++p) {
-      if (byte(p) >= ASCII) return true;
-      if (p >= testo.size() || !ammesso(byte(p))) return false;
+  const auto lettera_piegata = [&] {
+    return (byte(p) == 0xC5 && byte(p + 1) == 0xBF) ||
+           (byte(p) == 0xE2 && byte(p + 1) == 0x84 && byte(p + 2) == 0xAA);
+  };
+  // Each step: true or false once the bytes at `p` tell, nullopt while the shape goes on.
+  const auto lettere = [&]() -> std::optional<bool> {
+    for (std::size_t i = 0; i < 2; ++i, ++p) {
+      if (byte(p) >= ASCII) return lettera_piegata();
+      if (p >= testo.size() || !LETTERE_ITALIANE[byte(p) | 0x20]) return false;
     }
     return std::nullopt;
   };
-  const auto lettera = [](unsigned char b) { return LETTERE_ITALIANE[b | 0x20]; };
   const auto separatore = [&] {
-    if (byte(p) >= ASCII) return true;
-    if (byte(p) == ' ' || byte(p) == '-') ++p;
-    return false;
+    if (byte(p) == ' ' || byte(p) == '-') {
+      ++p;
+    } else if (byte(p) == 0xC2 && byte(p + 1) == 0xA0) {
+      p += 2;
+    }
   };
-  if (const auto esito = letti(2, lettera)) return *esito;
-  if (separatore()) return true;
-  if (const auto esito = letti(3, ancorata::cifra_ascii)) return *esito;
-  if (separatore()) return true;
-  if (const auto esito = letti(2, lettera)) return *esito;
+  const auto cifre = [&]() -> std::optional<bool> {
+    for (std::size_t i = 0; i < 3; ++i, ++p) {
+      if (byte(p) >= ASCII) return true;
+      if (!ancorata::cifra_ascii(byte(p))) return false;
+    }
+    return std::nullopt;
+  };
+  if (const auto esito = lettere()) return *esito;
+  separatore();
+  if (const auto esito = cifre()) return *esito;
+  separatore();
+  if (const auto esito = lettere()) return *esito;
   return !ancorata::byte_di_parola(byte(p));
 }
 
