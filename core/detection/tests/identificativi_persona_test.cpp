@@ -173,5 +173,31 @@ TEST(IdentificativiPersona, EtichetteAiPostiComeNelTestoIntero) {
   }
 }
 
+// The same on longer texts, where the word starts are walked sixty-four bytes at a time: labels
+// that begin at every offset of those bytes, with U+017F for their "s" and blanks of other kinds.
+TEST(IdentificativiPersona, EtichetteAiPostiNeiTestiLunghi) {
+  std::mt19937 caso(7202);
+  const std::string_view etichette[] = {"staff id", "social security no", "codice cliente", "user id", "pnr"};
+  for (int giro = 0; giro < 600; ++giro) {
+    std::string testo(caso() % 140, 'x');
+    for (std::size_t i = 0; i < testo.size(); i += 1 + caso() % 7) testo[i] = ' ';
+    std::string etichetta = etichetta_scritta(caso, etichette[caso() % std::size(etichette)]);
+    if (etichetta.front() == 's' && caso() % 2 == 0) etichetta.replace(0, 1, "\xC5\xBF");
+    testo += etichetta + ": A12345 " + std::string(caso() % 70, 'y');
+    const prefiltro::AmbitoIndice ambito(testo);
+    const auto trovate = etichette_nel_testo(testo);
+    ASSERT_TRUE(trovate.has_value()) << testo;
+    for (std::size_t i = 0; i < regole().size(); ++i) {
+      const auto attese = compilate()[i].tutte(testo);
+      ASSERT_TRUE(attese.has_value());
+      ASSERT_EQ((*trovate)[i].size(), attese->size()) << regole()[i].frammento << " in «" << testo << "»";
+      for (std::size_t m = 0; m < attese->size(); ++m) {
+        EXPECT_EQ((*trovate)[i][m].start(), (*attese)[m].start()) << testo;
+        EXPECT_EQ((*trovate)[i][m].end(), (*attese)[m].end()) << testo;
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mirvessa::detection::rules::identificativi_persona

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <random>
 #include <string>
 #include <string_view>
@@ -7,6 +8,7 @@
 #include <vector>
 
 #include "detection/rules/contesto.h"
+#include "rules/ricerca_ancorata.h"
 #include "rules/telefono.h"
 #include "shared_types/utf8.h"
 
@@ -117,6 +119,11 @@ TEST(Telefono, NumeriItalianiComeLaRicercaLibera) {
     for (const pattern::Match& m : trovati) risultato.emplace_back(m.start(), m.end());
     return risultato;
   };
+  const auto estremi_dei_numeri = [](const std::vector<pattern::Intervallo>& trovati) {
+    std::vector<std::pair<std::size_t, std::size_t>> risultato;
+    for (const pattern::Intervallo& numero : trovati) risultato.emplace_back(numero.inizio, numero.fine);
+    return risultato;
+  };
   for (int giro = 0; giro < 4000; ++giro) {
     std::string testo;
     const std::size_t quanti = caso() % 40;
@@ -124,7 +131,78 @@ TEST(Telefono, NumeriItalianiComeLaRicercaLibera) {
     auto attesi = libero.tutte(testo);
     auto trovati = numeri_italiani(testo);
     ASSERT_TRUE(attesi && trovati);
-    ASSERT_EQ(estremi(*trovati), estremi(*attesi)) << testo;
+    ASSERT_EQ(estremi_dei_numeri(*trovati), estremi(*attesi)) << testo;
+  }
+}
+
+// The foreign, dictated and North-American numbers, tried only at the places `posti_dei_numeri`
+// gives, are what the free search finds: random texts of the pieces those numbers are made of,
+// with word characters and characters beyond ASCII before and after them, long enough for the walk
+// to go sixty-four bytes at a time.
+TEST(Telefono, AltriNumeriComeLaRicercaLibera) {
+  const std::string_view pezzi[] = {"+",
+                                    "+39 ",
+                                    "00",
+                                    "0044 20 7946 0958",
+                                    "3",
+                                    "0",
+                                    "12",
+                                    "(",
+                                    ")",
+                                    "(212) 555-0123",
+                                    "0 3 4 5 6 7 8 9 1",
+                                    "3.3.1.2.3.4.5.6.7",
+                                    " ",
+                                    ".",
+                                    "-",
+                                    "/",
+                                    "\t",
+                                    "\u00A0",
+                                    "\u2003",
+                                    "\n",
+                                    "\r",
+                                    "a",
+                                    "_",
+                                    "\u0663",
+                                    "\u00E0",
+                                    "1234567",
+                                    "4",
+                                    "(0",
+                                    "+1",
+                                    "99",
+                                    "9",
+                                    "555"};
+  struct Modello {
+    std::string sorgente;
+    std::vector<std::size_t> PostiDeiNumeri::*posti;
+  };
+  const Modello modelli[] = {{sorgente_estera(), &PostiDeiNumeri::esteri},
+                             {sorgente_cifra_per_cifra(), &PostiDeiNumeri::dettati},
+                             {sorgente_nordamericana(), &PostiDeiNumeri::nordamericani}};
+  std::vector<std::pair<pattern::Pattern, pattern::Pattern>> compilati;
+  for (const Modello& modello : modelli) {
+    compilati.emplace_back(pattern::Pattern::fisso(modello.sorgente), ancorata::ancora(modello.sorgente));
+  }
+  const auto estremi = [](const std::vector<pattern::Match>& trovati) {
+    std::vector<std::pair<std::size_t, std::size_t>> risultato;
+    for (const pattern::Match& m : trovati) risultato.emplace_back(m.start(), m.end());
+    return risultato;
+  };
+  std::mt19937 caso(3919);
+  for (int giro = 0; giro < 6000; ++giro) {
+    std::string testo;
+    const std::size_t quanti = caso() % 40;
+    for (std::size_t i = 0; i < quanti; ++i) testo += pezzi[caso() % std::size(pezzi)];
+    const PostiDeiNumeri posti = posti_dei_numeri(testo);
+    for (std::size_t m = 0; m < std::size(modelli); ++m) {
+      const std::vector<std::size_t>& suoi = posti.*(modelli[m].posti);
+      ASSERT_TRUE(std::is_sorted(suoi.begin(), suoi.end()));
+      auto attesi = compilati[m].first.tutte(testo);
+      auto trovati =
+          ancorata::tutte_dove(compilati[m].first, compilati[m].second, testo, ancorata::dai_posti(suoi));
+      ASSERT_TRUE(attesi && trovati);
+      ASSERT_EQ(estremi(*trovati), estremi(*attesi)) << modelli[m].sorgente << ": " << testo;
+    }
   }
 }
 

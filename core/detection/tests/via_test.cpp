@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <random>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
+#include "rules/ricerca_ancorata.h"
 #include "rules/via.h"
+#include "shared_types/pattern.h"
 #include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::via {
@@ -86,6 +91,104 @@ TEST(Indirizzo, ComuniEIndirizziBritannici) {
   };
   for (const Caso& caso : casi) {
     prova::verifica_piena(caso.testo, find_indirizzo(caso.testo), caso.attese);
+  }
+}
+
+// The places of the street-type words are walked sixty-four bytes at a time: on long texts of
+// words of every kind (the street-type words in either case, with U+017F, "\u00E0" or
+// "\u00C0", cut short or run on, words of other letters and lengths, words running across the
+// sixty-four) and of every blank or other byte after them, the pattern tried at those places
+// finds what the free search finds.
+TEST(Indirizzo, PostiDeiTipiSuTestiLunghi) {
+  const pattern::Pattern libero = pattern::Pattern::fisso(sorgente_strada());
+  const pattern::Pattern ancorato = ancorata::ancora(sorgente_strada());
+  const std::string_view parole[] = {"via",
+                                     "Via",
+                                     "VIA",
+                                     "v.",
+                                     "V.LE",
+                                     "viale",
+                                     "vicolo",
+                                     "piazza",
+                                     "P.ZZA",
+                                     "p.za",
+                                     "localita",
+                                     "localit\u00E0",
+                                     "LOCALIT\u00C0",
+                                     "loc.",
+                                     "\u017Ftrada",
+                                     "corſo",
+                                     "circonvallazione",
+                                     "circonvallazionex",
+                                     "strada",
+                                     "str.",
+                                     "borgo",
+                                     "c.so",
+                                     "calle",
+                                     "comma",
+                                     "come",
+                                     "citt\u00E0",
+                                     "cos\u00EC",
+                                     "per",
+                                     "largo",
+                                     "largos",
+                                     "x",
+                                     "vi",
+                                     "\u00E8via",
+                                     "_via",
+                                     "9via",
+                                     "s",
+                                     "\u212A",
+                                     "frazione",
+                                     "fraz.",
+                                     "via.",
+                                     "v..",
+                                     "riviera"};
+  const std::string_view dopo[] = {" ", " ", " ",      "\t",     "\u00A0", "\n", ".",
+                                   ",", "",  "\u00E9", "\u2003", "_",      "1"};
+  std::mt19937 caso(3307);
+  for (int giro = 0; giro < 4000; ++giro) {
+    std::string testo;
+    const std::size_t quante = caso() % 60;
+    for (std::size_t i = 0; i < quante; ++i) {
+      testo += parole[caso() % std::size(parole)];
+      testo += dopo[caso() % std::size(dopo)];
+    }
+    auto attese = libero.tutte(testo);
+    auto trovate = ancorata::tutte_dove(libero, ancorato, testo, ancorata::dai_posti(posti_dei_tipi(testo)));
+    ASSERT_TRUE(attese && trovate);
+    std::vector<std::pair<std::size_t, std::size_t>> estremi_attesi;
+    std::vector<std::pair<std::size_t, std::size_t>> estremi_trovati;
+    for (const pattern::Match& m : *attese) estremi_attesi.emplace_back(m.start(), m.end());
+    for (const pattern::Match& m : *trovate) estremi_trovati.emplace_back(m.start(), m.end());
+    ASSERT_EQ(estremi_trovati, estremi_attesi) << testo;
+  }
+}
+
+// The places of the CAPs are walked sixty-four bytes at a time: on long texts of digit runs of
+// every length, after and before letters, blanks and characters beyond ASCII (numeric ones of
+// other scripts and Latin-1 letters, which the walk steps over), the pattern tried at those places
+// finds what the free search finds.
+TEST(Indirizzo, PostiDeiCapSuTestiLunghi) {
+  const pattern::Pattern libero = pattern::Pattern::fisso(sorgente_comune_dopo_cap());
+  const pattern::Pattern ancorato = ancorata::ancora(sorgente_comune_dopo_cap());
+  const std::string_view pezzi[] = {
+      "20100",  "00184 ", "1012",         "123456", "7",      "Milano", "Roma (RM)",
+      " ",      "\t",     "\u00A0",       "\n",     "x",      "_",      "\u00E0",
+      "\u00B2", "\u0663", "\u0661\u0662", "\u2013", "\uFF11", "MI",     "di "};
+  std::mt19937 caso(4409);
+  for (int giro = 0; giro < 4000; ++giro) {
+    std::string testo;
+    const std::size_t quanti = caso() % 70;
+    for (std::size_t i = 0; i < quanti; ++i) testo += pezzi[caso() % std::size(pezzi)];
+    auto attese = libero.tutte(testo);
+    auto trovate = ancorata::tutte_dove(libero, ancorato, testo, ancorata::dai_posti(posti_dei_cap(testo)));
+    ASSERT_TRUE(attese && trovate);
+    std::vector<std::pair<std::size_t, std::size_t>> estremi_attesi;
+    std::vector<std::pair<std::size_t, std::size_t>> estremi_trovati;
+    for (const pattern::Match& m : *attese) estremi_attesi.emplace_back(m.start(), m.end());
+    for (const pattern::Match& m : *trovate) estremi_trovati.emplace_back(m.start(), m.end());
+    ASSERT_EQ(estremi_trovati, estremi_attesi) << testo;
   }
 }
 

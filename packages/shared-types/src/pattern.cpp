@@ -836,4 +836,9 @@ void imposta_limiti_per_test(std::uint32_t match, std::uint32_t profondita) {
   limite_profondita.store(profondita == 0 ? LIMITE_PROFONDITA : profondita, std::memory_order_relaxed);
 }
 
+bool limiti_predefiniti() {
+  return limite_match.load(std::memory_order_relaxed) == LIMITE_MATCH &&
+         limite_profondita.load(std::memory_order_relaxed) == LIMITE_PROFONDITA;
+}
+
 }  // namespace mirvessa::pattern

@@ -2,13 +2,20 @@
 
 #include <algorithm>
 #include <array>
+#include <bitset>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <mutex>
+#include <span>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <fmt/format.h>
 
@@ -256,8 +263,6 @@ std::string sorgente_regola(std::string_view frammento) {
 struct Inizi {
   bool a_inizio_di_parola = false;
   std::vector<std::string> stringhe;
-  // The opening visible ASCII characters of each string, the keywords of the walk.
-  std::vector<std::string> parole;
 };
 
 bool ascii_visibile(unsigned char byte) {
@@ -269,12 +274,10 @@ Inizi inizi_di(std::string_view sorgente) {
   const std::optional<std::vector<ancorata::InizioLetterale>> letti = ancorata::inizi_letterali(sorgente);
   if (!letti) return inizi;
   for (const ancorata::InizioLetterale& inizio : *letti) {
-    if (!inizio.a_inizio_di_parola) return Inizi{};
-    const auto fine = std::find_if(inizio.testo.begin(), inizio.testo.end(),
-                                   [](char c) { return !ascii_visibile(static_cast<unsigned char>(c)); });
-    if (fine == inizio.testo.begin()) return Inizi{};
+    if (!inizio.a_inizio_di_parola || !ascii_visibile(static_cast<unsigned char>(inizio.testo.front()))) {
+      return Inizi{};
+    }
     inizi.stringhe.push_back(inizio.testo);
-    inizi.parole.emplace_back(inizio.testo.begin(), fine);
   }
   inizi.a_inizio_di_parola = true;
   return inizi;
@@ -284,9 +287,25 @@ constexpr std::string_view S_LUNGA = "\xC5\xBF";     // U+017F, read as "s"
 constexpr std::string_view KELVIN = "\xE2\x84\xAA";  // U+212A, read as "k"
 
 // False when the string surely does not begin at `pos` as `ancorata::come_in_un_inizio` reads
-// the text: its opening visible ASCII characters are read exactly, the rest is not looked at.
+// the text: its visible ASCII characters are read exactly, and a run of white space for each
+// ancorata::SPAZI; the rest, from its first other character on, is not looked at.
 bool puo_cominciare_con(std::string_view testo, std::size_t pos, std::string_view stringa) {
+  const auto spazio_a = [&](std::size_t p, std::size_t& lunghezza) {
+    const auto byte = static_cast<unsigned char>(testo[p]);
+    lunghezza = 1;
+    if (byte < 0x80) return byte == ' ' || (byte >= '\t' && byte <= '\r');
+    return unicode::spazio(utf8::decodifica(testo, p, &lunghezza));
+  };
   for (const char atteso : stringa) {
+    if (atteso == ancorata::SPAZI) {
+      // A run of white space, read whole: the string goes on with something else.
+      std::size_t lunghezza = 0;
+      if (pos >= testo.size() || !spazio_a(pos, lunghezza)) return false;
+      do {
+        pos += lunghezza;
+      } while (pos < testo.size() && spazio_a(pos, lunghezza));
+      continue;
+    }
     if (!ascii_visibile(static_cast<unsigned char>(atteso))) return true;
     if (pos >= testo.size()) return false;
     const auto letto = static_cast<unsigned char>(testo[pos]);
@@ -307,6 +326,179 @@ bool puo_cominciare_con(std::string_view testo, std::size_t pos, std::string_vie
     }
   }
   return true;
+}
+
+// For each of the rules `regole` (whose strings all begin with a visible ASCII character after no
+// ASCII word character), the places where one of their strings may begin, into `posti`: the
+// word starts are walked once for all of them, and at each the strings that begin with its first
+// byte (U+017F and U+212A reading as "s" and "k") are read, first their opening ASCII bytes at
+// once.
+void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_t> regole,
+                              std::span<const Inizi* const> inizi,
+                              std::vector<std::vector<std::size_t>>& posti) {
+  struct Stringa {
+    std::vector<std::size_t>* posti;  // of its rule
+    const std::string* testo;
+    ancorata::PrimiQuattro primi;
+    // Without "s" and "k" among those bytes, each of them stands for one ASCII byte of the text,
+    // and a byte beyond ASCII there rules the string out as well.
+    bool primi_esatti = false;
+    std::size_t fine_del_gruppo = 0;  // the strings that open with the same bytes end there
+
+    bool esclusa(std::string_view testo, std::size_t pos) const {
+      if (!primi_esatti || pos + sizeof(std::uint32_t) > testo.size()) return primi.esclusa(testo, pos);
+      std::uint32_t letti = 0;
+      std::memcpy(&letti, testo.data() + pos, sizeof(letti));
+      return ((letti | primi.minuscole) & primi.maschera) != primi.valore;
+    }
+  };
+  // The strings by the text bytes they may begin with: per_byte[b] = stringhe[da, a), those that
+  // open with the same ASCII bytes next to each other.
+  std::vector<Stringa> stringhe;
+  std::array<std::pair<std::uint16_t, std::uint16_t>, 256> per_byte{};
+  for (std::size_t byte = 0; byte < per_byte.size(); ++byte) {
+    const auto letto = [&]() -> unsigned char {
+      if (byte >= 'A' && byte <= 'Z') return static_cast<unsigned char>(byte - 'A' + 'a');
+      if (byte == static_cast<unsigned char>(S_LUNGA.front())) return 's';
+      if (byte == static_cast<unsigned char>(KELVIN.front())) return 'k';
+      return static_cast<unsigned char>(byte);
+    }();
+    per_byte[byte].first = static_cast<std::uint16_t>(stringhe.size());
+    for (std::size_t k = 0; k < regole.size(); ++k) {
+      for (const std::string& stringa : inizi[k]->stringhe) {
+        if (static_cast<unsigned char>(stringa.front()) != letto || byte >= 0x80) continue;
+        // The opening visible ASCII bytes: those the text must hold as they are (or in capitals).
+        const auto fine = std::find_if(stringa.begin(), stringa.end(),
+                                       [](char c) { return !ascii_visibile(static_cast<unsigned char>(c)); });
+        const std::string_view aperta(stringa.begin(), fine);
+        const std::string_view primi_quattro = aperta.substr(0, sizeof(std::uint32_t));
+        stringhe.push_back({&posti[regole[k]], &stringa, ancorata::PrimiQuattro(aperta),
+                            primi_quattro.find_first_of("sk") == std::string_view::npos});
+      }
+    }
+    per_byte[byte].second = static_cast<std::uint16_t>(stringhe.size());
+    const auto primi_di = [](const Stringa& stringa) {
+      return std::tuple{stringa.primi.valore, stringa.primi.maschera, stringa.primi.minuscole,
+                        stringa.primi_esatti};
+    };
+    const auto da = stringhe.begin() + per_byte[byte].first;
+    std::stable_sort(da, stringhe.end(),
+                     [&](const Stringa& a, const Stringa& b) { return primi_di(a) < primi_di(b); });
+    for (std::size_t fine = stringhe.size(); fine > per_byte[byte].first; --fine) {
+      Stringa& stringa = stringhe[fine - 1];
+      const bool ultima = fine == stringhe.size() || primi_di(stringhe[fine]) != primi_di(stringa);
+      stringa.fine_del_gruppo = ultima ? fine : stringhe[fine].fine_del_gruppo;
+    }
+  }
+  // U+017F and U+212A begin the strings of "s" and "k" (compared in full: their bytes are not ASCII).
+  per_byte[static_cast<unsigned char>(S_LUNGA.front())] = per_byte['s'];
+  per_byte[static_cast<unsigned char>(KELVIN.front())] = per_byte['k'];
+  std::array<bool, 256> primi{};
+  for (std::size_t byte = 0; byte < per_byte.size(); ++byte)
+    primi[byte] = per_byte[byte].first < per_byte[byte].second;
+  // The two ASCII bytes, in lower case, that may begin a string (128 * first + second): a second
+  // character that is white space may be any ASCII blank, one of another kind any byte.
+  std::bitset<128 * 128> coppie;
+  const auto minuscolo = [](unsigned char byte) {
+    return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
+  };
+  for (const Stringa& stringa : stringhe) {
+    const auto primo = static_cast<unsigned char>(stringa.testo->front());
+    const auto secondo = stringa.testo->size() > 1 ? static_cast<unsigned char>((*stringa.testo)[1]) : 0;
+    for (unsigned char byte = 0; byte < 0x80; ++byte) {
+      const bool spazio = byte == ' ' || (byte >= '\t' && byte <= '\r');
+      const bool ammesso = ascii_visibile(secondo)                                  ? byte == secondo
+                           : secondo == static_cast<unsigned char>(ancorata::SPAZI) ? spazio
+                                                                                    : true;
+      if (ammesso) coppie[128 * primo + byte] = true;
+    }
+  }
+  // The strings of the first byte at `pos`, read.
+  const auto leggi = [&](std::size_t pos) {
+    const auto [da, a] = per_byte[static_cast<unsigned char>(testo[pos])];
+    for (std::size_t indice = da; indice < a;) {
+      const Stringa& stringa = stringhe[indice];
+      if (stringa.esclusa(testo, pos)) {
+        indice = stringa.fine_del_gruppo;
+        continue;
+      }
+      ++indice;
+      std::vector<std::size_t>& suoi = *stringa.posti;
+      if ((suoi.empty() || suoi.back() != pos) && puo_cominciare_con(testo, pos, *stringa.testo)) {
+        suoi.push_back(pos);
+      }
+    }
+  };
+  // Most word starts begin no string: their first two bytes tell.
+  const auto guarda = [&](std::size_t pos) {
+    const auto primo = static_cast<unsigned char>(testo[pos]);
+    if (!primi[primo]) return;
+    if (primo < 0x80 && pos + 1 < testo.size()) {
+      const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+      if (secondo < 0x80 && !coppie[128 * minuscolo(primo) + minuscolo(secondo)]) return;
+    }
+    leggi(pos);
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // Sixty-four bytes at a time: the word starts are the ASCII word characters after none, and the
+  // first bytes of characters of several bytes after none. When the strings open with a few
+  // bytes only, those bytes (an ASCII letter in either case) are compared at once and the other
+  // word starts are not looked at.
+  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t PASSO = 64;
+  constexpr std::size_t MASSIMO_CONFRONTI = 8;
+  const auto maschera = [](__m128i scelti) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
+  };
+  const __m128i minuscola = _mm_set1_epi8(0x20);
+  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0xC0));
+  // The bytes to compare: those of `primi` in lower case ("| 0x20" maps a capital there and no other
+  // byte but one that is never a word start the table admits), when they are few.
+  std::array<__m128i, MASSIMO_CONFRONTI> confronti{};
+  std::size_t quanti = 0;
+  bool a_confronto = true;
+  for (std::size_t byte = 0; byte < primi.size() && a_confronto; ++byte) {
+    if (!primi[byte] || (byte >= 'A' && byte <= 'Z')) continue;
+    if (quanti == MASSIMO_CONFRONTI) {
+      a_confronto = false;
+      continue;
+    }
+    confronti[quanti++] = _mm_set1_epi8(static_cast<char>(byte));
+  }
+  std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII word character
+  for (; pos + PASSO <= testo.size(); pos += PASSO) {
+    std::uint64_t di_parola = 0;
+    std::uint64_t primi_qui = 0;
+    for (std::size_t blocco_n = 0; blocco_n < PASSO / BLOCCO; ++blocco_n) {
+      const __m128i blocco =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + blocco_n * BLOCCO));
+      const __m128i in_minuscolo = _mm_or_si128(blocco, minuscola);
+      const __m128i parola = _mm_or_si128(
+          _mm_or_si128(ancorata::tra_byte(in_minuscolo, 'a', 'z'), ancorata::tra_byte(blocco, '0', '9')),
+          _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_')));
+      const unsigned spostamento = static_cast<unsigned>(blocco_n * BLOCCO);
+      di_parola |= maschera(parola) << spostamento;
+      __m128i scelti;
+      if (a_confronto) {
+        scelti = _mm_setzero_si128();
+        for (std::size_t i = 0; i < quanti; ++i)
+          scelti = _mm_or_si128(scelti, _mm_cmpeq_epi8(in_minuscolo, confronti[i]));
+      } else {
+        scelti = _mm_or_si128(parola, _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco));
+      }
+      primi_qui |= maschera(scelti) << spostamento;
+    }
+    for (std::uint64_t candidati = primi_qui & ~((di_parola << 1) | riporto); candidati != 0;
+         candidati &= candidati - 1) {
+      guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));
+    }
+    riporto = di_parola >> (PASSO - 1);
+  }
+#endif
+  for (; pos < testo.size(); ++pos) {
+    if (ancorata::puo_iniziare_parola(testo, pos)) guarda(pos);
+  }
 }
 
 // A pattern compiled the first time a text needs it: most texts leave few labels possible.
@@ -431,14 +623,12 @@ std::expected<std::vector<std::vector<pattern::Match>>, pattern::PatternError> e
   std::vector<bool> cercate(quante, false);
   std::vector<bool> altrove(quante, false);  // placed by `PostiDiInizio`
   std::vector<std::size_t> veloci;           // placed by the walk over word starts
-  std::vector<std::string_view> parole;
   for (std::size_t i = 0; i < quante; ++i) {
     if (!r.filtri[i].puo_combaciare(*indice)) continue;
     cercate[i] = true;
     const Inizi& inizi = r.inizi_della(i);
     if (inizi.a_inizio_di_parola) {
       veloci.push_back(i);
-      parole.insert(parole.end(), inizi.parole.begin(), inizi.parole.end());
     } else {
       altrove[i] = r.posti.ancorabile(i);
     }
@@ -447,30 +637,9 @@ std::expected<std::vector<std::vector<pattern::Match>>, pattern::PatternError> e
   std::vector<std::vector<std::size_t>> posti(quante);
   if (std::find(altrove.begin(), altrove.end(), true) != altrove.end()) posti = r.posti.posti(testo, altrove);
   if (!veloci.empty()) {
-    // Each string begins with its keyword, so every place where one begins is one the keywords
-    // give; the strings then sort those places out among the rules. A keyword that another one
-    // begins adds no place: only the shortest are walked for.
-    std::sort(parole.begin(), parole.end());
-    std::vector<std::string_view> piu_corte;
-    for (const std::string_view parola : parole) {
-      if (piu_corte.empty() || !parola.starts_with(piu_corte.back())) piu_corte.push_back(parola);
-    }
     std::vector<const Inizi*> inizi_veloci;
     for (const std::size_t i : veloci) inizi_veloci.push_back(&r.inizi_della(i));
-    const ancorata::ParoleIniziali iniziali(piu_corte, true);
-    for (std::size_t pos = iniziali.prossima(testo, 0); pos != std::string_view::npos;
-         pos = iniziali.prossima(testo, pos + 1)) {
-      if (!ancorata::puo_iniziare_parola(testo, pos)) continue;
-      for (std::size_t k = 0; k < veloci.size(); ++k) {
-        const std::size_t i = veloci[k];
-        const std::vector<std::string>& stringhe = inizi_veloci[k]->stringhe;
-        if (std::any_of(stringhe.begin(), stringhe.end(), [&](const std::string& stringa) {
-              return puo_cominciare_con(testo, pos, stringa);
-            })) {
-          posti[i].push_back(pos);
-        }
-      }
-    }
+    posti_a_inizio_di_parola(testo, veloci, inizi_veloci, posti);
   }
 
   std::vector<std::vector<pattern::Match>> annunci(quante);

@@ -4,9 +4,11 @@
 // Pure; safe from any thread (the patterns are compiled once, on first use).
 #pragma once
 
+#include <cstddef>
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "detection/rules/compatte.h"
 #include "detection/rules/regola.h"
@@ -28,6 +30,15 @@ std::string sorgente_targa();
 // The sources of the British and of the foreign plate patterns.
 std::string sorgente_targa_britannica();
 std::string sorgente_targa_estera();
+
+// The places, each list in order, where a match of the Italian and of the British plate pattern
+// may begin: every place where one begins is there, and few others. Where a character that is
+// not ASCII makes the shape unsure, the place is kept.
+struct PostiDelleTarghe {
+  std::vector<std::size_t> italiane;
+  std::vector<std::size_t> britanniche;
+};
+PostiDelleTarghe posti_delle_targhe(std::string_view testo);
 
 // The first place at or after `da` where a match of the foreign plate pattern may begin, or npos:
 // a capital after no ASCII word character, with a digit (or a character from U+0640 up) at most nine

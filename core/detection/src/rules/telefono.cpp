@@ -11,6 +11,10 @@
 #include <utility>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
@@ -365,22 +369,125 @@ std::size_t prossimo_primo_di_un_numero(std::string_view testo, std::size_t pos)
   return std::min(pos, testo.size());
 }
 
+// The end of the match of SORGENTE_ITALIANA at `pos` read over ASCII bytes (none when there is
+// no match), or nullopt when a byte the pattern looks at is beyond ASCII (a digit of another
+// script or white space of another kind may stand there): the pattern is then searched.
+//
+// Over ASCII the pattern's choices come down to these. The prefix is "(+39)" or "+39" when the
+// text holds one (each with its optional blank and separator, taken when they stand there: what
+// follows must be a digit or "("), else none; none of the other choices can match from "(" or
+// "+". The area code in brackets holds exactly the digits before ")"; without them it takes five
+// digits at most and gives back one at a time while the first group after it fails. A group takes
+// the whole run of separators before its digits (four or more leave one before them) and then as
+// many digits as it may; the groups go on while one matches, three at most, and the match ends
+// with the last.
+std::optional<std::optional<std::size_t>> numero_italiano_ascii(std::string_view testo, std::size_t pos) {
+  bool incerto = false;
+  const auto byte = [&](std::size_t p) -> unsigned char {
+    if (p >= testo.size()) return 0;
+    const auto b = static_cast<unsigned char>(testo[p]);
+    if (b >= 0x80) incerto = true;
+    return b;
+  };
+  const auto cifra = [&](std::size_t p) { return ancorata::cifra_ascii(byte(p)); };
+  // White space but CR and LF.
+  const auto spazio = [&](std::size_t p) {
+    const unsigned char b = byte(p);
+    return b == ' ' || b == '\t' || b == '\v' || b == '\f';
+  };
+  const auto separatore = [&](std::size_t p) {
+    const unsigned char b = byte(p);
+    return spazio(p) || b == '.' || b == '/' || b == '-';
+  };
+  const auto cifre_da = [&](std::size_t p) {
+    std::size_t fine = p;
+    while (cifra(fine)) ++fine;
+    return fine - p;
+  };
+  // The end of the groups from `p`, or nullopt when the first one fails.
+  const auto gruppi = [&](std::size_t p) -> std::optional<std::size_t> {
+    constexpr std::size_t GRUPPI = 3;
+    constexpr std::size_t SEPARATORI = 3;
+    constexpr std::size_t CIFRE_MINIME = 2;
+    constexpr std::size_t CIFRE_MASSIME = 8;
+    std::optional<std::size_t> fine;
+    for (std::size_t gruppo = 0; gruppo < GRUPPI; ++gruppo) {
+      std::size_t q = p;
+      std::size_t separatori = 0;
+      while (separatori <= SEPARATORI && separatore(q)) {
+        ++q;
+        ++separatori;
+      }
+      if (separatori > SEPARATORI) break;
+      const std::size_t cifre = cifre_da(q);
+      if (cifre < CIFRE_MINIME) break;
+      p = q + std::min(cifre, CIFRE_MASSIME);
+      fine = p;
+    }
+    return fine;
+  };
+  const auto leggi = [&](std::size_t q) -> std::optional<std::size_t> {
+    constexpr std::size_t AREA_MINIMA = 2;
+    constexpr std::size_t AREA_MASSIMA = 5;
+    if (byte(q) == '(') {
+      const std::size_t cifre = cifre_da(q + 1);
+      if (cifre < AREA_MINIMA || cifre > AREA_MASSIMA || byte(q + 1 + cifre) != ')') return std::nullopt;
+      return gruppi(q + cifre + 2);
+    }
+    const std::size_t cifre = cifre_da(q);
+    for (std::size_t area = std::min(cifre, AREA_MASSIMA); area >= AREA_MINIMA; --area) {
+      if (const std::optional<std::size_t> fine = gruppi(q + area)) return fine;
+    }
+    return std::nullopt;
+  };
+  const auto trentanove = [&](std::size_t p) { return byte(p) == '3' && byte(p + 1) == '9'; };
+  std::size_t dopo_il_prefisso = pos;
+  if (byte(pos) == '(' && byte(pos + 1) == '+') {
+    const std::size_t q = pos + 2 + (byte(pos + 2) == ' ' ? 1 : 0);
+    if (trentanove(q) && byte(q + 2) == ')') dopo_il_prefisso = q + 3 + (spazio(q + 3) ? 1 : 0);
+  } else if (byte(pos) == '+') {
+    const std::size_t q = pos + 1 + (byte(pos + 1) == ' ' ? 1 : 0);
+    if (trentanove(q)) dopo_il_prefisso = q + 2 + (separatore(q + 2) ? 1 : 0);
+  }
+  const std::optional<std::size_t> fine = leggi(dopo_il_prefisso);
+  if (incerto) return std::nullopt;
+  return fine;
+}
+
+constexpr std::string_view SORGENTE_ESTERA =
+    R"((?:\+|\b00)[^\S\r\n]?[1-9]\d{0,2}(?:(?:[^\S\r\n]|[./-]){1,2}(?:\(\d{1,5}\)|\d{1,8})){2,6}\b|\+[1-9]\d{7,14}\b)";
+constexpr std::string_view SORGENTE_CIFRA_PER_CIFRA = R"(\b[03](?:[ \t.\-]\d){8,10}\b)";
+constexpr std::string_view SORGENTE_NORDAMERICANA = R"(\([2-9]\d{2}\)[^\S\r\n]?\d{3}[-. ]\d{4}\b)";
+
 const pattern::Pattern& telefono_estero() {
-  static const pattern::Pattern TELEFONO_ESTERO = pattern::Pattern::fisso(
-      R"((?:\+|\b00)[^\S\r\n]?[1-9]\d{0,2}(?:(?:[^\S\r\n]|[./-]){1,2}(?:\(\d{1,5}\)|\d{1,8})){2,6}\b|\+[1-9]\d{7,14}\b)");
+  static const pattern::Pattern TELEFONO_ESTERO = pattern::Pattern::fisso(SORGENTE_ESTERA);
   return TELEFONO_ESTERO;
 }
 
+const pattern::Pattern& telefono_estero_ancorato() {
+  static const pattern::Pattern TELEFONO_ESTERO_ANCORATO = ancorata::ancora(SORGENTE_ESTERA);
+  return TELEFONO_ESTERO_ANCORATO;
+}
+
 const pattern::Pattern& telefono_nordamericano() {
-  static const pattern::Pattern TELEFONO_NORDAMERICANO =
-      pattern::Pattern::fisso(R"(\([2-9]\d{2}\)[^\S\r\n]?\d{3}[-. ]\d{4}\b)");
+  static const pattern::Pattern TELEFONO_NORDAMERICANO = pattern::Pattern::fisso(SORGENTE_NORDAMERICANA);
   return TELEFONO_NORDAMERICANO;
 }
 
+const pattern::Pattern& telefono_nordamericano_ancorato() {
+  static const pattern::Pattern TELEFONO_NORDAMERICANO_ANCORATO = ancorata::ancora(SORGENTE_NORDAMERICANA);
+  return TELEFONO_NORDAMERICANO_ANCORATO;
+}
+
 const pattern::Pattern& telefono_cifra_per_cifra() {
-  static const pattern::Pattern TELEFONO_CIFRA_PER_CIFRA =
-      pattern::Pattern::fisso(R"(\b[03](?:[ \t.\-]\d){8,10}\b)");
+  static const pattern::Pattern TELEFONO_CIFRA_PER_CIFRA = pattern::Pattern::fisso(SORGENTE_CIFRA_PER_CIFRA);
   return TELEFONO_CIFRA_PER_CIFRA;
+}
+
+const pattern::Pattern& telefono_cifra_per_cifra_ancorato() {
+  static const pattern::Pattern TELEFONO_CIFRA_PER_CIFRA_ANCORATO =
+      ancorata::ancora(SORGENTE_CIFRA_PER_CIFRA);
+  return TELEFONO_CIFRA_PER_CIFRA_ANCORATO;
 }
 
 bool cifra_ascii(char c) {
@@ -412,9 +519,10 @@ class Trovate {
     // this one does, and they are disjoint and sorted, so only this one can overlap.
     return cursore_ < presi_.size() && presi_[cursore_].first < m.end();
   }
-  void aggiungi(const pattern::Match& m) {
-    nuovi_.emplace_back(m.start(), m.end());
-    entita_.aggiungi(m.start(), m.end(), "tel", entita_.size(), EntityCategory::Telefono,
+  void aggiungi(const pattern::Match& m) { aggiungi(pattern::Intervallo{m.start(), m.end()}); }
+  void aggiungi(const pattern::Intervallo& numero) {
+    nuovi_.emplace_back(numero.inizio, numero.fine);
+    entita_.aggiungi(numero.inizio, numero.fine, "tel", entita_.size(), EntityCategory::Telefono,
                      ConfidenceLevel::High, false);
   }
   // Ends a pass: its spans join the sorted ones.
@@ -441,8 +549,8 @@ std::string cifre_nazionali(std::string cifre, bool prefisso_esplicito) {
   return cifre;
 }
 
-bool accetta_italiano(std::string_view testo, const pattern::Match& m) {
-  const std::string_view candidato = testo.substr(m.start(), m.end() - m.start());
+bool accetta_italiano(std::string_view testo, const pattern::Intervallo& numero) {
+  const std::string_view candidato = testo.substr(numero.inizio, numero.fine - numero.inizio);
   const std::string cifre = cifre_ascii(candidato);
   if (cifre.size() < 6 || cifre.size() > 14) return false;
   const bool prefisso_esplicito = candidato.starts_with("+") || candidato.starts_with("(+");
@@ -450,21 +558,22 @@ bool accetta_italiano(std::string_view testo, const pattern::Match& m) {
   if (nazionali.size() < 6 || nazionali.size() > 11) return false;
   if (nazionali[0] != '3' && nazionali[0] != '0') return false;
 
-  if (sembra_un_telefono(testo, m.start(), candidato)) return true;
+  if (sembra_un_telefono(testo, numero.inizio, candidato)) return true;
 
   const bool cellulare = nazionali.size() == 10 && nazionali[0] == '3' && nazionali[1] >= '1';
   const bool fisso_in_gruppi =
       nazionali.size() == 11 && nazionali.starts_with("07") && gruppi_di_cifre(candidato) >= 2;
   const auto abbreviazione = [&] {
-    return contesto::annunciato_come(testo, m.start(), FINESTRA_ETICHETTA, ABBREVIAZIONI_TELEFONO);
+    return contesto::annunciato_come(testo, numero.inizio, FINESTRA_ETICHETTA, ABBREVIAZIONI_TELEFONO);
   };
   if (!cellulare && !fisso_in_gruppi) return abbreviazione();
 
   const bool incollato_prima =
-      m.start() > 0 && alfanumerico(utf8::decodifica(testo, utf8::arretra(testo, m.start())));
-  const bool incollato_dopo = m.end() < testo.size() && alfanumerico(utf8::decodifica(testo, m.end()));
+      numero.inizio > 0 && alfanumerico(utf8::decodifica(testo, utf8::arretra(testo, numero.inizio)));
+  const bool incollato_dopo =
+      numero.fine < testo.size() && alfanumerico(utf8::decodifica(testo, numero.fine));
   if (incollato_prima || incollato_dopo) return abbreviazione();
-  if (contesto::annunciato_come(testo, m.start(), FINESTRA_ETICHETTA, ETICHETTE_NON_TELEFONO)) {
+  if (contesto::annunciato_come(testo, numero.inizio, FINESTRA_ETICHETTA, ETICHETTE_NON_TELEFONO)) {
     return abbreviazione();
   }
   return true;
@@ -488,26 +597,118 @@ std::string sorgente_italiana() {
   return std::string(SORGENTE_ITALIANA);
 }
 
+std::string sorgente_estera() {
+  return std::string(SORGENTE_ESTERA);
+}
+
+std::string sorgente_cifra_per_cifra() {
+  return std::string(SORGENTE_CIFRA_PER_CIFRA);
+}
+
+std::string sorgente_nordamericana() {
+  return std::string(SORGENTE_NORDAMERICANA);
+}
+
+PostiDeiNumeri posti_dei_numeri(std::string_view testo) {
+  // Every foreign number begins with "+", or with "00" after no word character, and then holds a
+  // blank or a digit from 1; a number dictated digit by digit begins with "0" or "3" after no word
+  // character and then a separator of its own and a digit; a North-American one with "(" and a
+  // digit from 2. A byte beyond ASCII where a digit or a blank should stand may be one.
+  PostiDeiNumeri posti;
+  const auto byte = [&](std::size_t p) {
+    return p < testo.size() ? static_cast<unsigned char>(testo[p]) : 0;
+  };
+  const auto dopo_una_parola = [&](std::size_t p) { return !ancorata::puo_iniziare_parola(testo, p); };
+  const auto cifra_o_altro = [&](std::size_t p) { return ancorata::cifra_ascii(byte(p)) || byte(p) >= 0x80; };
+  const auto guarda = [&](std::size_t pos) {
+    const unsigned char qui = byte(pos);
+    const unsigned char dopo = byte(pos + 1);
+    if (qui == '(') {
+      if (dopo >= '2' && dopo <= '9') posti.nordamericani.push_back(pos);
+      return;
+    }
+    if (qui == '+' || (qui == '0' && dopo == '0' && !dopo_una_parola(pos))) {
+      const std::size_t prefisso = qui == '+' ? 1 : 2;
+      const unsigned char primo = byte(pos + prefisso);
+      const bool spazio = primo == ' ' || primo == '\t' || primo == '\v' || primo == '\f' || primo >= 0x80;
+      if (spazio || (primo >= '1' && primo <= '9')) posti.esteri.push_back(pos);
+      if (qui == '+') return;
+    }
+    if ((qui == '0' || qui == '3') && !dopo_una_parola(pos) &&
+        (dopo == ' ' || dopo == '\t' || dopo == '.' || dopo == '-') && cifra_o_altro(pos + 2)) {
+      posti.dettati.push_back(pos);
+    }
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // Sixty-four bytes at a time: "+", "(" and the first digit of a run, when it is "0" or "3".
+  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t PASSO = 64;
+  const auto maschera = [](__m128i scelti) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
+  };
+  std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII digit
+  for (; pos + PASSO <= testo.size(); pos += PASSO) {
+    std::uint64_t cifre = 0;
+    std::uint64_t segni = 0;
+    std::uint64_t zeri_e_tre = 0;
+    for (std::size_t blocco_n = 0; blocco_n < PASSO / BLOCCO; ++blocco_n) {
+      const __m128i blocco =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + blocco_n * BLOCCO));
+      const unsigned spostamento = static_cast<unsigned>(blocco_n * BLOCCO);
+      cifre |= maschera(ancorata::tra_byte(blocco, '0', '9')) << spostamento;
+      segni |= maschera(_mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('+')),
+                                     _mm_cmpeq_epi8(blocco, _mm_set1_epi8('('))))
+               << spostamento;
+      zeri_e_tre |= maschera(_mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('0')),
+                                          _mm_cmpeq_epi8(blocco, _mm_set1_epi8('3'))))
+                    << spostamento;
+    }
+    for (std::uint64_t candidati = segni | (zeri_e_tre & ~((cifre << 1) | riporto)); candidati != 0;
+         candidati &= candidati - 1) {
+      guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));
+    }
+    riporto = cifre >> (PASSO - 1);
+  }
+#endif
+  for (; pos < testo.size(); ++pos) guarda(pos);
+  return posti;
+}
+
 // A match that begins with a digit right after an ASCII digit would also match one place before,
 // as a longer first group, or, when that group already holds five digits, as two digits and then
 // a group of the other four. So the free search never begins a match there unless it resumes
 // there after a match, and where an attempt at a digit fails every attempt up to the end of its
 // run of ASCII digits fails too.
-std::expected<std::vector<pattern::Match>, pattern::PatternError> numeri_italiani(std::string_view testo) {
-  std::vector<pattern::Match> trovati;
+//
+// An attempt of the pattern has a few hundred paths at most, far below the default limits, so the
+// reading over ASCII gives what the search gives; with limits lowered for a test every attempt is
+// searched, as its errors are wanted.
+std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_italiani(
+    std::string_view testo) {
+  std::vector<pattern::Intervallo> trovati;
   if (!prefiltro::prefiltro_di(telefono_regex()).puo_combaciare(*prefiltro::indice_di(testo))) return trovati;
+  const bool leggibili = pattern::limiti_predefiniti();
   for (std::size_t da = prossimo_primo_di_un_numero(testo, 0); da < testo.size();
        da = prossimo_primo_di_un_numero(testo, da)) {
     if (!puo_cominciare_un_numero(testo, da)) {
       ++da;
       continue;
     }
-    auto trovato = telefono_regex_ancorata().cerca(testo, da);
-    if (!trovato) return std::unexpected(std::move(trovato.error()));
-    if (trovato->has_value()) {
+    std::optional<std::size_t> fine;
+    const std::optional<std::optional<std::size_t>> letta =
+        leggibili ? numero_italiano_ascii(testo, da) : std::nullopt;
+    if (letta) {
+      fine = *letta;
+    } else {
+      auto trovato = telefono_regex_ancorata().cerca(testo, da);
+      if (!trovato) return std::unexpected(std::move(trovato.error()));
+      if (trovato->has_value()) fine = (*trovato)->end();
+    }
+    if (fine) {
       // No match is empty.
-      da = (*trovato)->end();
-      trovati.push_back(std::move(**trovato));
+      trovati.push_back({da, *fine});
+      da = *fine;
     } else if (cifra_ascii(testo[da])) {
       while (da < testo.size() && cifra_ascii(testo[da])) ++da;
     } else {
@@ -537,14 +738,16 @@ RisultatoCompatto find_telefono_compatte(std::string_view testo) {
     // Each pass's matches are freed before the next pass searches.
     auto italiani = numeri_italiani(testo);
     if (!italiani) return std::unexpected(std::move(italiani.error()));
-    for (const pattern::Match& m : *italiani) {
-      if (accetta_italiano(testo, m)) trovate.aggiungi(m);
+    for (const pattern::Intervallo& numero : *italiani) {
+      if (accetta_italiano(testo, numero)) trovate.aggiungi(numero);
     }
   }
   trovate.fine_del_passo();
 
+  const PostiDeiNumeri posti = posti_dei_numeri(testo);
   {
-    auto esteri = prefiltro::tutte_filtrate(telefono_estero(), testo);
+    auto esteri = ancorata::tutte_dove(telefono_estero(), telefono_estero_ancorato(), testo,
+                                       ancorata::dai_posti(posti.esteri));
     if (!esteri) return std::unexpected(std::move(esteri.error()));
     for (const pattern::Match& m : *esteri) {
       if (m.start() == m.end() || trovate.sovrappone(m)) continue;
@@ -554,7 +757,8 @@ RisultatoCompatto find_telefono_compatte(std::string_view testo) {
   trovate.fine_del_passo();
 
   {
-    auto dettati = prefiltro::tutte_filtrate(telefono_cifra_per_cifra(), testo);
+    auto dettati = ancorata::tutte_dove(telefono_cifra_per_cifra(), telefono_cifra_per_cifra_ancorato(),
+                                        testo, ancorata::dai_posti(posti.dettati));
     if (!dettati) return std::unexpected(std::move(dettati.error()));
     for (const pattern::Match& m : *dettati) {
       if (m.start() == m.end() || trovate.sovrappone(m)) continue;
@@ -566,7 +770,8 @@ RisultatoCompatto find_telefono_compatte(std::string_view testo) {
   }
   trovate.fine_del_passo();
 
-  auto nordamericani = prefiltro::tutte_filtrate(telefono_nordamericano(), testo);
+  auto nordamericani = ancorata::tutte_dove(telefono_nordamericano(), telefono_nordamericano_ancorato(),
+                                            testo, ancorata::dai_posti(posti.nordamericani));
   if (!nordamericani) return std::unexpected(std::move(nordamericani.error()));
   for (const pattern::Match& m : *nordamericani) {
     if (!trovate.sovrappone(m)) trovate.aggiungi(m);

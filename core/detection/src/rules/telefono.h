@@ -33,9 +33,25 @@ RisultatoCompatto find_telefono_compatte(std::string_view testo);
 // `contesto::sembra_un_telefono` tells, mostly without building the comparison form of the window.
 bool sembra_un_telefono(std::string_view testo, std::size_t inizio, std::string_view candidato);
 
+// The sources of the patterns of foreign numbers, of numbers dictated digit by digit and of
+// North-American numbers.
+std::string sorgente_estera();
+std::string sorgente_cifra_per_cifra();
+std::string sorgente_nordamericana();
+// The places, each list in order, where a match of each of those patterns may begin: every place
+// where one begins is there, and few others.
+struct PostiDeiNumeri {
+  std::vector<std::size_t> esteri;
+  std::vector<std::size_t> dettati;
+  std::vector<std::size_t> nordamericani;
+};
+PostiDeiNumeri posti_dei_numeri(std::string_view testo);
+
 // The source of the pattern of Italian numbers.
 std::string sorgente_italiana();
-// Its matches over `testo` as `prefiltro::tutte_filtrate` finds them, tried only where one may begin.
-std::expected<std::vector<pattern::Match>, pattern::PatternError> numeri_italiani(std::string_view testo);
+// The spans of its matches over `testo` as `prefiltro::tutte_filtrate` finds them, tried only where
+// one may begin.
+std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_italiani(
+    std::string_view testo);
 
 }  // namespace mirvessa::detection::rules::telefono

@@ -59,6 +59,10 @@ constexpr std::array<std::string_view, 30> TIPI_DI_STRADA = {
 
 }  // namespace
 
+std::string sorgente_comune_dopo_cap() {
+  return R"(\b\d{5}[ \x{a0}\t]+(\p{Lu}[\p{L}']*(?:[ \x{a0}\t\-]+(?:di|del|della|dei|sul|sulla|in|d')?[ \x{a0}\t]*\p{Lu}[\p{L}']*){0,3})(?:[ \x{a0}\t]*[(\[]?([A-Z]{2})[)\]]?)?)";
+}
+
 std::string sorgente_strada() {
   std::string alternative;
   for (const std::string_view tipo : TIPI_DI_STRADA) {
@@ -87,14 +91,46 @@ const pattern::Pattern& strada_ancorata() {
 constexpr unsigned char LETTERA_A_GRAVE = 0xE0;
 constexpr std::size_t LUNGHEZZA_MASSIMA_TIPO = 16;  // "circonvallazione"
 
-// The street-type words as the walk reads them, and for each first letter and length whether a
-// word has them.
+// The street-type words as the walk reads them, grouped by first character and length.
 struct FormeDeiTipi {
-  std::vector<std::string> forme;
-  std::array<std::array<bool, LUNGHEZZA_MASSIMA_TIPO + 1>, 256> per_primo_e_lunghezza{};
+  std::vector<std::string> forme;  // in order of first character and length
+  // The forms of each first character and length: forme[da, a).
+  std::array<std::array<std::pair<std::uint8_t, std::uint8_t>, LUNGHEZZA_MASSIMA_TIPO + 1>, 256>
+      per_primo_e_lunghezza{};
   std::bitset<256 * 256> coppie;  // the first two characters, 256 * first + second
+  // For the forms of ASCII letters and full stops, the lengths (one bit each) of those that begin
+  // with each two such characters.
+  std::array<std::uint32_t, 27 * 27> lunghezze_ascii{};
+
+  // Requires two lower-case ASCII letters or full stops.
+  static std::size_t indice_ascii(unsigned char carattere) { return INDICI_ASCII[carattere & 0x7F]; }
+  bool lunghezza_ascii(unsigned char primo, unsigned char secondo, std::size_t lunghezza) const {
+    return (lunghezze_ascii[27 * indice_ascii(primo) + indice_ascii(secondo)] >> lunghezza & 1) != 0;
+  }
+
+  // "a" to "z" as 0 to 25, "." as 26.
+  static constexpr std::array<std::uint8_t, 128> INDICI_ASCII = [] {
+    std::array<std::uint8_t, 128> indici{};
+    for (char c = 'a'; c <= 'z'; ++c)
+      indici[static_cast<unsigned char>(c)] = static_cast<std::uint8_t>(c - 'a');
+    indici['.'] = 26;
+    return indici;
+  }();
 
   bool coppia(unsigned char primo, unsigned char secondo) const { return coppie[256 * primo + secondo]; }
+  // Whether the `lunghezza` characters whose first is `primo` and whose others `letto(i)` gives
+  // are one of the forms. Requires 0 < lunghezza <= LUNGHEZZA_MASSIMA_TIPO.
+  template <class Letto>
+  bool forma(unsigned char primo, std::size_t lunghezza, Letto letto) const {
+    const auto [da, a] = per_primo_e_lunghezza[primo][lunghezza];
+    for (std::size_t indice = da; indice < a; ++indice) {
+      const std::string& candidata = forme[indice];
+      std::size_t uguali = 1;
+      while (uguali < lunghezza && static_cast<unsigned char>(candidata[uguali]) == letto(uguali)) ++uguali;
+      if (uguali == lunghezza) return true;
+    }
+    return false;
+  }
 };
 
 const FormeDeiTipi& forme_dei_tipi() {
@@ -110,9 +146,25 @@ const FormeDeiTipi& forme_dei_tipi() {
           forma.push_back(tipo[pos]);
         }
       }
-      forme.per_primo_e_lunghezza[static_cast<unsigned char>(forma[0])][forma.size()] = true;
       forme.coppie[256 * static_cast<unsigned char>(forma[0]) + static_cast<unsigned char>(forma[1])] = true;
+      if (std::all_of(forma.begin(), forma.end(),
+                      [](char c) { return c == '.' || (c >= 'a' && c <= 'z'); })) {
+        const std::size_t coppia = 27 * FormeDeiTipi::indice_ascii(static_cast<unsigned char>(forma[0])) +
+                                   FormeDeiTipi::indice_ascii(static_cast<unsigned char>(forma[1]));
+        forme.lunghezze_ascii[coppia] |= std::uint32_t{1} << forma.size();
+      }
       forme.forme.push_back(std::move(forma));
+    }
+    const auto chiave = [](const std::string& forma) {
+      return std::pair{static_cast<unsigned char>(forma[0]), forma.size()};
+    };
+    std::stable_sort(forme.forme.begin(), forme.forme.end(),
+                     [&](const std::string& a, const std::string& b) { return chiave(a) < chiave(b); });
+    for (std::size_t indice = 0; indice < forme.forme.size(); ++indice) {
+      const auto [primo, lunghezza] = chiave(forme.forme[indice]);
+      auto& [da, a] = forme.per_primo_e_lunghezza[primo][lunghezza];
+      if (da == a) da = static_cast<std::uint8_t>(indice);
+      a = static_cast<std::uint8_t>(indice + 1);
     }
     return forme;
   }();
@@ -127,21 +179,21 @@ bool tipo_e_spazio(std::string_view testo, std::size_t pos) {
     return p < testo.size() ? static_cast<unsigned char>(testo[p]) : 0;
   };
   const FormeDeiTipi& forme = forme_dei_tipi();
-  std::array<char, LUNGHEZZA_MASSIMA_TIPO> letta;
+  std::array<unsigned char, LUNGHEZZA_MASSIMA_TIPO> letta;
   std::size_t lunghezza = 0;
   while (true) {
     const unsigned char byte = byte_a(pos);
-    char carattere = 0;
+    unsigned char carattere = 0;
     std::size_t passo = 1;
     if ((byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z')) {
-      carattere = static_cast<char>(byte | 0x20);
+      carattere = byte | 0x20;
     } else if (byte == '.') {
       carattere = '.';
     } else if (byte == 0xC5 && byte_a(pos + 1) == 0xBF) {
       carattere = 's';
       passo = 2;
     } else if (byte == 0xC3 && (byte_a(pos + 1) == 0xA0 || byte_a(pos + 1) == 0x80)) {
-      carattere = static_cast<char>(LETTERA_A_GRAVE);
+      carattere = LETTERA_A_GRAVE;
       passo = 2;
     } else {
       break;
@@ -149,17 +201,11 @@ bool tipo_e_spazio(std::string_view testo, std::size_t pos) {
     if (lunghezza == LUNGHEZZA_MASSIMA_TIPO) return false;
     letta[lunghezza++] = carattere;
     pos += passo;
-    if (lunghezza == 2 &&
-        !forme.coppia(static_cast<unsigned char>(letta[0]), static_cast<unsigned char>(letta[1]))) {
-      return false;
-    }
+    if (lunghezza == 2 && !forme.coppia(letta[0], letta[1])) return false;
   }
   const unsigned char dopo = byte_a(pos);
   if (!(dopo == ' ' || dopo == '\t' || (dopo == 0xC2 && byte_a(pos + 1) == 0xA0))) return false;
-  if (lunghezza == 0 || !forme.per_primo_e_lunghezza[static_cast<unsigned char>(letta[0])][lunghezza])
-    return false;
-  const std::string_view parola(letta.data(), lunghezza);
-  return std::find(forme.forme.begin(), forme.forme.end(), parola) != forme.forme.end();
+  return lunghezza > 0 && forme.forma(letta[0], lunghezza, [&](std::size_t i) { return letta[i]; });
 }
 
 }  // namespace
@@ -184,19 +230,46 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
 #if defined(__SSE2__)
   // Sixty-four places at a time: a first letter after no ASCII word character. Most such places
   // begin a word of other letters or of another length, which the run of the words' bytes from
-  // there tells at once: a word of ASCII bytes only is as long in characters as in bytes, and a
-  // word with other bytes is read in full.
+  // there tells at once (no word is longer than sixteen bytes; a run that goes on past the
+  // sixty-four is read on over the next sixteen). A word of ASCII letters and full stops only is
+  // as long in characters as in bytes and is compared where it stands. In one that holds other
+  // bytes the first of them decides: U+00A0 is a blank after the ASCII word before it, U+017F may
+  // go on the word and "à" or "À" may end "località" (the word is then read in full); any other
+  // ends the word with no blank after it.
   constexpr std::size_t BLOCCO = 16;
   constexpr std::size_t PASSO = 64;
+  constexpr std::size_t PRIMA_DELLA_A_GRAVE = 7;  // "localit"
   const auto maschera = [](__m128i scelti) {
     return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
   };
-  const auto tra = ancorata::tra_byte;
   const __m128i minuscola = _mm_set1_epi8(0x20);
   const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0x80));
   const FormeDeiTipi& forme = forme_dei_tipi();
+  const auto byte_a = [&](std::size_t p) {
+    return p < testo.size() ? static_cast<unsigned char>(testo[p]) : 0;
+  };
+  // The bytes of the sixteen at `da` that a street-type word may hold, and those from 0x80 up.
+  const auto della_e_alti = [&](std::size_t da, std::uint64_t& della, std::uint64_t& alti) {
+    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + da));
+    const __m128i alti_qui = _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco);
+    const __m128i lettere = ancorata::tra_byte(_mm_or_si128(blocco, minuscola), 'a', 'z');
+    della =
+        maschera(_mm_or_si128(_mm_or_si128(lettere, alti_qui), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('.'))));
+    alti = maschera(alti_qui);
+  };
+  // Whether the ASCII word of `lunghezza` letters and full stops at `inizio` is a street-type word.
+  const auto parola_ascii = [&](std::size_t inizio, std::size_t lunghezza) {
+    if (lunghezza < 2 || lunghezza > LUNGHEZZA_MASSIMA_TIPO) return false;
+    const auto primo = static_cast<unsigned char>(testo[inizio] | 0x20);
+    if (!forme.lunghezza_ascii(primo, static_cast<unsigned char>(testo[inizio + 1] | 0x20), lunghezza)) {
+      return false;
+    }
+    // Here the word is ASCII letters and full stops, which "| 0x20" reads as the words are written.
+    return forme.forma(primo, lunghezza,
+                       [&](std::size_t i) { return static_cast<unsigned char>(testo[inizio + i] | 0x20); });
+  };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII word character
-  for (; pos + PASSO <= testo.size(); pos += PASSO) {
+  for (; pos + PASSO + BLOCCO <= testo.size(); pos += PASSO) {
     std::uint64_t di_parola = 0;     // ASCII word characters
     std::uint64_t della_parola = 0;  // bytes a street-type word may hold (any from 0x80 up)
     std::uint64_t lettere_o_alti = 0;
@@ -204,9 +277,9 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
     for (std::size_t blocco_n = 0; blocco_n < PASSO / BLOCCO; ++blocco_n) {
       const __m128i blocco =
           _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + blocco_n * BLOCCO));
-      const __m128i lettere = tra(_mm_or_si128(blocco, minuscola), 'a', 'z');
+      const __m128i lettere = ancorata::tra_byte(_mm_or_si128(blocco, minuscola), 'a', 'z');
       const __m128i alti_qui = _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco);
-      const __m128i parola = _mm_or_si128(_mm_or_si128(lettere, tra(blocco, '0', '9')),
+      const __m128i parola = _mm_or_si128(_mm_or_si128(lettere, ancorata::tra_byte(blocco, '0', '9')),
                                           _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_')));
       const __m128i lettere_alti = _mm_or_si128(lettere, alti_qui);
       const unsigned spostamento = static_cast<unsigned>(blocco_n * BLOCCO);
@@ -218,23 +291,40 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
     }
     std::uint64_t candidati = lettere_o_alti & ~((di_parola << 1) | riporto);
     riporto = di_parola >> (PASSO - 1);
+    const std::uint64_t fuori_della_parola = ~della_parola;
     for (; candidati != 0; candidati &= candidati - 1) {
       const auto scostamento = static_cast<unsigned>(__builtin_ctzll(candidati));
       const std::size_t inizio = pos + scostamento;
       if (!PRIMI[static_cast<unsigned char>(testo[inizio])]) continue;
-      const std::uint64_t fuori = ~della_parola >> scostamento;
-      const std::uint64_t prima_del_fuori = (fuori & -fuori) - 1;
-      if (fuori == 0 || ((alti >> scostamento) & prima_del_fuori) != 0) {
-        // The word runs on past these bytes or holds other bytes: read it in full.
-        prova(inizio);
+      // The bytes from `inizio` on, and where the run of the words' bytes ends: in the rest of the
+      // sixty-four, or else in the next sixteen after them.
+      std::uint64_t fuori = fuori_della_parola >> scostamento;
+      std::uint64_t alti_da_qui = alti >> scostamento;
+      if (fuori == 0 && scostamento > 0) {
+        std::uint64_t della_dopo = 0;
+        std::uint64_t alti_dopo = 0;
+        della_e_alti(pos + PASSO, della_dopo, alti_dopo);
+        fuori = ~della_dopo << (PASSO - scostamento);
+        alti_da_qui |= alti_dopo << (PASSO - scostamento);
+      }
+      const std::uint64_t nella_parola = (fuori & -fuori) - 1;  // all ones when `fuori` is 0
+      const std::uint64_t alti_nella_parola = alti_da_qui & nella_parola;
+      if (alti_nella_parola == 0) {
+        // A run of ASCII bytes past those read is longer than any word.
+        if (fuori == 0) continue;
+        const auto lunghezza = static_cast<std::size_t>(__builtin_ctzll(fuori));
+        const unsigned char dopo = byte_a(inizio + lunghezza);
+        if ((dopo == ' ' || dopo == '\t') && parola_ascii(inizio, lunghezza)) posti.push_back(inizio);
         continue;
       }
-      const auto lunghezza = static_cast<std::size_t>(__builtin_ctzll(fuori));
-      // Here the word is ASCII letters and full stops, which "| 0x20" reads as the words are written.
-      const auto primo = static_cast<unsigned char>(testo[inizio] | 0x20);
-      if (lunghezza >= 2 && lunghezza <= LUNGHEZZA_MASSIMA_TIPO &&
-          forme.per_primo_e_lunghezza[primo][lunghezza] &&
-          forme.coppia(primo, static_cast<unsigned char>(testo[inizio + 1] | 0x20))) {
+      const std::size_t prima_dell_alto = static_cast<std::size_t>(__builtin_ctzll(alti_nella_parola));
+      const unsigned char alto = byte_a(inizio + prima_dell_alto);
+      const unsigned char seguente = byte_a(inizio + prima_dell_alto + 1);
+      if (alto == 0xC2 && seguente == 0xA0) {
+        if (parola_ascii(inizio, prima_dell_alto)) posti.push_back(inizio);
+      } else if ((alto == 0xC5 && seguente == 0xBF) ||
+                 (alto == 0xC3 && (seguente == 0xA0 || seguente == 0x80) &&
+                  prima_dell_alto == PRIMA_DELLA_A_GRAVE)) {
         prova(inizio);
       }
     }
@@ -256,10 +346,42 @@ const pattern::Pattern& civico() {
   return CIVICO;
 }
 
+// Whether the whole word is a house number as `civico` reads it. For a word of ASCII characters
+// but blanks the pattern comes down to: "n", and "." after it, at most once each, then "snc", or
+// one to four digits (all of the word's run: a fifth would be left over) and what may follow them,
+// "bis", "ter" or "quater" after a letter at most, itself after "/" or "-" at most. A word with
+// other characters (a blank, a digit of another script, U+017F or U+212A, which (?i) reads as
+// letters) is left to the pattern, and so is every word while the pattern limits are lowered for a
+// test (the pattern has a few paths only and never comes near the default ones).
+std::expected<bool, pattern::PatternError> e_un_civico(std::string_view parola) {
+  if (!pattern::limiti_predefiniti() || std::any_of(parola.begin(), parola.end(), [](char c) {
+        return c == ' ' || c == '\t' || static_cast<unsigned char>(c) >= 0x80;
+      })) {
+    return civico().trova(parola);
+  }
+  const std::string minuscola = unicode::minuscolo(parola);
+  std::string_view letto = minuscola;
+  if (letto.starts_with('n')) {
+    letto.remove_prefix(1);
+    if (letto.starts_with('.')) letto.remove_prefix(1);
+  }
+  if (letto == "snc") return true;
+  std::size_t cifre = 0;
+  while (cifre < letto.size() && ancorata::cifra_ascii(static_cast<unsigned char>(letto[cifre]))) ++cifre;
+  constexpr std::size_t CIFRE_MASSIME = 4;
+  if (cifre == 0 || cifre > CIFRE_MASSIME) return false;
+  letto.remove_prefix(cifre);
+  const auto aggiunta = [](std::string_view coda) {
+    return coda.empty() || coda == "bis" || coda == "ter" || coda == "quater";
+  };
+  if (aggiunta(letto)) return true;
+  if (letto.starts_with('/') || letto.starts_with('-')) letto.remove_prefix(1);
+  return !letto.empty() && letto[0] >= 'a' && letto[0] <= 'z' && aggiunta(letto.substr(1));
+}
+
 // Case-sensitive: the town is one to four capitalised words, then an optional province.
 const pattern::Pattern& comune_dopo_cap() {
-  static const pattern::Pattern COMUNE_DOPO_CAP = pattern::Pattern::fisso(
-      R"(\b\d{5}[ \x{a0}\t]+(\p{Lu}[\p{L}']*(?:[ \x{a0}\t\-]+(?:di|del|della|dei|sul|sulla|in|d')?[ \x{a0}\t]*\p{Lu}[\p{L}']*){0,3})(?:[ \x{a0}\t]*[(\[]?([A-Z]{2})[)\]]?)?)");
+  static const pattern::Pattern COMUNE_DOPO_CAP = pattern::Pattern::fisso(sorgente_comune_dopo_cap());
   return COMUNE_DOPO_CAP;
 }
 
@@ -270,21 +392,6 @@ const pattern::Pattern& comune_dopo_cap_ancorato() {
 
 bool byte_non_ascii(std::string_view testo, std::size_t pos) {
   return pos < testo.size() && static_cast<unsigned char>(testo[pos]) >= 0x80;
-}
-
-// Where a CAP followed by a blank may begin. Checks the ASCII form only: a character that is not
-// ASCII might be a digit or a blank of another kind, so it lets the pattern decide.
-std::size_t prossimo_cap(std::string_view testo, std::size_t da) {
-  constexpr std::size_t CIFRE_CAP = 5;
-  for (std::size_t pos = ancorata::prossima_cifra_a_inizio(testo, da); pos != std::string_view::npos;
-       pos = ancorata::prossima_cifra_a_inizio(testo, pos + 1)) {
-    const std::size_t cifre = ancorata::cifre_da(testo, pos);
-    if (cifre == 0 || (cifre < CIFRE_CAP && byte_non_ascii(testo, pos + cifre))) return pos;
-    if (cifre != CIFRE_CAP || pos + cifre >= testo.size()) continue;
-    const char dopo = testo[pos + cifre];
-    if (dopo == ' ' || dopo == '\t' || byte_non_ascii(testo, pos + cifre)) return pos;
-  }
-  return std::string_view::npos;
 }
 
 const pattern::Pattern& indirizzo_britannico() {
@@ -357,23 +464,28 @@ struct Parola {
   std::string_view scritta;
 };
 
-// The words after a street-type word, up to the end of its line.
-std::vector<Parola> parole_dopo(std::string_view testo, std::size_t da) {
-  std::vector<Parola> parole;
-  std::size_t pos = da;
-  while (pos < testo.size() && parole.size() < MASSIMO_PAROLE) {
-    std::size_t lunghezza = 0;
-    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
-    if (c == U'\n' || c == U'\r') break;
-    if (unicode::spazio(c)) {
-      pos += lunghezza;
-      continue;
-    }
-    const std::size_t inizio = pos;
-    while (pos < testo.size() && !unicode::spazio(utf8::decodifica(testo, pos, &lunghezza))) pos += lunghezza;
-    parole.push_back({inizio, testo.substr(inizio, pos - inizio)});
+bool spazio_a(std::string_view testo, std::size_t pos, std::size_t& lunghezza) {
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (byte < 0x80) {
+    lunghezza = 1;
+    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
   }
-  return parole;
+  return unicode::spazio(utf8::decodifica(testo, pos, &lunghezza));
+}
+
+// The next word after a street-type word from `pos` on its line, or nullopt at the end of the line
+// or of the text; `pos` is left after the word. The walk reads only as many words as it needs.
+std::optional<Parola> parola_dopo(std::string_view testo, std::size_t& pos) {
+  std::size_t lunghezza = 0;
+  while (pos < testo.size()) {
+    if (testo[pos] == '\n' || testo[pos] == '\r') return std::nullopt;
+    if (!spazio_a(testo, pos, lunghezza)) break;
+    pos += lunghezza;
+  }
+  if (pos >= testo.size()) return std::nullopt;
+  const std::size_t inizio = pos;
+  while (pos < testo.size() && !spazio_a(testo, pos, lunghezza)) pos += lunghezza;
+  return Parola{inizio, testo.substr(inizio, pos - inizio)};
 }
 
 bool da_togliere_in_fondo(char c) {
@@ -417,7 +529,11 @@ std::expected<std::optional<std::size_t>, pattern::PatternError> fine_della_via(
   bool nome_maiuscolo = false;
   std::size_t parole_del_nome = 0;
   bool dopo_il_numero = false;
-  for (const Parola& parola : parole_dopo(testo, tipo.end())) {
+  std::size_t pos = tipo.end();
+  for (std::size_t lette = 0; lette < MASSIMO_PAROLE; ++lette) {
+    const std::optional<Parola> dopo = parola_dopo(testo, pos);
+    if (!dopo) break;
+    const Parola& parola = *dopo;
     std::string_view nucleo = parola.scritta;
     while (!nucleo.empty() && da_togliere_in_fondo(nucleo.back())) nucleo.remove_suffix(1);
     if (nucleo.empty()) break;
@@ -442,7 +558,7 @@ std::expected<std::optional<std::size_t>, pattern::PatternError> fine_della_via(
       }
     }
     if (nome_maiuscolo || parole_del_nome > 0) {
-      auto numero = civico().trova(nucleo);
+      auto numero = e_un_civico(nucleo);
       if (!numero) return std::unexpected(std::move(numero.error()));
       if (*numero) {
         dopo_il_numero = true;
@@ -483,6 +599,75 @@ bool attaccato_prima(std::string_view testo, std::size_t pos) {
 
 }  // namespace
 
+// Checks the ASCII form only: a character that is not ASCII might be a digit or a blank of
+// another kind, so it lets the pattern decide.
+std::vector<std::size_t> posti_dei_cap(std::string_view testo) {
+  constexpr std::size_t CIFRE_CAP = 5;
+  constexpr unsigned char PRIMO_DI_PIU_BYTE = 0xC0;  // bytes 0x80 to 0xBF continue a character
+  constexpr unsigned char LATINO_1 = 0xC3;           // U+00C0..U+00FF: letters, no numeric character
+  std::vector<std::size_t> posti;
+  const auto byte_a = [&](std::size_t p) {
+    return p < testo.size() ? static_cast<unsigned char>(testo[p]) : 0;
+  };
+  // `pos` holds an ASCII digit after none, or a first byte of several but 0xC3.
+  const auto guarda = [&](std::size_t pos) {
+    if (!ancorata::puo_iniziare_parola(testo, pos)) return;
+    const unsigned char primo = byte_a(pos);
+    if (primo >= 0x80) {
+      // No numeric character in U+2000..U+203F (0xE2 0x80), the punctuation most texts hold.
+      if ((primo == 0xE2 && byte_a(pos + 1) == 0x80) || !unicode::numerico(utf8::decodifica(testo, pos)))
+        return;
+      posti.push_back(pos);
+      return;
+    }
+    std::size_t cifre = 1;
+    while (cifre <= CIFRE_CAP && ancorata::cifra_ascii(byte_a(pos + cifre))) ++cifre;
+    if (cifre < CIFRE_CAP && byte_non_ascii(testo, pos + cifre)) {
+      posti.push_back(pos);
+    } else if (cifre == CIFRE_CAP && pos + cifre < testo.size()) {
+      const char dopo = testo[pos + cifre];
+      if (dopo == ' ' || dopo == '\t' || byte_non_ascii(testo, pos + cifre)) posti.push_back(pos);
+    }
+  };
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  // Sixty-four bytes at a time: most texts hold few digits.
+  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t PASSO = 64;
+  const auto maschera = [](__m128i scelti) {
+    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
+  };
+  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(PRIMO_DI_PIU_BYTE));
+  const __m128i latino = _mm_set1_epi8(static_cast<char>(LATINO_1));
+  std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII digit
+  for (; pos + PASSO <= testo.size(); pos += PASSO) {
+    std::uint64_t cifre = 0;
+    std::uint64_t alti = 0;
+    for (std::size_t blocco_n = 0; blocco_n < PASSO / BLOCCO; ++blocco_n) {
+      const __m128i blocco =
+          _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + blocco_n * BLOCCO));
+      const unsigned spostamento = static_cast<unsigned>(blocco_n * BLOCCO);
+      cifre |= maschera(ancorata::tra_byte(blocco, '0', '9')) << spostamento;
+      alti |= maschera(_mm_andnot_si128(_mm_cmpeq_epi8(blocco, latino),
+                                        _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco)))
+              << spostamento;
+    }
+    for (std::uint64_t candidati = (cifre & ~((cifre << 1) | riporto)) | alti; candidati != 0;
+         candidati &= candidati - 1) {
+      guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));
+    }
+    riporto = cifre >> (PASSO - 1);
+  }
+#endif
+  for (; pos < testo.size(); ++pos) {
+    const unsigned char qui = byte_a(pos);
+    const bool cifra_dopo_altro =
+        ancorata::cifra_ascii(qui) && (pos == 0 || !ancorata::cifra_ascii(byte_a(pos - 1)));
+    if (cifra_dopo_altro || (qui >= PRIMO_DI_PIU_BYTE && qui != LATINO_1)) guarda(pos);
+  }
+  return posti;
+}
+
 std::span<const std::string_view> parole_di_arresto() {
   return PAROLE_DI_ARRESTO;
 }
@@ -511,7 +696,7 @@ RisultatoRegola find_indirizzo(std::string_view testo) {
   }
 
   SpaziOccupati occupati = unione_delle_vie(trovate);
-  auto comuni = ancorata::tutte_dove(comune_dopo_cap(), comune_dopo_cap_ancorato(), testo, prossimo_cap);
+  auto comuni = ancorata::tutte_sui_posti(comune_dopo_cap(), comune_dopo_cap_ancorato, testo, posti_dei_cap);
   if (!comuni) return std::unexpected(std::move(comuni.error()));
   for (const pattern::Match& m : *comuni) {
     const pattern::Intervallo nome = *m.gruppo(1);

@@ -32,4 +32,11 @@ std::string sorgente_strada();
 // blank, as (?i) reads them, after no ASCII word character.
 std::vector<std::size_t> posti_dei_tipi(std::string_view testo);
 
+// The pattern source of a CAP and the town after it.
+std::string sorgente_comune_dopo_cap();
+// The places, in order, where a match of that pattern may begin: a decimal digit (an ASCII one, or
+// any numeric character) after no ASCII word character that begins five ASCII digits and a blank,
+// or where a character beyond ASCII makes the shape unsure.
+std::vector<std::size_t> posti_dei_cap(std::string_view testo);
+
 }  // namespace mirvessa::detection::rules::via

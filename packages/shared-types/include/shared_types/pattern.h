@@ -125,5 +125,8 @@ std::string escape(std::string_view testo);
 
 // Test setting: lowers the match and depth limits of every later search (0 restores the defaults).
 void imposta_limiti_per_test(std::uint32_t limite_match, std::uint32_t limite_profondita);
+// Whether the match and depth limits are the defaults: a caller that reads a pattern of a few
+// paths without searching it (no such search comes near the defaults) searches it when they are not.
+bool limiti_predefiniti();
 
 }  // namespace mirvessa::pattern
