@@ -455,7 +455,7 @@ void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_
   const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0xC0));
   // The bytes to compare: those of `primi` in lower case ("| 0x20" maps a capital there and no other
   // byte but one that is never a word start the table admits), when they are few.
-  std::array<__m128i, MASSIMO_CONFRONTI> confronti{};
+  __m128i confronti[MASSIMO_CONFRONTI] = {};
   std::size_t quanti = 0;
   bool a_confronto = true;
   for (std::size_t byte = 0; byte < primi.size() && a_confronto; ++byte) {

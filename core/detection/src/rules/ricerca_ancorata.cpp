@@ -4,7 +4,6 @@
 #include <cstring>
 #include <optional>
 
-#include "rules/della_scansione.h"
 #include "rules/lettura_pattern.h"
 #include "shared_types/unicode.h"
 
@@ -298,7 +297,9 @@ bool forma_di_sigla(std::string_view testo, std::size_t inizio) {
   return terzo >= ASCII || cifra_ascii(terzo);
 }
 
-std::vector<std::size_t> cerca_posti_di_sigla(std::string_view testo) {
+}  // namespace
+
+std::vector<std::size_t> posti_di_sigla(std::string_view testo) {
   constexpr std::size_t DISTANZA_MASSIMA = 3;
   std::vector<std::size_t> posti;
   // Every code holds a decimal digit.
@@ -332,14 +333,6 @@ std::vector<std::size_t> cerca_posti_di_sigla(std::string_view testo) {
     guarda(pos);
   }
   return posti;
-}
-
-}  // namespace
-
-std::vector<std::size_t> posti_di_sigla(std::string_view testo) {
-  // Identity documents and plates both ask for them.
-  thread_local DellaScansione<std::vector<std::size_t>> memoria;
-  return memoria.per(testo, cerca_posti_di_sigla);
 }
 
 std::size_t cifre_da(std::string_view testo, std::size_t pos) {

@@ -170,7 +170,7 @@ std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da);
 // The places, in order, where a short code of letters then digits may begin: a letter (as
 // (?i)[A-Z] reads it) after no ASCII word character, with a digit one, two or three characters on
 // ("CA12345", "A1B", "AB 123"), a blank or hyphen before a third-place digit. Where a character
-// that is not ASCII makes the shape unsure, the place is kept. Worked out once per scan.
+// that is not ASCII makes the shape unsure, the place is kept.
 std::vector<std::size_t> posti_di_sigla(std::string_view testo);
 
 // A `prossimo` for `tutte_dove` over places computed beforehand (in order); `posti` must outlive it.

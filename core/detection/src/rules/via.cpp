@@ -146,11 +146,13 @@ const FormeDeiTipi& forme_dei_tipi() {
           forma.push_back(tipo[pos]);
         }
       }
-      forme.coppie[256 * static_cast<unsigned char>(forma[0]) + static_cast<unsigned char>(forma[1])] = true;
+      // Every type is two characters or more; the second of a shorter one would be the string's end.
+      const auto secondo = static_cast<unsigned char>(forma.size() > 1 ? forma[1] : '\0');
+      forme.coppie[256 * static_cast<unsigned char>(forma[0]) + secondo] = true;
       if (std::all_of(forma.begin(), forma.end(),
                       [](char c) { return c == '.' || (c >= 'a' && c <= 'z'); })) {
         const std::size_t coppia = 27 * FormeDeiTipi::indice_ascii(static_cast<unsigned char>(forma[0])) +
-                                   FormeDeiTipi::indice_ascii(static_cast<unsigned char>(forma[1]));
+                                   FormeDeiTipi::indice_ascii(secondo);
         forme.lunghezze_ascii[coppia] |= std::uint32_t{1} << forma.size();
       }
       forme.forme.push_back(std::move(forma));
