@@ -44,20 +44,7 @@ bool cifre_ascii_soltanto(std::string_view parola) {
          std::all_of(parola.begin(), parola.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The words of every header phrase, gathered once.
-const std::vector<std::string_view>& parole_delle_frasi() {
-  static const std::vector<std::string_view> parole = [] {
-    std::vector<std::string_view> risultato;
-    for (const FraseIntestazione& riga : FRASI_DI_INTESTAZIONE) {
-      for (const std::string_view parola : dividi(riga.frase, ' ')) risultato.push_back(parola);
-    }
-    return risultato;
-  }();
-  return parole;
-}
-
-// The words of each header phrase, in table order, split once: every cell and key is tested
-// against all of them.
+// The words of each header phrase, in table order, split once.
 const std::vector<std::vector<std::string_view>>& frasi_divise() {
   static const std::vector<std::vector<std::string_view>> frasi = [] {
     std::vector<std::vector<std::string_view>> risultato;
@@ -68,9 +55,30 @@ const std::vector<std::vector<std::string_view>>& frasi_divise() {
   return frasi;
 }
 
-bool contiene_di_seguito(const std::vector<std::string_view>& parole,
-                         const std::vector<std::string_view>& cercate) {
-  return std::search(parole.begin(), parole.end(), cercate.begin(), cercate.end()) != parole.end();
+// What the tables of header words say of one word, so that a cell's words are each looked up once
+// instead of being compared with every table.
+struct VoceParola {
+  bool esclusa = false;            // PAROLE_ESCLUSE
+  bool di_persona = false;         // QUALIFICATORI_DI_PERSONA
+  bool generica = false;           // QUALIFICATORI_GENERICI
+  bool di_frase = false;           // a word of some header phrase
+  std::vector<std::size_t> frasi;  // the header phrases that begin with it, in table order
+};
+
+const std::unordered_map<std::string_view, VoceParola>& voci_delle_parole() {
+  static const std::unordered_map<std::string_view, VoceParola> voci = [] {
+    std::unordered_map<std::string_view, VoceParola> risultato;
+    for (const std::string_view parola : PAROLE_ESCLUSE) risultato[parola].esclusa = true;
+    for (const std::string_view parola : QUALIFICATORI_DI_PERSONA) risultato[parola].di_persona = true;
+    for (const std::string_view parola : QUALIFICATORI_GENERICI) risultato[parola].generica = true;
+    const auto& divise = frasi_divise();
+    for (std::size_t i = 0; i < divise.size(); ++i) {
+      for (const std::string_view parola : divise[i]) risultato[parola].di_frase = true;
+      risultato[divise[i].front()].frasi.push_back(i);
+    }
+    return risultato;
+  }();
+  return voci;
 }
 
 bool minuscola_per_confine(char32_t c) {
@@ -377,24 +385,42 @@ std::optional<EntityCategory> classifica(std::string_view testo, bool stretto) {
   const std::string forma = normalizza(testo);
   if (forma.empty()) return std::nullopt;
   const std::vector<std::string_view> parole = dividi(forma, ' ');
+  const auto& voci = voci_delle_parole();
+  std::vector<const VoceParola*> voci_di_parola;
+  voci_di_parola.reserve(parole.size());
   for (const std::string_view parola : parole) {
-    if (tra(parola, PAROLE_ESCLUSE)) return std::nullopt;
+    const auto voce = voci.find(parola);
+    if (voce == voci.end()) {
+      voci_di_parola.push_back(nullptr);
+      continue;
+    }
+    if (voce->second.esclusa) return std::nullopt;
+    voci_di_parola.push_back(&voce->second);
   }
-  std::optional<EntityCategory> candidata;
+  // The first phrase of the table that the words hold in a row: the least of the first phrase
+  // found at each word among those beginning with that word.
   const auto& divise = frasi_divise();
-  for (std::size_t i = 0; i < divise.size(); ++i) {
-    if (contiene_di_seguito(parole, divise[i])) {
-      candidata = FRASI_DI_INTESTAZIONE[i].categoria;
-      break;
+  std::size_t prima_frase = divise.size();
+  for (std::size_t inizio = 0; inizio < parole.size(); ++inizio) {
+    if (voci_di_parola[inizio] == nullptr) continue;
+    for (const std::size_t i : voci_di_parola[inizio]->frasi) {
+      if (i >= prima_frase) break;
+      const std::vector<std::string_view>& frase = divise[i];
+      if (frase.size() <= parole.size() - inizio &&
+          std::equal(frase.begin() + 1, frase.end(),
+                     parole.begin() + static_cast<std::ptrdiff_t>(inizio) + 1)) {
+        prima_frase = i;
+        break;
+      }
     }
   }
-  if (!candidata) return std::nullopt;
+  if (prima_frase == divise.size()) return std::nullopt;
+  const std::optional<EntityCategory> candidata = FRASI_DI_INTESTAZIONE[prima_frase].categoria;
   if (stretto) {
-    const auto& di_frase = parole_delle_frasi();
-    for (const std::string_view parola : parole) {
-      const bool ammessa = tra(parola, QUALIFICATORI_DI_PERSONA) || tra(parola, QUALIFICATORI_GENERICI) ||
-                           (cifre_ascii_soltanto(parola) && parola.size() < 3) ||
-                           std::find(di_frase.begin(), di_frase.end(), parola) != di_frase.end();
+    for (std::size_t j = 0; j < parole.size(); ++j) {
+      const VoceParola* voce = voci_di_parola[j];
+      const bool ammessa = (voce != nullptr && (voce->di_persona || voce->generica || voce->di_frase)) ||
+                           (cifre_ascii_soltanto(parole[j]) && parole[j].size() < 3);
       if (!ammessa) return std::nullopt;
     }
   }
@@ -407,8 +433,9 @@ std::optional<EntityCategory> classifica(std::string_view testo, bool stretto) {
   if (presente({"nominativo", "intestatario", "intestataria"})) return candidata;
   using enum EntityCategory;
   if (*candidata == Nome || *candidata == Cognome || *candidata == NomeCompleto || *candidata == Cliente) {
-    for (const std::string_view parola : parole) {
-      if (!tra(parola, QUALIFICATORI_DI_PERSONA) && !cifre_ascii_soltanto(parola)) return std::nullopt;
+    for (std::size_t j = 0; j < parole.size(); ++j) {
+      const bool di_persona = voci_di_parola[j] != nullptr && voci_di_parola[j]->di_persona;
+      if (!di_persona && !cifre_ascii_soltanto(parole[j])) return std::nullopt;
     }
   }
   return candidata;
@@ -420,19 +447,28 @@ std::string normalizza(std::string_view testo) {
   bool spazio_in_sospeso = false;
   bool minuscola_prima = false;
   for (std::size_t pos = 0; pos < testo.size();) {
-    std::size_t lunghezza = 0;
-    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
-    pos += lunghezza;
     char tenuto = 0;
-    if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) {
-      tenuto = static_cast<char>(c);
-    } else if (c >= U'A' && c <= U'Z') {
-      tenuto = static_cast<char>(c - U'A' + U'a');
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte < 0x80) {
+      // ASCII, the common case: only its letters have a case, and no function call is needed.
+      ++pos;
+      const bool maiuscola = byte >= 'A' && byte <= 'Z';
+      const bool minuscola = byte >= 'a' && byte <= 'z';
+      if (minuscola || (byte >= '0' && byte <= '9')) {
+        tenuto = static_cast<char>(byte);
+      } else if (maiuscola) {
+        tenuto = static_cast<char>(byte - 'A' + 'a');
+      }
+      if (minuscola_prima && maiuscola) spazio_in_sospeso = true;
+      minuscola_prima = minuscola;
     } else {
+      std::size_t lunghezza = 0;
+      const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
+      pos += lunghezza;
       tenuto = vocale_senza_accento(c);
+      if (minuscola_prima && unicode::maiuscola(c)) spazio_in_sospeso = true;
+      minuscola_prima = minuscola_per_confine(c);
     }
-    if (minuscola_prima && unicode::maiuscola(c)) spazio_in_sospeso = true;
-    minuscola_prima = minuscola_per_confine(c);
     if (tenuto == 0) {
       spazio_in_sospeso = true;
       continue;
