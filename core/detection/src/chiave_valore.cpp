@@ -251,11 +251,12 @@ std::optional<ValoreSql> valore_sql(std::string_view testo, std::size_t posizion
   return ValoreSql{{posizione, fine}, arresto};
 }
 
-std::expected<std::vector<CoppiaSql>, PatternError> coppie_sql(std::string_view testo) {
+namespace {
+
+std::expected<std::vector<CoppiaSql>, PatternError> coppie_sql(
+    std::string_view testo, const std::vector<pattern::Match>& inserimenti) {
   std::vector<CoppiaSql> coppie;
-  auto inserimenti = insert_sql().tutte(testo);
-  if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
-  for (const pattern::Match& m : *inserimenti) {
+  for (const pattern::Match& m : inserimenti) {
     const auto gruppo = *m.gruppo(1);
     leggi_tuple(testo, m.end(), colonne_di(testo, {gruppo.inizio, gruppo.fine}), coppie);
   }
@@ -286,11 +287,28 @@ std::expected<std::vector<CoppiaSql>, PatternError> coppie_sql(std::string_view 
   return coppie;
 }
 
-std::expected<std::vector<Intervallo>, PatternError> istruzioni_sql(std::string_view testo) {
-  std::vector<Intervallo> istruzioni;
-  auto inserimenti = insert_sql().tutte(testo);
+}  // namespace
+
+std::expected<std::vector<CoppiaSql>, PatternError> coppie_sql(std::string_view testo) {
+  auto inserimenti = inserimenti_sql(testo);
   if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
-  for (const pattern::Match& m : *inserimenti) {
+  return coppie_sql(testo, *inserimenti);
+}
+
+std::expected<std::vector<pattern::Match>, PatternError> inserimenti_sql(std::string_view testo) {
+  return insert_sql().tutte(testo);
+}
+
+std::expected<std::vector<Intervallo>, PatternError> istruzioni_sql(std::string_view testo) {
+  auto inserimenti = inserimenti_sql(testo);
+  if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
+  return istruzioni_sql(testo, *inserimenti);
+}
+
+std::vector<Intervallo> istruzioni_sql(std::string_view testo,
+                                       const std::vector<pattern::Match>& inserimenti) {
+  std::vector<Intervallo> istruzioni;
+  for (const pattern::Match& m : inserimenti) {
     std::size_t fine = testo.find(';', m.start());
     if (fine != std::string_view::npos) {
       ++fine;
@@ -369,16 +387,29 @@ void aggiungi_coppia(std::string_view chiave, std::size_t inizio_chiave, std::si
   coppie.push_back(*coppia);
 }
 
-std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_view testo) {
-  DatiChiaveValore risultato;
+namespace {
+
+// Whether the text can hold a key-value pair at all: every detector needs one of these.
+bool con_coppie_possibili(std::string_view testo) {
   // One search per character: find_first_of tests the text a byte at a time.
-  if (testo.find(':') == std::string_view::npos && testo.find('=') == std::string_view::npos &&
-      testo.find('(') == std::string_view::npos && testo.find("</") == std::string_view::npos) {
-    return risultato;
-  }
+  return testo.find(':') != std::string_view::npos || testo.find('=') != std::string_view::npos ||
+         testo.find('(') != std::string_view::npos || testo.find("</") != std::string_view::npos;
+}
+
+// The pairs, the INSERT statements already found (or nothing, to search them here).
+std::expected<DatiChiaveValore, PatternError> dati_chiave_valore_con(
+    std::string_view testo, const std::vector<pattern::Match>* inserimenti_trovati) {
+  DatiChiaveValore risultato;
+  if (!con_coppie_possibili(testo)) return risultato;
   Coppie coppie;
 
-  auto sql = coppie_sql(testo);
+  std::expected<std::vector<pattern::Match>, PatternError> cercati;
+  if (inserimenti_trovati == nullptr) {
+    cercati = inserimenti_sql(testo);
+    if (!cercati) return std::unexpected(std::move(cercati.error()));
+    inserimenti_trovati = &*cercati;
+  }
+  auto sql = coppie_sql(testo, *inserimenti_trovati);
   if (!sql) return std::unexpected(std::move(sql.error()));
   for (const CoppiaSql& c : *sql)
     coppie.aggiungi(c.colonna, c.inizio_colonna, c.inizio_valore, c.valore, true);
@@ -456,6 +487,17 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_vie
     risultato.chiavi.push_back({coppia.chiave_inizio, coppia.chiave_fine});
   }
   return risultato;
+}
+
+}  // namespace
+
+std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_view testo) {
+  return dati_chiave_valore_con(testo, nullptr);
+}
+
+std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(
+    std::string_view testo, const std::vector<pattern::Match>& inserimenti) {
+  return dati_chiave_valore_con(testo, &inserimenti);
 }
 
 }  // namespace mirvessa::detection::strutture

@@ -243,6 +243,38 @@ std::vector<Linea> linee_di(std::string_view testo) {
   }
 }
 
+// The number of cells of the first row that da_tabella::celle reads in `testo` (0 without rows),
+// counted without building them: quotes are read as it reads them.
+std::size_t celle_della_prima_riga(std::string_view testo, char separatore) {
+  std::size_t separatori = 0;
+  std::size_t inizio_campo = 0;
+  bool dentro = false;  // inside the quotes of a field that began with one
+  for (std::size_t pos = 0; pos < testo.size();) {
+    const char byte = testo[pos];
+    if (dentro) {
+      if (byte == '"') {
+        if (pos + 1 < testo.size() && testo[pos + 1] == '"') {
+          pos += 2;
+          continue;
+        }
+        dentro = false;
+      }
+      ++pos;
+      continue;
+    }
+    if (byte == '"' && pos == inizio_campo) {
+      dentro = true;
+    } else if (byte == separatore) {
+      ++separatori;
+      inizio_campo = pos + 1;
+    } else if (byte == '\n' || byte == '\r') {
+      return separatori + 1;
+    }
+    ++pos;
+  }
+  return inizio_campo < testo.size() || separatori > 0 ? separatori + 1 : 0;
+}
+
 struct ModuloOTabella {
   std::vector<DetectedEntity> trovate;  // offsets relative to the block
   std::vector<Intervallo> etichette;
@@ -345,8 +377,7 @@ Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Inte
         ++separatori;
       }
       if (separatori + 1 >= separatore.celle_minime) {
-        const std::vector<Riga> righe = da_tabella::celle(linea, separatore.carattere);
-        numero_celle = righe.empty() ? 0 : righe.front().size();
+        numero_celle = celle_della_prima_riga(linea, separatore.carattere);
       }
       if (numero_celle < separatore.celle_minime) {
         chiudi();
@@ -497,9 +528,10 @@ std::optional<Intervallo> testo_della_cella(std::string_view testo, Intervallo c
 
 std::expected<Strutture, PatternError> strutture_del_testo(std::string_view testo) {
   Strutture risultato;
-  auto sql = istruzioni_sql(testo);
-  if (!sql) return std::unexpected(std::move(sql.error()));
-  std::vector<Intervallo> occupati = std::move(*sql);
+  // The INSERT statements bound the tabular blocks and give key-value pairs: searched once.
+  auto inserimenti = inserimenti_sql(testo);
+  if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
+  std::vector<Intervallo> occupati = istruzioni_sql(testo, *inserimenti);
 
   Occupati accettate;
   auto accetta = [&](DetectedEntity e) {
@@ -527,7 +559,7 @@ std::expected<Strutture, PatternError> strutture_del_testo(std::string_view test
   }
   risultato.etichette.insert(risultato.etichette.end(), intestazioni_html.begin(), intestazioni_html.end());
 
-  auto chiavi = dati_chiave_valore(testo);
+  auto chiavi = dati_chiave_valore(testo, *inserimenti);
   if (!chiavi) return std::unexpected(std::move(chiavi.error()));
   risultato.etichette.insert(risultato.etichette.end(), chiavi->chiavi.begin(), chiavi->chiavi.end());
   auto elenchi = elenco_cognome_nome(testo);
