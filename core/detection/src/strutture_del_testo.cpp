@@ -246,6 +246,12 @@ std::vector<Linea> linee_di(std::string_view testo) {
 // The number of cells of the first row that da_tabella::celle reads in `testo` (0 without rows),
 // counted without building them: quotes are read as it reads them.
 std::size_t celle_della_prima_riga(std::string_view testo, char separatore) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (testo.find('"') == npos && testo.find('\n') == npos && testo.find('\r') == npos) {
+    // One row and no quotes, the common case: a cell more than the separators.
+    if (testo.empty()) return 0;
+    return static_cast<std::size_t>(std::count(testo.begin(), testo.end(), separatore)) + 1;
+  }
   std::size_t separatori = 0;
   std::size_t inizio_campo = 0;
   bool dentro = false;  // inside the quotes of a field that began with one
