@@ -216,16 +216,27 @@ char* stringa_json(char* p, std::string_view testo) {
   const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
   const std::size_t n = testo.size();
   *p++ = '"';
-  for (std::size_t i = 0; i < n;) {
+  std::size_t i = 0;
+  while (i < n) {
     // Eight bytes that are all copied as they are go in one step.
-    if (n - i >= 8) {
+    while (n - i >= 8) {
       std::uint64_t otto = 0;
       std::memcpy(&otto, byte + i, 8);
-      if (da_copiare(otto)) {
-        std::memcpy(p, &otto, 8);
-        p += 8;
-        i += 8;
-        continue;
+      if (!da_copiare(otto)) break;
+      std::memcpy(p, &otto, 8);
+      p += 8;
+      i += 8;
+    }
+    if (i == n) break;
+    if (n >= 8 && n - i < 8) {
+      // When the last eight bytes are all plain, those of them already read stand unchanged at
+      // the end of the output: the tail goes in one more step, over them.
+      std::uint64_t ultimi = 0;
+      std::memcpy(&ultimi, byte + n - 8, 8);
+      if (da_copiare(ultimi)) {
+        p += n - i;
+        std::memcpy(p - 8, &ultimi, 8);
+        break;
       }
     }
     const unsigned char b = byte[i];
