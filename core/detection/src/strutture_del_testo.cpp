@@ -36,8 +36,9 @@ const Pattern& cella_html() {
   static const Pattern p = Pattern::fisso(tabelle::CELLA_HTML);
   return p;
 }
-const Pattern& riga_cognome_nome() {
-  static const Pattern p = Pattern::fisso(tabelle::RIGA_COGNOME_NOME);
+// The name-list line pattern tied to the place it is tried at.
+const Pattern& riga_cognome_nome_ancorata() {
+  static const Pattern p = Pattern::fisso("\\G(?:" + std::string(tabelle::RIGA_COGNOME_NOME) + ")");
   return p;
 }
 
@@ -473,12 +474,55 @@ bool nome_di_servizio(std::string_view nome) {
   return false;
 }
 
+// False when no name-list line can begin at the line start `inizio`, known from its first bytes:
+// after its blanks the pattern needs a bullet, a number or an upper-case letter followed by
+// another (or an apostrophe). A long run of blanks is left to the pattern, so that a line skipped
+// here is one the pattern would give up on within a few steps.
+bool puo_iniziare_un_elenco(std::string_view testo, std::size_t inizio) {
+  constexpr std::size_t SPAZI_LETTI = 64;
+  std::size_t pos = inizio;
+  while (pos < testo.size() && (testo[pos] == ' ' || testo[pos] == '\t')) {
+    if (pos - inizio >= SPAZI_LETTI) return true;
+    ++pos;
+  }
+  if (pos >= testo.size()) return false;
+  const auto primo = static_cast<unsigned char>(testo[pos]);
+  // Any other character (an accented capital, a dash, a bullet, a digit of another script) is
+  // left to the pattern.
+  if (primo >= 0x80 || primo == '-' || primo == '*' || (primo >= '0' && primo <= '9')) return true;
+  if (primo < 'A' || primo > 'Z' || pos + 1 >= testo.size()) return false;
+  const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
+  return secondo >= 0x80 || (secondo >= 'A' && secondo <= 'Z') || secondo == '\'';
+}
+
+// The matches of the name-list line pattern over the whole text, in order. A match begins at a
+// line start and ends before its line feed, so the pattern is tried, anchored, only at the line
+// starts that can begin one.
+Esito<std::vector<pattern::Match>> righe_cognome_nome(std::string_view testo) {
+  std::vector<pattern::Match> righe;
+  std::size_t inizio = 0;
+  while (true) {
+    std::size_t fine_riga = inizio;
+    if (puo_iniziare_un_elenco(testo, inizio)) {
+      auto trovata = riga_cognome_nome_ancorata().cerca(testo, inizio);
+      if (!trovata) return std::unexpected(std::move(trovata.error()));
+      if (*trovata) {
+        fine_riga = (*trovata)->end();
+        righe.push_back(std::move(**trovata));
+      }
+    }
+    const std::size_t a_capo = testo.find('\n', fine_riga);
+    if (a_capo == std::string_view::npos) return righe;
+    inizio = a_capo + 1;
+  }
+}
+
 Esito<std::vector<DetectedEntity>> elenco_cognome_nome(std::string_view testo) {
   std::vector<std::size_t> inizi_riga = {0};
   for (std::size_t pos = testo.find('\n'); pos != std::string_view::npos; pos = testo.find('\n', pos + 1)) {
     inizi_riga.push_back(pos + 1);
   }
-  auto corrispondenze = riga_cognome_nome().tutte(testo);
+  auto corrispondenze = righe_cognome_nome(testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   struct Candidato {
     Intervallo nome;
