@@ -176,6 +176,23 @@ TEST(StruttureDelTesto, ElenchiDiNomiEHtml) {
   EXPECT_TRUE(strutture("VERDI Anna\n").empty());
   EXPECT_TRUE(strutture("\nNERI Paolo, via Roma 1\n").empty());
   EXPECT_EQ(strutture("VERDI Anna\nINPS Milano\n").size(), 0u);
+  // Where the lines of a list may begin: bullets and numbers, an apostrophe or an accented capital
+  // in the surname, a long run of blanks; a capital followed by a small letter begins none.
+  struct CasoElenco {
+    std::string testo;
+    std::size_t trovate;
+  };
+  const CasoElenco elenchi[] = {
+      {"- VERDI Anna\n* NERI Paolo\n", 2},
+      {"1. VERDI Anna\n12) NERI Paolo\n", 2},
+      {"\u2022 VERDI Anna\n\u2013 NERI Paolo\n", 2},
+      {"D'ANGELO Anna\nNERI Paolo\n", 2},
+      {"\u00c8RBA Anna\nNERI Paolo\n", 2},
+      {std::string(70, ' ') + "VERDI Anna\n\t NERI Paolo;\r\n", 2},
+      {"Verdi Anna\nNERI Paolo\n", 0},
+      {"VERDI Anna\nnota: NERI Paolo\n", 0},
+  };
+  for (const CasoElenco& caso : elenchi) EXPECT_EQ(strutture(caso.testo).size(), caso.trovate) << caso.testo;
 
   const std::string html = "<table><tr><th>Cognome</th></tr><tr><td><b>VERDI</b></td></tr></table>";
   verifica_attese(html, strutture(html), {{"html-43-48", Cognome, "VERDI"}});
