@@ -320,30 +320,84 @@ char* numero(char* p, std::size_t valore) {
   return std::to_chars(p, p + std::numeric_limits<std::size_t>::digits10 + 1, valore).ptr;
 }
 
-// The JSON of the finding from `p`, at most `massimo_json(entita)` bytes; nullptr when one of its
-// strings is not valid UTF-8.
+// A stretch of the JSON of a finding that depends only on its variants, padded so that it is
+// copied in one step of fixed size: the bytes past its length are written over by what follows.
+template <std::size_t N>
+struct Tratto {
+  std::array<char, N> byte{};
+  std::size_t lunghezza = 0;
+
+  constexpr void aggiungi(std::string_view testo) {
+    for (const char c : testo) byte[lunghezza++] = c;  // past N: not a constant, no build
+  }
+  char* scrivi(char* p) const {
+    std::memcpy(p, byte.data(), N);
+    return p + lunghezza;
+  }
+};
+
+// From the end of the id to the start of the original value, for each category.
+constexpr std::size_t TRATTO_CATEGORIA = 64;
+constexpr auto TRATTI_CATEGORIA = [] {
+  std::array<Tratto<TRATTO_CATEGORIA>, NUMERO_CATEGORIE> tratti{};
+  for (std::size_t i = 0; i < NUMERO_CATEGORIE; ++i) {
+    tratti[i].aggiungi(",\"category\":\"");
+    tratti[i].aggiungi(NOMI_CATEGORIE[i]);
+    tratti[i].aggiungi("\",\"original_value\":");
+  }
+  return tratti;
+}();
+
+// From the end of the span to the placeholder, for each source, confidence, validation and
+// review status.
+constexpr std::size_t TRATTO_STATO = 144;
+constexpr std::size_t NUMERO_STATI =
+    NOMI_SORGENTI.size() * NOMI_CONFIDENZE.size() * 2 * NOMI_REVISIONI.size();
+constexpr std::size_t indice_di_stato(std::size_t sorgente, std::size_t confidenza, bool validata,
+                                      std::size_t revisione) {
+  return ((sorgente * NOMI_CONFIDENZE.size() + confidenza) * 2 + (validata ? 1 : 0)) * NOMI_REVISIONI.size() +
+         revisione;
+}
+constexpr auto TRATTI_STATO = [] {
+  std::array<Tratto<TRATTO_STATO>, NUMERO_STATI> tratti{};
+  for (std::size_t sorgente = 0; sorgente < NOMI_SORGENTI.size(); ++sorgente) {
+    for (std::size_t confidenza = 0; confidenza < NOMI_CONFIDENZE.size(); ++confidenza) {
+      for (const bool validata : {false, true}) {
+        for (std::size_t revisione = 0; revisione < NOMI_REVISIONI.size(); ++revisione) {
+          Tratto<TRATTO_STATO>& t = tratti[indice_di_stato(sorgente, confidenza, validata, revisione)];
+          t.aggiungi(",\"source\":\"");
+          t.aggiungi(NOMI_SORGENTI[sorgente]);
+          t.aggiungi("\",\"confidence\":\"");
+          t.aggiungi(NOMI_CONFIDENZE[confidenza]);
+          t.aggiungi("\",\"deterministically_validated\":");
+          t.aggiungi(validata ? "true" : "false");
+          t.aggiungi(",\"review_status\":\"");
+          t.aggiungi(NOMI_REVISIONI[revisione]);
+          t.aggiungi("\",\"placeholder\":");
+        }
+      }
+    }
+  }
+  return tratti;
+}();
+
+// The JSON of the finding from `p`, at most `massimo_json(entita)` bytes written; nullptr when one
+// of its strings is not valid UTF-8.
 char* json_diretto(char* p, const DetectedEntity& entita) {
   p = testo_fisso(p, "{\"id\":");
   p = stringa_json(p, entita.id);
   if (p == nullptr) return nullptr;
-  p = testo_fisso(p, ",\"category\":\"");
-  p = testo_fisso(p, nome_variante(entita.category));
-  p = testo_fisso(p, "\",\"original_value\":");
+  p = TRATTI_CATEGORIA[static_cast<std::size_t>(entita.category)].scrivi(p);
   p = stringa_json(p, entita.original_value);
   if (p == nullptr) return nullptr;
   p = testo_fisso(p, ",\"start\":");
   p = numero(p, entita.start);
   p = testo_fisso(p, ",\"end\":");
   p = numero(p, entita.end);
-  p = testo_fisso(p, ",\"source\":\"");
-  p = testo_fisso(p, nome_variante(entita.source));
-  p = testo_fisso(p, "\",\"confidence\":\"");
-  p = testo_fisso(p, nome_variante(entita.confidence));
-  p = testo_fisso(p, "\",\"deterministically_validated\":");
-  p = testo_fisso(p, entita.deterministically_validated ? "true" : "false");
-  p = testo_fisso(p, ",\"review_status\":\"");
-  p = testo_fisso(p, nome_variante(entita.review_status));
-  p = testo_fisso(p, "\",\"placeholder\":");
+  p = TRATTI_STATO[indice_di_stato(
+                       static_cast<std::size_t>(entita.source), static_cast<std::size_t>(entita.confidence),
+                       entita.deterministically_validated, static_cast<std::size_t>(entita.review_status))]
+          .scrivi(p);
   if (entita.placeholder) {
     p = stringa_json(p, *entita.placeholder);
     if (p == nullptr) return nullptr;
@@ -354,10 +408,13 @@ char* json_diretto(char* p, const DetectedEntity& entita) {
   return p;
 }
 
-// Keys and punctuation take 148 bytes, "false" and "null" at most 9, the variant names at most
-// 58, the two numbers 40, the quotes of the strings 6, and their bytes at most 6 each.
+// Bytes written past the start, at most: the fixed stretches with their padding, the two
+// numbers, the quotes of the three strings and 6 bytes for each of their bytes.
 std::size_t massimo_json(const DetectedEntity& entita) {
-  constexpr std::size_t FISSO = 320;
+  constexpr std::size_t FISSO = std::string_view("{\"id\":").size() + TRATTO_CATEGORIA +
+                                std::string_view(",\"start\":,\"end\":").size() +
+                                2 * (std::numeric_limits<std::size_t>::digits10 + 1) + TRATTO_STATO +
+                                std::string_view("null}").size() + 3 * 2;
   return FISSO + 6 * (entita.id.size() + entita.original_value.size() +
                       (entita.placeholder ? entita.placeholder->size() : 0));
 }
