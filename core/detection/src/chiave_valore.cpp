@@ -19,6 +19,7 @@ using pattern::PatternError;
 
 constexpr std::size_t PAROLE_MASSIME_DELLA_CHIAVE = 5;
 constexpr std::size_t DISTANZA_DI_CONFERMA = 400;  // bytes between a doubtful value and its support
+constexpr std::size_t VALORE_BREVE = 1024;         // bytes of a line value read for inner keys by hand
 
 const Pattern& insert_sql() {
   static const Pattern p = Pattern::fisso(tabelle::INSERT_SQL);
@@ -452,7 +453,11 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore_con(
     std::string_view resto = fetta(testo, {gruppo_valore.inizio, gruppo_valore.fine});
     while (true) {
       std::optional<pattern::Match> interna;
-      for (std::size_t da = 0; da < resto.size();) {
+      // An inner key ends with ":", so a value without one holds none. Only a short value is
+      // passed over: the pattern gives up on it within a bounded number of steps, far below the
+      // limit, while a long run of blanks in a long one is left to it.
+      const bool senza_chiavi = resto.size() <= VALORE_BREVE && resto.find(':') == std::string_view::npos;
+      for (std::size_t da = 0; !senza_chiavi && da < resto.size();) {
         auto cercata = chiave_interna().cerca(resto, da);
         if (!cercata) return std::unexpected(std::move(cercata.error()));
         if (!*cercata) break;
