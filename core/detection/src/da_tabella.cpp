@@ -384,31 +384,38 @@ std::expected<DatiEIntestazione, pattern::PatternError> dati_e_intestazione_con(
 std::optional<EntityCategory> classifica(std::string_view testo, bool stretto) {
   const std::string forma = normalizza(testo);
   if (forma.empty()) return std::nullopt;
-  const std::vector<std::string_view> parole = dividi(forma, ' ');
+  // The words of the normalised form (one space apart) with what the tables say of each, in one
+  // block: every cell and key of a text comes here.
+  struct Parola {
+    std::string_view testo;
+    const VoceParola* voce;  // nullptr: in no table
+  };
   const auto& voci = voci_delle_parole();
-  std::vector<const VoceParola*> voci_di_parola;
-  voci_di_parola.reserve(parole.size());
-  for (const std::string_view parola : parole) {
+  std::vector<Parola> parole;
+  parole.reserve(static_cast<std::size_t>(std::count(forma.begin(), forma.end(), ' ')) + 1);
+  for (std::size_t inizio = 0; inizio <= forma.size();) {
+    const std::size_t spazio = std::min(forma.find(' ', inizio), forma.size());
+    const std::string_view parola = std::string_view(forma).substr(inizio, spazio - inizio);
     const auto voce = voci.find(parola);
-    if (voce == voci.end()) {
-      voci_di_parola.push_back(nullptr);
-      continue;
-    }
-    if (voce->second.esclusa) return std::nullopt;
-    voci_di_parola.push_back(&voce->second);
+    if (voce != voci.end() && voce->second.esclusa) return std::nullopt;
+    parole.push_back({parola, voce == voci.end() ? nullptr : &voce->second});
+    inizio = spazio + 1;
   }
   // The first phrase of the table that the words hold in a row: the least of the first phrase
   // found at each word among those beginning with that word.
   const auto& divise = frasi_divise();
   std::size_t prima_frase = divise.size();
   for (std::size_t inizio = 0; inizio < parole.size(); ++inizio) {
-    if (voci_di_parola[inizio] == nullptr) continue;
-    for (const std::size_t i : voci_di_parola[inizio]->frasi) {
+    if (parole[inizio].voce == nullptr) continue;
+    for (const std::size_t i : parole[inizio].voce->frasi) {
       if (i >= prima_frase) break;
       const std::vector<std::string_view>& frase = divise[i];
-      if (frase.size() <= parole.size() - inizio &&
-          std::equal(frase.begin() + 1, frase.end(),
-                     parole.begin() + static_cast<std::ptrdiff_t>(inizio) + 1)) {
+      if (frase.size() > parole.size() - inizio) continue;
+      bool di_seguito = true;
+      for (std::size_t k = 1; di_seguito && k < frase.size(); ++k) {
+        di_seguito = parole[inizio + k].testo == frase[k];
+      }
+      if (di_seguito) {
         prima_frase = i;
         break;
       }
@@ -417,25 +424,25 @@ std::optional<EntityCategory> classifica(std::string_view testo, bool stretto) {
   if (prima_frase == divise.size()) return std::nullopt;
   const std::optional<EntityCategory> candidata = FRASI_DI_INTESTAZIONE[prima_frase].categoria;
   if (stretto) {
-    for (std::size_t j = 0; j < parole.size(); ++j) {
-      const VoceParola* voce = voci_di_parola[j];
+    for (const Parola& parola : parole) {
+      const VoceParola* voce = parola.voce;
       const bool ammessa = (voce != nullptr && (voce->di_persona || voce->generica || voce->di_frase)) ||
-                           (cifre_ascii_soltanto(parole[j]) && parole[j].size() < 3);
+                           (cifre_ascii_soltanto(parola.testo) && parola.testo.size() < 3);
       if (!ammessa) return std::nullopt;
     }
   }
   const auto presente = [&](std::initializer_list<std::string_view> cercate) {
-    return std::any_of(parole.begin(), parole.end(), [&](std::string_view parola) {
-      return std::find(cercate.begin(), cercate.end(), parola) != cercate.end();
+    return std::any_of(parole.begin(), parole.end(), [&](const Parola& parola) {
+      return std::find(cercate.begin(), cercate.end(), parola.testo) != cercate.end();
     });
   };
   if (presente({"user", "utente"}) && presente({"id", "codice", "nome", "name"})) return std::nullopt;
   if (presente({"nominativo", "intestatario", "intestataria"})) return candidata;
   using enum EntityCategory;
   if (*candidata == Nome || *candidata == Cognome || *candidata == NomeCompleto || *candidata == Cliente) {
-    for (std::size_t j = 0; j < parole.size(); ++j) {
-      const bool di_persona = voci_di_parola[j] != nullptr && voci_di_parola[j]->di_persona;
-      if (!di_persona && !cifre_ascii_soltanto(parole[j])) return std::nullopt;
+    for (const Parola& parola : parole) {
+      const bool di_persona = parola.voce != nullptr && parola.voce->di_persona;
+      if (!di_persona && !cifre_ascii_soltanto(parola.testo)) return std::nullopt;
     }
   }
   return candidata;
