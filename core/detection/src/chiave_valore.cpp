@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <type_traits>
+#include <utility>
 
 #include "detection/valore_della_categoria.h"
 #include "shared_types/unicode.h"
@@ -206,23 +208,99 @@ std::vector<std::pair<std::string_view, std::size_t>> colonne_di(std::string_vie
   }
 }
 
+// Entries ordered by key as std::map (or, with `ripetute`, std::multimap: equal keys in the order
+// they came) orders them. While the keys come in order, as each detector reads the text left to
+// right, they are held in a vector, with no node to allocate for each; the first key out of
+// order moves them all into the tree.
+template <typename Valore, bool ripetute>
+class PerInizio {
+ public:
+  using Voce = std::pair<std::size_t, Valore>;
+
+  // Adds the entry as emplace does: without `ripetute`, not when its key is held already.
+  void aggiungi(std::size_t chiave, Valore valore) {
+    if (!nell_albero_) {
+      if (in_fila_.empty() || in_fila_.back().first < chiave) {
+        in_fila_.emplace_back(chiave, valore);
+        return;
+      }
+      if (in_fila_.back().first == chiave) {
+        if (ripetute) in_fila_.emplace_back(chiave, valore);
+        return;
+      }
+      albero_.insert(in_fila_.begin(), in_fila_.end());
+      in_fila_ = {};
+      nell_albero_ = true;
+    }
+    albero_.emplace(chiave, valore);
+  }
+
+  // The first entry whose key is not below `chiave`, and the last one whose key is.
+  std::optional<Voce> prima_da(std::size_t chiave) const {
+    if (nell_albero_) {
+      const auto voce = albero_.lower_bound(chiave);
+      if (voce == albero_.end()) return std::nullopt;
+      return Voce(*voce);
+    }
+    const auto voce = lower_bound_in_fila(chiave);
+    if (voce == in_fila_.end()) return std::nullopt;
+    return *voce;
+  }
+  std::optional<Voce> ultima_prima_di(std::size_t chiave) const {
+    if (nell_albero_) {
+      const auto voce = albero_.lower_bound(chiave);
+      if (voce == albero_.begin()) return std::nullopt;
+      return Voce(*std::prev(voce));
+    }
+    const auto voce = lower_bound_in_fila(chiave);
+    if (voce == in_fila_.begin()) return std::nullopt;
+    return *std::prev(voce);
+  }
+
+  // Whether an entry with a key in [da, a] satisfies `prova`.
+  template <typename Prova>
+  bool una_tra(std::size_t da, std::size_t a, Prova prova) const {
+    if (nell_albero_) {
+      const auto fine = albero_.upper_bound(a);
+      for (auto voce = albero_.lower_bound(da); voce != fine; ++voce) {
+        if (prova(voce->second)) return true;
+      }
+      return false;
+    }
+    for (auto voce = lower_bound_in_fila(da); voce != in_fila_.end() && voce->first <= a; ++voce) {
+      if (prova(voce->second)) return true;
+    }
+    return false;
+  }
+
+ private:
+  typename std::vector<Voce>::const_iterator lower_bound_in_fila(std::size_t chiave) const {
+    return std::lower_bound(in_fila_.begin(), in_fila_.end(), chiave,
+                            [](const Voce& voce, std::size_t k) { return voce.first < k; });
+  }
+
+  std::vector<Voce> in_fila_;
+  std::conditional_t<ripetute, std::multimap<std::size_t, Valore>, std::map<std::size_t, Valore>> albero_;
+  bool nell_albero_ = false;
+};
+
+using FiniPerInizio = PerInizio<std::size_t, false>;         // value start -> end
+using CategoriePerInizio = PerInizio<EntityCategory, true>;  // value start -> category
+
 // Earlier pairs by the start of their value, to confirm doubtful ones in bounded time: values do
 // not overlap, so at most ~800 pairs lie within reach of one value.
-bool confermata(const std::multimap<std::size_t, EntityCategory>& precedenti, const Coppia& coppia) {
+bool confermata(const CategoriePerInizio& precedenti, const Coppia& coppia) {
   const std::size_t da =
       coppia.valore_inizio > DISTANZA_DI_CONFERMA ? coppia.valore_inizio - DISTANZA_DI_CONFERMA : 0;
-  const auto fine = precedenti.upper_bound(coppia.valore_inizio + DISTANZA_DI_CONFERMA);
-  for (auto it = precedenti.lower_bound(da); it != fine; ++it) {
-    if (it->second != coppia.categoria) return true;
-  }
-  return false;
+  return precedenti.una_tra(da, coppia.valore_inizio + DISTANZA_DI_CONFERMA,
+                            [&](EntityCategory categoria) { return categoria != coppia.categoria; });
 }
 
-bool sovrapposta(const std::map<std::size_t, std::size_t>& valori, std::size_t inizio, std::size_t fine) {
-  auto dopo = valori.lower_bound(inizio);
-  if (dopo != valori.end() && dopo->first < fine) return true;
-  if (dopo != valori.begin() && std::prev(dopo)->second > inizio) return true;
-  return false;
+bool sovrapposta(const FiniPerInizio& valori, std::size_t inizio, std::size_t fine) {
+  const auto dopo = valori.prima_da(inizio);
+  if (dopo && dopo->first < fine) return true;
+  const auto prima = valori.ultima_prima_di(inizio);
+  return prima && prima->second > inizio;
 }
 
 }  // namespace
@@ -365,13 +443,13 @@ std::optional<Coppia> valuta_coppia(std::string_view chiave, std::size_t inizio_
 // candidate does not walk every earlier pair.
 struct Coppie {
   std::vector<Coppia> elenco;
-  std::map<std::size_t, std::size_t> valori;  // start -> end; values never overlap
+  FiniPerInizio valori;  // values never overlap
 
   void aggiungi(std::string_view chiave, std::size_t inizio_chiave, std::size_t base, std::string_view valore,
                 bool quotato) {
     std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato);
     if (!coppia || sovrapposta(valori, coppia->valore_inizio, coppia->valore_fine)) return;
-    valori.emplace(coppia->valore_inizio, coppia->valore_fine);
+    valori.aggiungi(coppia->valore_inizio, coppia->valore_fine);
     elenco.push_back(*coppia);
   }
 };
@@ -481,10 +559,10 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore_con(
     }
   }
 
-  std::multimap<std::size_t, EntityCategory> precedenti;
+  CategoriePerInizio precedenti;
   for (const Coppia& coppia : coppie.elenco) {
     const bool emessa = !coppia.dubbia || confermata(precedenti, coppia);
-    precedenti.emplace(coppia.valore_inizio, coppia.categoria);
+    precedenti.aggiungi(coppia.valore_inizio, coppia.categoria);
     if (!emessa) continue;
     risultato.trovate.push_back(
         trovata_di_struttura(testo, id_di_span("chiave", coppia.valore_inizio, coppia.valore_fine),
