@@ -37,6 +37,26 @@ std::vector<Attesa> chiave_valore(std::string_view testo) {
   return risultato;
 }
 
+// JSON and XML values are read before the key lines, so the pairs come out of text order: the
+// overlap test and the confirmation of a lone first name still see all the earlier ones.
+TEST(ChiaveValore, CoppieFuoriDallOrdineDelTesto) {
+  const std::string json =
+      "Nome: Anna\n{\"cognome\": \"Verdi\", \"citta\": \"Roma\"}\nCognome: Rossi\n\"citta\": \"Roma\"\n";
+  auto dati = dati_chiave_valore(json);
+  ASSERT_TRUE(dati.has_value());
+  verifica(json, dati->trovate,
+           {{"chiave-24-29", Cognome, "Verdi"},
+            {"chiave-42-46", Citta, "Roma"},
+            {"chiave-74-78", Citta, "Roma"},
+            {"chiave-6-10", Nome, "Anna"},
+            {"chiave-58-63", Cognome, "Rossi"}});
+  EXPECT_EQ(dati->chiavi, (std::vector<Intervallo>{{13, 20}, {33, 38}, {65, 70}, {0, 4}, {49, 56}}));
+
+  const std::string xml = "Nome: Anna\n<cognome>Verdi</cognome>\nNome: Luca\n";
+  EXPECT_EQ(chiave_valore(xml).size(), 3u);
+  EXPECT_TRUE(chiave_valore("Nome: Anna\nNome: Luca\n").empty());  // lone first names, unconfirmed
+}
+
 TEST(ChiaveValore, IstruzioniSql) {
   const std::string insert =
       "INSERT INTO clienti (nome, cognome, email) VALUES ('Carla', 'Neri', NULL), ('Paolo', 'Gialli', NULL);";
