@@ -94,6 +94,9 @@ std::string_view fetta(std::string_view testo, Intervallo i) {
 }
 
 bool spazio_in(std::string_view testo, std::size_t pos) {
+  // ASCII, the common case, is tested without decoding it: the same White_Space test.
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (byte < 0x80) return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
   return unicode::spazio(utf8::decodifica(testo, pos));
 }
 
