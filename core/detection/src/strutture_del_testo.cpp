@@ -1,12 +1,12 @@
 // The structure detectors in their fixed order: HTML tables, tabular blocks (delimited tables and
 // vertical forms), key-value data, surname-and-name lists.
 #include <algorithm>
-#include <map>
 #include <string>
 
 #include "detection/da_tabella.h"
 #include "detection/strutture.h"
 #include "detection/valore_della_categoria.h"
+#include "per_inizio.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 #include "tabelle_strutture.h"
@@ -51,18 +51,15 @@ bool sovrapposti(std::size_t a_inizio, std::size_t a_fine, std::size_t b_inizio,
 class Occupati {
  public:
   bool sovrappone(std::size_t inizio, std::size_t fine) const {
-    auto dopo = spans_.lower_bound(inizio);
-    if (dopo != spans_.end() && sovrapposti(inizio, fine, dopo->first, dopo->second)) return true;
-    if (dopo != spans_.begin() &&
-        sovrapposti(inizio, fine, std::prev(dopo)->first, std::prev(dopo)->second)) {
-      return true;
-    }
-    return false;
+    const auto dopo = spans_.prima_da(inizio);
+    if (dopo && sovrapposti(inizio, fine, dopo->first, dopo->second)) return true;
+    const auto prima = spans_.ultima_prima_di(inizio);
+    return prima && sovrapposti(inizio, fine, prima->first, prima->second);
   }
-  void aggiungi(std::size_t inizio, std::size_t fine) { spans_.emplace(inizio, fine); }
+  void aggiungi(std::size_t inizio, std::size_t fine) { spans_.aggiungi(inizio, fine); }
 
  private:
-  std::map<std::size_t, std::size_t> spans_;
+  PerInizio<std::size_t, false> spans_;  // start -> end
 };
 
 // Spans that may overlap one another (SQL statements, HTML tables), sorted by start with the
