@@ -1,8 +1,14 @@
 #include "detection/chiave_valore.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstdint>
 #include <string>
 #include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "detection/valore_della_categoria.h"
 #include "per_inizio.h"
@@ -86,6 +92,52 @@ std::expected<std::vector<pattern::Match>, PatternError> righe_chiave_valore(std
     da = fine_riga + 1;
   }
   return righe;
+}
+
+// Whether the text holds `parola` (lower-case ASCII letters, two at least) in any ASCII case: a
+// byte ORed with 0x20 is a lower-case letter only when it is that letter in either case. Sixty-four
+// places at a time look for its first two letters, which then stand in few places.
+bool con_parola_ascii(std::string_view testo, std::string_view parola) {
+  if (testo.size() < parola.size()) return false;
+  const auto qui = [&](std::size_t pos) {
+    for (std::size_t k = 0; k < parola.size(); ++k) {
+      if ((static_cast<unsigned char>(testo[pos + k]) | 0x20) != static_cast<unsigned char>(parola[k])) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const std::size_t ultimo = testo.size() - parola.size();  // the last place it can begin at
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t PASSO = 64;
+  const __m128i minuscola = _mm_set1_epi8(0x20);
+  const __m128i prima = _mm_set1_epi8(parola[0]);
+  const __m128i seconda = _mm_set1_epi8(parola[1]);
+  // The places among sixteen from `da` where the first two letters stand (reading one byte more).
+  const auto posti_in = [&](std::size_t da) {
+    const auto* byte = testo.data() + da;
+    const __m128i questi = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byte)), minuscola);
+    const __m128i seguenti =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byte + 1)), minuscola);
+    return static_cast<std::uint64_t>(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(questi, prima), _mm_cmpeq_epi8(seguenti, seconda)))));
+  };
+  for (; pos + PASSO + 1 <= testo.size(); pos += PASSO) {
+    std::uint64_t posti = posti_in(pos) | posti_in(pos + BLOCCO) << BLOCCO |
+                          posti_in(pos + 2 * BLOCCO) << (2 * BLOCCO) |
+                          posti_in(pos + 3 * BLOCCO) << (3 * BLOCCO);
+    for (; posti != 0; posti &= posti - 1) {
+      const std::size_t posto = pos + static_cast<std::size_t>(std::countr_zero(posti));
+      if (posto <= ultimo && qui(posto)) return true;
+    }
+  }
+#endif
+  for (; pos <= ultimo; ++pos) {
+    if (qui(pos)) return true;
+  }
+  return false;
 }
 
 std::string_view fetta(std::string_view testo, Intervallo i) {
@@ -265,6 +317,9 @@ std::expected<std::vector<CoppiaSql>, PatternError> coppie_sql(
     const auto gruppo = *m.gruppo(1);
     leggi_tuple(testo, m.end(), colonne_di(testo, {gruppo.inizio, gruppo.fine}), coppie);
   }
+  // The letters of "update" have no case but the ASCII ones: without the word, no statement, and
+  // the pattern gives up at every place within its length.
+  if (!con_parola_ascii(testo, "pdate")) return coppie;
   auto aggiornamenti = update_sql().tutte(testo);
   if (!aggiornamenti) return std::unexpected(std::move(aggiornamenti.error()));
   for (const pattern::Match& m : *aggiornamenti) {
@@ -301,6 +356,10 @@ std::expected<std::vector<CoppiaSql>, PatternError> coppie_sql(std::string_view 
 }
 
 std::expected<std::vector<pattern::Match>, PatternError> inserimenti_sql(std::string_view testo) {
+  // Without the word in any ASCII case, nor U+017F (the other case PCRE2 gives "s" besides "S";
+  // its other letters have none), there is no statement, and the pattern gives up at every place
+  // within the word's length.
+  if (!con_parola_ascii(testo, "nsert") && testo.find("\u017F") == std::string_view::npos) return {};
   return insert_sql().tutte(testo);
 }
 

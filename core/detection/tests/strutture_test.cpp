@@ -87,6 +87,25 @@ TEST(ChiaveValore, IstruzioniSql) {
   auto istruzioni = istruzioni_sql("x INSERT INTO a (b) VALUES (1); y\nINSERT INTO c (d) VALUES (2)\n\nz");
   ASSERT_TRUE(istruzioni.has_value());
   EXPECT_EQ(*istruzioni, (std::vector<Intervallo>{{2, 31}, {34, 62}}));
+
+  // The keywords in any case, "s" also as U+017F, which the case-blind pattern reads as one.
+  struct Caso {
+    std::string testo;
+    std::size_t coppie;
+  };
+  const Caso casi[] = {
+      {"insert into t (nome) values ('Ada');", 1},
+      {"InSeRt INTO t (nome) VALUES ('Ada');", 1},
+      {"IN\u017fERT INTO t (nome) VALUES ('Ada');", 1},
+      {"inserto t (nome) values ('Ada');", 0},
+      {"uPdAtE t SET nome = 'Ada'", 1},
+      {"updates t SET nome = 'Ada'", 0},
+  };
+  for (const Caso& caso : casi) {
+    auto lette = coppie_sql(caso.testo);
+    ASSERT_TRUE(lette.has_value());
+    EXPECT_EQ(lette->size(), caso.coppie) << caso.testo;
+  }
 }
 
 TEST(ChiaveValore, JsonXmlERighe) {
