@@ -87,6 +87,13 @@ class Intervalli {
 std::string_view senza_spazi_finali(std::string_view testo) {
   std::size_t fine = testo.size();
   while (fine > 0) {
+    // An ASCII byte, the common case, is tested without decoding it: the same White_Space test.
+    const auto ultimo = static_cast<unsigned char>(testo[fine - 1]);
+    if (ultimo < 0x80) {
+      if (ultimo != ' ' && (ultimo < 0x09 || ultimo > 0x0D)) break;
+      --fine;
+      continue;
+    }
     const std::size_t prima = utf8::arretra(testo, fine);
     if (!unicode::spazio(utf8::decodifica(testo, prima))) break;
     fine = prima;
@@ -241,23 +248,24 @@ std::vector<Linea> linee_di(std::string_view testo) {
   }
 }
 
-// The number of cells of the first row that da_tabella::celle reads in `testo` (0 without rows),
-// counted without building them: quotes are read as it reads them.
-std::size_t celle_della_prima_riga(std::string_view testo, char separatore) {
+// The number of cells of the first row that da_tabella::celle reads in a line (0 when it is
+// empty), counted without building them: quotes are read as it reads them.
+// Requires: no line feed in `linea`.
+std::size_t celle_della_prima_riga(std::string_view linea, char separatore) {
   constexpr std::size_t npos = std::string_view::npos;
-  if (testo.find('"') == npos && testo.find('\n') == npos && testo.find('\r') == npos) {
+  if (linea.find('"') == npos && linea.find('\r') == npos) {
     // One row and no quotes, the common case: a cell more than the separators.
-    if (testo.empty()) return 0;
-    return static_cast<std::size_t>(std::count(testo.begin(), testo.end(), separatore)) + 1;
+    if (linea.empty()) return 0;
+    return static_cast<std::size_t>(std::count(linea.begin(), linea.end(), separatore)) + 1;
   }
   std::size_t separatori = 0;
   std::size_t inizio_campo = 0;
   bool dentro = false;  // inside the quotes of a field that began with one
-  for (std::size_t pos = 0; pos < testo.size();) {
-    const char byte = testo[pos];
+  for (std::size_t pos = 0; pos < linea.size();) {
+    const char byte = linea[pos];
     if (dentro) {
       if (byte == '"') {
-        if (pos + 1 < testo.size() && testo[pos + 1] == '"') {
+        if (pos + 1 < linea.size() && linea[pos + 1] == '"') {
           pos += 2;
           continue;
         }
@@ -276,7 +284,7 @@ std::size_t celle_della_prima_riga(std::string_view testo, char separatore) {
     }
     ++pos;
   }
-  return inizio_campo < testo.size() || separatori > 0 ? separatori + 1 : 0;
+  return inizio_campo < linea.size() || separatori > 0 ? separatori + 1 : 0;
 }
 
 struct ModuloOTabella {
@@ -363,26 +371,23 @@ Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Inte
       if (aperto && aperto->righe >= 2) blocchi.push_back(*aperto);
       aperto.reset();
     };
-    // The next separator of the text: the lines before the one it stands in have none.
+    // The next separator of the text: the lines before the one it stands in have none, and close
+    // the open block once; they are passed over together.
     std::size_t prossimo = testo.find(separatore.carattere);
     for (std::size_t l = 0; l < linee.size(); ++l) {
       if (prossimo < linee[l].inizio) prossimo = testo.find(separatore.carattere, linee[l].inizio);
       if (prossimo >= linee[l].fine) {
         chiudi();
+        if (prossimo == std::string_view::npos) break;
+        // A separator stands inside a line: the first one ending after it holds it.
+        const auto con_separatore =
+            std::partition_point(linee.begin() + static_cast<std::ptrdiff_t>(l) + 1, linee.end(),
+                                 [&](const Linea& linea) { return linea.fine <= prossimo; });
+        l = static_cast<std::size_t>(con_separatore - linee.begin()) - 1;
         continue;
       }
       const std::string_view linea = testo.substr(linee[l].inizio, linee[l].fine - linee[l].inizio);
-      std::size_t numero_celle = 0;
-      // The first row of a line has at most one cell more than the line has separators.
-      std::size_t separatori = 0;
-      for (std::size_t pos = prossimo - linee[l].inizio;
-           pos != std::string_view::npos && separatori + 1 < separatore.celle_minime;
-           pos = linea.find(separatore.carattere, pos + 1)) {
-        ++separatori;
-      }
-      if (separatori + 1 >= separatore.celle_minime) {
-        numero_celle = celle_della_prima_riga(linea, separatore.carattere);
-      }
+      const std::size_t numero_celle = celle_della_prima_riga(linea, separatore.carattere);
       if (numero_celle < separatore.celle_minime) {
         chiudi();
         continue;
@@ -611,6 +616,7 @@ std::expected<Strutture, PatternError> strutture_del_testo(std::string_view test
   risultato.etichette.insert(risultato.etichette.end(), chiavi->chiavi.begin(), chiavi->chiavi.end());
   auto elenchi = elenco_cognome_nome(testo);
   if (!elenchi) return std::unexpected(std::move(elenchi.error()));
+  risultato.trovate.reserve(risultato.trovate.size() + chiavi->trovate.size() + elenchi->size());
   for (DetectedEntity& e : chiavi->trovate) accetta(std::move(e));
   for (DetectedEntity& e : *elenchi) accetta(std::move(e));
 
