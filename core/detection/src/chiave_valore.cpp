@@ -545,6 +545,8 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore_con(
   }
 
   CategoriePerInizio precedenti;
+  risultato.trovate.reserve(coppie.elenco.size());
+  risultato.chiavi.reserve(coppie.elenco.size());
   for (const Coppia& coppia : coppie.elenco) {
     const bool emessa = !coppia.dubbia || confermata(precedenti, coppia);
     precedenti.aggiungi(coppia.valore_inizio, coppia.categoria);
