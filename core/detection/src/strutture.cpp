@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <optional>
 #include <span>
 #include <utility>
@@ -54,16 +55,18 @@ bool batte(const DetectedEntity& s, const DetectedEntity& r, std::size_t candida
 // `regole`, as a stable merge of the two lists in this order gives them. The merge fills `regole`
 // from its start: a kept finding whose slot is needed before its turn waits in a queue, so that
 // no second list of them all doubles the peak on a text dense with findings, and a finding that
-// keeps its slot is not moved.
+// keeps its slot is not moved. The queue holds no more than the fewer of the two lists.
 void unisci_in_posto(std::vector<DetectedEntity>& regole, std::vector<bool> sostituite,
                      std::vector<DetectedEntity>& altre) {
   const std::size_t originali = regole.size();
   const auto tenute = static_cast<std::size_t>(std::count(sostituite.begin(), sostituite.end(), false));
   const std::size_t finale = tenute + altre.size();
-  if (finale > originali) regole.resize(finale);
-  std::vector<DetectedEntity> in_attesa;  // kept findings moved out of their slots, in order
-  std::size_t prima_in_attesa = 0;
-  std::size_t letta = 0;  // slots before it are taken, waiting or written over
+  if (finale > originali) {
+    regole.reserve(finale);
+    regole.resize(finale);
+  }
+  std::deque<DetectedEntity> in_attesa;  // kept findings moved out of their slots, in order
+  std::size_t letta = 0;                 // slots before it are taken, waiting or written over
   std::size_t prossima_altra = 0;
   // A kept finding still in slot `posto`, which is about to be written, joins the queue.
   const auto libera = [&](std::size_t posto) {
@@ -72,11 +75,11 @@ void unisci_in_posto(std::vector<DetectedEntity>& regole, std::vector<bool> sost
     letta = posto + 1;
   };
   for (std::size_t posto = 0; posto < finale; ++posto) {
-    const bool con_attesa = prima_in_attesa < in_attesa.size();
+    const bool con_attesa = !in_attesa.empty();
     if (!con_attesa) {
       while (letta < originali && sostituite[letta]) ++letta;
     }
-    const DetectedEntity* tenuta = con_attesa          ? &in_attesa[prima_in_attesa]
+    const DetectedEntity* tenuta = con_attesa          ? &in_attesa.front()
                                    : letta < originali ? &regole[letta]
                                                        : nullptr;
     const bool dalle_altre =
@@ -85,12 +88,11 @@ void unisci_in_posto(std::vector<DetectedEntity>& regole, std::vector<bool> sost
       libera(posto);
       regole[posto] = std::move(altre[prossima_altra++]);
     } else if (con_attesa) {
+      // The slot's own finding may join the queue behind its front: a deque keeps the front
+      // where it is.
       libera(posto);
-      regole[posto] = std::move(in_attesa[prima_in_attesa++]);
-      if (prima_in_attesa == in_attesa.size()) {
-        in_attesa.clear();
-        prima_in_attesa = 0;
-      }
+      regole[posto] = std::move(in_attesa.front());
+      in_attesa.pop_front();
     } else {
       // The first kept finding not yet taken stands in this slot or after it.
       if (letta != posto) regole[posto] = std::move(regole[letta]);
