@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstdint>
 #include <string>
+#include <unordered_map>
 #include <utility>
 
 #if defined(__SSE2__)
@@ -387,11 +388,30 @@ std::vector<Intervallo> istruzioni_sql(std::string_view testo,
 
 namespace {
 
-// Steps 1 to 9 of the decision: the pair the candidate would add, before the overlap test.
+// The lenient class of each key that one call has classified: the same keys come line after line.
+// The keys are views into the scanned text; a text of ever new keys stops filling the table.
+class ClassiDelleChiavi {
+ public:
+  std::optional<EntityCategory> di(std::string_view chiave) {
+    const auto nota = classi_.find(chiave);
+    if (nota != classi_.end()) return nota->second;
+    const std::optional<EntityCategory> classe = da_tabella::classifica(chiave, false);
+    if (classi_.size() < CHIAVI_TENUTE) classi_.emplace(chiave, classe);
+    return classe;
+  }
+
+ private:
+  static constexpr std::size_t CHIAVI_TENUTE = 4096;
+  std::unordered_map<std::string_view, std::optional<EntityCategory>> classi_;
+};
+
+// Steps 1 to 9 of the decision: the pair the candidate would add, before the overlap test. The key
+// is classified through `classi` when given.
 std::optional<Coppia> valuta_coppia(std::string_view chiave, std::size_t inizio_chiave, std::size_t base,
-                                    std::string_view valore, bool quotato) {
+                                    std::string_view valore, bool quotato, ClassiDelleChiavi* classi) {
   if (conta_parole(chiave) > PAROLE_MASSIME_DELLA_CHIAVE) return std::nullopt;
-  const std::optional<EntityCategory> categoria = da_tabella::classifica(chiave, false);
+  const std::optional<EntityCategory> categoria =
+      classi != nullptr ? classi->di(chiave) : da_tabella::classifica(chiave, false);
   if (!categoria) return std::nullopt;
   const bool segreto = simile_a_segreto(*categoria);
   std::size_t inizio = 0;
@@ -429,10 +449,11 @@ std::optional<Coppia> valuta_coppia(std::string_view chiave, std::size_t inizio_
 struct Coppie {
   std::vector<Coppia> elenco;
   FiniPerInizio valori;  // values never overlap
+  ClassiDelleChiavi classi;
 
   void aggiungi(std::string_view chiave, std::size_t inizio_chiave, std::size_t base, std::string_view valore,
                 bool quotato) {
-    std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato);
+    std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato, &classi);
     if (!coppia || sovrapposta(valori, coppia->valore_inizio, coppia->valore_fine)) return;
     valori.aggiungi(coppia->valore_inizio, coppia->valore_fine);
     elenco.push_back(*coppia);
@@ -443,7 +464,7 @@ struct Coppie {
 
 void aggiungi_coppia(std::string_view chiave, std::size_t inizio_chiave, std::size_t base,
                      std::string_view valore, bool quotato, std::vector<Coppia>& coppie) {
-  const std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato);
+  const std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato, nullptr);
   if (!coppia) return;
   for (const Coppia& c : coppie) {
     if (coppia->valore_inizio < c.valore_fine && c.valore_inizio < coppia->valore_fine) return;
@@ -525,7 +546,7 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore_con(
         if (!cercata) return std::unexpected(std::move(cercata.error()));
         if (!*cercata) break;
         const auto nome = *(*cercata)->gruppo(1);
-        if (da_tabella::classifica(resto.substr(nome.inizio, nome.fine - nome.inizio), false)) {
+        if (coppie.classi.di(resto.substr(nome.inizio, nome.fine - nome.inizio))) {
           interna = std::move(*cercata);
           break;
         }
