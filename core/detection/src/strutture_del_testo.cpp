@@ -497,20 +497,26 @@ bool puo_iniziare_un_elenco(std::string_view testo, std::size_t inizio) {
   return secondo >= 0x80 || (secondo >= 'A' && secondo <= 'Z') || secondo == '\'';
 }
 
+// A match of the name-list line pattern and the number of its line.
+struct RigaDiElenco {
+  pattern::Match corrispondenza;
+  std::size_t riga = 0;
+};
+
 // The matches of the name-list line pattern over the whole text, in order. A match begins at a
 // line start and ends before its line feed, so the pattern is tried, anchored, only at the line
 // starts that can begin one.
-Esito<std::vector<pattern::Match>> righe_cognome_nome(std::string_view testo) {
-  std::vector<pattern::Match> righe;
+Esito<std::vector<RigaDiElenco>> righe_cognome_nome(std::string_view testo) {
+  std::vector<RigaDiElenco> righe;
   std::size_t inizio = 0;
-  while (true) {
+  for (std::size_t riga = 0;; ++riga) {
     std::size_t fine_riga = inizio;
     if (puo_iniziare_un_elenco(testo, inizio)) {
       auto trovata = riga_cognome_nome_ancorata().cerca(testo, inizio);
       if (!trovata) return std::unexpected(std::move(trovata.error()));
       if (*trovata) {
         fine_riga = (*trovata)->end();
-        righe.push_back(std::move(**trovata));
+        righe.push_back({std::move(**trovata), riga});
       }
     }
     const std::size_t a_capo = testo.find('\n', fine_riga);
@@ -520,10 +526,6 @@ Esito<std::vector<pattern::Match>> righe_cognome_nome(std::string_view testo) {
 }
 
 Esito<std::vector<DetectedEntity>> elenco_cognome_nome(std::string_view testo) {
-  std::vector<std::size_t> inizi_riga = {0};
-  for (std::size_t pos = testo.find('\n'); pos != std::string_view::npos; pos = testo.find('\n', pos + 1)) {
-    inizi_riga.push_back(pos + 1);
-  }
   auto corrispondenze = righe_cognome_nome(testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   struct Candidato {
@@ -531,12 +533,11 @@ Esito<std::vector<DetectedEntity>> elenco_cognome_nome(std::string_view testo) {
     std::size_t riga;
   };
   std::vector<Candidato> candidati;
-  for (const pattern::Match& m : *corrispondenze) {
-    const auto nome = *m.gruppo(1);
+  for (const RigaDiElenco& trovata : *corrispondenze) {
+    const auto nome = *trovata.corrispondenza.gruppo(1);
     if (nome_di_servizio(testo.substr(nome.inizio, nome.fine - nome.inizio))) continue;
-    const auto riga = static_cast<std::size_t>(
-        std::upper_bound(inizi_riga.begin(), inizi_riga.end(), nome.inizio) - inizi_riga.begin() - 1);
-    candidati.push_back({{nome.inizio, nome.fine}, riga});
+    // The name lies on the line of the match.
+    candidati.push_back({{nome.inizio, nome.fine}, trovata.riga});
   }
   // Candidates come in text order, so their line numbers do not decrease.
   std::vector<std::size_t> righe;
