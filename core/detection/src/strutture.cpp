@@ -154,7 +154,7 @@ std::vector<DetectedEntity> integra(std::string_view testo, std::vector<Detected
         std::move(sporgenti), std::span<const pattern::Intervallo>(ostacoli), testo);
     for (DetectedEntity& pezzo : pezzi) altre.push_back(std::move(pezzo));
   }
-  std::stable_sort(altre.begin(), altre.end(), prima);
+  if (!per_inizio(altre)) ordina_per_inizio(altre);
   std::vector<DetectedEntity> risultato = std::move(regole);
   unisci_in_posto(risultato, std::move(sostituita), altre);
   return risultato;
