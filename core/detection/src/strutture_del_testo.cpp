@@ -477,14 +477,14 @@ bool nome_di_servizio(std::string_view nome) {
 }
 
 // False when no name-list line can begin at the line start `inizio`, known from its first bytes:
-// after its blanks the pattern needs a bullet, a number or an upper-case letter followed by
-// another (or an apostrophe). A long run of blanks is left to the pattern, so that a line skipped
-// here is one the pattern would give up on within a few steps.
+// after its blanks the pattern needs a bullet, a number, or a word of two capitals or more (and
+// apostrophes) followed by a blank. A long run of blanks or capitals is left to the pattern, so
+// that a line skipped here is one the pattern would give up on within a few steps.
 bool puo_iniziare_un_elenco(std::string_view testo, std::size_t inizio) {
-  constexpr std::size_t SPAZI_LETTI = 64;
+  constexpr std::size_t BYTE_LETTI = 64;
   std::size_t pos = inizio;
   while (pos < testo.size() && (testo[pos] == ' ' || testo[pos] == '\t')) {
-    if (pos - inizio >= SPAZI_LETTI) return true;
+    if (pos - inizio >= BYTE_LETTI) return true;
     ++pos;
   }
   if (pos >= testo.size()) return false;
@@ -492,9 +492,17 @@ bool puo_iniziare_un_elenco(std::string_view testo, std::size_t inizio) {
   // Any other character (an accented capital, a dash, a bullet, a digit of another script) is
   // left to the pattern.
   if (primo >= 0x80 || primo == '-' || primo == '*' || (primo >= '0' && primo <= '9')) return true;
-  if (primo < 'A' || primo > 'Z' || pos + 1 >= testo.size()) return false;
-  const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
-  return secondo >= 0x80 || (secondo >= 'A' && secondo <= 'Z') || secondo == '\'';
+  if (primo < 'A' || primo > 'Z') return false;
+  std::size_t fine_parola = pos + 1;
+  while (fine_parola < testo.size()) {
+    if (fine_parola - pos >= BYTE_LETTI) return true;
+    const auto byte = static_cast<unsigned char>(testo[fine_parola]);
+    if (byte >= 0x80) return true;  // an accented capital or U+2019 may go on with the word
+    if ((byte < 'A' || byte > 'Z') && byte != '\'') break;
+    ++fine_parola;
+  }
+  return fine_parola - pos >= 2 && fine_parola < testo.size() &&
+         (testo[fine_parola] == ' ' || testo[fine_parola] == '\t');
 }
 
 // A match of the name-list line pattern and the number of its line.

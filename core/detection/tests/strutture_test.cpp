@@ -216,7 +216,8 @@ TEST(StruttureDelTesto, ElenchiDiNomiEHtml) {
   EXPECT_TRUE(strutture("\nNERI Paolo, via Roma 1\n").empty());
   EXPECT_EQ(strutture("VERDI Anna\nINPS Milano\n").size(), 0u);
   // Where the lines of a list may begin: bullets and numbers, an apostrophe or an accented capital
-  // in the surname, a long run of blanks; a capital followed by a small letter begins none.
+  // in the surname, a long run of blanks or capitals, a tab after the surname; a capital followed
+  // by a small letter, or capitals followed by a digit, begin none.
   struct CasoElenco {
     std::string testo;
     std::size_t trovate;
@@ -228,6 +229,9 @@ TEST(StruttureDelTesto, ElenchiDiNomiEHtml) {
       {"D'ANGELO Anna\nNERI Paolo\n", 2},
       {"\u00c8RBA Anna\nNERI Paolo\n", 2},
       {std::string(70, ' ') + "VERDI Anna\n\t NERI Paolo;\r\n", 2},
+      {"VERDI\tAnna\nNERI Paolo\n", 2},
+      {std::string(70, 'A') + " Anna\nNERI Paolo\n", 2},
+      {"RSSMRA85T10H501O\nVRDNNA80A41H501X\n", 0},
       {"Verdi Anna\nNERI Paolo\n", 0},
       {"VERDI Anna\nnota: NERI Paolo\n", 0},
   };
