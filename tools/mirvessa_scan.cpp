@@ -168,7 +168,7 @@ int main(int argc, char** argv) {
   std::string uscita;
   uscita.reserve(BLOCCO + (1 << 12));
   for (std::size_t i = 0; i < trovate->size(); ++i) {
-    uscita += mirvessa::scrivi_json((*trovate)[i]);
+    mirvessa::accoda_json(uscita, (*trovate)[i]);
     uscita += '\n';
     if (uscita.size() >= BLOCCO) {
       std::fwrite(uscita.data(), 1, uscita.size(), stdout);

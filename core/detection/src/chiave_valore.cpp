@@ -1,10 +1,18 @@
 #include "detection/chiave_valore.h"
 
 #include <algorithm>
-#include <map>
+#include <bit>
+#include <cstdint>
 #include <string>
+#include <unordered_map>
+#include <utility>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "detection/valore_della_categoria.h"
+#include "per_inizio.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 #include "tabelle_strutture.h"
@@ -19,6 +27,7 @@ using pattern::PatternError;
 
 constexpr std::size_t PAROLE_MASSIME_DELLA_CHIAVE = 5;
 constexpr std::size_t DISTANZA_DI_CONFERMA = 400;  // bytes between a doubtful value and its support
+constexpr std::size_t VALORE_BREVE = 1024;         // bytes of a line value read for inner keys by hand
 
 const Pattern& insert_sql() {
   static const Pattern p = Pattern::fisso(tabelle::INSERT_SQL);
@@ -86,11 +95,60 @@ std::expected<std::vector<pattern::Match>, PatternError> righe_chiave_valore(std
   return righe;
 }
 
+// Whether the text holds `parola` (lower-case ASCII letters, two at least) in any ASCII case: a
+// byte ORed with 0x20 is a lower-case letter only when it is that letter in either case. Sixty-four
+// places at a time look for its first two letters, which then stand in few places.
+bool con_parola_ascii(std::string_view testo, std::string_view parola) {
+  if (testo.size() < parola.size()) return false;
+  const auto qui = [&](std::size_t pos) {
+    for (std::size_t k = 0; k < parola.size(); ++k) {
+      if ((static_cast<unsigned char>(testo[pos + k]) | 0x20) != static_cast<unsigned char>(parola[k])) {
+        return false;
+      }
+    }
+    return true;
+  };
+  const std::size_t ultimo = testo.size() - parola.size();  // the last place it can begin at
+  std::size_t pos = 0;
+#if defined(__SSE2__)
+  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t PASSO = 64;
+  const __m128i minuscola = _mm_set1_epi8(0x20);
+  const __m128i prima = _mm_set1_epi8(parola[0]);
+  const __m128i seconda = _mm_set1_epi8(parola[1]);
+  // The places among sixteen from `da` where the first two letters stand (reading one byte more).
+  const auto posti_in = [&](std::size_t da) {
+    const auto* byte = testo.data() + da;
+    const __m128i questi = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byte)), minuscola);
+    const __m128i seguenti =
+        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byte + 1)), minuscola);
+    return static_cast<std::uint64_t>(static_cast<unsigned>(
+        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(questi, prima), _mm_cmpeq_epi8(seguenti, seconda)))));
+  };
+  for (; pos + PASSO + 1 <= testo.size(); pos += PASSO) {
+    std::uint64_t posti = posti_in(pos) | posti_in(pos + BLOCCO) << BLOCCO |
+                          posti_in(pos + 2 * BLOCCO) << (2 * BLOCCO) |
+                          posti_in(pos + 3 * BLOCCO) << (3 * BLOCCO);
+    for (; posti != 0; posti &= posti - 1) {
+      const std::size_t posto = pos + static_cast<std::size_t>(std::countr_zero(posti));
+      if (posto <= ultimo && qui(posto)) return true;
+    }
+  }
+#endif
+  for (; pos <= ultimo; ++pos) {
+    if (qui(pos)) return true;
+  }
+  return false;
+}
+
 std::string_view fetta(std::string_view testo, Intervallo i) {
   return testo.substr(i.inizio, i.fine - i.inizio);
 }
 
 bool spazio_in(std::string_view testo, std::size_t pos) {
+  // ASCII, the common case, is tested without decoding it: the same White_Space test.
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (byte < 0x80) return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
   return unicode::spazio(utf8::decodifica(testo, pos));
 }
 
@@ -205,23 +263,23 @@ std::vector<std::pair<std::string_view, std::size_t>> colonne_di(std::string_vie
   }
 }
 
+using FiniPerInizio = PerInizio<std::size_t, false>;         // value start -> end
+using CategoriePerInizio = PerInizio<EntityCategory, true>;  // value start -> category
+
 // Earlier pairs by the start of their value, to confirm doubtful ones in bounded time: values do
 // not overlap, so at most ~800 pairs lie within reach of one value.
-bool confermata(const std::multimap<std::size_t, EntityCategory>& precedenti, const Coppia& coppia) {
+bool confermata(const CategoriePerInizio& precedenti, const Coppia& coppia) {
   const std::size_t da =
       coppia.valore_inizio > DISTANZA_DI_CONFERMA ? coppia.valore_inizio - DISTANZA_DI_CONFERMA : 0;
-  const auto fine = precedenti.upper_bound(coppia.valore_inizio + DISTANZA_DI_CONFERMA);
-  for (auto it = precedenti.lower_bound(da); it != fine; ++it) {
-    if (it->second != coppia.categoria) return true;
-  }
-  return false;
+  return precedenti.una_tra(da, coppia.valore_inizio + DISTANZA_DI_CONFERMA,
+                            [&](EntityCategory categoria) { return categoria != coppia.categoria; });
 }
 
-bool sovrapposta(const std::map<std::size_t, std::size_t>& valori, std::size_t inizio, std::size_t fine) {
-  auto dopo = valori.lower_bound(inizio);
-  if (dopo != valori.end() && dopo->first < fine) return true;
-  if (dopo != valori.begin() && std::prev(dopo)->second > inizio) return true;
-  return false;
+bool sovrapposta(const FiniPerInizio& valori, std::size_t inizio, std::size_t fine) {
+  const auto dopo = valori.prima_da(inizio);
+  if (dopo && dopo->first < fine) return true;
+  const auto prima = valori.ultima_prima_di(inizio);
+  return prima && prima->second > inizio;
 }
 
 }  // namespace
@@ -251,14 +309,18 @@ std::optional<ValoreSql> valore_sql(std::string_view testo, std::size_t posizion
   return ValoreSql{{posizione, fine}, arresto};
 }
 
-std::expected<std::vector<CoppiaSql>, PatternError> coppie_sql(std::string_view testo) {
+namespace {
+
+std::expected<std::vector<CoppiaSql>, PatternError> coppie_sql(
+    std::string_view testo, const std::vector<pattern::Match>& inserimenti) {
   std::vector<CoppiaSql> coppie;
-  auto inserimenti = insert_sql().tutte(testo);
-  if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
-  for (const pattern::Match& m : *inserimenti) {
+  for (const pattern::Match& m : inserimenti) {
     const auto gruppo = *m.gruppo(1);
     leggi_tuple(testo, m.end(), colonne_di(testo, {gruppo.inizio, gruppo.fine}), coppie);
   }
+  // The letters of "update" have no case but the ASCII ones: without the word, no statement, and
+  // the pattern gives up at every place within its length.
+  if (!con_parola_ascii(testo, "pdate")) return coppie;
   auto aggiornamenti = update_sql().tutte(testo);
   if (!aggiornamenti) return std::unexpected(std::move(aggiornamenti.error()));
   for (const pattern::Match& m : *aggiornamenti) {
@@ -286,11 +348,32 @@ std::expected<std::vector<CoppiaSql>, PatternError> coppie_sql(std::string_view 
   return coppie;
 }
 
-std::expected<std::vector<Intervallo>, PatternError> istruzioni_sql(std::string_view testo) {
-  std::vector<Intervallo> istruzioni;
-  auto inserimenti = insert_sql().tutte(testo);
+}  // namespace
+
+std::expected<std::vector<CoppiaSql>, PatternError> coppie_sql(std::string_view testo) {
+  auto inserimenti = inserimenti_sql(testo);
   if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
-  for (const pattern::Match& m : *inserimenti) {
+  return coppie_sql(testo, *inserimenti);
+}
+
+std::expected<std::vector<pattern::Match>, PatternError> inserimenti_sql(std::string_view testo) {
+  // Without the word in any ASCII case, nor U+017F (the other case PCRE2 gives "s" besides "S";
+  // its other letters have none), there is no statement, and the pattern gives up at every place
+  // within the word's length.
+  if (!con_parola_ascii(testo, "nsert") && testo.find("\u017F") == std::string_view::npos) return {};
+  return insert_sql().tutte(testo);
+}
+
+std::expected<std::vector<Intervallo>, PatternError> istruzioni_sql(std::string_view testo) {
+  auto inserimenti = inserimenti_sql(testo);
+  if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
+  return istruzioni_sql(testo, *inserimenti);
+}
+
+std::vector<Intervallo> istruzioni_sql(std::string_view testo,
+                                       const std::vector<pattern::Match>& inserimenti) {
+  std::vector<Intervallo> istruzioni;
+  for (const pattern::Match& m : inserimenti) {
     std::size_t fine = testo.find(';', m.start());
     if (fine != std::string_view::npos) {
       ++fine;
@@ -305,11 +388,30 @@ std::expected<std::vector<Intervallo>, PatternError> istruzioni_sql(std::string_
 
 namespace {
 
-// Steps 1 to 9 of the decision: the pair the candidate would add, before the overlap test.
+// The lenient class of each key that one call has classified: the same keys come line after line.
+// The keys are views into the scanned text; a text of ever new keys stops filling the table.
+class ClassiDelleChiavi {
+ public:
+  std::optional<EntityCategory> di(std::string_view chiave) {
+    const auto nota = classi_.find(chiave);
+    if (nota != classi_.end()) return nota->second;
+    const std::optional<EntityCategory> classe = da_tabella::classifica(chiave, false);
+    if (classi_.size() < CHIAVI_TENUTE) classi_.emplace(chiave, classe);
+    return classe;
+  }
+
+ private:
+  static constexpr std::size_t CHIAVI_TENUTE = 4096;
+  std::unordered_map<std::string_view, std::optional<EntityCategory>> classi_;
+};
+
+// Steps 1 to 9 of the decision: the pair the candidate would add, before the overlap test. The key
+// is classified through `classi` when given.
 std::optional<Coppia> valuta_coppia(std::string_view chiave, std::size_t inizio_chiave, std::size_t base,
-                                    std::string_view valore, bool quotato) {
+                                    std::string_view valore, bool quotato, ClassiDelleChiavi* classi) {
   if (conta_parole(chiave) > PAROLE_MASSIME_DELLA_CHIAVE) return std::nullopt;
-  const std::optional<EntityCategory> categoria = da_tabella::classifica(chiave, false);
+  const std::optional<EntityCategory> categoria =
+      classi != nullptr ? classi->di(chiave) : da_tabella::classifica(chiave, false);
   if (!categoria) return std::nullopt;
   const bool segreto = simile_a_segreto(*categoria);
   std::size_t inizio = 0;
@@ -346,13 +448,14 @@ std::optional<Coppia> valuta_coppia(std::string_view chiave, std::size_t inizio_
 // candidate does not walk every earlier pair.
 struct Coppie {
   std::vector<Coppia> elenco;
-  std::map<std::size_t, std::size_t> valori;  // start -> end; values never overlap
+  FiniPerInizio valori;  // values never overlap
+  ClassiDelleChiavi classi;
 
   void aggiungi(std::string_view chiave, std::size_t inizio_chiave, std::size_t base, std::string_view valore,
                 bool quotato) {
-    std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato);
+    std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato, &classi);
     if (!coppia || sovrapposta(valori, coppia->valore_inizio, coppia->valore_fine)) return;
-    valori.emplace(coppia->valore_inizio, coppia->valore_fine);
+    valori.aggiungi(coppia->valore_inizio, coppia->valore_fine);
     elenco.push_back(*coppia);
   }
 };
@@ -361,7 +464,7 @@ struct Coppie {
 
 void aggiungi_coppia(std::string_view chiave, std::size_t inizio_chiave, std::size_t base,
                      std::string_view valore, bool quotato, std::vector<Coppia>& coppie) {
-  const std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato);
+  const std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato, nullptr);
   if (!coppia) return;
   for (const Coppia& c : coppie) {
     if (coppia->valore_inizio < c.valore_fine && c.valore_inizio < coppia->valore_fine) return;
@@ -369,16 +472,29 @@ void aggiungi_coppia(std::string_view chiave, std::size_t inizio_chiave, std::si
   coppie.push_back(*coppia);
 }
 
-std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_view testo) {
-  DatiChiaveValore risultato;
+namespace {
+
+// Whether the text can hold a key-value pair at all: every detector needs one of these.
+bool con_coppie_possibili(std::string_view testo) {
   // One search per character: find_first_of tests the text a byte at a time.
-  if (testo.find(':') == std::string_view::npos && testo.find('=') == std::string_view::npos &&
-      testo.find('(') == std::string_view::npos && testo.find("</") == std::string_view::npos) {
-    return risultato;
-  }
+  return testo.find(':') != std::string_view::npos || testo.find('=') != std::string_view::npos ||
+         testo.find('(') != std::string_view::npos || testo.find("</") != std::string_view::npos;
+}
+
+// The pairs, the INSERT statements already found (or nothing, to search them here).
+std::expected<DatiChiaveValore, PatternError> dati_chiave_valore_con(
+    std::string_view testo, const std::vector<pattern::Match>* inserimenti_trovati) {
+  DatiChiaveValore risultato;
+  if (!con_coppie_possibili(testo)) return risultato;
   Coppie coppie;
 
-  auto sql = coppie_sql(testo);
+  std::expected<std::vector<pattern::Match>, PatternError> cercati;
+  if (inserimenti_trovati == nullptr) {
+    cercati = inserimenti_sql(testo);
+    if (!cercati) return std::unexpected(std::move(cercati.error()));
+    inserimenti_trovati = &*cercati;
+  }
+  auto sql = coppie_sql(testo, *inserimenti_trovati);
   if (!sql) return std::unexpected(std::move(sql.error()));
   for (const CoppiaSql& c : *sql)
     coppie.aggiungi(c.colonna, c.inizio_colonna, c.inizio_valore, c.valore, true);
@@ -421,12 +537,16 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_vie
     std::string_view resto = fetta(testo, {gruppo_valore.inizio, gruppo_valore.fine});
     while (true) {
       std::optional<pattern::Match> interna;
-      for (std::size_t da = 0; da < resto.size();) {
+      // An inner key ends with ":", so a value without one holds none. Only a short value is
+      // passed over: the pattern gives up on it within a bounded number of steps, far below the
+      // limit, while a long run of blanks in a long one is left to it.
+      const bool senza_chiavi = resto.size() <= VALORE_BREVE && resto.find(':') == std::string_view::npos;
+      for (std::size_t da = 0; !senza_chiavi && da < resto.size();) {
         auto cercata = chiave_interna().cerca(resto, da);
         if (!cercata) return std::unexpected(std::move(cercata.error()));
         if (!*cercata) break;
         const auto nome = *(*cercata)->gruppo(1);
-        if (da_tabella::classifica(resto.substr(nome.inizio, nome.fine - nome.inizio), false)) {
+        if (coppie.classi.di(resto.substr(nome.inizio, nome.fine - nome.inizio))) {
           interna = std::move(*cercata);
           break;
         }
@@ -445,10 +565,12 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_vie
     }
   }
 
-  std::multimap<std::size_t, EntityCategory> precedenti;
+  CategoriePerInizio precedenti;
+  risultato.trovate.reserve(coppie.elenco.size());
+  risultato.chiavi.reserve(coppie.elenco.size());
   for (const Coppia& coppia : coppie.elenco) {
     const bool emessa = !coppia.dubbia || confermata(precedenti, coppia);
-    precedenti.emplace(coppia.valore_inizio, coppia.categoria);
+    precedenti.aggiungi(coppia.valore_inizio, coppia.categoria);
     if (!emessa) continue;
     risultato.trovate.push_back(
         trovata_di_struttura(testo, id_di_span("chiave", coppia.valore_inizio, coppia.valore_fine),
@@ -456,6 +578,17 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_vie
     risultato.chiavi.push_back({coppia.chiave_inizio, coppia.chiave_fine});
   }
   return risultato;
+}
+
+}  // namespace
+
+std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_view testo) {
+  return dati_chiave_valore_con(testo, nullptr);
+}
+
+std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(
+    std::string_view testo, const std::vector<pattern::Match>& inserimenti) {
+  return dati_chiave_valore_con(testo, &inserimenti);
 }
 
 }  // namespace mirvessa::detection::strutture

@@ -44,20 +44,7 @@ bool cifre_ascii_soltanto(std::string_view parola) {
          std::all_of(parola.begin(), parola.end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
-// The words of every header phrase, gathered once.
-const std::vector<std::string_view>& parole_delle_frasi() {
-  static const std::vector<std::string_view> parole = [] {
-    std::vector<std::string_view> risultato;
-    for (const FraseIntestazione& riga : FRASI_DI_INTESTAZIONE) {
-      for (const std::string_view parola : dividi(riga.frase, ' ')) risultato.push_back(parola);
-    }
-    return risultato;
-  }();
-  return parole;
-}
-
-// The words of each header phrase, in table order, split once: every cell and key is tested
-// against all of them.
+// The words of each header phrase, in table order, split once.
 const std::vector<std::vector<std::string_view>>& frasi_divise() {
   static const std::vector<std::vector<std::string_view>> frasi = [] {
     std::vector<std::vector<std::string_view>> risultato;
@@ -68,9 +55,30 @@ const std::vector<std::vector<std::string_view>>& frasi_divise() {
   return frasi;
 }
 
-bool contiene_di_seguito(const std::vector<std::string_view>& parole,
-                         const std::vector<std::string_view>& cercate) {
-  return std::search(parole.begin(), parole.end(), cercate.begin(), cercate.end()) != parole.end();
+// What the tables of header words say of one word, so that a cell's words are each looked up once
+// instead of being compared with every table.
+struct VoceParola {
+  bool esclusa = false;            // PAROLE_ESCLUSE
+  bool di_persona = false;         // QUALIFICATORI_DI_PERSONA
+  bool generica = false;           // QUALIFICATORI_GENERICI
+  bool di_frase = false;           // a word of some header phrase
+  std::vector<std::size_t> frasi;  // the header phrases that begin with it, in table order
+};
+
+const std::unordered_map<std::string_view, VoceParola>& voci_delle_parole() {
+  static const std::unordered_map<std::string_view, VoceParola> voci = [] {
+    std::unordered_map<std::string_view, VoceParola> risultato;
+    for (const std::string_view parola : PAROLE_ESCLUSE) risultato[parola].esclusa = true;
+    for (const std::string_view parola : QUALIFICATORI_DI_PERSONA) risultato[parola].di_persona = true;
+    for (const std::string_view parola : QUALIFICATORI_GENERICI) risultato[parola].generica = true;
+    const auto& divise = frasi_divise();
+    for (std::size_t i = 0; i < divise.size(); ++i) {
+      for (const std::string_view parola : divise[i]) risultato[parola].di_frase = true;
+      risultato[divise[i].front()].frasi.push_back(i);
+    }
+    return risultato;
+  }();
+  return voci;
 }
 
 bool minuscola_per_confine(char32_t c) {
@@ -376,39 +384,65 @@ std::expected<DatiEIntestazione, pattern::PatternError> dati_e_intestazione_con(
 std::optional<EntityCategory> classifica(std::string_view testo, bool stretto) {
   const std::string forma = normalizza(testo);
   if (forma.empty()) return std::nullopt;
-  const std::vector<std::string_view> parole = dividi(forma, ' ');
-  for (const std::string_view parola : parole) {
-    if (tra(parola, PAROLE_ESCLUSE)) return std::nullopt;
+  // The words of the normalised form (one space apart) with what the tables say of each, in one
+  // block: every cell and key of a text comes here.
+  struct Parola {
+    std::string_view testo;
+    const VoceParola* voce;  // nullptr: in no table
+  };
+  const auto& voci = voci_delle_parole();
+  std::vector<Parola> parole;
+  parole.reserve(static_cast<std::size_t>(std::count(forma.begin(), forma.end(), ' ')) + 1);
+  for (std::size_t inizio = 0; inizio <= forma.size();) {
+    const std::size_t spazio = std::min(forma.find(' ', inizio), forma.size());
+    const std::string_view parola = std::string_view(forma).substr(inizio, spazio - inizio);
+    const auto voce = voci.find(parola);
+    if (voce != voci.end() && voce->second.esclusa) return std::nullopt;
+    parole.push_back({parola, voce == voci.end() ? nullptr : &voce->second});
+    inizio = spazio + 1;
   }
-  std::optional<EntityCategory> candidata;
+  // The first phrase of the table that the words hold in a row: the least of the first phrase
+  // found at each word among those beginning with that word.
   const auto& divise = frasi_divise();
-  for (std::size_t i = 0; i < divise.size(); ++i) {
-    if (contiene_di_seguito(parole, divise[i])) {
-      candidata = FRASI_DI_INTESTAZIONE[i].categoria;
-      break;
+  std::size_t prima_frase = divise.size();
+  for (std::size_t inizio = 0; inizio < parole.size(); ++inizio) {
+    if (parole[inizio].voce == nullptr) continue;
+    for (const std::size_t i : parole[inizio].voce->frasi) {
+      if (i >= prima_frase) break;
+      const std::vector<std::string_view>& frase = divise[i];
+      if (frase.size() > parole.size() - inizio) continue;
+      bool di_seguito = true;
+      for (std::size_t k = 1; di_seguito && k < frase.size(); ++k) {
+        di_seguito = parole[inizio + k].testo == frase[k];
+      }
+      if (di_seguito) {
+        prima_frase = i;
+        break;
+      }
     }
   }
-  if (!candidata) return std::nullopt;
+  if (prima_frase == divise.size()) return std::nullopt;
+  const std::optional<EntityCategory> candidata = FRASI_DI_INTESTAZIONE[prima_frase].categoria;
   if (stretto) {
-    const auto& di_frase = parole_delle_frasi();
-    for (const std::string_view parola : parole) {
-      const bool ammessa = tra(parola, QUALIFICATORI_DI_PERSONA) || tra(parola, QUALIFICATORI_GENERICI) ||
-                           (cifre_ascii_soltanto(parola) && parola.size() < 3) ||
-                           std::find(di_frase.begin(), di_frase.end(), parola) != di_frase.end();
+    for (const Parola& parola : parole) {
+      const VoceParola* voce = parola.voce;
+      const bool ammessa = (voce != nullptr && (voce->di_persona || voce->generica || voce->di_frase)) ||
+                           (cifre_ascii_soltanto(parola.testo) && parola.testo.size() < 3);
       if (!ammessa) return std::nullopt;
     }
   }
   const auto presente = [&](std::initializer_list<std::string_view> cercate) {
-    return std::any_of(parole.begin(), parole.end(), [&](std::string_view parola) {
-      return std::find(cercate.begin(), cercate.end(), parola) != cercate.end();
+    return std::any_of(parole.begin(), parole.end(), [&](const Parola& parola) {
+      return std::find(cercate.begin(), cercate.end(), parola.testo) != cercate.end();
     });
   };
   if (presente({"user", "utente"}) && presente({"id", "codice", "nome", "name"})) return std::nullopt;
   if (presente({"nominativo", "intestatario", "intestataria"})) return candidata;
   using enum EntityCategory;
   if (*candidata == Nome || *candidata == Cognome || *candidata == NomeCompleto || *candidata == Cliente) {
-    for (const std::string_view parola : parole) {
-      if (!tra(parola, QUALIFICATORI_DI_PERSONA) && !cifre_ascii_soltanto(parola)) return std::nullopt;
+    for (const Parola& parola : parole) {
+      const bool di_persona = parola.voce != nullptr && parola.voce->di_persona;
+      if (!di_persona && !cifre_ascii_soltanto(parola.testo)) return std::nullopt;
     }
   }
   return candidata;
@@ -420,19 +454,28 @@ std::string normalizza(std::string_view testo) {
   bool spazio_in_sospeso = false;
   bool minuscola_prima = false;
   for (std::size_t pos = 0; pos < testo.size();) {
-    std::size_t lunghezza = 0;
-    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
-    pos += lunghezza;
     char tenuto = 0;
-    if ((c >= U'a' && c <= U'z') || (c >= U'0' && c <= U'9')) {
-      tenuto = static_cast<char>(c);
-    } else if (c >= U'A' && c <= U'Z') {
-      tenuto = static_cast<char>(c - U'A' + U'a');
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte < 0x80) {
+      // ASCII, the common case: only its letters have a case, and no function call is needed.
+      ++pos;
+      const bool maiuscola = byte >= 'A' && byte <= 'Z';
+      const bool minuscola = byte >= 'a' && byte <= 'z';
+      if (minuscola || (byte >= '0' && byte <= '9')) {
+        tenuto = static_cast<char>(byte);
+      } else if (maiuscola) {
+        tenuto = static_cast<char>(byte - 'A' + 'a');
+      }
+      if (minuscola_prima && maiuscola) spazio_in_sospeso = true;
+      minuscola_prima = minuscola;
     } else {
+      std::size_t lunghezza = 0;
+      const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
+      pos += lunghezza;
       tenuto = vocale_senza_accento(c);
+      if (minuscola_prima && unicode::maiuscola(c)) spazio_in_sospeso = true;
+      minuscola_prima = minuscola_per_confine(c);
     }
-    if (minuscola_prima && unicode::maiuscola(c)) spazio_in_sospeso = true;
-    minuscola_prima = minuscola_per_confine(c);
     if (tenuto == 0) {
       spazio_in_sospeso = true;
       continue;

@@ -2,7 +2,9 @@
 
 #include <algorithm>
 #include <cstddef>
+#include <deque>
 #include <optional>
+#include <span>
 #include <utility>
 
 #include "detection/rules/categorie_art9.h"
@@ -49,6 +51,57 @@ bool batte(const DetectedEntity& s, const DetectedEntity& r, std::size_t candida
   return differiscono;
 }
 
+// The kept findings of `regole` (those not `sostituite`) merged with `altre` (sorted by start) in
+// `regole`, as a stable merge of the two lists in this order gives them. The merge fills `regole`
+// from its start: a kept finding whose slot is needed before its turn waits in a queue, so that
+// no second list of them all doubles the peak on a text dense with findings, and a finding that
+// keeps its slot is not moved. The queue holds no more than the fewer of the two lists.
+void unisci_in_posto(std::vector<DetectedEntity>& regole, std::vector<bool> sostituite,
+                     std::vector<DetectedEntity>& altre) {
+  const std::size_t originali = regole.size();
+  const auto tenute = static_cast<std::size_t>(std::count(sostituite.begin(), sostituite.end(), false));
+  const std::size_t finale = tenute + altre.size();
+  if (finale > originali) {
+    regole.reserve(finale);
+    regole.resize(finale);
+  }
+  std::deque<DetectedEntity> in_attesa;  // kept findings moved out of their slots, in order
+  std::size_t letta = 0;                 // slots before it are taken, waiting or written over
+  std::size_t prossima_altra = 0;
+  // A kept finding still in slot `posto`, which is about to be written, joins the queue.
+  const auto libera = [&](std::size_t posto) {
+    if (posto >= originali || posto < letta || sostituite[posto]) return;
+    in_attesa.push_back(std::move(regole[posto]));
+    letta = posto + 1;
+  };
+  for (std::size_t posto = 0; posto < finale; ++posto) {
+    const bool con_attesa = !in_attesa.empty();
+    if (!con_attesa) {
+      while (letta < originali && sostituite[letta]) ++letta;
+    }
+    const DetectedEntity* tenuta = con_attesa          ? &in_attesa.front()
+                                   : letta < originali ? &regole[letta]
+                                                       : nullptr;
+    const bool dalle_altre =
+        prossima_altra < altre.size() && (tenuta == nullptr || prima(altre[prossima_altra], *tenuta));
+    if (dalle_altre) {
+      libera(posto);
+      regole[posto] = std::move(altre[prossima_altra++]);
+    } else if (con_attesa) {
+      // The slot's own finding may join the queue behind its front: a deque keeps the front
+      // where it is.
+      libera(posto);
+      regole[posto] = std::move(in_attesa.front());
+      in_attesa.pop_front();
+    } else {
+      // The first kept finding not yet taken stands in this slot or after it.
+      if (letta != posto) regole[posto] = std::move(regole[letta]);
+      letta = letta + 1;
+    }
+  }
+  regole.resize(finale);
+}
+
 }  // namespace
 
 std::vector<DetectedEntity> integra(std::string_view testo, std::vector<DetectedEntity> regole,
@@ -88,28 +141,22 @@ std::vector<DetectedEntity> integra(std::string_view testo, std::vector<Detected
     tenute.push_back(std::move(s));
   }
 
-  // The kept rule findings close up in place: a second list of them all would double the peak
-  // on a text dense with findings.
-  std::vector<DetectedEntity> risultato = std::move(regole);
-  std::size_t tenute_regole = 0;
-  for (std::size_t i = 0; i < risultato.size(); ++i) {
-    if (sostituita[i]) continue;
-    if (tenute_regole != i) risultato[tenute_regole] = std::move(risultato[i]);
-    ++tenute_regole;
-  }
-  risultato.erase(risultato.begin() + static_cast<std::ptrdiff_t>(tenute_regole), risultato.end());
-  risultato.reserve(tenute_regole + tenute.size());
-  for (DetectedEntity& s : tenute) risultato.push_back(std::move(s));
+  std::vector<DetectedEntity> altre = std::move(tenute);
   if (!sporgenti.empty()) {
-    std::vector<DetectedEntity> pezzi =
-        rules::categorie_art9::ritaglia_attorno(std::move(sporgenti), risultato, testo);
-    for (DetectedEntity& pezzo : pezzi) risultato.push_back(std::move(pezzo));
+    // Cut around what stays: the kept rule findings and the winners.
+    std::vector<pattern::Intervallo> ostacoli;
+    ostacoli.reserve(regole.size() + altre.size());
+    for (std::size_t i = 0; i < regole.size(); ++i) {
+      if (!sostituita[i]) ostacoli.push_back({regole[i].start, regole[i].end});
+    }
+    for (const DetectedEntity& s : altre) ostacoli.push_back({s.start, s.end});
+    std::vector<DetectedEntity> pezzi = rules::categorie_art9::ritaglia_attorno(
+        std::move(sporgenti), std::span<const pattern::Intervallo>(ostacoli), testo);
+    for (DetectedEntity& pezzo : pezzi) altre.push_back(std::move(pezzo));
   }
-  // The kept rule findings are in order; the others are sorted on their own and merged in after
-  // them, which is what a stable sort of the whole list gives.
-  const auto prime_altre = risultato.begin() + static_cast<std::ptrdiff_t>(tenute_regole);
-  std::stable_sort(prime_altre, risultato.end(), prima);
-  std::inplace_merge(risultato.begin(), prime_altre, risultato.end(), prima);
+  if (!per_inizio(altre)) ordina_per_inizio(altre);
+  std::vector<DetectedEntity> risultato = std::move(regole);
+  unisci_in_posto(risultato, std::move(sostituita), altre);
   return risultato;
 }
 
@@ -191,6 +238,32 @@ void ritaglia_in(std::string_view testo, DetectedEntity&& trovata, const Etichet
   }
 }
 
+// The index of the first rule finding that a label cuts (see spazi_tra_etichette), or the size of
+// the list. Rule findings sorted by start, the usual case, are walked with the labels in one
+// sweep instead of two bisections each: the first label that can reach a finding only moves on.
+std::size_t prima_tagliata(std::string_view testo, const std::vector<DetectedEntity>& regole,
+                           const EtichetteOrdinate& etichette) {
+  if (!per_inizio(regole)) {
+    for (std::size_t i = 0; i < regole.size(); ++i) {
+      if (spazi_tra_etichette(testo, regole[i], etichette)) return i;
+    }
+    return regole.size();
+  }
+  const std::vector<Intervallo>& elenco = etichette.elenco;
+  std::size_t prima_utile = 0;
+  for (std::size_t i = 0; i < regole.size(); ++i) {
+    const DetectedEntity& trovata = regole[i];
+    while (prima_utile < elenco.size() && elenco[prima_utile].inizio + etichette.piu_lunga <= trovata.start) {
+      ++prima_utile;
+    }
+    if (trovata.deterministically_validated) continue;
+    for (std::size_t e = prima_utile; e < elenco.size() && elenco[e].inizio < trovata.end; ++e) {
+      if (elenco[e].fine > trovata.start) return i;
+    }
+  }
+  return regole.size();
+}
+
 }  // namespace
 
 std::vector<DetectedEntity> ritaglia_sulle_etichette(std::string_view testo, const DetectedEntity& trovata,
@@ -210,10 +283,17 @@ rules::RisultatoRegola aggiungi_strutture(std::string_view testo, std::vector<De
                                           Strutture strutture) {
   if (!strutture.etichette.empty()) {
     const EtichetteOrdinate etichette(std::move(strutture.etichette));
-    std::vector<DetectedEntity> ritagliate;
-    ritagliate.reserve(regole.size());
-    for (DetectedEntity& r : regole) ritaglia_in(testo, std::move(r), etichette, ritagliate);
-    regole = std::move(ritagliate);
+    // Most rule findings touch no label: the list is built anew only from the first one cut.
+    const std::size_t prima = prima_tagliata(testo, regole, etichette);
+    if (prima < regole.size()) {
+      std::vector<DetectedEntity> ritagliate;
+      ritagliate.reserve(regole.size());
+      for (std::size_t i = 0; i < prima; ++i) ritagliate.push_back(std::move(regole[i]));
+      for (std::size_t i = prima; i < regole.size(); ++i) {
+        ritaglia_in(testo, std::move(regole[i]), etichette, ritagliate);
+      }
+      regole = std::move(ritagliate);
+    }
   }
   return integra(testo, std::move(regole), std::move(strutture.trovate));
 }

@@ -1,12 +1,12 @@
 // The structure detectors in their fixed order: HTML tables, tabular blocks (delimited tables and
 // vertical forms), key-value data, surname-and-name lists.
 #include <algorithm>
-#include <map>
 #include <string>
 
 #include "detection/da_tabella.h"
 #include "detection/strutture.h"
 #include "detection/valore_della_categoria.h"
+#include "per_inizio.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 #include "tabelle_strutture.h"
@@ -36,8 +36,9 @@ const Pattern& cella_html() {
   static const Pattern p = Pattern::fisso(tabelle::CELLA_HTML);
   return p;
 }
-const Pattern& riga_cognome_nome() {
-  static const Pattern p = Pattern::fisso(tabelle::RIGA_COGNOME_NOME);
+// The name-list line pattern tied to the place it is tried at.
+const Pattern& riga_cognome_nome_ancorata() {
+  static const Pattern p = Pattern::fisso("\\G(?:" + std::string(tabelle::RIGA_COGNOME_NOME) + ")");
   return p;
 }
 
@@ -50,18 +51,15 @@ bool sovrapposti(std::size_t a_inizio, std::size_t a_fine, std::size_t b_inizio,
 class Occupati {
  public:
   bool sovrappone(std::size_t inizio, std::size_t fine) const {
-    auto dopo = spans_.lower_bound(inizio);
-    if (dopo != spans_.end() && sovrapposti(inizio, fine, dopo->first, dopo->second)) return true;
-    if (dopo != spans_.begin() &&
-        sovrapposti(inizio, fine, std::prev(dopo)->first, std::prev(dopo)->second)) {
-      return true;
-    }
-    return false;
+    const auto dopo = spans_.prima_da(inizio);
+    if (dopo && sovrapposti(inizio, fine, dopo->first, dopo->second)) return true;
+    const auto prima = spans_.ultima_prima_di(inizio);
+    return prima && sovrapposti(inizio, fine, prima->first, prima->second);
   }
-  void aggiungi(std::size_t inizio, std::size_t fine) { spans_.emplace(inizio, fine); }
+  void aggiungi(std::size_t inizio, std::size_t fine) { spans_.aggiungi(inizio, fine); }
 
  private:
-  std::map<std::size_t, std::size_t> spans_;
+  PerInizio<std::size_t, false> spans_;  // start -> end
 };
 
 // Spans that may overlap one another (SQL statements, HTML tables), sorted by start with the
@@ -89,6 +87,13 @@ class Intervalli {
 std::string_view senza_spazi_finali(std::string_view testo) {
   std::size_t fine = testo.size();
   while (fine > 0) {
+    // An ASCII byte, the common case, is tested without decoding it: the same White_Space test.
+    const auto ultimo = static_cast<unsigned char>(testo[fine - 1]);
+    if (ultimo < 0x80) {
+      if (ultimo != ' ' && (ultimo < 0x09 || ultimo > 0x0D)) break;
+      --fine;
+      continue;
+    }
     const std::size_t prima = utf8::arretra(testo, fine);
     if (!unicode::spazio(utf8::decodifica(testo, prima))) break;
     fine = prima;
@@ -243,6 +248,45 @@ std::vector<Linea> linee_di(std::string_view testo) {
   }
 }
 
+// The number of cells of the first row that da_tabella::celle reads in a line (0 when it is
+// empty), counted without building them: quotes are read as it reads them.
+// Requires: no line feed in `linea`.
+std::size_t celle_della_prima_riga(std::string_view linea, char separatore) {
+  constexpr std::size_t npos = std::string_view::npos;
+  if (linea.find('"') == npos && linea.find('\r') == npos) {
+    // One row and no quotes, the common case: a cell more than the separators.
+    if (linea.empty()) return 0;
+    return static_cast<std::size_t>(std::count(linea.begin(), linea.end(), separatore)) + 1;
+  }
+  std::size_t separatori = 0;
+  std::size_t inizio_campo = 0;
+  bool dentro = false;  // inside the quotes of a field that began with one
+  for (std::size_t pos = 0; pos < linea.size();) {
+    const char byte = linea[pos];
+    if (dentro) {
+      if (byte == '"') {
+        if (pos + 1 < linea.size() && linea[pos + 1] == '"') {
+          pos += 2;
+          continue;
+        }
+        dentro = false;
+      }
+      ++pos;
+      continue;
+    }
+    if (byte == '"' && pos == inizio_campo) {
+      dentro = true;
+    } else if (byte == separatore) {
+      ++separatori;
+      inizio_campo = pos + 1;
+    } else if (byte == '\n' || byte == '\r') {
+      return separatori + 1;
+    }
+    ++pos;
+  }
+  return inizio_campo < linea.size() || separatori > 0 ? separatori + 1 : 0;
+}
+
 struct ModuloOTabella {
   std::vector<DetectedEntity> trovate;  // offsets relative to the block
   std::vector<Intervallo> etichette;
@@ -327,27 +371,23 @@ Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Inte
       if (aperto && aperto->righe >= 2) blocchi.push_back(*aperto);
       aperto.reset();
     };
-    // The next separator of the text: the lines before the one it stands in have none.
+    // The next separator of the text: the lines before the one it stands in have none, and close
+    // the open block once; they are passed over together.
     std::size_t prossimo = testo.find(separatore.carattere);
     for (std::size_t l = 0; l < linee.size(); ++l) {
       if (prossimo < linee[l].inizio) prossimo = testo.find(separatore.carattere, linee[l].inizio);
       if (prossimo >= linee[l].fine) {
         chiudi();
+        if (prossimo == std::string_view::npos) break;
+        // A separator stands inside a line: the first one ending after it holds it.
+        const auto con_separatore =
+            std::partition_point(linee.begin() + static_cast<std::ptrdiff_t>(l) + 1, linee.end(),
+                                 [&](const Linea& linea) { return linea.fine <= prossimo; });
+        l = static_cast<std::size_t>(con_separatore - linee.begin()) - 1;
         continue;
       }
       const std::string_view linea = testo.substr(linee[l].inizio, linee[l].fine - linee[l].inizio);
-      std::size_t numero_celle = 0;
-      // The first row of a line has at most one cell more than the line has separators.
-      std::size_t separatori = 0;
-      for (std::size_t pos = prossimo - linee[l].inizio;
-           pos != std::string_view::npos && separatori + 1 < separatore.celle_minime;
-           pos = linea.find(separatore.carattere, pos + 1)) {
-        ++separatori;
-      }
-      if (separatori + 1 >= separatore.celle_minime) {
-        const std::vector<Riga> righe = da_tabella::celle(linea, separatore.carattere);
-        numero_celle = righe.empty() ? 0 : righe.front().size();
-      }
+      const std::size_t numero_celle = celle_della_prima_riga(linea, separatore.carattere);
       if (numero_celle < separatore.celle_minime) {
         chiudi();
         continue;
@@ -436,24 +476,76 @@ bool nome_di_servizio(std::string_view nome) {
   return false;
 }
 
-Esito<std::vector<DetectedEntity>> elenco_cognome_nome(std::string_view testo) {
-  std::vector<std::size_t> inizi_riga = {0};
-  for (std::size_t pos = testo.find('\n'); pos != std::string_view::npos; pos = testo.find('\n', pos + 1)) {
-    inizi_riga.push_back(pos + 1);
+// False when no name-list line can begin at the line start `inizio`, known from its first bytes:
+// after its blanks the pattern needs a bullet, a number, or a word of two capitals or more (and
+// apostrophes) followed by a blank. A long run of blanks or capitals is left to the pattern, so
+// that a line skipped here is one the pattern would give up on within a few steps.
+bool puo_iniziare_un_elenco(std::string_view testo, std::size_t inizio) {
+  constexpr std::size_t BYTE_LETTI = 64;
+  std::size_t pos = inizio;
+  while (pos < testo.size() && (testo[pos] == ' ' || testo[pos] == '\t')) {
+    if (pos - inizio >= BYTE_LETTI) return true;
+    ++pos;
   }
-  auto corrispondenze = riga_cognome_nome().tutte(testo);
+  if (pos >= testo.size()) return false;
+  const auto primo = static_cast<unsigned char>(testo[pos]);
+  // Any other character (an accented capital, a dash, a bullet, a digit of another script) is
+  // left to the pattern.
+  if (primo >= 0x80 || primo == '-' || primo == '*' || (primo >= '0' && primo <= '9')) return true;
+  if (primo < 'A' || primo > 'Z') return false;
+  std::size_t fine_parola = pos + 1;
+  while (fine_parola < testo.size()) {
+    if (fine_parola - pos >= BYTE_LETTI) return true;
+    const auto byte = static_cast<unsigned char>(testo[fine_parola]);
+    if (byte >= 0x80) return true;  // an accented capital or U+2019 may go on with the word
+    if ((byte < 'A' || byte > 'Z') && byte != '\'') break;
+    ++fine_parola;
+  }
+  return fine_parola - pos >= 2 && fine_parola < testo.size() &&
+         (testo[fine_parola] == ' ' || testo[fine_parola] == '\t');
+}
+
+// A match of the name-list line pattern and the number of its line.
+struct RigaDiElenco {
+  pattern::Match corrispondenza;
+  std::size_t riga = 0;
+};
+
+// The matches of the name-list line pattern over the whole text, in order. A match begins at a
+// line start and ends before its line feed, so the pattern is tried, anchored, only at the line
+// starts that can begin one.
+Esito<std::vector<RigaDiElenco>> righe_cognome_nome(std::string_view testo) {
+  std::vector<RigaDiElenco> righe;
+  std::size_t inizio = 0;
+  for (std::size_t riga = 0;; ++riga) {
+    std::size_t fine_riga = inizio;
+    if (puo_iniziare_un_elenco(testo, inizio)) {
+      auto trovata = riga_cognome_nome_ancorata().cerca(testo, inizio);
+      if (!trovata) return std::unexpected(std::move(trovata.error()));
+      if (*trovata) {
+        fine_riga = (*trovata)->end();
+        righe.push_back({std::move(**trovata), riga});
+      }
+    }
+    const std::size_t a_capo = testo.find('\n', fine_riga);
+    if (a_capo == std::string_view::npos) return righe;
+    inizio = a_capo + 1;
+  }
+}
+
+Esito<std::vector<DetectedEntity>> elenco_cognome_nome(std::string_view testo) {
+  auto corrispondenze = righe_cognome_nome(testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   struct Candidato {
     Intervallo nome;
     std::size_t riga;
   };
   std::vector<Candidato> candidati;
-  for (const pattern::Match& m : *corrispondenze) {
-    const auto nome = *m.gruppo(1);
+  for (const RigaDiElenco& trovata : *corrispondenze) {
+    const auto nome = *trovata.corrispondenza.gruppo(1);
     if (nome_di_servizio(testo.substr(nome.inizio, nome.fine - nome.inizio))) continue;
-    const auto riga = static_cast<std::size_t>(
-        std::upper_bound(inizi_riga.begin(), inizi_riga.end(), nome.inizio) - inizi_riga.begin() - 1);
-    candidati.push_back({{nome.inizio, nome.fine}, riga});
+    // The name lies on the line of the match.
+    candidati.push_back({{nome.inizio, nome.fine}, trovata.riga});
   }
   // Candidates come in text order, so their line numbers do not decrease.
   std::vector<std::size_t> righe;
@@ -497,9 +589,10 @@ std::optional<Intervallo> testo_della_cella(std::string_view testo, Intervallo c
 
 std::expected<Strutture, PatternError> strutture_del_testo(std::string_view testo) {
   Strutture risultato;
-  auto sql = istruzioni_sql(testo);
-  if (!sql) return std::unexpected(std::move(sql.error()));
-  std::vector<Intervallo> occupati = std::move(*sql);
+  // The INSERT statements bound the tabular blocks and give key-value pairs: searched once.
+  auto inserimenti = inserimenti_sql(testo);
+  if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
+  std::vector<Intervallo> occupati = istruzioni_sql(testo, *inserimenti);
 
   Occupati accettate;
   auto accetta = [&](DetectedEntity e) {
@@ -527,16 +620,20 @@ std::expected<Strutture, PatternError> strutture_del_testo(std::string_view test
   }
   risultato.etichette.insert(risultato.etichette.end(), intestazioni_html.begin(), intestazioni_html.end());
 
-  auto chiavi = dati_chiave_valore(testo);
+  auto chiavi = dati_chiave_valore(testo, *inserimenti);
   if (!chiavi) return std::unexpected(std::move(chiavi.error()));
   risultato.etichette.insert(risultato.etichette.end(), chiavi->chiavi.begin(), chiavi->chiavi.end());
   auto elenchi = elenco_cognome_nome(testo);
   if (!elenchi) return std::unexpected(std::move(elenchi.error()));
+  risultato.trovate.reserve(risultato.trovate.size() + chiavi->trovate.size() + elenchi->size());
   for (DetectedEntity& e : chiavi->trovate) accetta(std::move(e));
   for (DetectedEntity& e : *elenchi) accetta(std::move(e));
 
-  std::stable_sort(risultato.trovate.begin(), risultato.trovate.end(),
-                   [](const DetectedEntity& a, const DetectedEntity& b) { return a.start < b.start; });
+  // Usually in order already: a stable sort of a sorted list changes nothing but still moves it.
+  const auto prima = [](const DetectedEntity& a, const DetectedEntity& b) { return a.start < b.start; };
+  if (!std::is_sorted(risultato.trovate.begin(), risultato.trovate.end(), prima)) {
+    std::stable_sort(risultato.trovate.begin(), risultato.trovate.end(), prima);
+  }
   return risultato;
 }
 

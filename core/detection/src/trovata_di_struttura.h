@@ -2,7 +2,9 @@
 // no proposed placeholder, `original_value` the text of the span.
 #pragma once
 
+#include <charconv>
 #include <cstddef>
+#include <limits>
 #include <string>
 #include <string_view>
 
@@ -27,7 +29,17 @@ inline DetectedEntity trovata_di_struttura(std::string_view testo, std::string i
 
 // The id "{prefisso}-{inizio}-{fine}" of the detectors that name a finding by its span.
 inline std::string id_di_span(std::string_view prefisso, std::size_t inizio, std::size_t fine) {
-  return std::string(prefisso) + "-" + std::to_string(inizio) + "-" + std::to_string(fine);
+  // Built in one allocation: the detectors name a finding every few bytes of a dense text.
+  constexpr std::size_t CIFRE_MASSIME = std::numeric_limits<std::size_t>::digits10 + 1;
+  std::string id;
+  id.reserve(prefisso.size() + 2 * (1 + CIFRE_MASSIME));
+  id.append(prefisso);
+  for (const std::size_t numero : {inizio, fine}) {
+    char cifre[CIFRE_MASSIME];
+    id.push_back('-');
+    id.append(cifre, std::to_chars(cifre, cifre + CIFRE_MASSIME, numero).ptr);
+  }
+  return id;
 }
 
 }  // namespace mirvessa::detection::strutture

@@ -110,6 +110,24 @@ TEST(Integra, RicercaDeiCandidatiConRegoleLunghe) {
   EXPECT_EQ(ids(unite), (std::vector<std::string>{"lunga_0", "s", "corta"}));
 }
 
+TEST(Integra, OrdineDellUnione) {
+  // Structure findings added before rule findings that stay, one that replaces a rule finding,
+  // one that loses, and one starting where an empty rule finding stands: the merge keeps the
+  // order by start, a rule finding before a structure finding of the same start.
+  const std::string t(40, 'x');
+  const std::vector<DetectedEntity> regole = {
+      entita(t, "a", EntityCategory::Nome, 0, 2),   entita(t, "b", EntityCategory::Nome, 5, 7),
+      entita(t, "c", EntityCategory::Nome, 10, 12), entita(t, "d", EntityCategory::Nome, 15, 17),
+      entita(t, "e", EntityCategory::Nome, 20, 22), entita(t, "z", EntityCategory::Nome, 30, 30)};
+  const std::vector<DetectedEntity> strutture = {entita(t, "s1", EntityCategory::Cognome, 3, 4),
+                                                 entita(t, "s2", EntityCategory::Cognome, 4, 5),
+                                                 entita(t, "s3", EntityCategory::NomeCompleto, 10, 12),
+                                                 entita(t, "s5", EntityCategory::NomeCompleto, 20, 21),
+                                                 entita(t, "s8", EntityCategory::Cognome, 30, 32)};
+  EXPECT_EQ(ids(strutture::integra(t, regole, strutture)),
+            (std::vector<std::string>{"a", "s1", "s2", "b", "s3", "d", "e", "z", "s8"}));
+}
+
 TEST(RitagliaAttorno, PezziFuoriDagliOstacoli) {
   const std::string_view t = "aaaa BBBB cccc";
   DetectedEntity z = entita(t, "art9_0", EntityCategory::OrigineEtnica, 0, 14);

@@ -37,6 +37,26 @@ std::vector<Attesa> chiave_valore(std::string_view testo) {
   return risultato;
 }
 
+// JSON and XML values are read before the key lines, so the pairs come out of text order: the
+// overlap test and the confirmation of a lone first name still see all the earlier ones.
+TEST(ChiaveValore, CoppieFuoriDallOrdineDelTesto) {
+  const std::string json =
+      "Nome: Anna\n{\"cognome\": \"Verdi\", \"citta\": \"Roma\"}\nCognome: Rossi\n\"citta\": \"Roma\"\n";
+  auto dati = dati_chiave_valore(json);
+  ASSERT_TRUE(dati.has_value());
+  verifica(json, dati->trovate,
+           {{"chiave-24-29", Cognome, "Verdi"},
+            {"chiave-42-46", Citta, "Roma"},
+            {"chiave-74-78", Citta, "Roma"},
+            {"chiave-6-10", Nome, "Anna"},
+            {"chiave-58-63", Cognome, "Rossi"}});
+  EXPECT_EQ(dati->chiavi, (std::vector<Intervallo>{{13, 20}, {33, 38}, {65, 70}, {0, 4}, {49, 56}}));
+
+  const std::string xml = "Nome: Anna\n<cognome>Verdi</cognome>\nNome: Luca\n";
+  EXPECT_EQ(chiave_valore(xml).size(), 3u);
+  EXPECT_TRUE(chiave_valore("Nome: Anna\nNome: Luca\n").empty());  // lone first names, unconfirmed
+}
+
 TEST(ChiaveValore, IstruzioniSql) {
   const std::string insert =
       "INSERT INTO clienti (nome, cognome, email) VALUES ('Carla', 'Neri', NULL), ('Paolo', 'Gialli', NULL);";
@@ -67,6 +87,25 @@ TEST(ChiaveValore, IstruzioniSql) {
   auto istruzioni = istruzioni_sql("x INSERT INTO a (b) VALUES (1); y\nINSERT INTO c (d) VALUES (2)\n\nz");
   ASSERT_TRUE(istruzioni.has_value());
   EXPECT_EQ(*istruzioni, (std::vector<Intervallo>{{2, 31}, {34, 62}}));
+
+  // The keywords in any case, "s" also as U+017F, which the case-blind pattern reads as one.
+  struct Caso {
+    std::string testo;
+    std::size_t coppie;
+  };
+  const Caso casi[] = {
+      {"insert into t (nome) values ('Ada');", 1},
+      {"InSeRt INTO t (nome) VALUES ('Ada');", 1},
+      {"IN\u017fERT INTO t (nome) VALUES ('Ada');", 1},
+      {"inserto t (nome) values ('Ada');", 0},
+      {"uPdAtE t SET nome = 'Ada'", 1},
+      {"updates t SET nome = 'Ada'", 0},
+  };
+  for (const Caso& caso : casi) {
+    auto lette = coppie_sql(caso.testo);
+    ASSERT_TRUE(lette.has_value());
+    EXPECT_EQ(lette->size(), caso.coppie) << caso.testo;
+  }
 }
 
 TEST(ChiaveValore, JsonXmlERighe) {
@@ -176,6 +215,27 @@ TEST(StruttureDelTesto, ElenchiDiNomiEHtml) {
   EXPECT_TRUE(strutture("VERDI Anna\n").empty());
   EXPECT_TRUE(strutture("\nNERI Paolo, via Roma 1\n").empty());
   EXPECT_EQ(strutture("VERDI Anna\nINPS Milano\n").size(), 0u);
+  // Where the lines of a list may begin: bullets and numbers, an apostrophe or an accented capital
+  // in the surname, a long run of blanks or capitals, a tab after the surname; a capital followed
+  // by a small letter, or capitals followed by a digit, begin none.
+  struct CasoElenco {
+    std::string testo;
+    std::size_t trovate;
+  };
+  const CasoElenco elenchi[] = {
+      {"- VERDI Anna\n* NERI Paolo\n", 2},
+      {"1. VERDI Anna\n12) NERI Paolo\n", 2},
+      {"\u2022 VERDI Anna\n\u2013 NERI Paolo\n", 2},
+      {"D'ANGELO Anna\nNERI Paolo\n", 2},
+      {"\u00c8RBA Anna\nNERI Paolo\n", 2},
+      {std::string(70, ' ') + "VERDI Anna\n\t NERI Paolo;\r\n", 2},
+      {"VERDI\tAnna\nNERI Paolo\n", 2},
+      {std::string(70, 'A') + " Anna\nNERI Paolo\n", 2},
+      {"RSSMRA85T10H501O\nVRDNNA80A41H501X\n", 0},
+      {"Verdi Anna\nNERI Paolo\n", 0},
+      {"VERDI Anna\nnota: NERI Paolo\n", 0},
+  };
+  for (const CasoElenco& caso : elenchi) EXPECT_EQ(strutture(caso.testo).size(), caso.trovate) << caso.testo;
 
   const std::string html = "<table><tr><th>Cognome</th></tr><tr><td><b>VERDI</b></td></tr></table>";
   verifica_attese(html, strutture(html), {{"html-43-48", Cognome, "VERDI"}});

@@ -1,6 +1,10 @@
 #include "shared_types/entity.h"
 
 #include <array>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <limits>
 #include <string>
 
 #include "shared_types/utf8.h"
@@ -179,79 +183,262 @@ json::Ordinato to_json(std::span<const DetectedEntity> entita) {
   return lista;
 }
 
-std::string scrivi_json(const DetectedEntity& entita) {
+namespace {
+
+// How the direct writer treats each byte of a string: copied as it is, escaped, or the lead of a
+// multi-byte character whose sequence is checked.
+enum class Byte : unsigned char { Copia, Escape, Multiplo };
+
+constexpr std::array<Byte, 256> CLASSI_DEI_BYTE = [] {
+  std::array<Byte, 256> classi{};
+  for (std::size_t b = 0; b < 0x20; ++b) classi[b] = Byte::Escape;
+  classi['"'] = Byte::Escape;
+  classi['\\'] = Byte::Escape;
+  for (std::size_t b = 0x80; b < 0x100; ++b) classi[b] = Byte::Multiplo;
+  return classi;
+}();
+
+// True when none of the eight bytes is below 0x20, a quote, a backslash or above 0x7F: a byte
+// below 0x80 minus 0x20 borrows, and sets its top bit, only when it is below 0x20 itself.
+bool da_copiare(std::uint64_t otto) {
+  constexpr std::uint64_t UNI = 0x0101010101010101ull;
+  constexpr std::uint64_t ALTI = 0x8080808080808080ull;
+  const auto con_zero = [](std::uint64_t v) { return (v - UNI) & ~v & ALTI; };
+  const std::uint64_t speciali = ((otto - UNI * 0x20) & ~otto & ALTI) | con_zero(otto ^ (UNI * '"')) |
+                                 con_zero(otto ^ (UNI * '\\')) | (otto & ALTI);
+  return speciali == 0;
+}
+
+// The bytes of `testo` as a JSON string (quotes included) from `p`, escaped as json::scrivi
+// escapes them; nullptr when `testo` is not valid UTF-8 (the sequences primo_byte_non_valido
+// refuses). Writes at most 6 bytes per byte of `testo`, plus 2.
+char* stringa_json(char* p, std::string_view testo) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  const std::size_t n = testo.size();
+  *p++ = '"';
+  std::size_t i = 0;
+  while (i < n) {
+    // Eight bytes that are all copied as they are go in one step.
+    while (n - i >= 8) {
+      std::uint64_t otto = 0;
+      std::memcpy(&otto, byte + i, 8);
+      if (!da_copiare(otto)) break;
+      std::memcpy(p, &otto, 8);
+      p += 8;
+      i += 8;
+    }
+    if (i == n) break;
+    if (n >= 8 && n - i < 8) {
+      // When the last eight bytes are all plain, those of them already read stand unchanged at
+      // the end of the output: the tail goes in one more step, over them.
+      std::uint64_t ultimi = 0;
+      std::memcpy(&ultimi, byte + n - 8, 8);
+      if (da_copiare(ultimi)) {
+        p += n - i;
+        std::memcpy(p - 8, &ultimi, 8);
+        break;
+      }
+    }
+    const unsigned char b = byte[i];
+    switch (CLASSI_DEI_BYTE[b]) {
+      case Byte::Copia:
+        *p++ = static_cast<char>(b);
+        ++i;
+        break;
+      case Byte::Escape: {
+        *p++ = '\\';
+        switch (b) {
+          case '"':
+          case '\\':
+            *p++ = static_cast<char>(b);
+            break;
+          case '\b':
+            *p++ = 'b';
+            break;
+          case '\f':
+            *p++ = 'f';
+            break;
+          case '\n':
+            *p++ = 'n';
+            break;
+          case '\r':
+            *p++ = 'r';
+            break;
+          case '\t':
+            *p++ = 't';
+            break;
+          default: {
+            constexpr std::string_view CIFRE = "0123456789abcdef";
+            *p++ = 'u';
+            *p++ = '0';
+            *p++ = '0';
+            *p++ = CIFRE[b >> 4];
+            *p++ = CIFRE[b & 0xF];
+          }
+        }
+        ++i;
+        break;
+      }
+      case Byte::Multiplo: {
+        std::size_t lunghezza = 0;
+        unsigned char minimo = 0x80;
+        unsigned char massimo = 0xBF;
+        if (b >= 0xC2 && b <= 0xDF) {
+          lunghezza = 2;
+        } else if (b >= 0xE0 && b <= 0xEF) {
+          lunghezza = 3;
+          if (b == 0xE0) minimo = 0xA0;   // overlong
+          if (b == 0xED) massimo = 0x9F;  // surrogates
+        } else if (b >= 0xF0 && b <= 0xF4) {
+          lunghezza = 4;
+          if (b == 0xF0) minimo = 0x90;   // overlong
+          if (b == 0xF4) massimo = 0x8F;  // above U+10FFFF
+        } else {
+          return nullptr;
+        }
+        if (lunghezza > n - i) return nullptr;
+        if (byte[i + 1] < minimo || byte[i + 1] > massimo) return nullptr;
+        for (std::size_t k = 2; k < lunghezza; ++k) {
+          if (!utf8::continuazione(byte[i + k])) return nullptr;
+        }
+        for (std::size_t k = 0; k < lunghezza; ++k) *p++ = static_cast<char>(byte[i + k]);
+        i += lunghezza;
+        break;
+      }
+    }
+  }
+  *p++ = '"';
+  return p;
+}
+
+char* testo_fisso(char* p, std::string_view testo) {
+  std::memcpy(p, testo.data(), testo.size());
+  return p + testo.size();
+}
+
+char* numero(char* p, std::size_t valore) {
+  return std::to_chars(p, p + std::numeric_limits<std::size_t>::digits10 + 1, valore).ptr;
+}
+
+// A stretch of the JSON of a finding that depends only on its variants, padded so that it is
+// copied in one step of fixed size: the bytes past its length are written over by what follows.
+template <std::size_t N>
+struct Tratto {
+  std::array<char, N> byte{};
+  std::size_t lunghezza = 0;
+
+  constexpr void aggiungi(std::string_view testo) {
+    for (const char c : testo) byte[lunghezza++] = c;  // past N: not a constant, no build
+  }
+  char* scrivi(char* p) const {
+    std::memcpy(p, byte.data(), N);
+    return p + lunghezza;
+  }
+};
+
+// From the end of the id to the start of the original value, for each category.
+constexpr std::size_t TRATTO_CATEGORIA = 64;
+constexpr auto TRATTI_CATEGORIA = [] {
+  std::array<Tratto<TRATTO_CATEGORIA>, NUMERO_CATEGORIE> tratti{};
+  for (std::size_t i = 0; i < NUMERO_CATEGORIE; ++i) {
+    tratti[i].aggiungi(",\"category\":\"");
+    tratti[i].aggiungi(NOMI_CATEGORIE[i]);
+    tratti[i].aggiungi("\",\"original_value\":");
+  }
+  return tratti;
+}();
+
+// From the end of the span to the placeholder, for each source, confidence, validation and
+// review status.
+constexpr std::size_t TRATTO_STATO = 144;
+constexpr std::size_t NUMERO_STATI =
+    NOMI_SORGENTI.size() * NOMI_CONFIDENZE.size() * 2 * NOMI_REVISIONI.size();
+constexpr std::size_t indice_di_stato(std::size_t sorgente, std::size_t confidenza, bool validata,
+                                      std::size_t revisione) {
+  return ((sorgente * NOMI_CONFIDENZE.size() + confidenza) * 2 + (validata ? 1 : 0)) * NOMI_REVISIONI.size() +
+         revisione;
+}
+constexpr auto TRATTI_STATO = [] {
+  std::array<Tratto<TRATTO_STATO>, NUMERO_STATI> tratti{};
+  for (std::size_t sorgente = 0; sorgente < NOMI_SORGENTI.size(); ++sorgente) {
+    for (std::size_t confidenza = 0; confidenza < NOMI_CONFIDENZE.size(); ++confidenza) {
+      for (const bool validata : {false, true}) {
+        for (std::size_t revisione = 0; revisione < NOMI_REVISIONI.size(); ++revisione) {
+          Tratto<TRATTO_STATO>& t = tratti[indice_di_stato(sorgente, confidenza, validata, revisione)];
+          t.aggiungi(",\"source\":\"");
+          t.aggiungi(NOMI_SORGENTI[sorgente]);
+          t.aggiungi("\",\"confidence\":\"");
+          t.aggiungi(NOMI_CONFIDENZE[confidenza]);
+          t.aggiungi("\",\"deterministically_validated\":");
+          t.aggiungi(validata ? "true" : "false");
+          t.aggiungi(",\"review_status\":\"");
+          t.aggiungi(NOMI_REVISIONI[revisione]);
+          t.aggiungi("\",\"placeholder\":");
+        }
+      }
+    }
+  }
+  return tratti;
+}();
+
+// The JSON of the finding from `p`, at most `massimo_json(entita)` bytes written; nullptr when one
+// of its strings is not valid UTF-8.
+char* json_diretto(char* p, const DetectedEntity& entita) {
+  p = testo_fisso(p, "{\"id\":");
+  p = stringa_json(p, entita.id);
+  if (p == nullptr) return nullptr;
+  p = TRATTI_CATEGORIA[static_cast<std::size_t>(entita.category)].scrivi(p);
+  p = stringa_json(p, entita.original_value);
+  if (p == nullptr) return nullptr;
+  p = testo_fisso(p, ",\"start\":");
+  p = numero(p, entita.start);
+  p = testo_fisso(p, ",\"end\":");
+  p = numero(p, entita.end);
+  p = TRATTI_STATO[indice_di_stato(
+                       static_cast<std::size_t>(entita.source), static_cast<std::size_t>(entita.confidence),
+                       entita.deterministically_validated, static_cast<std::size_t>(entita.review_status))]
+          .scrivi(p);
+  if (entita.placeholder) {
+    p = stringa_json(p, *entita.placeholder);
+    if (p == nullptr) return nullptr;
+  } else {
+    p = testo_fisso(p, "null");
+  }
+  *p++ = '}';
+  return p;
+}
+
+// Bytes written past the start, at most: the fixed stretches with their padding, the two
+// numbers, the quotes of the three strings and 6 bytes for each of their bytes.
+std::size_t massimo_json(const DetectedEntity& entita) {
+  constexpr std::size_t FISSO = std::string_view("{\"id\":").size() + TRATTO_CATEGORIA +
+                                std::string_view(",\"start\":,\"end\":").size() +
+                                2 * (std::numeric_limits<std::size_t>::digits10 + 1) + TRATTO_STATO +
+                                std::string_view("null}").size() + 3 * 2;
+  return FISSO + 6 * (entita.id.size() + entita.original_value.size() +
+                      (entita.placeholder ? entita.placeholder->size() : 0));
+}
+
+}  // namespace
+
+void accoda_json(std::string& uscita, const DetectedEntity& entita) {
   // Written straight, without the generic tree: a scan can have a finding every few bytes. The
   // bytes are those of json::scrivi(to_json(entita)) (compact, keys in declaration order, UTF-8
   // kept, control characters escaped as that writer does); a text that is not valid UTF-8 goes
   // through it to fail the same way.
-  const bool valido = utf8::valido(entita.id) && utf8::valido(entita.original_value) &&
-                      (!entita.placeholder || utf8::valido(*entita.placeholder));
-  if (!valido) return json::scrivi(to_json(entita));
+  const std::size_t prima = uscita.size();
+  bool valido = true;
+  uscita.resize_and_overwrite(prima + massimo_json(entita), [&](char* dati, std::size_t) {
+    char* const fine = json_diretto(dati + prima, entita);
+    valido = fine != nullptr;
+    return valido ? static_cast<std::size_t>(fine - dati) : prima;
+  });
+  if (!valido) uscita += json::scrivi(to_json(entita));
+}
+
+std::string scrivi_json(const DetectedEntity& entita) {
   std::string uscita;
-  uscita.reserve(160 + entita.id.size() + entita.original_value.size());
-  const auto stringa = [&uscita](std::string_view testo) {
-    uscita.push_back('"');
-    for (const char c : testo) {
-      switch (c) {
-        case '"':
-          uscita += "\\\"";
-          break;
-        case '\\':
-          uscita += "\\\\";
-          break;
-        case '\b':
-          uscita += "\\b";
-          break;
-        case '\f':
-          uscita += "\\f";
-          break;
-        case '\n':
-          uscita += "\\n";
-          break;
-        case '\r':
-          uscita += "\\r";
-          break;
-        case '\t':
-          uscita += "\\t";
-          break;
-        default:
-          if (static_cast<unsigned char>(c) < 0x20) {
-            constexpr std::string_view CIFRE = "0123456789abcdef";
-            uscita += "\\u00";
-            uscita.push_back(CIFRE[static_cast<unsigned char>(c) >> 4]);
-            uscita.push_back(CIFRE[static_cast<unsigned char>(c) & 0xF]);
-          } else {
-            uscita.push_back(c);
-          }
-      }
-    }
-    uscita.push_back('"');
-  };
-  uscita += "{\"id\":";
-  stringa(entita.id);
-  uscita += ",\"category\":\"";
-  uscita += nome_variante(entita.category);
-  uscita += "\",\"original_value\":";
-  stringa(entita.original_value);
-  uscita += ",\"start\":";
-  uscita += std::to_string(entita.start);
-  uscita += ",\"end\":";
-  uscita += std::to_string(entita.end);
-  uscita += ",\"source\":\"";
-  uscita += nome_variante(entita.source);
-  uscita += "\",\"confidence\":\"";
-  uscita += nome_variante(entita.confidence);
-  uscita += "\",\"deterministically_validated\":";
-  uscita += entita.deterministically_validated ? "true" : "false";
-  uscita += ",\"review_status\":\"";
-  uscita += nome_variante(entita.review_status);
-  uscita += "\",\"placeholder\":";
-  if (entita.placeholder) {
-    stringa(*entita.placeholder);
-  } else {
-    uscita += "null";
-  }
-  uscita.push_back('}');
+  accoda_json(uscita, entita);
   return uscita;
 }
 std::string scrivi_json(std::span<const DetectedEntity> entita) {

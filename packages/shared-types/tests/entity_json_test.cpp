@@ -1,4 +1,6 @@
 #include <random>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -80,6 +82,32 @@ TEST(EntityJson, ScritturaDirettaComeLAlbero) {
       e.placeholder = casuale();
     }
     ASSERT_EQ(scrivi_json(e), json::scrivi(to_json(e))) << "giro " << giro;
+  }
+}
+
+// Plain runs of every length up to three blocks of eight bytes, with one byte or character that
+// needs care at every place in them: the writer copies plain bytes eight at a time.
+TEST(EntityJson, ScritturaDirettaAiBordiDeiBlocchi) {
+  const std::string_view speciali[] = {"\"", "\\", "\n", std::string_view("\0", 1), "\x1f", "\x7f",
+                                       "à",  "€",  "😀"};
+  for (std::size_t lunghezza = 0; lunghezza <= 24; ++lunghezza) {
+    const std::string piano = std::string("Mario Rossi, via Roma 1/").substr(0, lunghezza);
+    std::vector<std::string> valori = {piano};
+    for (const std::string_view speciale : speciali) {
+      for (std::size_t posto = 0; posto <= lunghezza; ++posto) {
+        valori.push_back(piano.substr(0, posto) + std::string(speciale) + piano.substr(posto));
+      }
+    }
+    for (const std::string& valore : valori) {
+      DetectedEntity e = esempio();
+      e.original_value = valore;
+      e.placeholder = valore;
+      const std::string atteso = json::scrivi(to_json(e));
+      ASSERT_EQ(scrivi_json(e), atteso) << valore;
+      std::string accodato = "{}\n";
+      accoda_json(accodato, e);
+      ASSERT_EQ(accodato, "{}\n" + atteso) << valore;
+    }
   }
 }
 

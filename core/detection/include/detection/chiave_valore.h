@@ -50,6 +50,14 @@ std::expected<DatiChiaveValore, pattern::PatternError> dati_chiave_valore(std::s
 // the end of the text.
 std::expected<std::vector<Intervallo>, pattern::PatternError> istruzioni_sql(std::string_view testo);
 
+// The INSERT statements of the text as the key-value detector finds them, for a caller that wants
+// both their extents and the pairs: the two below read them instead of searching the text again.
+std::expected<std::vector<pattern::Match>, pattern::PatternError> inserimenti_sql(std::string_view testo);
+std::vector<Intervallo> istruzioni_sql(std::string_view testo,
+                                       const std::vector<pattern::Match>& inserimenti);
+std::expected<DatiChiaveValore, pattern::PatternError> dati_chiave_valore(
+    std::string_view testo, const std::vector<pattern::Match>& inserimenti);
+
 struct ValoreSql {
   Intervallo valore;  // quoted: inside the apostrophes, doubled ones kept as written
   std::size_t dopo;   // quoted: after the closing apostrophe; otherwise the stopping character

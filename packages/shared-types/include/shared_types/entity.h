@@ -148,6 +148,8 @@ struct DetectedEntity {
 json::Ordinato to_json(const DetectedEntity& entita);
 json::Ordinato to_json(std::span<const DetectedEntity> entita);
 std::string scrivi_json(const DetectedEntity& entita);
+// Appends the bytes of scrivi_json(entita) to `uscita`, for a writer of many findings.
+void accoda_json(std::string& uscita, const DetectedEntity& entita);
 std::string scrivi_json(std::span<const DetectedEntity> entita);
 
 // JSON reading (object with keys in any order, or a 10-element array).
