@@ -300,7 +300,8 @@ bool controlla_tratti(std::string_view testo) {
       EXPECT_NE(tratto, lettura.tratti.end()) << testo;
       if (tratto == lettura.tratti.end()) continue;
       const bool dopo_parentesi = c.start > 0 && vista.testo[c.start - 1] == '<';
-      if (c.category == EntityCategory::CartaCredito || (c.category == EntityCategory::Email && dopo_parentesi)) {
+      if (c.category == EntityCategory::CartaCredito ||
+          (c.category == EntityCategory::Email && dopo_parentesi)) {
         const std::size_t contesto = contesto::prima_di(vista.testo, c.start, 40).size();
         EXPECT_TRUE(tratto->inizio == 0 || c.start - contesto >= tratto->inizio) << testo;
       }
@@ -416,7 +417,8 @@ TEST(Ricucitura, TrattiDaCercareSuTestiCasuali) {
   const auto identificativo = [&]() -> std::string {
     switch (caso() % 9) {
       case 0: {
-        std::string cf = lettere(6) + cifre(2) + "ABCDEHLMPRST"[caso() % 12] + cifre(2) + lettere(1) + cifre(3);
+        std::string cf =
+            lettere(6) + cifre(2) + "ABCDEHLMPRST"[caso() % 12] + cifre(2) + lettere(1) + cifre(3);
         cf = chiudi(cf, "ABCDEFGHIJKLMNOPQRSTUVWXYZ", codice_fiscale::validate_cf_checksum);
         if (caso() % 4 == 0) {
           // Omocodia: digits written as the letters that stand for them; the code is still valid.
@@ -468,8 +470,9 @@ TEST(Ricucitura, TrattiDaCercareSuTestiCasuali) {
     }
   };
   static constexpr std::string_view PAROLE[] = {
-      "carta", "Visa", "P.IVA", "partita iva", "CF", "IBAN", "tel.", "Message-ID: <", "scrivere a", "la",
-      "il",    "città", "perché", "n.",         "rif.", "<",   ">",    ",",            ";",          "e",
+      "carta",         "Visa",       "P.IVA", "partita iva", "CF",    "IBAN",   "tel.",
+      "Message-ID: <", "scrivere a", "la",    "il",          "città", "perché", "n.",
+      "rif.",          "<",          ">",     ",",           ";",     "e",
   };
   static constexpr std::string_view SPAZI[] = {" ", " ", " ", ", ", "\n", ": ", "; ", "\u00a0"};
   static constexpr std::string_view A_CAPO[] = {"\n", "\n", "-\n", " \n ", "\r\n", "\t\n"};

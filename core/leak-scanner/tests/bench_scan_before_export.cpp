@@ -111,7 +111,8 @@ std::string testo_protetto_dal_motore() {
   for (const mirvessa::DetectedEntity& e : *trovate) {
     if (e.start < copiato) continue;
     protetto.append(testo, copiato, e.start - copiato);
-    protetto += e.placeholder ? *e.placeholder : "[" + std::string(mirvessa::placeholder_label(e.category)) + "]";
+    protetto +=
+        e.placeholder ? *e.placeholder : "[" + std::string(mirvessa::placeholder_label(e.category)) + "]";
     copiato = e.end;
   }
   protetto.append(testo, copiato);

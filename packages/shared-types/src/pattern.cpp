@@ -590,7 +590,8 @@ Match& Match::operator=(const Match& altra) {
 std::optional<Intervallo> Match::gruppo(std::size_t numero) const {
   if (numero == 0) return intero_;
   if (!gruppi_ || numero > gruppi_->numero) return std::nullopt;
-  return numero <= Gruppi::NEL_BLOCCO ? gruppi_->primi[numero - 1] : gruppi_->altri[numero - 1 - Gruppi::NEL_BLOCCO];
+  return numero <= Gruppi::NEL_BLOCCO ? gruppi_->primi[numero - 1]
+                                      : gruppi_->altri[numero - 1 - Gruppi::NEL_BLOCCO];
 }
 
 std::optional<Intervallo> Match::gruppo(std::string_view nome) const {
@@ -643,14 +644,15 @@ struct Pattern::Impl {
   }
 
   // One search from `da`, its groups left in `dati`: whether it matched, or the error.
-  std::expected<bool, PatternError> esegui(pcre2_match_data* dati, std::string_view testo, std::size_t da) const {
+  std::expected<bool, PatternError> esegui(pcre2_match_data* dati, std::string_view testo,
+                                           std::size_t da) const {
     // The engine's entry points validate the text once; checking it again on every search would
     // make a loop of searches quadratic. A JIT-compiled pattern is searched through the JIT's own
     // entry point: pcre2_match would check its arguments and then call it with the same ones, a
     // tenth of a short anchored search.
     const auto soggetto = reinterpret_cast<PCRE2_SPTR>(testo.data());
-    const int esito = jit ? pcre2_jit_match(codice.get(), soggetto, testo.size(), da, PCRE2_NO_UTF_CHECK, dati,
-                                            contesto_del_thread())
+    const int esito = jit ? pcre2_jit_match(codice.get(), soggetto, testo.size(), da, PCRE2_NO_UTF_CHECK,
+                                            dati, contesto_del_thread())
                           : pcre2_match(codice.get(), soggetto, testo.size(), da, PCRE2_NO_UTF_CHECK, dati,
                                         contesto_del_thread());
     if (esito == PCRE2_ERROR_NOMATCH) return false;

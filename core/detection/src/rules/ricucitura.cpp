@@ -127,7 +127,8 @@ unsigned alfanumerici_del_blocco(const char* byte) {
   const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte));
   // With the bit of lower case set, a capital reads as its small letter and no other byte as one.
   const __m128i lettere = ancorata::tra_byte(_mm_or_si128(blocco, _mm_set1_epi8(0x20)), 'a', 'z');
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lettere, ancorata::tra_byte(blocco, '0', '9'))));
+  return static_cast<unsigned>(
+      _mm_movemask_epi8(_mm_or_si128(lettere, ancorata::tra_byte(blocco, '0', '9'))));
 }
 #endif
 
@@ -409,7 +410,8 @@ class EtichetteVicine {
     for (std::size_t pos = std::max(letto_, da); pos < a; ++pos) {
       if (!iniziali_[static_cast<unsigned char>(v_[pos])]) continue;
       for (const std::string_view etichetta : etichette_) {
-        if (const std::optional<std::size_t> fine = etichetta_a(pos, etichetta)) trovate_.emplace_back(pos, *fine);
+        if (const std::optional<std::size_t> fine = etichetta_a(pos, etichetta))
+          trovate_.emplace_back(pos, *fine);
       }
     }
     letto_ = std::max(letto_, a);
@@ -482,8 +484,9 @@ class Serie {
       while (inizio > fine_ && della_serie(v_[inizio - 1])) --inizio;
       std::size_t fine = giuntura;
       while (fine < v_.size() && della_serie(v_[fine])) ++fine;
-      contati_ = static_cast<std::size_t>(std::count_if(v_.begin() + static_cast<std::ptrdiff_t>(inizio),
-                                                        v_.begin() + static_cast<std::ptrdiff_t>(fine), contato));
+      contati_ =
+          static_cast<std::size_t>(std::count_if(v_.begin() + static_cast<std::ptrdiff_t>(inizio),
+                                                 v_.begin() + static_cast<std::ptrdiff_t>(fine), contato));
       fine_ = fine;
     }
     return contati_;
@@ -525,7 +528,8 @@ bool nell_indirizzo(std::string_view v, std::size_t pos) {
   } else {
     return false;
   }
-  return (inizio > 0 && v[inizio - 1] == '@') || (inizio + lunghezza < v.size() && v[inizio + lunghezza] == '@');
+  return (inizio > 0 && v[inizio - 1] == '@') ||
+         (inizio + lunghezza < v.size() && v[inizio + lunghezza] == '@');
 }
 
 // What the address recognisers have to read for an address through `giuntura`. The matches of the
@@ -552,7 +556,8 @@ Tratto tratto_di_indirizzo(std::string_view v, std::size_t giuntura) {
 // Sorted by start, the stretches that overlap or touch made one.
 std::vector<Tratto> uniti(std::vector<Tratto> tratti) {
   // Widened stretches may reach back past earlier ones.
-  std::sort(tratti.begin(), tratti.end(), [](const Tratto& a, const Tratto& b) { return a.inizio < b.inizio; });
+  std::sort(tratti.begin(), tratti.end(),
+            [](const Tratto& a, const Tratto& b) { return a.inizio < b.inizio; });
   std::vector<Tratto> risultato;
   for (const Tratto& t : tratti) {
     if (!risultato.empty() && t.inizio <= risultato.back().fine) {
@@ -621,7 +626,8 @@ Tratti tratti_da_cercare(const Vista& vista) {
          !codice && k < codici.size() && codici[k].cifra < giuntura + CODICE_PRIMA_DELLA_CIFRA; ++k) {
       codice = codici[k].tratto.inizio < giuntura && giuntura < codici[k].tratto.fine;
     }
-    if (codice || codice_senza_separatori_possibile(v, giuntura)) tratti.codici_fiscali.push_back(barriere.attorno(giuntura));
+    if (codice || codice_senza_separatori_possibile(v, giuntura))
+      tratti.codici_fiscali.push_back(barriere.attorno(giuntura));
 
     // An Italian IBAN spans one of its places; a foreign one reads only capitals and digits.
     while (prossimo_iban < iban_italiani.size() &&
@@ -629,8 +635,8 @@ Tratti tratti_da_cercare(const Vista& vista) {
       ++prossimo_iban;
     }
     bool iban = maiuscola_o_cifra(prima) && maiuscola_o_cifra(dopo) && inizio_estero_prima(v, giuntura);
-    for (std::size_t k = prossimo_iban; !iban && k < iban_italiani.size() && iban_italiani[k].inizio < giuntura;
-         ++k) {
+    for (std::size_t k = prossimo_iban;
+         !iban && k < iban_italiani.size() && iban_italiani[k].inizio < giuntura; ++k) {
       iban = iban_italiani[k].fine > giuntura;
     }
     if (iban) tratti.iban.push_back(barriere.attorno(giuntura));
@@ -768,7 +774,8 @@ bool con_chiocciola(std::string_view letta) {
 
 // Runs `riconoscitori` on the stretches of the view read back to back, or on the whole view when
 // they cover most of it, and appends their validated candidates with offsets of the view.
-std::expected<void, pattern::PatternError> cerca_nei_tratti(std::string_view v, std::span<const Tratto> tratti,
+std::expected<void, pattern::PatternError> cerca_nei_tratti(std::string_view v,
+                                                            std::span<const Tratto> tratti,
                                                             std::span<const Trova> riconoscitori,
                                                             bool (*serve)(std::string_view),
                                                             std::vector<Compatta>& candidate) {
@@ -797,10 +804,10 @@ std::expected<void, pattern::PatternError> cerca_nei_tratti(std::string_view v, 
       if (!c.validata) continue;
       if (!intera) {
         // Back to offsets of the view: a candidate lies inside one stretch.
-        const std::size_t k = static_cast<std::size_t>(
-                                  std::upper_bound(inizi_ridotti.begin(), inizi_ridotti.end(), c.inizio) -
-                                  inizi_ridotti.begin()) -
-                              1;
+        const std::size_t k =
+            static_cast<std::size_t>(std::upper_bound(inizi_ridotti.begin(), inizi_ridotti.end(), c.inizio) -
+                                     inizi_ridotti.begin()) -
+            1;
         c.inizio = c.inizio - inizi_ridotti[k] + tratti[k].inizio;
         c.fine = c.fine - inizi_ridotti[k] + tratti[k].inizio;
       }
@@ -839,7 +846,8 @@ RisultatoRegola ricuciti(std::string_view testo, const Tenute& tenute_dal_motore
            Lettura{tratti.carte, CARTE, ha_cifra_ascii},
            Lettura{tratti.indirizzi, INDIRIZZI, con_chiocciola},
        }) {
-    auto esito = cerca_nei_tratti(vista.testo, lettura.tratti, lettura.riconoscitori, lettura.serve, candidate);
+    auto esito =
+        cerca_nei_tratti(vista.testo, lettura.tratti, lettura.riconoscitori, lettura.serve, candidate);
     if (!esito) return std::unexpected(std::move(esito.error()));
   }
 

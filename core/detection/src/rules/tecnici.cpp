@@ -123,9 +123,9 @@ bool spezza_un_vin(unsigned char byte) {
 #if defined(__SSE2__)
 std::uint64_t rotture_del_blocco(const char* byte) {
   const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte));
-  const __m128i parola =
-      _mm_or_si128(_mm_or_si128(ancorata::tra_byte(blocco, '0', '9'), ancorata::tra_byte(blocco, 'A', 'Z')),
-                   _mm_or_si128(ancorata::tra_byte(blocco, 'a', 'z'), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_'))));
+  const __m128i parola = _mm_or_si128(
+      _mm_or_si128(ancorata::tra_byte(blocco, '0', '9'), ancorata::tra_byte(blocco, 'A', 'Z')),
+      _mm_or_si128(ancorata::tra_byte(blocco, 'a', 'z'), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_'))));
   // Bytes from 0x80 up have the sign bit set.
   return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(parola, blocco))) ^ 0xFFFFU;
 }

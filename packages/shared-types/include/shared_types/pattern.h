@@ -60,7 +60,8 @@ class Match {
  public:
   // `intero` is group 0, `gruppi` the capturing groups from 1 on, `nomi` the name table of the
   // pattern (none when it names no group).
-  Match(Intervallo intero, std::span<const std::optional<Intervallo>> gruppi, std::shared_ptr<const void> nomi);
+  Match(Intervallo intero, std::span<const std::optional<Intervallo>> gruppi,
+        std::shared_ptr<const void> nomi);
   Match(const Match& altra);
   Match& operator=(const Match& altra);
   Match(Match&&) noexcept = default;
