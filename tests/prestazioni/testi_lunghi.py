@@ -24,9 +24,9 @@ import random
 import sys
 
 QUI = os.path.dirname(os.path.abspath(__file__))
+sys.path.insert(0, os.path.join(QUI, "..", "differenziale"))
+from confronta import LETTERE, controllo_cf, mod97  # noqa: E402  (the check characters of the differential)
 
-PARITA = [1, 0, 5, 7, 9, 13, 15, 17, 19, 21, 2, 4, 18, 20, 11, 3, 6, 8, 12, 14, 16, 10, 22, 25, 24, 23]
-LETTERE = "ABCDEFGHIJKLMNOPQRSTUVWXYZ"
 MESI = "ABCDEHLMPRST"
 
 NOMI = ["Mario", "Luigi", "Giulia", "Francesca", "Marco", "Alessandro", "Chiara", "Paolo", "Elena",
@@ -46,28 +46,15 @@ PROSA = (
 ).split()
 
 
-def controllo_cf(quindici):
-    somma = 0
-    for i, c in enumerate(quindici):
-        v = ord(c) - 48 if c.isdigit() else ord(c) - 65
-        somma += PARITA[v] if i % 2 == 0 else v
-    return LETTERE[somma % 26]
-
-
 def codice_fiscale(r):
     s = "".join(r.choice("BCDFGLMNPRSTVZ") for _ in range(6)) + "%02d" % r.randrange(100)
     s += r.choice(MESI) + "%02d" % r.randrange(1, 29) + r.choice("ABCDEFGHLM") + "%03d" % r.randrange(1000)
     return s + controllo_cf(s)
 
 
-def mod97(s):
-    n = "".join(str(int(c, 36)) for c in s)
-    return int(n) % 97
-
-
 def iban(r):
     corpo = r.choice(LETTERE) + "".join(r.choice("0123456789") for _ in range(22))
-    s = "IT%02d" % (98 - mod97(corpo + "IT00")) + corpo
+    s = "IT%02d" % (98 - mod97("IT00" + corpo)) + corpo
     return " ".join(s[i:i + 4] for i in range(0, len(s), 4)) if r.random() < 0.5 else s
 
 

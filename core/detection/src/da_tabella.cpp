@@ -263,12 +263,24 @@ std::optional<char> separatore_probabile(std::string_view testo) {
   return migliore;
 }
 
+std::size_t dopo_le_virgolette(std::string_view testo, std::size_t pos) {
+  while (pos < testo.size()) {
+    if (testo[pos] != '"') {
+      ++pos;
+    } else if (pos + 1 < testo.size() && testo[pos + 1] == '"') {
+      pos += 2;
+    } else {
+      return pos + 1;
+    }
+  }
+  return pos;
+}
+
 std::vector<Riga> celle(std::string_view testo, char separatore) {
   std::vector<Riga> righe;
   Riga riga;
   std::size_t inizio_campo = 0;
   bool tra_virgolette = false;  // the field began with a quote
-  bool dentro = false;          // the scan is inside the quotes
 
   auto chiudi_campo = [&](std::size_t p) {
     Cella cella;
@@ -297,21 +309,9 @@ std::vector<Riga> celle(std::string_view testo, char separatore) {
   std::size_t pos = 0;
   while (pos < testo.size()) {
     const char byte = testo[pos];
-    if (dentro) {
-      if (byte == '"') {
-        if (pos + 1 < testo.size() && testo[pos + 1] == '"') {
-          pos += 2;
-          continue;
-        }
-        dentro = false;
-      }
-      ++pos;
-      continue;
-    }
     if (byte == '"' && pos == inizio_campo) {
       tra_virgolette = true;
-      dentro = true;
-      ++pos;
+      pos = dopo_le_virgolette(testo, pos + 1);
     } else if (byte == separatore) {
       chiudi_campo(pos);
       inizio_campo = pos + 1;

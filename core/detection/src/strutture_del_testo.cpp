@@ -260,23 +260,13 @@ std::size_t celle_della_prima_riga(std::string_view linea, char separatore) {
   }
   std::size_t separatori = 0;
   std::size_t inizio_campo = 0;
-  bool dentro = false;  // inside the quotes of a field that began with one
   for (std::size_t pos = 0; pos < linea.size();) {
     const char byte = linea[pos];
-    if (dentro) {
-      if (byte == '"') {
-        if (pos + 1 < linea.size() && linea[pos + 1] == '"') {
-          pos += 2;
-          continue;
-        }
-        dentro = false;
-      }
-      ++pos;
+    if (byte == '"' && pos == inizio_campo) {
+      pos = da_tabella::dopo_le_virgolette(linea, pos + 1);
       continue;
     }
-    if (byte == '"' && pos == inizio_campo) {
-      dentro = true;
-    } else if (byte == separatore) {
+    if (byte == separatore) {
       ++separatori;
       inizio_campo = pos + 1;
     } else if (byte == '\n' || byte == '\r') {

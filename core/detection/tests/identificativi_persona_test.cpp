@@ -138,6 +138,21 @@ std::string etichetta_scritta(std::mt19937& caso, std::string_view frammento) {
 }
 
 // The labels found at the places where they may begin are those of a search over the whole text.
+void etichette_come_nel_testo_intero(const std::string& testo) {
+  const auto trovate = etichette_nel_testo(testo);
+  ASSERT_TRUE(trovate.has_value()) << testo;
+  ASSERT_EQ(trovate->size(), regole().size());
+  for (std::size_t i = 0; i < regole().size(); ++i) {
+    const auto attese = compilate()[i].tutte(testo);
+    ASSERT_TRUE(attese.has_value());
+    ASSERT_EQ((*trovate)[i].size(), attese->size()) << regole()[i].frammento << " in «" << testo << "»";
+    for (std::size_t m = 0; m < attese->size(); ++m) {
+      EXPECT_EQ((*trovate)[i][m].start(), (*attese)[m].start()) << testo;
+      EXPECT_EQ((*trovate)[i][m].end(), (*attese)[m].end()) << testo;
+    }
+  }
+}
+
 TEST(IdentificativiPersona, EtichetteAiPostiComeNelTestoIntero) {
   std::mt19937 caso(7201);
   const char* const riempitivi[] = {" ",        ": ",  "\n",  " 12345 ", "codice ",        "carta ",
@@ -157,18 +172,7 @@ TEST(IdentificativiPersona, EtichetteAiPostiComeNelTestoIntero) {
     for (const bool con_indice : {false, true}) {
       std::optional<prefiltro::AmbitoIndice> ambito;
       if (con_indice) ambito.emplace(testo);
-      const auto trovate = etichette_nel_testo(testo);
-      ASSERT_TRUE(trovate.has_value()) << testo;
-      ASSERT_EQ(trovate->size(), regole().size());
-      for (std::size_t i = 0; i < regole().size(); ++i) {
-        const auto attese = compilate()[i].tutte(testo);
-        ASSERT_TRUE(attese.has_value());
-        ASSERT_EQ((*trovate)[i].size(), attese->size()) << regole()[i].frammento << " in «" << testo << "»";
-        for (std::size_t m = 0; m < attese->size(); ++m) {
-          EXPECT_EQ((*trovate)[i][m].start(), (*attese)[m].start()) << testo;
-          EXPECT_EQ((*trovate)[i][m].end(), (*attese)[m].end()) << testo;
-        }
-      }
+      ASSERT_NO_FATAL_FAILURE(etichette_come_nel_testo_intero(testo));
     }
   }
 }
@@ -185,17 +189,7 @@ TEST(IdentificativiPersona, EtichetteAiPostiNeiTestiLunghi) {
     if (etichetta.front() == 's' && caso() % 2 == 0) etichetta.replace(0, 1, "\xC5\xBF");
     testo += etichetta + ": A12345 " + std::string(caso() % 70, 'y');
     const prefiltro::AmbitoIndice ambito(testo);
-    const auto trovate = etichette_nel_testo(testo);
-    ASSERT_TRUE(trovate.has_value()) << testo;
-    for (std::size_t i = 0; i < regole().size(); ++i) {
-      const auto attese = compilate()[i].tutte(testo);
-      ASSERT_TRUE(attese.has_value());
-      ASSERT_EQ((*trovate)[i].size(), attese->size()) << regole()[i].frammento << " in «" << testo << "»";
-      for (std::size_t m = 0; m < attese->size(); ++m) {
-        EXPECT_EQ((*trovate)[i][m].start(), (*attese)[m].start()) << testo;
-        EXPECT_EQ((*trovate)[i][m].end(), (*attese)[m].end()) << testo;
-      }
-    }
+    ASSERT_NO_FATAL_FAILURE(etichette_come_nel_testo_intero(testo));
   }
 }
 

@@ -94,6 +94,19 @@ TEST(Indirizzo, ComuniEIndirizziBritannici) {
   }
 }
 
+// The pattern tried at `posti` (its anchored form `ancorato`) finds what the free search finds.
+void ai_posti_come_libera(const pattern::Pattern& libero, const pattern::Pattern& ancorato,
+                          const std::string& testo, const std::vector<std::size_t>& posti) {
+  auto attese = libero.tutte(testo);
+  auto trovate = ancorata::tutte_dove(libero, ancorato, testo, ancorata::dai_posti(posti));
+  ASSERT_TRUE(attese && trovate);
+  std::vector<std::pair<std::size_t, std::size_t>> estremi_attesi;
+  std::vector<std::pair<std::size_t, std::size_t>> estremi_trovati;
+  for (const pattern::Match& m : *attese) estremi_attesi.emplace_back(m.start(), m.end());
+  for (const pattern::Match& m : *trovate) estremi_trovati.emplace_back(m.start(), m.end());
+  ASSERT_EQ(estremi_trovati, estremi_attesi) << testo;
+}
+
 // The places of the street-type words are walked sixty-four bytes at a time: on long texts of
 // words of every kind (the street-type words in either case, with U+017F, "\u00E0" or
 // "\u00C0", cut short or run on, words of other letters and lengths, words running across the
@@ -154,14 +167,7 @@ TEST(Indirizzo, PostiDeiTipiSuTestiLunghi) {
       testo += parole[caso() % std::size(parole)];
       testo += dopo[caso() % std::size(dopo)];
     }
-    auto attese = libero.tutte(testo);
-    auto trovate = ancorata::tutte_dove(libero, ancorato, testo, ancorata::dai_posti(posti_dei_tipi(testo)));
-    ASSERT_TRUE(attese && trovate);
-    std::vector<std::pair<std::size_t, std::size_t>> estremi_attesi;
-    std::vector<std::pair<std::size_t, std::size_t>> estremi_trovati;
-    for (const pattern::Match& m : *attese) estremi_attesi.emplace_back(m.start(), m.end());
-    for (const pattern::Match& m : *trovate) estremi_trovati.emplace_back(m.start(), m.end());
-    ASSERT_EQ(estremi_trovati, estremi_attesi) << testo;
+    ASSERT_NO_FATAL_FAILURE(ai_posti_come_libera(libero, ancorato, testo, posti_dei_tipi(testo)));
   }
 }
 
@@ -181,14 +187,7 @@ TEST(Indirizzo, PostiDeiCapSuTestiLunghi) {
     std::string testo;
     const std::size_t quanti = caso() % 70;
     for (std::size_t i = 0; i < quanti; ++i) testo += pezzi[caso() % std::size(pezzi)];
-    auto attese = libero.tutte(testo);
-    auto trovate = ancorata::tutte_dove(libero, ancorato, testo, ancorata::dai_posti(posti_dei_cap(testo)));
-    ASSERT_TRUE(attese && trovate);
-    std::vector<std::pair<std::size_t, std::size_t>> estremi_attesi;
-    std::vector<std::pair<std::size_t, std::size_t>> estremi_trovati;
-    for (const pattern::Match& m : *attese) estremi_attesi.emplace_back(m.start(), m.end());
-    for (const pattern::Match& m : *trovate) estremi_trovati.emplace_back(m.start(), m.end());
-    ASSERT_EQ(estremi_trovati, estremi_attesi) << testo;
+    ASSERT_NO_FATAL_FAILURE(ai_posti_come_libera(libero, ancorato, testo, posti_dei_cap(testo)));
   }
 }
 

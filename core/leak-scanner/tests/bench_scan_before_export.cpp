@@ -52,29 +52,8 @@ void Argomenti(benchmark::State& stato) {
 }
 BENCHMARK(Argomenti)->Arg(1 << 20)->Unit(benchmark::kMillisecond);
 
-constexpr std::string_view LETTERA = R"(Spett.le Studio Legale Ferraris
-Via Garibaldi 12, 20121 Milano
-
-Oggetto: richiesta di rimborso
-
-Gentili signori,
-
-io sottoscritto Mario Rossi, nato a Roma il 10/12/1985, codice fiscale RSSMRA85T10H501O,
-residente in Via Roma 1, 00184 Roma, chiedo il rimborso della somma versata.
-
-Vi prego di accreditare l'importo sul conto IBAN IT60 X054 2811 1010 0000 0123 456,
-intestato alla ditta Rossi Forniture S.r.l., P.IVA 01234567897.
-
-Per qualsiasi chiarimento potete scrivermi a mario.rossi@example.it oppure chiamarmi
-al numero 333 123 4567.
-
-Cordiali saluti,
-Mario Rossi
-
-)";
-
-// Twenty pages (about 60 KB) of the letter and of dense correspondence, each finding of the engine
-// replaced by its placeholder, as the program protects a text before it leaves.
+// Twenty pages (about 60 KB) of dense correspondence, each finding of the engine replaced by its
+// placeholder, as the program protects a text before it leaves.
 std::string testo_protetto_dal_motore() {
   constexpr std::string_view FRASI[] = {
       "la pratica resta aperta presso l'ufficio fino alla firma del contratto. ",
@@ -83,16 +62,14 @@ std::string testo_protetto_dal_motore() {
       "residente in Corso Vittorio Emanuele 45, 10121 Torino, ",
       "il pagamento sul conto IT60X0542811101000000123456 entro trenta giorni. ",
       "come previsto dall'articolo 7 del regolamento, la domanda va inviata entro lunedì. ",
+      "io sottoscritta Anna Verdi, nata a Napoli il 03/04/1972, codice fiscale VRDNNA72D43F839X, ",
+      "chiedo l'accredito sul conto IBAN IT60 X054 2811 1010 0000 0123 456 della ditta, P.IVA 01234567897. ",
+      "Cordiali saluti, Studio Legale Ferraris, Via Garibaldi 12, 20121 Milano. ",
   };
   std::mt19937 caso(20261216);
   std::string testo;
   std::size_t colonna = 0;
   while (testo.size() < 20 * 3000) {
-    if (caso() % 6 == 0) {
-      testo += LETTERA;
-      colonna = 0;
-      continue;
-    }
     for (const char c : FRASI[caso() % std::size(FRASI)]) {
       // Wrapped at 78 columns, as extracted documents are.
       if (c == ' ' && colonna > 70) {

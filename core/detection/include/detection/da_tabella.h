@@ -51,6 +51,11 @@ std::optional<char> separatore_probabile(std::string_view testo);
 // final line end adds no empty row.
 std::vector<Riga> celle(std::string_view testo, char separatore);
 
+// Where a field read by `celle` that opened with a quote ends, its quotes read from `pos` on (after
+// the opening one): right after the closing quote (two quotes in a row stand for one inside the
+// field), or at the end of the text.
+std::size_t dopo_le_virgolette(std::string_view testo, std::size_t pos);
+
 struct DatiEIntestazione {
   std::vector<DetectedEntity> trovate;   // "tab-{row}-{column}", row order then column order
   std::vector<Intervallo> intestazioni;  // classified header cells, column order

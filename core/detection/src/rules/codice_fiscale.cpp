@@ -8,6 +8,7 @@
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -296,58 +297,27 @@ bool di_serie(char c) {
   return b >= 0x80 || cifra_del_testo(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
-// The bits of the bytes from `da` on for which `scalare` holds, or which `vettoriale` (sixteen bytes
-// at a time) gives; bytes past the end count as zero.
-template <typename Vettoriale, typename Scalare>
-std::uint64_t bit_del_blocco(std::string_view testo, std::size_t da, [[maybe_unused]] Vettoriale vettoriale,
-                             [[maybe_unused]] Scalare scalare) {
-  const char* blocco = testo.data() + da;
-  std::array<char, BLOCCO> copia{};
-  if (testo.size() - da < BLOCCO) {
-    std::memcpy(copia.data(), blocco, testo.size() - da);
-    blocco = copia.data();
-  }
-  std::uint64_t bit = 0;
-#if defined(__SSE2__)
-  for (std::size_t i = 0; i < BLOCCO; i += 16) {
-    const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocco + i));
-    bit |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(vettoriale(byte)))} << i;
-  }
-#else
-  for (std::size_t i = 0; i < BLOCCO; ++i) bit |= std::uint64_t{scalare(blocco[i])} << i;
-#endif
-  return bit;
-}
-
-#if defined(__SSE2__)
-// The bytes from `primo` to `ultimo` (ASCII), as a mask. Signed comparisons: a byte from 0x80 up
-// is below every bound.
-__m128i tra(__m128i byte, char primo, char ultimo) {
-  return _mm_and_si128(_mm_cmpgt_epi8(byte, _mm_set1_epi8(static_cast<char>(primo - 1))),
-                       _mm_cmpgt_epi8(_mm_set1_epi8(static_cast<char>(ultimo + 1)), byte));
-}
-#endif
-
 std::uint64_t bit_di_cifre(std::string_view testo, std::size_t da) {
 #if defined(__SSE2__)
-  const auto vettoriale = [](__m128i byte) { return tra(byte, '0', '9'); };
+  const auto vettoriale = [](__m128i byte) { return ancorata::tra_byte(byte, '0', '9'); };
 #else
   const auto vettoriale = nullptr;
 #endif
-  return bit_del_blocco(testo, da, vettoriale, cifra_del_testo);
+  return ancorata::bit_dei_64(testo, da, vettoriale, cifra_del_testo);
 }
 
 std::uint64_t bit_di_serie(std::string_view testo, std::size_t da) {
 #if defined(__SSE2__)
   // The high bit of a byte from 0x80 up is its own mask.
   const auto vettoriale = [](__m128i byte) {
-    return _mm_or_si128(
-        _mm_or_si128(tra(byte, '0', '9'), tra(_mm_or_si128(byte, _mm_set1_epi8(0x20)), 'a', 'z')), byte);
+    return _mm_or_si128(_mm_or_si128(ancorata::tra_byte(byte, '0', '9'),
+                                     ancorata::tra_byte(_mm_or_si128(byte, _mm_set1_epi8(0x20)), 'a', 'z')),
+                        byte);
   };
 #else
   const auto vettoriale = nullptr;
 #endif
-  return bit_del_blocco(testo, da, vettoriale, di_serie);
+  return ancorata::bit_dei_64(testo, da, vettoriale, di_serie);
 }
 
 }  // namespace

@@ -445,12 +445,8 @@ void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_
   // first bytes of characters of several bytes after none. When the strings open with a few
   // bytes only, those bytes (an ASCII letter in either case) are compared at once and the other
   // word starts are not looked at.
-  constexpr std::size_t BLOCCO = 16;
   constexpr std::size_t PASSO = 64;
   constexpr std::size_t MASSIMO_CONFRONTI = 8;
-  const auto maschera = [](__m128i scelti) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
-  };
   const __m128i minuscola = _mm_set1_epi8(0x20);
   const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0xC0));
   // The bytes to compare: those of `primi` in lower case ("| 0x20" maps a capital there and no other
@@ -466,29 +462,24 @@ void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_
     }
     confronti[quanti++] = _mm_set1_epi8(static_cast<char>(byte));
   }
+  const auto di_parola_ascii = [&](__m128i blocco) {
+    return _mm_or_si128(_mm_or_si128(ancorata::tra_byte(_mm_or_si128(blocco, minuscola), 'a', 'z'),
+                                     ancorata::tra_byte(blocco, '0', '9')),
+                        _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_')));
+  };
+  const auto primo = [&](__m128i blocco) {
+    if (!a_confronto) {
+      return _mm_or_si128(di_parola_ascii(blocco), _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco));
+    }
+    const __m128i in_minuscolo = _mm_or_si128(blocco, minuscola);
+    __m128i scelti = _mm_setzero_si128();
+    for (std::size_t i = 0; i < quanti; ++i)
+      scelti = _mm_or_si128(scelti, _mm_cmpeq_epi8(in_minuscolo, confronti[i]));
+    return scelti;
+  };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII word character
   for (; pos + PASSO <= testo.size(); pos += PASSO) {
-    std::uint64_t di_parola = 0;
-    std::uint64_t primi_qui = 0;
-    for (std::size_t blocco_n = 0; blocco_n < PASSO / BLOCCO; ++blocco_n) {
-      const __m128i blocco =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + blocco_n * BLOCCO));
-      const __m128i in_minuscolo = _mm_or_si128(blocco, minuscola);
-      const __m128i parola = _mm_or_si128(
-          _mm_or_si128(ancorata::tra_byte(in_minuscolo, 'a', 'z'), ancorata::tra_byte(blocco, '0', '9')),
-          _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_')));
-      const unsigned spostamento = static_cast<unsigned>(blocco_n * BLOCCO);
-      di_parola |= maschera(parola) << spostamento;
-      __m128i scelti;
-      if (a_confronto) {
-        scelti = _mm_setzero_si128();
-        for (std::size_t i = 0; i < quanti; ++i)
-          scelti = _mm_or_si128(scelti, _mm_cmpeq_epi8(in_minuscolo, confronti[i]));
-      } else {
-        scelti = _mm_or_si128(parola, _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco));
-      }
-      primi_qui |= maschera(scelti) << spostamento;
-    }
+    const auto [di_parola, primi_qui] = ancorata::segnati_nei_64(testo.data() + pos, di_parola_ascii, primo);
     for (std::uint64_t candidati = primi_qui & ~((di_parola << 1) | riporto); candidati != 0;
          candidati &= candidati - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));

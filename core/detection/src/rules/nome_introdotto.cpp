@@ -959,6 +959,20 @@ Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minusc
       });
 }
 
+// Calls `per_riga(inizio, fine, in_riga)` for each line of `testo` that holds `segno`, in order:
+// the line is [inizio, fine) and its first `segno` stands at `in_riga`. Stops at the first error.
+template <typename PerRiga>
+Esito<void> ogni_riga_con(std::string_view testo, char segno, PerRiga per_riga) {
+  for (std::size_t in_riga = testo.find(segno); in_riga != std::string_view::npos;) {
+    const std::size_t a_capo_prima = testo.rfind('\n', in_riga);
+    const std::size_t inizio = a_capo_prima == std::string_view::npos ? 0 : a_capo_prima + 1;
+    const std::size_t fine = std::min(testo.find('\n', in_riga), testo.size());
+    if (Esito<void> esito = per_riga(inizio, fine, in_riga); !esito) return esito;
+    in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
+  }
+  return {};
+}
+
 // `prefiltro::tutte_filtrate(p, testo)` for a pattern whose matches hold `segno` and no line feed:
 // only the lines holding it are searched, each up to its end, which the pattern's "$" and
 // look-aheads see as they see the line feed; with `possibile`, only the lines it lets through (it
@@ -967,22 +981,21 @@ Esito<std::vector<pattern::Match>> nelle_righe_con(const Pattern& p, std::string
                                                    bool (*possibile)(std::string_view riga) = nullptr) {
   std::vector<pattern::Match> trovate;
   if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) return trovate;
-  for (std::size_t in_riga = testo.find(segno); in_riga != std::string_view::npos;) {
-    const std::size_t a_capo_prima = testo.rfind('\n', in_riga);
-    const std::size_t inizio = a_capo_prima == std::string_view::npos ? 0 : a_capo_prima + 1;
-    const std::size_t fine = std::min(testo.find('\n', in_riga), testo.size());
-    const std::string_view fino_a_fine_riga = testo.substr(0, fine);
-    const bool da_cercare = possibile == nullptr || possibile(testo.substr(inizio, fine - inizio));
-    for (std::size_t da = inizio; da_cercare && da <= fine;) {
-      auto trovata = p.cerca(fino_a_fine_riga, da);
-      if (!trovata) return std::unexpected(std::move(trovata.error()));
-      if (!*trovata) break;
-      da = (*trovata)->end() > (*trovata)->start() ? (*trovata)->end()
-                                                   : utf8::avanza(testo, (*trovata)->end());
-      trovate.push_back(std::move(**trovata));
-    }
-    in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
-  }
+  auto esito =
+      ogni_riga_con(testo, segno, [&](std::size_t inizio, std::size_t fine, std::size_t) -> Esito<void> {
+        if (possibile != nullptr && !possibile(testo.substr(inizio, fine - inizio))) return {};
+        const std::string_view fino_a_fine_riga = testo.substr(0, fine);
+        for (std::size_t da = inizio; da <= fine;) {
+          auto trovata = p.cerca(fino_a_fine_riga, da);
+          if (!trovata) return std::unexpected(std::move(trovata.error()));
+          if (!*trovata) break;
+          da = (*trovata)->end() > (*trovata)->start() ? (*trovata)->end()
+                                                       : utf8::avanza(testo, (*trovata)->end());
+          trovate.push_back(std::move(**trovata));
+        }
+        return {};
+      });
+  if (!esito) return std::unexpected(std::move(esito.error()));
   return trovate;
 }
 
@@ -996,17 +1009,16 @@ Esito<std::vector<pattern::Match>> all_inizio_delle_righe_con(const Pattern& p, 
                                                                                 std::size_t segno_in_riga)) {
   std::vector<pattern::Match> trovate;
   if (!prefiltro::prefiltro_di(p).puo_combaciare(*prefiltro::indice_di(testo))) return trovate;
-  for (std::size_t in_riga = testo.find(segno); in_riga != std::string_view::npos;) {
-    const std::size_t a_capo_prima = testo.rfind('\n', in_riga);
-    const std::size_t inizio = a_capo_prima == std::string_view::npos ? 0 : a_capo_prima + 1;
-    const std::size_t fine = std::min(testo.find('\n', in_riga), testo.size());
-    if (possibile(testo.substr(inizio, fine - inizio), in_riga - inizio)) {
-      auto trovata = ancorato.cerca(testo.substr(0, fine), inizio);
-      if (!trovata) return std::unexpected(std::move(trovata.error()));
-      if (*trovata) trovate.push_back(std::move(**trovata));
-    }
-    in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
-  }
+  auto esito = ogni_riga_con(testo, segno,
+                             [&](std::size_t inizio, std::size_t fine, std::size_t in_riga) -> Esito<void> {
+                               if (!possibile(testo.substr(inizio, fine - inizio), in_riga - inizio))
+                                 return {};
+                               auto trovata = ancorato.cerca(testo.substr(0, fine), inizio);
+                               if (!trovata) return std::unexpected(std::move(trovata.error()));
+                               if (*trovata) trovate.push_back(std::move(**trovata));
+                               return {};
+                             });
+  if (!esito) return std::unexpected(std::move(esito.error()));
   return trovate;
 }
 

@@ -15,6 +15,7 @@
 
 #include "detection/rules/regola.h"
 #include "rules/lettura_pattern.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -770,29 +771,15 @@ constexpr std::size_t BLOCCO_DI_PAROLE = 64;
 
 // Bit i set when byte `da + i` of `testo` is an ASCII letter or digit; none past the end.
 std::uint64_t byte_di_parole(std::string_view testo, std::size_t da) {
-  const char* blocco = testo.data() + da;
-  std::array<char, BLOCCO_DI_PAROLE> copia{};
-  if (testo.size() - da < BLOCCO_DI_PAROLE) {
-    std::memcpy(copia.data(), blocco, testo.size() - da);
-    blocco = copia.data();
-  }
-  std::uint64_t bit = 0;
 #if defined(__SSE2__)
-  // Signed comparisons: a byte from 0x80 up is below every bound.
-  for (std::size_t i = 0; i < BLOCCO_DI_PAROLE; i += 16) {
-    const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blocco + i));
-    const __m128i piegato = _mm_or_si128(byte, _mm_set1_epi8(0x20));
-    const __m128i lettera = _mm_and_si128(_mm_cmpgt_epi8(piegato, _mm_set1_epi8('a' - 1)),
-                                          _mm_cmpgt_epi8(_mm_set1_epi8('z' + 1), piegato));
-    const __m128i cifra = _mm_and_si128(_mm_cmpgt_epi8(byte, _mm_set1_epi8('0' - 1)),
-                                        _mm_cmpgt_epi8(_mm_set1_epi8('9' + 1), byte));
-    bit |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(lettera, cifra)))} << i;
-  }
+  const auto vettoriale = [](__m128i byte) {
+    return _mm_or_si128(ancorata::tra_byte(_mm_or_si128(byte, _mm_set1_epi8(0x20)), 'a', 'z'),
+                        ancorata::tra_byte(byte, '0', '9'));
+  };
 #else
-  for (std::size_t i = 0; i < BLOCCO_DI_PAROLE; ++i)
-    bit |= std::uint64_t{byte_di_parola(blocco[i]) != 0} << i;
+  const auto vettoriale = nullptr;
 #endif
-  return bit;
+  return ancorata::bit_dei_64(testo, da, vettoriale, [](char c) { return byte_di_parola(c) != 0; });
 }
 
 // Each word of `testo`, a maximal run of ASCII letters and digits, with its key, in text order.

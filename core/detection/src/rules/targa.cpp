@@ -272,24 +272,16 @@ PostiDelleTarghe posti_delle_targhe(std::string_view testo) {
 #if defined(__SSE2__)
   // Sixty-four bytes at a time; of the runs of digits only those of two or three are looked at,
   // and those that may run on past the sixty-four.
-  constexpr std::size_t BLOCCO = 16;
   constexpr std::size_t PASSO = 64;
   constexpr std::uint64_t ULTIMO = std::uint64_t{1} << (PASSO - 1);
-  const auto maschera = [](__m128i scelti) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
-  };
   const __m128i primo_incerto = _mm_set1_epi8(static_cast<char>(PRIMO_INCERTO));
+  const auto cifra = [](__m128i blocco) { return ancorata::tra_byte(blocco, '0', '9'); };
+  const auto incerto = [&](__m128i blocco) {
+    return _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_incerto), blocco);
+  };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII digit
   for (; pos + PASSO <= testo.size(); pos += PASSO) {
-    std::uint64_t cifre = 0;
-    std::uint64_t incerti = 0;
-    for (std::size_t blocco_n = 0; blocco_n < PASSO / BLOCCO; ++blocco_n) {
-      const __m128i blocco =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + blocco_n * BLOCCO));
-      const unsigned spostamento = static_cast<unsigned>(blocco_n * BLOCCO);
-      cifre |= maschera(ancorata::tra_byte(blocco, '0', '9')) << spostamento;
-      incerti |= maschera(_mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_incerto), blocco)) << spostamento;
-    }
+    const auto [cifre, incerti] = ancorata::segnati_nei_64(testo.data() + pos, cifra, incerto);
     // A digit past the sixty-four reads as one that may be there.
     const std::uint64_t almeno_due = (cifre >> 1) | ULTIMO;
     const std::uint64_t almeno_quattro = almeno_due & (cifre >> 2) & (cifre >> 3);

@@ -642,28 +642,20 @@ PostiDeiNumeri posti_dei_numeri(std::string_view testo) {
   std::size_t pos = 0;
 #if defined(__SSE2__)
   // Sixty-four bytes at a time: "+", "(" and the first digit of a run, when it is "0" or "3".
-  constexpr std::size_t BLOCCO = 16;
   constexpr std::size_t PASSO = 64;
-  const auto maschera = [](__m128i scelti) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
+  const auto cifra = [](__m128i blocco) { return ancorata::tra_byte(blocco, '0', '9'); };
+  const auto segno = [](__m128i blocco) {
+    return _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('+')),
+                        _mm_cmpeq_epi8(blocco, _mm_set1_epi8('(')));
+  };
+  const auto zero_o_tre = [](__m128i blocco) {
+    return _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('0')),
+                        _mm_cmpeq_epi8(blocco, _mm_set1_epi8('3')));
   };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII digit
   for (; pos + PASSO <= testo.size(); pos += PASSO) {
-    std::uint64_t cifre = 0;
-    std::uint64_t segni = 0;
-    std::uint64_t zeri_e_tre = 0;
-    for (std::size_t blocco_n = 0; blocco_n < PASSO / BLOCCO; ++blocco_n) {
-      const __m128i blocco =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + blocco_n * BLOCCO));
-      const unsigned spostamento = static_cast<unsigned>(blocco_n * BLOCCO);
-      cifre |= maschera(ancorata::tra_byte(blocco, '0', '9')) << spostamento;
-      segni |= maschera(_mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('+')),
-                                     _mm_cmpeq_epi8(blocco, _mm_set1_epi8('('))))
-               << spostamento;
-      zeri_e_tre |= maschera(_mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('0')),
-                                          _mm_cmpeq_epi8(blocco, _mm_set1_epi8('3'))))
-                    << spostamento;
-    }
+    const auto [cifre, segni, zeri_e_tre] =
+        ancorata::segnati_nei_64(testo.data() + pos, cifra, segno, zero_o_tre);
     for (std::uint64_t candidati = segni | (zeri_e_tre & ~((cifre << 1) | riporto)); candidati != 0;
          candidati &= candidati - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));

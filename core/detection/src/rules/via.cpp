@@ -270,27 +270,23 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
     return forme.forma(primo, lunghezza,
                        [&](std::size_t i) { return static_cast<unsigned char>(testo[inizio + i] | 0x20); });
   };
+  const auto lettera = [&](__m128i blocco) {
+    return ancorata::tra_byte(_mm_or_si128(blocco, minuscola), 'a', 'z');
+  };
+  const auto alto = [&](__m128i blocco) { return _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco); };
+  const auto di_parola_ascii = [&](__m128i blocco) {
+    return _mm_or_si128(_mm_or_si128(lettera(blocco), ancorata::tra_byte(blocco, '0', '9')),
+                        _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_')));
+  };
+  const auto lettera_o_alto = [&](__m128i blocco) { return _mm_or_si128(lettera(blocco), alto(blocco)); };
+  const auto della_parola_di_tipo = [&](__m128i blocco) {
+    return _mm_or_si128(lettera_o_alto(blocco), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('.')));
+  };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII word character
   for (; pos + PASSO + BLOCCO <= testo.size(); pos += PASSO) {
-    std::uint64_t di_parola = 0;     // ASCII word characters
-    std::uint64_t della_parola = 0;  // bytes a street-type word may hold (any from 0x80 up)
-    std::uint64_t lettere_o_alti = 0;
-    std::uint64_t alti = 0;  // bytes from 0x80 up
-    for (std::size_t blocco_n = 0; blocco_n < PASSO / BLOCCO; ++blocco_n) {
-      const __m128i blocco =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + blocco_n * BLOCCO));
-      const __m128i lettere = ancorata::tra_byte(_mm_or_si128(blocco, minuscola), 'a', 'z');
-      const __m128i alti_qui = _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco);
-      const __m128i parola = _mm_or_si128(_mm_or_si128(lettere, ancorata::tra_byte(blocco, '0', '9')),
-                                          _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_')));
-      const __m128i lettere_alti = _mm_or_si128(lettere, alti_qui);
-      const unsigned spostamento = static_cast<unsigned>(blocco_n * BLOCCO);
-      di_parola |= maschera(parola) << spostamento;
-      lettere_o_alti |= maschera(lettere_alti) << spostamento;
-      della_parola |= maschera(_mm_or_si128(lettere_alti, _mm_cmpeq_epi8(blocco, _mm_set1_epi8('.'))))
-                      << spostamento;
-      alti |= maschera(alti_qui) << spostamento;
-    }
+    // ASCII word characters; bytes a street-type word may hold (any from 0x80 up); bytes from 0x80 up.
+    const auto [di_parola, lettere_o_alti, della_parola, alti] = ancorata::segnati_nei_64(
+        testo.data() + pos, di_parola_ascii, lettera_o_alto, della_parola_di_tipo, alto);
     std::uint64_t candidati = lettere_o_alti & ~((di_parola << 1) | riporto);
     riporto = di_parola >> (PASSO - 1);
     const std::uint64_t fuori_della_parola = ~della_parola;
@@ -634,26 +630,17 @@ std::vector<std::size_t> posti_dei_cap(std::string_view testo) {
   std::size_t pos = 0;
 #if defined(__SSE2__)
   // Sixty-four bytes at a time: most texts hold few digits.
-  constexpr std::size_t BLOCCO = 16;
   constexpr std::size_t PASSO = 64;
-  const auto maschera = [](__m128i scelti) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
-  };
   const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(PRIMO_DI_PIU_BYTE));
   const __m128i latino = _mm_set1_epi8(static_cast<char>(LATINO_1));
+  const auto cifra = [](__m128i blocco) { return ancorata::tra_byte(blocco, '0', '9'); };
+  const auto alto = [&](__m128i blocco) {
+    return _mm_andnot_si128(_mm_cmpeq_epi8(blocco, latino),
+                            _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco));
+  };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII digit
   for (; pos + PASSO <= testo.size(); pos += PASSO) {
-    std::uint64_t cifre = 0;
-    std::uint64_t alti = 0;
-    for (std::size_t blocco_n = 0; blocco_n < PASSO / BLOCCO; ++blocco_n) {
-      const __m128i blocco =
-          _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + blocco_n * BLOCCO));
-      const unsigned spostamento = static_cast<unsigned>(blocco_n * BLOCCO);
-      cifre |= maschera(ancorata::tra_byte(blocco, '0', '9')) << spostamento;
-      alti |= maschera(_mm_andnot_si128(_mm_cmpeq_epi8(blocco, latino),
-                                        _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco)))
-              << spostamento;
-    }
+    const auto [cifre, alti] = ancorata::segnati_nei_64(testo.data() + pos, cifra, alto);
     for (std::uint64_t candidati = (cifre & ~((cifre << 1) | riporto)) | alti; candidati != 0;
          candidati &= candidati - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));
