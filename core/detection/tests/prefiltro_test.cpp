@@ -74,8 +74,17 @@ TEST(Prefiltro, ParteDopoParteComeLaCondizioneIntera) {
       R"(\bterapia\s+(?:con|a\s+base\s+di)\s+\w+, dose\b)",
       R"(\bprima\b.*\bseconda\b|\bterza\b)",
   };
+  // A text that gets one part further than the ones before it makes the filter read its source
+  // again and walk it back to where it stopped.
   const std::string_view testi[] = {
       "nulla da vedere",
+      "iscritto",
+      "iscritto al",
+      "iscritto alla cisl",
+      "iscritto alla cisl dal",
+      "prima",
+      "prima e seconda volta",
+      "terapia con",
       "iscritto alla CGIL dal 1990",
       "iscritta al sindacato",
       "iscritto alla cisl, dal",

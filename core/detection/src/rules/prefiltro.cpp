@@ -965,21 +965,23 @@ bool economica(const Condizione& c) {
 }  // namespace
 
 struct Prefiltro::Lettura {
-  explicit Lettura(lettura::Albero letto) : albero(std::move(letto)) {}
-  Lettura(const Lettura&) = delete;  // `condizioni` and `cammino` refer to `albero`
+  explicit Lettura(std::string sorgente_) : sorgente(std::move(sorgente_)) {}
+  Lettura(const Lettura&) = delete;
   Lettura& operator=(const Lettura&) = delete;
 
   bool puo_combaciare(const IndiceParole& indice) {
     const std::lock_guard<std::mutex> blocco(guardia);
+    // The tree and the walk live only while this text asks for parts not worked out yet.
+    std::optional<Lavoro> lavoro;
     // The parts are asked in turn while they look only at words; the first that fails rules the
     // pattern out. A part that searches the text waits for the whole condition, cheap parts first.
     for (std::size_t i = 0; !finita;) {
       if (i == parti.size()) {
-        leggi_ancora();
+        leggi_ancora(lavoro);
         continue;
       }
       if (!economica(parti[i])) {
-        while (!finita) leggi_ancora();
+        while (!finita) leggi_ancora(lavoro);
         break;
       }
       if (!vale(parti[i], indice)) return false;
@@ -990,46 +992,74 @@ struct Prefiltro::Lettura {
 
   std::string scritta() {
     const std::lock_guard<std::mutex> blocco(guardia);
-    while (!finita) leggi_ancora();
+    std::optional<Lavoro> lavoro;
+    while (!finita) leggi_ancora(lavoro);
     return intera ? prefiltro::scritta(*intera) : std::string();
   }
 
  private:
+  // The source's tree and the walk over it. Tables of hundreds of patterns are asked about by
+  // every text, and most texts rule a pattern out at its first parts: kept for every pattern, the
+  // trees would take many times the memory of the parts, so they are read again when a text needs
+  // more.
+  struct Lavoro {
+    explicit Lavoro(lettura::Albero letto) : albero(std::move(letto)), condizioni(albero) {}
+    Lavoro(const Lavoro&) = delete;  // `condizioni` refers to `albero`
+    Lavoro& operator=(const Lavoro&) = delete;
+    lettura::Albero albero;
+    Condizioni condizioni;
+    std::optional<Condizioni::Cammino> cammino;  // over the one branch of the source
+  };
+
   // Works out the next parts; once there are no more, the whole condition.
-  void leggi_ancora() {
-    if (!condizioni) {
-      condizioni.emplace(albero);
-      const lettura::Nodo& radice = albero.nodo(albero.radice);
-      if (radice.quanti == 1) {
-        cammino.emplace(albero.figli_di(radice)[0], false);
-      } else {
-        parti = condizioni->del_nodo(albero.radice, false);
-      }
+  void leggi_ancora(std::optional<Lavoro>& lavoro) {
+    if (!lavoro && !apri(lavoro)) {
+      finita = true;
+      return;
     }
-    if (cammino && !cammino->finito) condizioni->avanza(*cammino, parti);
-    if (cammino && !cammino->finito) return;
+    if (lavoro->cammino && !lavoro->cammino->finito) lavoro->condizioni.avanza(*lavoro->cammino, parti);
+    if (lavoro->cammino && !lavoro->cammino->finito) return;
     finita = true;
     if (parti.empty()) return;
     intera = di_tipo(Condizione::Tipo::Tutte, parti);
     ordina(*intera);
   }
 
-  lettura::Albero albero;
+  // Reads the source and walks it to where the parts worked out so far end: the walk gives the
+  // same parts in the same steps every time. False when the source gives no condition.
+  bool apri(std::optional<Lavoro>& lavoro) {
+    // The conditions are not read through \X, \C or a reversed range.
+    constexpr std::uint32_t IGNOTI = lettura::ESCAPE_X_O_C | lettura::INTERVALLO_ROVESCIO;
+    std::optional<lettura::Albero> albero = lettura::leggi(sorgente);
+    if (!albero || (albero->costrutti & IGNOTI) != 0) return false;
+    lavoro.emplace(std::move(*albero));
+    const lettura::Albero& letto = lavoro->albero;
+    const lettura::Nodo& radice = letto.nodo(letto.radice);
+    if (radice.quanti != 1) {
+      // A source of several branches gives all its parts at once.
+      parti = lavoro->condizioni.del_nodo(letto.radice, false);
+      return true;
+    }
+    lavoro->cammino.emplace(letto.figli_di(radice)[0], false);
+    if (!parti.empty()) {
+      std::vector<Condizione> rifatte;
+      while (rifatte.size() < parti.size() && !lavoro->cammino->finito)
+        lavoro->condizioni.avanza(*lavoro->cammino, rifatte);
+    }
+    return true;
+  }
+
+  const std::string sorgente;
   std::mutex guardia;
-  std::optional<Condizioni> condizioni;
-  std::optional<Condizioni::Cammino> cammino;  // over the one branch of the source
-  std::vector<Condizione> parti;               // in the order of the source
+  std::vector<Condizione> parti;  // in the order of the source
   bool finita = false;
   std::optional<Condizione> intera;  // once `finita`: all the parts, cheap ones first; none for no condition
 };
 
 Prefiltro Prefiltro::di(std::string_view sorgente) {
+  // Read on first use: a pattern that no text asks about costs only its source's copy.
   Prefiltro filtro;
-  // The conditions are not read through \X, \C or a reversed range.
-  constexpr std::uint32_t IGNOTI = lettura::ESCAPE_X_O_C | lettura::INTERVALLO_ROVESCIO;
-  std::optional<lettura::Albero> albero = lettura::leggi(sorgente);
-  if (!albero || (albero->costrutti & IGNOTI) != 0) return filtro;
-  filtro.lettura_ = std::make_shared<Lettura>(std::move(*albero));
+  filtro.lettura_ = std::make_shared<Lettura>(std::string(sorgente));
   return filtro;
 }
 

@@ -88,9 +88,10 @@ struct Condizione {
   std::vector<Condizione> parti;  // Tutte, Una
 };
 
-// The condition is all of the parts the source's pieces give, in turn. A source is read in full
-// at once; its parts are worked out only as far as texts ask: most texts rule a pattern out at
-// its first words, and tables of hundreds of patterns are asked about by every text.
+// The condition is all of the parts the source's pieces give, in turn. A source is read when a
+// text first asks about it, and its parts are worked out only as far as texts ask: most texts
+// rule a pattern out at its first words, and tables of hundreds of patterns are asked about by
+// every text.
 // Copies share what has been worked out; safe from any thread.
 class Prefiltro {
  public:
@@ -105,10 +106,10 @@ class Prefiltro {
   // the source gives no condition.
   std::string scritta() const;
 
-  struct Lettura;  // the source's tree and the parts worked out so far
+  struct Lettura;  // the source and the parts worked out so far
 
  private:
-  std::shared_ptr<Lettura> lettura_;  // null when the source gives no condition
+  std::shared_ptr<Lettura> lettura_;  // null only for a filter built empty, which rules nothing out
 };
 
 // The index of `testo`: the one of the `AmbitoIndice` alive on this thread when it is for this
