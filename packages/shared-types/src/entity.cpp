@@ -280,27 +280,8 @@ char* stringa_json(char* p, std::string_view testo) {
         break;
       }
       case Byte::Multiplo: {
-        std::size_t lunghezza = 0;
-        unsigned char minimo = 0x80;
-        unsigned char massimo = 0xBF;
-        if (b >= 0xC2 && b <= 0xDF) {
-          lunghezza = 2;
-        } else if (b >= 0xE0 && b <= 0xEF) {
-          lunghezza = 3;
-          if (b == 0xE0) minimo = 0xA0;   // overlong
-          if (b == 0xED) massimo = 0x9F;  // surrogates
-        } else if (b >= 0xF0 && b <= 0xF4) {
-          lunghezza = 4;
-          if (b == 0xF0) minimo = 0x90;   // overlong
-          if (b == 0xF4) massimo = 0x8F;  // above U+10FFFF
-        } else {
-          return nullptr;
-        }
-        if (lunghezza > n - i) return nullptr;
-        if (byte[i + 1] < minimo || byte[i + 1] > massimo) return nullptr;
-        for (std::size_t k = 2; k < lunghezza; ++k) {
-          if (!utf8::continuazione(byte[i + k])) return nullptr;
-        }
+        const std::size_t lunghezza = utf8::sequenza_valida(byte + i, n - i);
+        if (lunghezza == 0) return nullptr;
         for (std::size_t k = 0; k < lunghezza; ++k) *p++ = static_cast<char>(byte[i + k]);
         i += lunghezza;
         break;

@@ -34,27 +34,8 @@ std::optional<std::size_t> primo_byte_non_valido(std::string_view testo) {
       }
       continue;
     }
-    std::size_t lunghezza = 0;
-    unsigned char minimo = 0x80;
-    unsigned char massimo = 0xBF;
-    if (b0 >= 0xC2 && b0 <= 0xDF) {
-      lunghezza = 2;
-    } else if (b0 >= 0xE0 && b0 <= 0xEF) {
-      lunghezza = 3;
-      if (b0 == 0xE0) minimo = 0xA0;   // overlong
-      if (b0 == 0xED) massimo = 0x9F;  // surrogates
-    } else if (b0 >= 0xF0 && b0 <= 0xF4) {
-      lunghezza = 4;
-      if (b0 == 0xF0) minimo = 0x90;   // overlong
-      if (b0 == 0xF4) massimo = 0x8F;  // above U+10FFFF
-    } else {
-      return i;
-    }
-    if (i + lunghezza > n) return i;
-    if (byte[i + 1] < minimo || byte[i + 1] > massimo) return i;
-    for (std::size_t k = 2; k < lunghezza; ++k) {
-      if (!continuazione(byte[i + k])) return i;
-    }
+    const std::size_t lunghezza = sequenza_valida(byte + i, n - i);
+    if (lunghezza == 0) return i;
     i += lunghezza;
   }
   return std::nullopt;

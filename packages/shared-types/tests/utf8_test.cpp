@@ -37,6 +37,29 @@ TEST(Utf8, PrimoByteNonValidoDopoTantoAscii) {
   }
 }
 
+// The length of the sequence at a byte beyond ASCII, or 0 where validation stops there; a
+// sequence cut short by the end of the text is ill-formed even when its bytes so far are right.
+TEST(Utf8, SequenzaValida) {
+  struct Caso {
+    std::string byte;
+    std::size_t restanti;
+    std::size_t attesa;
+  };
+  const Caso casi[] = {
+      {"\xc3\xa0", 2, 2},         {"\xe2\x82\xac", 3, 3},     {"\xf0\x9d\x84\x9e", 4, 4},
+      {"\xc3\xa0x", 3, 2},        {"\xe2\x82\xac", 2, 0},     {"\xf0\x9d\x84\x9e", 3, 0},
+      {"\x80\x80", 2, 0},         {"\xc1\xbf", 2, 0},         {"\xe0\x9f\xbf", 3, 0},
+      {"\xed\xa0\x80", 3, 0},     {"\xed\x9f\xbf", 3, 3},     {"\xf0\x8f\xbf\xbf", 4, 0},
+      {"\xf4\x90\x80\x80", 4, 0}, {"\xf4\x8f\xbf\xbf", 4, 4}, {"\xf5\x80\x80\x80", 4, 0},
+      {"\xe2\x82\x41", 3, 0},     {"\xc3\xc3", 2, 0},
+  };
+  for (const Caso& caso : casi) {
+    EXPECT_EQ(sequenza_valida(reinterpret_cast<const unsigned char*>(caso.byte.data()), caso.restanti),
+              caso.attesa)
+        << caso.byte;
+  }
+}
+
 TEST(Utf8, Confini) {
   const std::string testo = "aé€b";  // a(0) é(1,2) €(3,4,5) b(6)
   EXPECT_EQ(confine_precedente(testo, 2), 1u);

@@ -24,6 +24,35 @@ inline bool continuazione(unsigned char byte) {
   return (byte & 0xC0) == 0x80;
 }
 
+// The length (2 to 4) of the well-formed sequence that starts at `byte`, a byte from 0x80 up with
+// `restanti` bytes from it to the end of the text; 0 when the sequence is ill-formed or cut short.
+// Inline: the validation and the JSON writer call it for every character beyond ASCII.
+inline std::size_t sequenza_valida(const unsigned char* byte, std::size_t restanti) {
+  const unsigned char primo = byte[0];
+  std::size_t lunghezza = 0;
+  unsigned char minimo = 0x80;
+  unsigned char massimo = 0xBF;
+  if (primo >= 0xC2 && primo <= 0xDF) {
+    lunghezza = 2;
+  } else if (primo >= 0xE0 && primo <= 0xEF) {
+    lunghezza = 3;
+    if (primo == 0xE0) minimo = 0xA0;   // overlong
+    if (primo == 0xED) massimo = 0x9F;  // surrogates
+  } else if (primo >= 0xF0 && primo <= 0xF4) {
+    lunghezza = 4;
+    if (primo == 0xF0) minimo = 0x90;   // overlong
+    if (primo == 0xF4) massimo = 0x8F;  // above U+10FFFF
+  } else {
+    return 0;
+  }
+  if (lunghezza > restanti) return 0;
+  if (byte[1] < minimo || byte[1] > massimo) return 0;
+  for (std::size_t k = 2; k < lunghezza; ++k) {
+    if (!continuazione(byte[k])) return 0;
+  }
+  return lunghezza;
+}
+
 // True when `pos` is 0, the length of the text, or the first byte of a character.
 bool confine(std::string_view testo, std::size_t pos);
 
