@@ -1,9 +1,5 @@
 #include "shared_types/utf8.h"
 
-#include <bit>
-#include <cstdint>
-#include <cstring>
-
 namespace mirvessa::utf8 {
 
 std::optional<std::size_t> primo_byte_non_valido(std::string_view testo) {
@@ -13,25 +9,7 @@ std::optional<std::size_t> primo_byte_non_valido(std::string_view testo) {
   while (i < n) {
     const unsigned char b0 = byte[i];
     if (b0 < 0x80) {
-      ++i;
-      // Runs of ASCII are stepped over sixteen bytes at a time, up to the first byte that is not
-      // ASCII (the lowest byte of a word read on this little-endian machine comes first).
-      constexpr std::uint64_t ALTI = 0x8080808080808080ull;
-      while (i + 16 <= n) {
-        std::uint64_t prima = 0;
-        std::uint64_t seconda = 0;
-        std::memcpy(&prima, byte + i, 8);
-        std::memcpy(&seconda, byte + i + 8, 8);
-        if ((prima & ALTI) != 0) {
-          i += static_cast<std::size_t>(std::countr_zero(prima & ALTI)) / 8;
-          break;
-        }
-        if ((seconda & ALTI) != 0) {
-          i += 8 + static_cast<std::size_t>(std::countr_zero(seconda & ALTI)) / 8;
-          break;
-        }
-        i += 16;
-      }
+      i = fine_ascii(testo, i + 1);
       continue;
     }
     const std::size_t lunghezza = sequenza_valida(byte + i, n - i);

@@ -37,6 +37,21 @@ TEST(Utf8, PrimoByteNonValidoDopoTantoAscii) {
   }
 }
 
+// The run of ASCII ends at the first byte beyond it, wherever it stands in a block, or at the end
+// of a text that has none after the start.
+TEST(Utf8, FineAscii) {
+  for (std::size_t prima = 0; prima < 40; ++prima) {
+    const std::string ascii(prima, 'a');
+    for (const std::string_view dopo : {"\xc3\xa0", "\x80", "\xffzzzzzzzzzzzzzzzzzzzz"}) {
+      const std::string testo = ascii + std::string(dopo) + "\xe2\x82\xac";
+      for (std::size_t da = 0; da <= prima; ++da) {
+        EXPECT_EQ(fine_ascii(testo, da), prima) << prima << " " << da;
+      }
+    }
+    for (std::size_t da = 0; da <= prima; ++da) EXPECT_EQ(fine_ascii(ascii, da), prima) << prima << " " << da;
+  }
+}
+
 // The length of the sequence at a byte beyond ASCII, or 0 where validation stops there; a
 // sequence cut short by the end of the text is ill-formed even when its bytes so far are right.
 TEST(Utf8, SequenzaValida) {

@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <cstring>
 #include <iterator>
 #include <numeric>
 #include <set>
@@ -417,16 +416,7 @@ bool da_piegare(std::string_view testo) {
   const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
   for (std::size_t pos = 0; pos < testo.size();) {
     if (byte[pos] < 0x80) {
-      ++pos;
-      // Runs of ASCII are stepped over sixteen bytes at a time.
-      while (pos + 16 <= testo.size()) {
-        std::uint64_t prima = 0;
-        std::uint64_t seconda = 0;
-        std::memcpy(&prima, byte + pos, 8);
-        std::memcpy(&seconda, byte + pos + 8, 8);
-        if (((prima | seconda) & 0x8080808080808080ULL) != 0) break;
-        pos += 16;
-      }
+      pos = utf8::fine_ascii(testo, pos + 1);
       continue;
     }
     // U+00C0..U+00FF (the accented letters of Italian, most of its text beyond ASCII) never fold.

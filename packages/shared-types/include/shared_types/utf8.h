@@ -3,7 +3,10 @@
 // All positions are byte offsets into the given text. Pure functions; safe from any thread.
 #pragma once
 
+#include <bit>
 #include <cstddef>
+#include <cstdint>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -51,6 +54,32 @@ inline std::size_t sequenza_valida(const unsigned char* byte, std::size_t restan
     if (!continuazione(byte[k])) return 0;
   }
   return lunghezza;
+}
+
+// The first place at or after `pos` that holds a byte from 0x80 up, or the length of the text:
+// the end of the run of ASCII from `pos`. Inline: the validation walks every text with it.
+inline std::size_t fine_ascii(std::string_view testo, std::size_t pos) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  const std::size_t n = testo.size();
+  // Sixteen bytes at a time, as two words; the first byte of the text is the lowest of a word
+  // once read as little-endian.
+  constexpr std::uint64_t ALTI = 0x8080808080808080ull;
+  const auto alti = [&](std::size_t da) {
+    std::uint64_t otto = 0;
+    std::memcpy(&otto, byte + da, 8);
+    if constexpr (std::endian::native == std::endian::big) otto = std::byteswap(otto);
+    return otto & ALTI;
+  };
+  for (; pos + 16 <= n; pos += 16) {
+    if (const std::uint64_t prima = alti(pos); prima != 0) {
+      return pos + static_cast<std::size_t>(std::countr_zero(prima)) / 8;
+    }
+    if (const std::uint64_t seconda = alti(pos + 8); seconda != 0) {
+      return pos + 8 + static_cast<std::size_t>(std::countr_zero(seconda)) / 8;
+    }
+  }
+  while (pos < n && byte[pos] < 0x80) ++pos;
+  return pos;
 }
 
 // True when `pos` is 0, the length of the text, or the first byte of a character.
