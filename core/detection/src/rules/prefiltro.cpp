@@ -10,7 +10,6 @@
 #include <mutex>
 #include <optional>
 #include <unordered_map>
-#include <unordered_set>
 #include <utility>
 
 #include "detection/rules/regola.h"
@@ -966,8 +965,6 @@ bool economica(const Condizione& c) {
 
 struct Prefiltro::Lettura {
   explicit Lettura(std::string sorgente_) : sorgente(std::move(sorgente_)) {}
-  Lettura(const Lettura&) = delete;
-  Lettura& operator=(const Lettura&) = delete;
 
   bool puo_combaciare(const IndiceParole& indice) {
     const std::lock_guard<std::mutex> blocco(guardia);
@@ -1041,11 +1038,9 @@ struct Prefiltro::Lettura {
       return true;
     }
     lavoro->cammino.emplace(letto.figli_di(radice)[0], false);
-    if (!parti.empty()) {
-      std::vector<Condizione> rifatte;
-      while (rifatte.size() < parti.size() && !lavoro->cammino->finito)
-        lavoro->condizioni.avanza(*lavoro->cammino, rifatte);
-    }
+    std::vector<Condizione> rifatte;
+    while (rifatte.size() < parti.size() && !lavoro->cammino->finito)
+      lavoro->condizioni.avanza(*lavoro->cammino, rifatte);
     return true;
   }
 

@@ -131,7 +131,7 @@ class AmbitoIndice {
   bool attivo_precedente_ = false;
 };
 
-// The condition of a pattern, read once per source; safe from any thread.
+// The condition of a pattern, one filter per source; safe from any thread.
 const Prefiltro& prefiltro_di(const pattern::Pattern& p);
 
 // `p.tutte(testo)`, or no match without a search when the words of `testo` rule every match out.
