@@ -66,6 +66,33 @@ TEST(Prefiltro, IndiceDelleParole) {
   }
 }
 
+// A numeric character beyond ASCII counts as a digit, and a text of other characters beyond ASCII
+// (accented letters, quotes and dashes, ideographs) holds none, wherever they stand after a run
+// of ASCII.
+TEST(Prefiltro, CifreOltreLAscii) {
+  struct Caso {
+    std::string_view testo;
+    bool cifre;
+  };
+  const Caso casi[] = {
+      {"nessuna cifra", false},
+      {"anno 2024", true},
+      {"citt\u00E0 \u00E8 gi\u00E0", false},
+      {"\u201Cvirgolette\u201D \u2014 trattino", false},
+      {"\u4E2D\u6587", false},
+      {"\u00E0\u0663", true},
+      {"metri\u00B2", true},
+      {"\u2014\uFF11", true},
+      {"capitolo \u216B", true},
+  };
+  for (const Caso& caso : casi) {
+    for (std::size_t prima = 0; prima <= 40; ++prima) {
+      const std::string testo = std::string(prima, 'a') + std::string(caso.testo);
+      EXPECT_EQ(IndiceParole(testo).ha_cifre(), caso.cifre) << testo;
+    }
+  }
+}
+
 // The parts of a condition are worked out as texts ask for them: one filter asked about texts in
 // turn answers each as a filter read anew for it, whatever the earlier texts made it work out.
 TEST(Prefiltro, ParteDopoParteComeLaCondizioneIntera) {

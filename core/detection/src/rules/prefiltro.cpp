@@ -872,11 +872,13 @@ IndiceParole::IndiceParole(std::string_view testo) {
     }
   }
   testo_ = testo;
-  // Without an ASCII digit, one among the other characters.
-  for (std::size_t pos = 0; !ha_cifre_ && pos < testo.size();) {
+  // Without an ASCII digit, one among the other characters: the walk goes from one character
+  // beyond ASCII to the next.
+  for (std::size_t pos = 0; !ha_cifre_;) {
+    pos = utf8::fine_ascii(testo, pos);
+    if (pos >= testo.size()) break;
     std::size_t lunghezza = 1;
-    if (static_cast<unsigned char>(testo[pos]) >= 0x80 && forse_numerico(testo, pos, lunghezza))
-      ha_cifre_ = true;
+    ha_cifre_ = forse_numerico(testo, pos, lunghezza);
     pos += lunghezza;
   }
   InsiemeDiParole viste;
