@@ -283,5 +283,29 @@ TEST(Prefiltro, AmbitoCondivideLIndiceSoloPerLoStessoTesto) {
   EXPECT_FALSE(primo->ha_parola_che_inizia("zzz"));
 }
 
+// The scope's own index only for the scope's very text, while the scope is the innermost one alive.
+TEST(Prefiltro, IndiceDellAmbitoSoloPerIlSuoTesto) {
+  const std::string testo = "parola chiave";
+  const std::string altro = testo;
+  EXPECT_EQ(indice_dell_ambito(testo), nullptr);
+  {
+    const AmbitoIndice ambito(testo);
+    const auto indice = indice_dell_ambito(testo);
+    ASSERT_NE(indice, nullptr);
+    EXPECT_EQ(indice, indice_di(testo));
+    const std::string_view vista(testo);
+    for (const std::string_view diverso : {std::string_view(altro), vista.substr(1), vista.substr(0, 6)}) {
+      EXPECT_EQ(indice_dell_ambito(diverso), nullptr) << diverso;
+    }
+    {
+      const AmbitoIndice interno(altro);
+      EXPECT_EQ(indice_dell_ambito(testo), nullptr);
+      EXPECT_NE(indice_dell_ambito(altro), nullptr);
+    }
+    EXPECT_EQ(indice_dell_ambito(testo), indice);
+  }
+  EXPECT_EQ(indice_dell_ambito(testo), nullptr);
+}
+
 }  // namespace
 }  // namespace mirvessa::detection::rules::prefiltro

@@ -16,15 +16,9 @@ std::vector<Dimenticabile*>& registrate() {
 }  // namespace
 
 std::shared_ptr<const prefiltro::IndiceParole> indice_della_scansione(std::string_view testo) {
+  // Nothing is kept for an empty text: it costs nothing to work out again.
   if (testo.empty()) return nullptr;
-  std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
-  // Every text but the scan's own gets one shared index that rules nothing out; at most one of
-  // these two views can be the scan's text, so the other shows that index.
-  if (indice == prefiltro::indice_di(testo.substr(1)) ||
-      indice == prefiltro::indice_di(testo.substr(0, testo.size() - 1))) {
-    return nullptr;
-  }
-  return indice;
+  return prefiltro::indice_dell_ambito(testo);
 }
 
 void dimentica_la_scansione() {

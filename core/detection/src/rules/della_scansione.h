@@ -15,7 +15,8 @@
 
 namespace mirvessa::detection::rules {
 
-// The index of the scan under way on this thread for `testo`, or null outside one.
+// The index of the scan under way on this thread when `testo` is its text (the same bytes at the
+// same address) and not empty; null otherwise, and outside a scan.
 std::shared_ptr<const prefiltro::IndiceParole> indice_della_scansione(std::string_view testo);
 
 // Frees what every `DellaScansione` of this thread keeps: the scan it was for is over. A scan

@@ -1083,18 +1083,21 @@ IndiceDelThread& indice_del_thread() {
 
 }  // namespace
 
-std::shared_ptr<const IndiceParole> indice_di(std::string_view testo) {
+std::shared_ptr<const IndiceParole> indice_dell_ambito(std::string_view testo) {
   IndiceDelThread& corrente = indice_del_thread();
   const bool stesso_testo =
       corrente.attivo && corrente.testo.data() == testo.data() && corrente.testo.size() == testo.size();
-  if (!stesso_testo) {
-    // A recogniser called on its own: indexing the text for one of its patterns would cost more
-    // than it saves, so nothing is ruled out.
-    static const std::shared_ptr<const IndiceParole> SENZA_INDICE = IndiceParole::senza_indice();
-    return SENZA_INDICE;
-  }
+  if (!stesso_testo) return nullptr;
   if (!corrente.indice) corrente.indice = std::make_shared<const IndiceParole>(testo);
   return corrente.indice;
+}
+
+std::shared_ptr<const IndiceParole> indice_di(std::string_view testo) {
+  if (std::shared_ptr<const IndiceParole> indice = indice_dell_ambito(testo)) return indice;
+  // A recogniser called on its own: indexing the text for one of its patterns would cost more
+  // than it saves, so nothing is ruled out.
+  static const std::shared_ptr<const IndiceParole> SENZA_INDICE = IndiceParole::senza_indice();
+  return SENZA_INDICE;
 }
 
 AmbitoIndice::AmbitoIndice(std::string_view testo) {

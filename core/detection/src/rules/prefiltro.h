@@ -116,6 +116,10 @@ class Prefiltro {
 // very text (same bytes at the same address), otherwise one that rules nothing out.
 std::shared_ptr<const IndiceParole> indice_di(std::string_view testo);
 
+// The same index when the `AmbitoIndice` alive on this thread is for this very text; null
+// otherwise, and outside one: whether `testo` is the text of the scan under way.
+std::shared_ptr<const IndiceParole> indice_dell_ambito(std::string_view testo);
+
 // While it lives, `indice_di` on this thread hands out one index of `testo`, built on first use:
 // the recognisers of one scan share it. `testo` must outlive it and stay unchanged.
 class AmbitoIndice {
