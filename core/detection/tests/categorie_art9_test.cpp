@@ -344,11 +344,7 @@ TEST(CategorieArt9, RicercaAiPostiDiInizioComeLaLibera) {
       if (!inizi.ancorabile(i)) continue;
       auto trovate = ancorata::tutte_dove(*libere[i], *ancorate[i], t, ancorata::dai_posti(posti[i]));
       ASSERT_TRUE(trovate);
-      std::vector<std::pair<std::size_t, std::size_t>> estremi_attesi;
-      std::vector<std::pair<std::size_t, std::size_t>> estremi_trovati;
-      for (const pattern::Match& m : *attese) estremi_attesi.emplace_back(m.start(), m.end());
-      for (const pattern::Match& m : *trovate) estremi_trovati.emplace_back(m.start(), m.end());
-      EXPECT_EQ(estremi_trovati, estremi_attesi) << sorgenti[i] << "\n" << t;
+      EXPECT_EQ(prova::estremi(*trovate), prova::estremi(*attese)) << sorgenti[i] << "\n" << t;
     }
   }
   // The samples do exercise the patterns.

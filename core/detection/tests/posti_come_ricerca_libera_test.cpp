@@ -16,17 +16,14 @@
 #include "rules/via.h"
 #include "shared_types/pattern.h"
 #include "shared_types/utf8.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules {
 namespace {
 
-using Posti = std::vector<std::size_t> (*)(std::string_view);
+using prova::estremi;
 
-std::vector<std::pair<std::size_t, std::size_t>> estremi(const std::vector<pattern::Match>& trovate) {
-  std::vector<std::pair<std::size_t, std::size_t>> risultato;
-  for (const pattern::Match& m : trovate) risultato.emplace_back(m.start(), m.end());
-  return risultato;
-}
+using Posti = std::vector<std::size_t> (*)(std::string_view);
 
 struct Caso {
   std::string_view nome;

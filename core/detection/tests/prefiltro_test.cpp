@@ -15,6 +15,12 @@
 namespace mirvessa::detection::rules::prefiltro {
 namespace {
 
+// `s` with its ASCII capitals in lower case, byte by byte.
+std::string minuscolo(std::string s) {
+  for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+  return s;
+}
+
 TEST(Prefiltro, CondizioniLetteDalModello) {
   struct Caso {
     std::string_view modello;
@@ -192,10 +198,6 @@ TEST(Prefiltro, IndiceConMolteParole) {
 // bytes), at every place around a block edge, up to the end of the text or before another word:
 // each is found whole, neither cut nor joined to what follows.
 TEST(Prefiltro, IndiceAiBordiDeiBlocchi) {
-  const auto minuscolo = [](std::string s) {
-    for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return s;
-  };
   const std::string_view lettere = "aB3cD9eFgH0iJkLm7NoPqRsTuVwXy";  // no "z"
   for (const std::size_t lunghezza : {1, 2, 7, 8, 9, 15, 16, 17, 24, 63, 64, 65, 130}) {
     std::string parola;
@@ -229,8 +231,7 @@ TEST(Prefiltro, IndiceConParoleLungheSimili) {
   for (auto parola = parole.rbegin(); parola != parole.rend(); ++parola) testo += *parola + ", ";
   const IndiceParole indice(testo);
   for (const std::string& parola : parole) {
-    std::string minuscola = parola;
-    for (char& c : minuscola) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+    const std::string minuscola = minuscolo(parola);
     ASSERT_TRUE(indice.ha_parola_che_inizia(minuscola)) << minuscola;
     ASSERT_FALSE(indice.ha_parola_che_inizia(minuscola + "q")) << minuscola;
   }
@@ -244,10 +245,6 @@ TEST(Prefiltro, IndiceComeLaCopiaInMinuscolo) {
                                     "@", "-", "\u00E8", "\u00C8", "\n", "ab", "AB"};
   const std::string_view infissi[] = {"ab", "a.b",   "b c", "@d",  ".",   "-1",  "A.b",  "c,",   "\u00E8a",
                                       "b@", "ab ab", "1 a", "abc", "cab", "d1a", "abab", "bcd1", "1d1"};
-  const auto minuscolo = [](std::string s) {
-    for (char& c : s) c = c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
-    return s;
-  };
   std::mt19937 caso(884);
   for (int giro = 0; giro < 2000; ++giro) {
     std::string testo;

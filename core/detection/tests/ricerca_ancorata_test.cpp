@@ -13,9 +13,12 @@
 #include "shared_types/pattern.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::ancorata {
 namespace {
+
+using prova::estremi;
 
 std::vector<std::size_t> posti_delle_parole(const ParoleIniziali& parole, std::string_view testo) {
   std::vector<std::size_t> posti;
@@ -24,12 +27,6 @@ std::vector<std::size_t> posti_delle_parole(const ParoleIniziali& parole, std::s
     posti.push_back(pos);
   }
   return posti;
-}
-
-std::vector<std::pair<std::size_t, std::size_t>> estremi(const std::vector<pattern::Match>& trovate) {
-  std::vector<std::pair<std::size_t, std::size_t>> risultato;
-  for (const pattern::Match& m : trovate) risultato.emplace_back(m.start(), m.end());
-  return risultato;
 }
 
 // The keywords are read as (?i) reads them: long s and Kelvin sign for "s" and "k", capital

@@ -16,6 +16,7 @@ namespace mirvessa::detection::rules::targa {
 namespace {
 
 using prova::Attesa;
+using prova::estremi;
 
 TEST(Targa, EtichetteEModello) {
   EXPECT_EQ(etichette_britanniche().size(), 9u);
@@ -62,12 +63,6 @@ TEST(Targa, LeItalianeVengonoPrima) {
   EXPECT_EQ((*trovate)[0].original_value, "AB 123 CD");
   EXPECT_EQ((*trovate)[1].id, "targa_1");
   EXPECT_EQ((*trovate)[1].original_value, "AB12 CDE");
-}
-
-std::vector<std::pair<std::size_t, std::size_t>> estremi(const std::vector<pattern::Match>& trovate) {
-  std::vector<std::pair<std::size_t, std::size_t>> risultato;
-  for (const pattern::Match& m : trovate) risultato.emplace_back(m.start(), m.end());
-  return risultato;
 }
 
 // The British and the foreign plates, searched only where one may begin, are what the free search

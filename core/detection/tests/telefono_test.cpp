@@ -11,9 +11,12 @@
 #include "rules/ricerca_ancorata.h"
 #include "rules/telefono.h"
 #include "shared_types/utf8.h"
+#include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::telefono {
 namespace {
+
+using prova::estremi;
 
 struct Span {
   std::size_t inizio;
@@ -114,11 +117,6 @@ TEST(Telefono, NumeriItalianiComeLaRicercaLibera) {
       " ",      ".",      "/",     "-",    "\u00A0", "\u2003", "\n",      "\r", "a", "\u0663", "\u0660\u0661",
       "\u00E0", "\u4E2D", "tel. ", "x9"};
   std::mt19937 caso(3917);
-  const auto estremi = [](const std::vector<pattern::Match>& trovati) {
-    std::vector<std::pair<std::size_t, std::size_t>> risultato;
-    for (const pattern::Match& m : trovati) risultato.emplace_back(m.start(), m.end());
-    return risultato;
-  };
   const auto estremi_dei_numeri = [](const std::vector<pattern::Intervallo>& trovati) {
     std::vector<std::pair<std::size_t, std::size_t>> risultato;
     for (const pattern::Intervallo& numero : trovati) risultato.emplace_back(numero.inizio, numero.fine);
@@ -183,11 +181,6 @@ TEST(Telefono, AltriNumeriComeLaRicercaLibera) {
   for (const Modello& modello : modelli) {
     compilati.emplace_back(pattern::Pattern::fisso(modello.sorgente), ancorata::ancora(modello.sorgente));
   }
-  const auto estremi = [](const std::vector<pattern::Match>& trovati) {
-    std::vector<std::pair<std::size_t, std::size_t>> risultato;
-    for (const pattern::Match& m : trovati) risultato.emplace_back(m.start(), m.end());
-    return risultato;
-  };
   std::mt19937 caso(3919);
   for (int giro = 0; giro < 6000; ++giro) {
     std::string testo;

@@ -1,6 +1,7 @@
 // Checks a recogniser's findings against expected spans, with the fields every finding of a
-// recogniser must carry: id "<prefix>_<n>" by position, source DeterministicRule, Pending; and the
-// fields of a phrase finding.
+// recogniser must carry: id "<prefix>_<n>" by position, source DeterministicRule, Pending; the
+// fields of a phrase finding; and the spans of a pattern's matches, for the walks whose anchored
+// search is compared with the free search.
 #pragma once
 
 #include <optional>
@@ -12,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "detection/rules/regola.h"
+#include "rules/ricerca_ancorata.h"
+#include "shared_types/pattern.h"
 
 namespace mirvessa::detection::rules::prova {
 
@@ -127,6 +130,22 @@ inline void verifica_piena(std::string_view testo, const RisultatoRegola& trovat
     EXPECT_EQ(e.source, DetectionSource::DeterministicRule);
     EXPECT_EQ(e.review_status, ReviewStatus::Pending);
   }
+}
+
+// The spans of the matches, in order.
+inline std::vector<std::pair<std::size_t, std::size_t>> estremi(const std::vector<pattern::Match>& trovate) {
+  std::vector<std::pair<std::size_t, std::size_t>> risultato;
+  for (const pattern::Match& m : trovate) risultato.emplace_back(m.start(), m.end());
+  return risultato;
+}
+
+// The pattern tried at `posti` (its anchored form `ancorato`) finds what the free search finds.
+inline void ai_posti_come_libera(const pattern::Pattern& libero, const pattern::Pattern& ancorato,
+                                 const std::string& testo, const std::vector<std::size_t>& posti) {
+  auto attese = libero.tutte(testo);
+  auto trovate = ancorata::tutte_dove(libero, ancorato, testo, ancorata::dai_posti(posti));
+  ASSERT_TRUE(attese && trovate);
+  ASSERT_EQ(estremi(*trovate), estremi(*attese)) << testo;
 }
 
 }  // namespace mirvessa::detection::rules::prova

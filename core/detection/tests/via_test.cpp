@@ -14,6 +14,7 @@
 namespace mirvessa::detection::rules::via {
 namespace {
 
+using prova::ai_posti_come_libera;
 using prova::Attesa;
 
 TEST(Indirizzo, TabelleDiParole) {
@@ -92,19 +93,6 @@ TEST(Indirizzo, ComuniEIndirizziBritannici) {
   for (const Caso& caso : casi) {
     prova::verifica_piena(caso.testo, find_indirizzo(caso.testo), caso.attese);
   }
-}
-
-// The pattern tried at `posti` (its anchored form `ancorato`) finds what the free search finds.
-void ai_posti_come_libera(const pattern::Pattern& libero, const pattern::Pattern& ancorato,
-                          const std::string& testo, const std::vector<std::size_t>& posti) {
-  auto attese = libero.tutte(testo);
-  auto trovate = ancorata::tutte_dove(libero, ancorato, testo, ancorata::dai_posti(posti));
-  ASSERT_TRUE(attese && trovate);
-  std::vector<std::pair<std::size_t, std::size_t>> estremi_attesi;
-  std::vector<std::pair<std::size_t, std::size_t>> estremi_trovati;
-  for (const pattern::Match& m : *attese) estremi_attesi.emplace_back(m.start(), m.end());
-  for (const pattern::Match& m : *trovate) estremi_trovati.emplace_back(m.start(), m.end());
-  ASSERT_EQ(estremi_trovati, estremi_attesi) << testo;
 }
 
 // The places of the street-type words are walked sixty-four bytes at a time: on long texts of
