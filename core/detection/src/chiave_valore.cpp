@@ -13,6 +13,7 @@
 
 #include "detection/valore_della_categoria.h"
 #include "per_inizio.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 #include "tabelle_strutture.h"
@@ -111,24 +112,20 @@ bool con_parola_ascii(std::string_view testo, std::string_view parola) {
   const std::size_t ultimo = testo.size() - parola.size();  // the last place it can begin at
   std::size_t pos = 0;
 #if defined(__SSE2__)
-  constexpr std::size_t BLOCCO = 16;
   constexpr std::size_t PASSO = 64;
-  const __m128i minuscola = _mm_set1_epi8(0x20);
-  const __m128i prima = _mm_set1_epi8(parola[0]);
-  const __m128i seconda = _mm_set1_epi8(parola[1]);
-  // The places among sixteen from `da` where the first two letters stand (reading one byte more).
-  const auto posti_in = [&](std::size_t da) {
-    const auto* byte = testo.data() + da;
-    const __m128i questi = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byte)), minuscola);
-    const __m128i seguenti =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byte + 1)), minuscola);
-    return static_cast<std::uint64_t>(static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(questi, prima), _mm_cmpeq_epi8(seguenti, seconda)))));
+  // The bytes of a block that are `lettera` in either case.
+  const auto in_ogni_caso = [](char lettera) {
+    return [minuscola = _mm_set1_epi8(0x20), attesa = _mm_set1_epi8(lettera)](__m128i blocco) {
+      return _mm_cmpeq_epi8(_mm_or_si128(blocco, minuscola), attesa);
+    };
   };
+  const auto prima = in_ogni_caso(parola[0]);
+  const auto seconda = in_ogni_caso(parola[1]);
   for (; pos + PASSO + 1 <= testo.size(); pos += PASSO) {
-    std::uint64_t posti = posti_in(pos) | posti_in(pos + BLOCCO) << BLOCCO |
-                          posti_in(pos + 2 * BLOCCO) << (2 * BLOCCO) |
-                          posti_in(pos + 3 * BLOCCO) << (3 * BLOCCO);
+    // The second letter of a place is read a byte further on, one past the sixty-four.
+    const char* byte = testo.data() + pos;
+    std::uint64_t posti = rules::ancorata::segnati_nei_64(byte, prima)[0] &
+                          rules::ancorata::segnati_nei_64(byte + 1, seconda)[0];
     for (; posti != 0; posti &= posti - 1) {
       const std::size_t posto = pos + static_cast<std::size_t>(std::countr_zero(posti));
       if (posto <= ultimo && qui(posto)) return true;
