@@ -403,12 +403,11 @@ class ClassiDelleChiavi {
 };
 
 // Steps 1 to 9 of the decision: the pair the candidate would add, before the overlap test. The key
-// is classified through `classi` when given.
+// is classified through `classi`.
 std::optional<Coppia> valuta_coppia(std::string_view chiave, std::size_t inizio_chiave, std::size_t base,
-                                    std::string_view valore, bool quotato, ClassiDelleChiavi* classi) {
+                                    std::string_view valore, bool quotato, ClassiDelleChiavi& classi) {
   if (conta_parole(chiave) > PAROLE_MASSIME_DELLA_CHIAVE) return std::nullopt;
-  const std::optional<EntityCategory> categoria =
-      classi != nullptr ? classi->di(chiave) : da_tabella::classifica(chiave, false);
+  const std::optional<EntityCategory> categoria = classi.di(chiave);
   if (!categoria) return std::nullopt;
   const bool segreto = simile_a_segreto(*categoria);
   std::size_t inizio = 0;
@@ -450,26 +449,12 @@ struct Coppie {
 
   void aggiungi(std::string_view chiave, std::size_t inizio_chiave, std::size_t base, std::string_view valore,
                 bool quotato) {
-    std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato, &classi);
+    std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato, classi);
     if (!coppia || sovrapposta(valori, coppia->valore_inizio, coppia->valore_fine)) return;
     valori.aggiungi(coppia->valore_inizio, coppia->valore_fine);
     elenco.push_back(*coppia);
   }
 };
-
-}  // namespace
-
-void aggiungi_coppia(std::string_view chiave, std::size_t inizio_chiave, std::size_t base,
-                     std::string_view valore, bool quotato, std::vector<Coppia>& coppie) {
-  const std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato, nullptr);
-  if (!coppia) return;
-  for (const Coppia& c : coppie) {
-    if (coppia->valore_inizio < c.valore_fine && c.valore_inizio < coppia->valore_fine) return;
-  }
-  coppie.push_back(*coppia);
-}
-
-namespace {
 
 // Whether the text can hold a key-value pair at all: every detector needs one of these.
 bool con_coppie_possibili(std::string_view testo) {
