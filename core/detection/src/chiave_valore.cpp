@@ -463,20 +463,23 @@ bool con_coppie_possibili(std::string_view testo) {
          testo.find('(') != std::string_view::npos || testo.find("</") != std::string_view::npos;
 }
 
-// The pairs, the INSERT statements already found (or nothing, to search them here).
-std::expected<DatiChiaveValore, PatternError> dati_chiave_valore_con(
-    std::string_view testo, const std::vector<pattern::Match>* inserimenti_trovati) {
+}  // namespace
+
+std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_view testo) {
+  // Without a pair possible the INSERT statements are not searched either.
+  if (!con_coppie_possibili(testo)) return DatiChiaveValore{};
+  auto inserimenti = inserimenti_sql(testo);
+  if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
+  return dati_chiave_valore(testo, *inserimenti);
+}
+
+std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(
+    std::string_view testo, const std::vector<pattern::Match>& inserimenti) {
   DatiChiaveValore risultato;
   if (!con_coppie_possibili(testo)) return risultato;
   Coppie coppie;
 
-  std::expected<std::vector<pattern::Match>, PatternError> cercati;
-  if (inserimenti_trovati == nullptr) {
-    cercati = inserimenti_sql(testo);
-    if (!cercati) return std::unexpected(std::move(cercati.error()));
-    inserimenti_trovati = &*cercati;
-  }
-  auto sql = coppie_sql(testo, *inserimenti_trovati);
+  auto sql = coppie_sql(testo, inserimenti);
   if (!sql) return std::unexpected(std::move(sql.error()));
   for (const CoppiaSql& c : *sql)
     coppie.aggiungi(c.colonna, c.inizio_colonna, c.inizio_valore, c.valore, true);
@@ -560,17 +563,6 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore_con(
     risultato.chiavi.push_back({coppia.chiave_inizio, coppia.chiave_fine});
   }
   return risultato;
-}
-
-}  // namespace
-
-std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_view testo) {
-  return dati_chiave_valore_con(testo, nullptr);
-}
-
-std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(
-    std::string_view testo, const std::vector<pattern::Match>& inserimenti) {
-  return dati_chiave_valore_con(testo, &inserimenti);
 }
 
 }  // namespace mirvessa::detection::strutture
