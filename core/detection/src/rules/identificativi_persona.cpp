@@ -453,8 +453,10 @@ void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_
   constexpr std::size_t MASSIMO_CONFRONTI = 8;
   const __m128i minuscola = _mm_set1_epi8(0x20);
   const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0xC0));
-  // The bytes to compare: those of `primi` in lower case ("| 0x20" maps a capital there and no other
-  // byte but one that is never a word start the table admits), when they are few.
+  // The bytes to compare, when they are few: those of `primi` with 0x20 set, as the block is read
+  // ("| 0x20" maps a capital onto its lower case and the lead byte of U+017F onto 0xE5). The other
+  // bytes of the text that meet one of them are no word start the table admits, or begin no string
+  // when read.
   __m128i confronti[MASSIMO_CONFRONTI] = {};
   std::size_t quanti = 0;
   bool a_confronto = true;
@@ -464,7 +466,7 @@ void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_
       a_confronto = false;
       continue;
     }
-    confronti[quanti++] = _mm_set1_epi8(static_cast<char>(byte));
+    confronti[quanti++] = _mm_set1_epi8(static_cast<char>(byte | 0x20));
   }
   const auto di_parola_ascii = [&](__m128i blocco) {
     return _mm_or_si128(_mm_or_si128(ancorata::tra_byte(_mm_or_si128(blocco, minuscola), 'a', 'z'),
