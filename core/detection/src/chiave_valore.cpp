@@ -13,6 +13,7 @@
 
 #include "detection/valore_della_categoria.h"
 #include "per_inizio.h"
+#include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 #include "tabelle_strutture.h"
@@ -111,24 +112,20 @@ bool con_parola_ascii(std::string_view testo, std::string_view parola) {
   const std::size_t ultimo = testo.size() - parola.size();  // the last place it can begin at
   std::size_t pos = 0;
 #if defined(__SSE2__)
-  constexpr std::size_t BLOCCO = 16;
   constexpr std::size_t PASSO = 64;
-  const __m128i minuscola = _mm_set1_epi8(0x20);
-  const __m128i prima = _mm_set1_epi8(parola[0]);
-  const __m128i seconda = _mm_set1_epi8(parola[1]);
-  // The places among sixteen from `da` where the first two letters stand (reading one byte more).
-  const auto posti_in = [&](std::size_t da) {
-    const auto* byte = testo.data() + da;
-    const __m128i questi = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byte)), minuscola);
-    const __m128i seguenti =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byte + 1)), minuscola);
-    return static_cast<std::uint64_t>(static_cast<unsigned>(
-        _mm_movemask_epi8(_mm_and_si128(_mm_cmpeq_epi8(questi, prima), _mm_cmpeq_epi8(seguenti, seconda)))));
+  // The bytes of a block that are `lettera` in either case.
+  const auto in_ogni_caso = [](char lettera) {
+    return [minuscola = _mm_set1_epi8(0x20), attesa = _mm_set1_epi8(lettera)](__m128i blocco) {
+      return _mm_cmpeq_epi8(_mm_or_si128(blocco, minuscola), attesa);
+    };
   };
+  const auto prima = in_ogni_caso(parola[0]);
+  const auto seconda = in_ogni_caso(parola[1]);
   for (; pos + PASSO + 1 <= testo.size(); pos += PASSO) {
-    std::uint64_t posti = posti_in(pos) | posti_in(pos + BLOCCO) << BLOCCO |
-                          posti_in(pos + 2 * BLOCCO) << (2 * BLOCCO) |
-                          posti_in(pos + 3 * BLOCCO) << (3 * BLOCCO);
+    // The second letter of a place is read a byte further on, one past the sixty-four.
+    const char* byte = testo.data() + pos;
+    std::uint64_t posti = rules::ancorata::segnati_nei_64(byte, prima)[0] &
+                          rules::ancorata::segnati_nei_64(byte + 1, seconda)[0];
     for (; posti != 0; posti &= posti - 1) {
       const std::size_t posto = pos + static_cast<std::size_t>(std::countr_zero(posti));
       if (posto <= ultimo && qui(posto)) return true;
@@ -406,12 +403,11 @@ class ClassiDelleChiavi {
 };
 
 // Steps 1 to 9 of the decision: the pair the candidate would add, before the overlap test. The key
-// is classified through `classi` when given.
+// is classified through `classi`.
 std::optional<Coppia> valuta_coppia(std::string_view chiave, std::size_t inizio_chiave, std::size_t base,
-                                    std::string_view valore, bool quotato, ClassiDelleChiavi* classi) {
+                                    std::string_view valore, bool quotato, ClassiDelleChiavi& classi) {
   if (conta_parole(chiave) > PAROLE_MASSIME_DELLA_CHIAVE) return std::nullopt;
-  const std::optional<EntityCategory> categoria =
-      classi != nullptr ? classi->di(chiave) : da_tabella::classifica(chiave, false);
+  const std::optional<EntityCategory> categoria = classi.di(chiave);
   if (!categoria) return std::nullopt;
   const bool segreto = simile_a_segreto(*categoria);
   std::size_t inizio = 0;
@@ -453,26 +449,12 @@ struct Coppie {
 
   void aggiungi(std::string_view chiave, std::size_t inizio_chiave, std::size_t base, std::string_view valore,
                 bool quotato) {
-    std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato, &classi);
+    std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato, classi);
     if (!coppia || sovrapposta(valori, coppia->valore_inizio, coppia->valore_fine)) return;
     valori.aggiungi(coppia->valore_inizio, coppia->valore_fine);
     elenco.push_back(*coppia);
   }
 };
-
-}  // namespace
-
-void aggiungi_coppia(std::string_view chiave, std::size_t inizio_chiave, std::size_t base,
-                     std::string_view valore, bool quotato, std::vector<Coppia>& coppie) {
-  const std::optional<Coppia> coppia = valuta_coppia(chiave, inizio_chiave, base, valore, quotato, nullptr);
-  if (!coppia) return;
-  for (const Coppia& c : coppie) {
-    if (coppia->valore_inizio < c.valore_fine && c.valore_inizio < coppia->valore_fine) return;
-  }
-  coppie.push_back(*coppia);
-}
-
-namespace {
 
 // Whether the text can hold a key-value pair at all: every detector needs one of these.
 bool con_coppie_possibili(std::string_view testo) {
@@ -481,20 +463,23 @@ bool con_coppie_possibili(std::string_view testo) {
          testo.find('(') != std::string_view::npos || testo.find("</") != std::string_view::npos;
 }
 
-// The pairs, the INSERT statements already found (or nothing, to search them here).
-std::expected<DatiChiaveValore, PatternError> dati_chiave_valore_con(
-    std::string_view testo, const std::vector<pattern::Match>* inserimenti_trovati) {
+}  // namespace
+
+std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_view testo) {
+  // Without a pair possible the INSERT statements are not searched either.
+  if (!con_coppie_possibili(testo)) return DatiChiaveValore{};
+  auto inserimenti = inserimenti_sql(testo);
+  if (!inserimenti) return std::unexpected(std::move(inserimenti.error()));
+  return dati_chiave_valore(testo, *inserimenti);
+}
+
+std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(
+    std::string_view testo, const std::vector<pattern::Match>& inserimenti) {
   DatiChiaveValore risultato;
   if (!con_coppie_possibili(testo)) return risultato;
   Coppie coppie;
 
-  std::expected<std::vector<pattern::Match>, PatternError> cercati;
-  if (inserimenti_trovati == nullptr) {
-    cercati = inserimenti_sql(testo);
-    if (!cercati) return std::unexpected(std::move(cercati.error()));
-    inserimenti_trovati = &*cercati;
-  }
-  auto sql = coppie_sql(testo, *inserimenti_trovati);
+  auto sql = coppie_sql(testo, inserimenti);
   if (!sql) return std::unexpected(std::move(sql.error()));
   for (const CoppiaSql& c : *sql)
     coppie.aggiungi(c.colonna, c.inizio_colonna, c.inizio_valore, c.valore, true);
@@ -578,17 +563,6 @@ std::expected<DatiChiaveValore, PatternError> dati_chiave_valore_con(
     risultato.chiavi.push_back({coppia.chiave_inizio, coppia.chiave_fine});
   }
   return risultato;
-}
-
-}  // namespace
-
-std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(std::string_view testo) {
-  return dati_chiave_valore_con(testo, nullptr);
-}
-
-std::expected<DatiChiaveValore, PatternError> dati_chiave_valore(
-    std::string_view testo, const std::vector<pattern::Match>& inserimenti) {
-  return dati_chiave_valore_con(testo, &inserimenti);
 }
 
 }  // namespace mirvessa::detection::strutture

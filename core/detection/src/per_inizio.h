@@ -1,5 +1,6 @@
 // Spans or values by their start, for the structure detectors: a std::map (or std::multimap)
-// that holds its entries in a vector while their keys come in order.
+// that holds its entries in a vector while their keys come in order; and findings put in order of
+// start only when they are not in it already.
 //
 // Not thread-safe; one per call.
 #pragma once
@@ -13,7 +14,22 @@
 #include <utility>
 #include <vector>
 
+#include "shared_types/entity.h"
+
 namespace mirvessa::detection::strutture {
+
+inline bool prima(const DetectedEntity& a, const DetectedEntity& b) {
+  return a.start < b.start;
+}
+
+inline bool per_inizio(const std::vector<DetectedEntity>& entita) {
+  return std::is_sorted(entita.begin(), entita.end(), prima);
+}
+
+// Stable: findings of equal start keep their order.
+inline void ordina_per_inizio(std::vector<DetectedEntity>& entita) {
+  std::stable_sort(entita.begin(), entita.end(), prima);
+}
 
 // Entries ordered by key as std::map (or, with `ripetute`, std::multimap: equal keys in the order
 // they came) orders them. While the keys come in order, as each detector reads the text left to

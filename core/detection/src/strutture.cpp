@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "detection/rules/categorie_art9.h"
+#include "per_inizio.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -21,18 +22,6 @@ bool si_sovrappongono(const DetectedEntity& a, const DetectedEntity& b) {
 
 std::size_t lunghezza(const DetectedEntity& e) {
   return e.end - e.start;
-}
-
-bool prima(const DetectedEntity& a, const DetectedEntity& b) {
-  return a.start < b.start;
-}
-
-bool per_inizio(const std::vector<DetectedEntity>& entita) {
-  return std::is_sorted(entita.begin(), entita.end(), prima);
-}
-
-void ordina_per_inizio(std::vector<DetectedEntity>& entita) {
-  std::stable_sort(entita.begin(), entita.end(), prima);
 }
 
 // Whether the further finding `s` beats the rule finding `r`, one of its `candidati` overlapping it.

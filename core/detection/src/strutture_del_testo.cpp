@@ -620,10 +620,7 @@ std::expected<Strutture, PatternError> strutture_del_testo(std::string_view test
   for (DetectedEntity& e : *elenchi) accetta(std::move(e));
 
   // Usually in order already: a stable sort of a sorted list changes nothing but still moves it.
-  const auto prima = [](const DetectedEntity& a, const DetectedEntity& b) { return a.start < b.start; };
-  if (!std::is_sorted(risultato.trovate.begin(), risultato.trovate.end(), prima)) {
-    std::stable_sort(risultato.trovate.begin(), risultato.trovate.end(), prima);
-  }
+  if (!per_inizio(risultato.trovate)) ordina_per_inizio(risultato.trovate);
   return risultato;
 }
 

@@ -71,9 +71,4 @@ std::size_t salta_spazi(std::string_view testo, std::size_t posizione);
 // values are skipped.
 std::expected<std::vector<CoppiaSql>, pattern::PatternError> coppie_sql(std::string_view testo);
 
-// Decides on one candidate and appends at most one pair. `base` is the offset of `valore` in the
-// scanned text; `quotato` tells that the value came from a quoted context.
-void aggiungi_coppia(std::string_view chiave, std::size_t inizio_chiave, std::size_t base,
-                     std::string_view valore, bool quotato, std::vector<Coppia>& coppie);
-
 }  // namespace mirvessa::detection::strutture

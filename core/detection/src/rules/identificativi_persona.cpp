@@ -257,17 +257,56 @@ std::string sorgente_regola(std::string_view frammento) {
   return "(?i)" + corpo;
 }
 
-// How the label of a rule may begin, for the walk over the starts of words: the strings that
-// begin every match, when each of them is tried after no ASCII word character and opens with a
-// visible ASCII character.
-struct Inizi {
-  bool a_inizio_di_parola = false;
-  std::vector<std::string> stringhe;
-};
-
 bool ascii_visibile(unsigned char byte) {
   return byte > ' ' && byte < 0x7F;
 }
+
+// A string a label may begin with (as `ancorata::InizioLetterale` gives it, opening with a visible
+// ASCII character), with what the walk over the starts of words reads of it first.
+struct Stringa {
+  std::string testo;
+  // The opening visible ASCII bytes: those the text must hold as they are (or in capitals).
+  ancorata::PrimiQuattro primi;
+  // Without "s" and "k" among those bytes, each of them stands for one ASCII byte of the text,
+  // and a byte beyond ASCII there rules the string out as well.
+  bool primi_esatti = false;
+  // The ASCII bytes, in lower case, that may follow its first: a second character that is white
+  // space may be any ASCII blank, one of another kind any byte.
+  std::bitset<128> secondi;
+
+  explicit Stringa(std::string letta) : testo(std::move(letta)) {
+    const auto fine = std::find_if(testo.begin(), testo.end(),
+                                   [](char c) { return !ascii_visibile(static_cast<unsigned char>(c)); });
+    const std::string_view aperta(testo.begin(), fine);
+    primi = ancorata::PrimiQuattro(aperta);
+    primi_esatti = aperta.substr(0, sizeof(std::uint32_t)).find_first_of("sk") == std::string_view::npos;
+    const auto secondo = testo.size() > 1 ? static_cast<unsigned char>(testo[1]) : 0;
+    if (ascii_visibile(secondo)) {
+      secondi.set(secondo);
+    } else if (secondo == static_cast<unsigned char>(ancorata::SPAZI)) {
+      for (const char spazio : std::string_view(" \t\n\v\f\r"))
+        secondi.set(static_cast<unsigned char>(spazio));
+    } else {
+      secondi.set();
+    }
+  }
+
+  bool esclusa(std::string_view testo_letto, std::size_t pos) const {
+    if (!primi_esatti || pos + sizeof(std::uint32_t) > testo_letto.size())
+      return primi.esclusa(testo_letto, pos);
+    std::uint32_t letti = 0;
+    std::memcpy(&letti, testo_letto.data() + pos, sizeof(letti));
+    return ((letti | primi.minuscole) & primi.maschera) != primi.valore;
+  }
+};
+
+// How the label of a rule may begin, for the walk over the starts of words: the strings that
+// begin every match, when each of them is tried after no ASCII word character and opens with a
+// visible ASCII character. Read once per rule.
+struct Inizi {
+  bool a_inizio_di_parola = false;
+  std::vector<Stringa> stringhe;
+};
 
 Inizi inizi_di(std::string_view sorgente) {
   Inizi inizi;
@@ -277,7 +316,7 @@ Inizi inizi_di(std::string_view sorgente) {
     if (!inizio.a_inizio_di_parola || !ascii_visibile(static_cast<unsigned char>(inizio.testo.front()))) {
       return Inizi{};
     }
-    inizi.stringhe.push_back(inizio.testo);
+    inizi.stringhe.emplace_back(inizio.testo);
   }
   inizi.a_inizio_di_parola = true;
   return inizi;
@@ -336,95 +375,60 @@ bool puo_cominciare_con(std::string_view testo, std::size_t pos, std::string_vie
 void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_t> regole,
                               std::span<const Inizi* const> inizi,
                               std::vector<std::vector<std::size_t>>& posti) {
-  struct Stringa {
+  struct DaLeggere {
+    const Stringa* stringa;
     std::vector<std::size_t>* posti;  // of its rule
-    const std::string* testo;
-    ancorata::PrimiQuattro primi;
-    // Without "s" and "k" among those bytes, each of them stands for one ASCII byte of the text,
-    // and a byte beyond ASCII there rules the string out as well.
-    bool primi_esatti = false;
     std::size_t fine_del_gruppo = 0;  // the strings that open with the same bytes end there
-
-    bool esclusa(std::string_view testo, std::size_t pos) const {
-      if (!primi_esatti || pos + sizeof(std::uint32_t) > testo.size()) return primi.esclusa(testo, pos);
-      std::uint32_t letti = 0;
-      std::memcpy(&letti, testo.data() + pos, sizeof(letti));
-      return ((letti | primi.minuscole) & primi.maschera) != primi.valore;
-    }
   };
   // The strings by the text bytes they may begin with: per_byte[b] = stringhe[da, a), those that
-  // open with the same ASCII bytes next to each other.
-  std::vector<Stringa> stringhe;
-  std::array<std::pair<std::uint16_t, std::uint16_t>, 256> per_byte{};
-  for (std::size_t byte = 0; byte < per_byte.size(); ++byte) {
-    const auto letto = [&]() -> unsigned char {
-      if (byte >= 'A' && byte <= 'Z') return static_cast<unsigned char>(byte - 'A' + 'a');
-      if (byte == static_cast<unsigned char>(S_LUNGA.front())) return 's';
-      if (byte == static_cast<unsigned char>(KELVIN.front())) return 'k';
-      return static_cast<unsigned char>(byte);
-    }();
-    per_byte[byte].first = static_cast<std::uint16_t>(stringhe.size());
-    for (std::size_t k = 0; k < regole.size(); ++k) {
-      for (const std::string& stringa : inizi[k]->stringhe) {
-        if (static_cast<unsigned char>(stringa.front()) != letto || byte >= 0x80) continue;
-        // The opening visible ASCII bytes: those the text must hold as they are (or in capitals).
-        const auto fine = std::find_if(stringa.begin(), stringa.end(),
-                                       [](char c) { return !ascii_visibile(static_cast<unsigned char>(c)); });
-        const std::string_view aperta(stringa.begin(), fine);
-        const std::string_view primi_quattro = aperta.substr(0, sizeof(std::uint32_t));
-        stringhe.push_back({&posti[regole[k]], &stringa, ancorata::PrimiQuattro(aperta),
-                            primi_quattro.find_first_of("sk") == std::string_view::npos});
-      }
-    }
-    per_byte[byte].second = static_cast<std::uint16_t>(stringhe.size());
-    const auto primi_di = [](const Stringa& stringa) {
-      return std::tuple{stringa.primi.valore, stringa.primi.maschera, stringa.primi.minuscole,
-                        stringa.primi_esatti};
-    };
-    const auto da = stringhe.begin() + per_byte[byte].first;
-    std::stable_sort(da, stringhe.end(),
-                     [&](const Stringa& a, const Stringa& b) { return primi_di(a) < primi_di(b); });
-    for (std::size_t fine = stringhe.size(); fine > per_byte[byte].first; --fine) {
-      Stringa& stringa = stringhe[fine - 1];
-      const bool ultima = fine == stringhe.size() || primi_di(stringhe[fine]) != primi_di(stringa);
-      stringa.fine_del_gruppo = ultima ? fine : stringhe[fine].fine_del_gruppo;
-    }
+  // open with the same ASCII bytes next to each other. A capital shares the strings of its lower
+  // case.
+  std::vector<DaLeggere> stringhe;
+  for (std::size_t k = 0; k < regole.size(); ++k) {
+    for (const Stringa& stringa : inizi[k]->stringhe) stringhe.push_back({&stringa, &posti[regole[k]]});
   }
+  const auto ordine = [](const DaLeggere& voce) {
+    const Stringa& stringa = *voce.stringa;
+    return std::tuple{static_cast<unsigned char>(stringa.testo.front()), stringa.primi.valore,
+                      stringa.primi.maschera, stringa.primi.minuscole, stringa.primi_esatti};
+  };
+  std::stable_sort(stringhe.begin(), stringhe.end(),
+                   [&](const DaLeggere& a, const DaLeggere& b) { return ordine(a) < ordine(b); });
+  std::array<std::pair<std::uint16_t, std::uint16_t>, 256> per_byte{};
+  for (std::size_t fine = stringhe.size(); fine > 0; --fine) {
+    DaLeggere& voce = stringhe[fine - 1];
+    const bool ultima = fine == stringhe.size() || ordine(stringhe[fine]) != ordine(voce);
+    voce.fine_del_gruppo = ultima ? fine : stringhe[fine].fine_del_gruppo;
+    auto& [da, a] = per_byte[static_cast<unsigned char>(voce.stringa->testo.front())];
+    if (a == 0) a = static_cast<std::uint16_t>(fine);
+    da = static_cast<std::uint16_t>(fine - 1);
+  }
+  for (std::size_t byte = 'A'; byte <= 'Z'; ++byte) per_byte[byte] = per_byte[byte - 'A' + 'a'];
   // U+017F and U+212A begin the strings of "s" and "k" (compared in full: their bytes are not ASCII).
   per_byte[static_cast<unsigned char>(S_LUNGA.front())] = per_byte['s'];
   per_byte[static_cast<unsigned char>(KELVIN.front())] = per_byte['k'];
   std::array<bool, 256> primi{};
   for (std::size_t byte = 0; byte < per_byte.size(); ++byte)
     primi[byte] = per_byte[byte].first < per_byte[byte].second;
-  // The two ASCII bytes, in lower case, that may begin a string (128 * first + second): a second
-  // character that is white space may be any ASCII blank, one of another kind any byte.
-  std::bitset<128 * 128> coppie;
+  // The two ASCII bytes, in lower case, that may begin a string: coppie[first][second].
+  std::array<std::bitset<128>, 128> coppie{};
+  for (const DaLeggere& voce : stringhe)
+    coppie[static_cast<unsigned char>(voce.stringa->testo.front())] |= voce.stringa->secondi;
   const auto minuscolo = [](unsigned char byte) {
     return byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte - 'A' + 'a') : byte;
   };
-  for (const Stringa& stringa : stringhe) {
-    const auto primo = static_cast<unsigned char>(stringa.testo->front());
-    const auto secondo = stringa.testo->size() > 1 ? static_cast<unsigned char>((*stringa.testo)[1]) : 0;
-    for (unsigned char byte = 0; byte < 0x80; ++byte) {
-      const bool spazio = byte == ' ' || (byte >= '\t' && byte <= '\r');
-      const bool ammesso = ascii_visibile(secondo)                                  ? byte == secondo
-                           : secondo == static_cast<unsigned char>(ancorata::SPAZI) ? spazio
-                                                                                    : true;
-      if (ammesso) coppie[128 * primo + byte] = true;
-    }
-  }
   // The strings of the first byte at `pos`, read.
   const auto leggi = [&](std::size_t pos) {
     const auto [da, a] = per_byte[static_cast<unsigned char>(testo[pos])];
     for (std::size_t indice = da; indice < a;) {
-      const Stringa& stringa = stringhe[indice];
-      if (stringa.esclusa(testo, pos)) {
-        indice = stringa.fine_del_gruppo;
+      const DaLeggere& voce = stringhe[indice];
+      if (voce.stringa->esclusa(testo, pos)) {
+        indice = voce.fine_del_gruppo;
         continue;
       }
       ++indice;
-      std::vector<std::size_t>& suoi = *stringa.posti;
-      if ((suoi.empty() || suoi.back() != pos) && puo_cominciare_con(testo, pos, *stringa.testo)) {
+      std::vector<std::size_t>& suoi = *voce.posti;
+      if ((suoi.empty() || suoi.back() != pos) && puo_cominciare_con(testo, pos, voce.stringa->testo)) {
         suoi.push_back(pos);
       }
     }
@@ -435,7 +439,7 @@ void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_
     if (!primi[primo]) return;
     if (primo < 0x80 && pos + 1 < testo.size()) {
       const auto secondo = static_cast<unsigned char>(testo[pos + 1]);
-      if (secondo < 0x80 && !coppie[128 * minuscolo(primo) + minuscolo(secondo)]) return;
+      if (secondo < 0x80 && !coppie[minuscolo(primo)][minuscolo(secondo)]) return;
     }
     leggi(pos);
   };
@@ -449,8 +453,10 @@ void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_
   constexpr std::size_t MASSIMO_CONFRONTI = 8;
   const __m128i minuscola = _mm_set1_epi8(0x20);
   const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0xC0));
-  // The bytes to compare: those of `primi` in lower case ("| 0x20" maps a capital there and no other
-  // byte but one that is never a word start the table admits), when they are few.
+  // The bytes to compare, when they are few: those of `primi` with 0x20 set, as the block is read
+  // ("| 0x20" maps a capital onto its lower case and the lead byte of U+017F onto 0xE5). The other
+  // bytes of the text that meet one of them are no word start the table admits, or begin no string
+  // when read.
   __m128i confronti[MASSIMO_CONFRONTI] = {};
   std::size_t quanti = 0;
   bool a_confronto = true;
@@ -460,7 +466,7 @@ void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_
       a_confronto = false;
       continue;
     }
-    confronti[quanti++] = _mm_set1_epi8(static_cast<char>(byte));
+    confronti[quanti++] = _mm_set1_epi8(static_cast<char>(byte | 0x20));
   }
   const auto di_parola_ascii = [&](__m128i blocco) {
     return _mm_or_si128(_mm_or_si128(ancorata::tra_byte(_mm_or_si128(blocco, minuscola), 'a', 'z'),

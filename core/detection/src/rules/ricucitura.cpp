@@ -569,6 +569,12 @@ std::vector<Tratto> uniti(std::vector<Tratto> tratti) {
   return risultato;
 }
 
+// The first joint of the view after `pos`.
+auto prima_giuntura_dopo(const Vista& vista, std::size_t pos) {
+  return std::upper_bound(vista.giunture.begin(), vista.giunture.end(), pos,
+                          [](std::size_t p, const auto& g) { return p < g.first; });
+}
+
 }  // namespace
 
 Tratti tratti_da_cercare(const Vista& vista) {
@@ -579,8 +585,7 @@ Tratti tratti_da_cercare(const Vista& vista) {
   };
   // Whether a joint lies strictly inside [inizio, fine).
   const auto con_giuntura = [&](std::size_t inizio, std::size_t fine) {
-    const auto dopo = std::upper_bound(vista.giunture.begin(), vista.giunture.end(), inizio,
-                                       [](std::size_t pos, const auto& g) { return pos < g.first; });
+    const auto dopo = prima_giuntura_dopo(vista, inizio);
     return dopo != vista.giunture.end() && dopo->first < fine;
   };
   std::vector<Codice> codici;         // where a well-formed tax code can stand across a joint
@@ -676,9 +681,8 @@ Tratti tratti_da_cercare(const Vista& vista) {
 
 Attraversamento giunture_dentro(const Vista& vista, std::size_t inizio, std::size_t fine) {
   Attraversamento risultato;
-  auto giuntura = std::upper_bound(vista.giunture.begin(), vista.giunture.end(), inizio,
-                                   [](std::size_t pos, const auto& g) { return pos < g.first; });
-  for (; giuntura != vista.giunture.end() && giuntura->first < fine; ++giuntura) {
+  for (auto giuntura = prima_giuntura_dopo(vista, inizio);
+       giuntura != vista.giunture.end() && giuntura->first < fine; ++giuntura) {
     risultato.giuntura = true;
     risultato.con_trattino = risultato.con_trattino || giuntura->second;
   }

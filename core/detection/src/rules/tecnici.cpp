@@ -118,16 +118,14 @@ bool spezza_un_vin(unsigned char byte) {
   return byte < 0x80 && !ancorata::byte_di_parola(byte);
 }
 
-// The bytes that break a VIN among the sixteen at `byte`, one bit each, lowest first: the ASCII
-// bytes that are no word character.
 #if defined(__SSE2__)
-std::uint64_t rotture_del_blocco(const char* byte) {
-  const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte));
+// The bytes of a block that do not break a VIN: the ASCII word characters and the bytes from 0x80 up.
+__m128i non_spezzano_un_vin(__m128i blocco) {
   const __m128i parola = _mm_or_si128(
       _mm_or_si128(ancorata::tra_byte(blocco, '0', '9'), ancorata::tra_byte(blocco, 'A', 'Z')),
       _mm_or_si128(ancorata::tra_byte(blocco, 'a', 'z'), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_'))));
-  // Bytes from 0x80 up have the sign bit set.
-  return static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(parola, blocco))) ^ 0xFFFFU;
+  // Bytes from 0x80 up are the negative ones.
+  return _mm_or_si128(parola, _mm_cmplt_epi8(blocco, _mm_setzero_si128()));
 }
 #endif
 
@@ -136,13 +134,12 @@ std::size_t prossimi_diciassette_interi(std::string_view testo, std::size_t pos)
   constexpr std::size_t CARATTERI_VIN = 17;
 #if defined(__SSE2__)
   // Sixty-four places at a time, with the sixteen bytes after them: a place qualifies when its bit
-  // and the sixteen above it are all clear.
+  // and the sixteen above it are all set, none of the bytes breaking.
   for (; pos + 80 <= testo.size(); pos += 64) {
     const char* byte = testo.data() + pos;
-    const std::uint64_t rotture = rotture_del_blocco(byte) | rotture_del_blocco(byte + 16) << 16 |
-                                  rotture_del_blocco(byte + 32) << 32 | rotture_del_blocco(byte + 48) << 48;
-    const std::uint64_t interi = ~rotture;
-    const std::uint64_t interi_dopo = ~rotture_del_blocco(byte + 64);
+    const std::uint64_t interi = ancorata::segnati_nei_64(byte, non_spezzano_un_vin)[0];
+    const std::uint64_t interi_dopo = static_cast<unsigned>(
+        _mm_movemask_epi8(non_spezzano_un_vin(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byte + 64)))));
     std::uint64_t primi = interi;
     for (unsigned k = 1; k < CARATTERI_VIN; ++k) primi &= interi >> k | interi_dopo << (64 - k);
     if (primi != 0) return pos + static_cast<std::size_t>(std::countr_zero(primi));
