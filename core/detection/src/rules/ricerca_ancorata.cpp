@@ -245,15 +245,13 @@ std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da) {
   return std::string_view::npos;
 }
 
-namespace {
-
-// The length of U+017F or U+212A at `pos` (the two characters that (?i) reads as ASCII
-// letters), or 0.
 std::size_t lettera_piegata(std::string_view testo, std::size_t pos) {
   if (testo.substr(pos, S_LUNGA.size()) == S_LUNGA) return S_LUNGA.size();
   if (testo.substr(pos, KELVIN.size()) == KELVIN) return KELVIN.size();
   return 0;
 }
+
+namespace {
 
 bool lettera_ascii(unsigned char byte) {
   return lettera_minuscola(in_minuscolo(byte));

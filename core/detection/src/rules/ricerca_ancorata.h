@@ -225,6 +225,10 @@ inline bool cifra_a_inizio(std::string_view testo, std::size_t pos) {
 // character) after no ASCII word character, or npos: where a pattern that opens with \b\d may match.
 std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da);
 
+// The length of U+017F or U+212A at `pos` (the two characters that (?i) reads as ASCII
+// letters), or 0. Requires pos <= testo.size().
+std::size_t lettera_piegata(std::string_view testo, std::size_t pos);
+
 // The places, in order, where a short code of letters then digits may begin: a letter (as
 // (?i)[A-Z] reads it) after no ASCII word character, with a digit one, two or three characters on
 // ("CA12345", "A1B", "AB 123"), a blank or hyphen before a third-place digit. Where a character
