@@ -327,6 +327,10 @@ constexpr std::string_view CUE_DEL_GENE =
     R"_x_(\b(?-i:[A-Z][A-Z0-9]{1,7})\s+(?-i:[cpg])\.[A-Za-z0-9_>*+:-]{2,}|\b(?-i:[A-Z][A-Z0-9]{1,7})\s+(?-i:[A-Z][a-z]{2}\d+[A-Z][a-z]{2})\b)_x_";
 constexpr std::size_t MINIMO_NOME_DI_GENE = 2;
 constexpr std::size_t MASSIMO_NOME_DI_GENE = 8;
+// The bytes around a gene's name: up to the blank they may begin white space, as may any byte from
+// the first that is not ASCII.
+constexpr unsigned char ULTIMO_SPAZIO_ASCII = ' ';
+constexpr unsigned char PRIMO_NON_ASCII = 0x80;
 
 bool maiuscola_ascii(unsigned char byte) {
   return byte >= 'A' && byte <= 'Z';
@@ -344,8 +348,6 @@ std::size_t fine_del_nome_di_gene(std::string_view testo, std::size_t pos) {
   }
   const std::size_t lunghezza = fine - pos;
   if (lunghezza < MINIMO_NOME_DI_GENE || lunghezza > MASSIMO_NOME_DI_GENE || fine >= testo.size()) return 0;
-  constexpr unsigned char ULTIMO_SPAZIO_ASCII = ' ';
-  constexpr unsigned char PRIMO_NON_ASCII = 0x80;
   const auto dopo = static_cast<unsigned char>(testo[fine]);
   return dopo <= ULTIMO_SPAZIO_ASCII || dopo >= PRIMO_NON_ASCII ? fine : 0;
 }
@@ -359,8 +361,6 @@ constexpr std::size_t SPAZI_LETTI_SICURI = 4096;
 // space (the bytes up to the blank, for any of them \s may take), "c.", "p." or "g.", or a capital
 // and two small letters ("Phe508Del"). White space outside ASCII, or a long run, is not read.
 bool variante_dopo_il_nome(std::string_view testo, std::size_t fine) {
-  constexpr unsigned char ULTIMO_SPAZIO_ASCII = ' ';
-  constexpr unsigned char PRIMO_NON_ASCII = 0x80;
   const auto byte = [&](std::size_t i) -> unsigned char {
     return i < testo.size() ? static_cast<unsigned char>(testo[i]) : 0;
   };

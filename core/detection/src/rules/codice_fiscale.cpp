@@ -288,13 +288,9 @@ bool separatore_ascii(char c) {
   return c == ' ' || c == '\t' || c == '.' || c == '-' || c == '/' || c == '\r' || c == '\n';
 }
 
-bool cifra_del_testo(char c) {
-  return c >= '0' && c <= '9';
-}
-
 bool di_serie(char c) {
   const auto b = static_cast<unsigned char>(c);
-  return b >= 0x80 || cifra_del_testo(c) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
+  return b >= 0x80 || ancorata::cifra_ascii(b) || (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z');
 }
 
 std::uint64_t bit_di_cifre(std::string_view testo, std::size_t da) {
@@ -303,7 +299,7 @@ std::uint64_t bit_di_cifre(std::string_view testo, std::size_t da) {
 #else
   const auto vettoriale = nullptr;
 #endif
-  return ancorata::bit_dei_64(testo, da, vettoriale, cifra_del_testo);
+  return ancorata::bit_dei_64(testo, da, vettoriale, ancorata::cifra_ascii);
 }
 
 std::uint64_t bit_di_serie(std::string_view testo, std::size_t da) {
@@ -404,9 +400,8 @@ class InizioPossibile {
     for (std::size_t i = 0; i < CODA.size(); ++i) {
       if (i > 0) {
         std::size_t separatori = 0;
-        while (separatori <= 3 && pos < testo_.size()) {
-          const char c = testo_[pos];
-          if (c == ' ' || c == '\t' || c == '.' || c == '-' || c == '/' || c == '\r' || c == '\n') {
+        while (separatori <= MASSIMO_SEPARATORI && pos < testo_.size()) {
+          if (separatore_ascii(testo_[pos])) {
             ++pos;
           } else if (testo_.substr(pos, 2) == "\u00a0") {
             pos += 2;
@@ -415,10 +410,10 @@ class InizioPossibile {
           }
           ++separatori;
         }
-        if (separatori > 3) return false;
+        if (separatori > MASSIMO_SEPARATORI) return false;
       }
       if (pos >= testo_.size()) return false;
-      const bool cifra = testo_[pos] >= '0' && testo_[pos] <= '9';
+      const bool cifra = ancorata::cifra_ascii(static_cast<unsigned char>(testo_[pos]));
       if (cifra != (CODA[i] == 'D')) return false;
       pos = utf8::avanza(testo_, pos);
     }
@@ -427,7 +422,8 @@ class InizioPossibile {
   // The ASCII digits that follow no ASCII digit: a head holds none.
   std::uint64_t prime_cifre(std::size_t da) {
     const std::uint64_t cifre = bit_di_cifre(testo_, da);
-    return cifre & ~(cifre << 1 | std::uint64_t{da > 0 && cifra_del_testo(testo_[da - 1])});
+    const bool dopo_cifra = da > 0 && ancorata::cifra_ascii(static_cast<unsigned char>(testo_[da - 1]));
+    return cifre & ~(cifre << 1 | std::uint64_t{dopo_cifra});
   }
   // The starts of the runs of sixteen run bytes; such a run may go on into the next block, whose
   // bits are kept for the block after this one.

@@ -302,6 +302,8 @@ void aggiungi_frase(Raccolta& lista, std::string_view testo, std::size_t pos, En
 // leaving it out changes no result and no error.
 constexpr std::size_t LETTURA_SICURA = 4096;
 
+constexpr unsigned char ASCII = 0x80;  // the first byte that is not an ASCII character
+
 // Whether a dose's unit may follow a run of digits that ends at `pos`, as the drug pattern reads
 // it: "[.,]" and digits, ASCII white space, then "m", "u" (either case) or a byte outside ASCII
 // (a micro sign, a digit or white space outside ASCII); `letto` is where the unit would start.
@@ -309,14 +311,12 @@ bool unita_dopo(std::string_view testo, std::size_t pos, std::size_t& letto) {
   const auto byte = [&](std::size_t i) -> unsigned char {
     return i < testo.size() ? static_cast<unsigned char>(testo[i]) : 0;
   };
-  const auto cifra = [](unsigned char b) { return b >= '0' && b <= '9'; };
-  constexpr unsigned char ASCII = 0x80;
   if (byte(pos) == '.' || byte(pos) == ',') {
     // A decimal part is taken whole; without one no unit can start at the mark.
     letto = pos + 1;
     if (byte(pos + 1) >= ASCII) return true;
-    if (!cifra(byte(pos + 1))) return false;
-    for (++pos; cifra(byte(pos));) ++pos;
+    if (!ancorata::cifra_ascii(byte(pos + 1))) return false;
+    for (++pos; ancorata::cifra_ascii(byte(pos));) ++pos;
   }
   while (byte(pos) == ' ' || (byte(pos) >= '\t' && byte(pos) <= '\r')) ++pos;
   letto = pos;
@@ -331,7 +331,6 @@ bool unita_dopo(std::string_view testo, std::size_t pos, std::size_t& letto) {
 // read backwards from it up to the run before it: the state of that walk depends only on the
 // characters since the last digit, so each run of digits is followed alone.
 std::vector<std::size_t> posti_di_farmaco(std::string_view testo) {
-  constexpr unsigned char ASCII = 0x80;
   constexpr unsigned char CONTINUAZIONE = 0xC0;  // bytes from 0x80 up to this one continue a character
   enum class Stato : std::uint8_t {
     Nulla,

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "rules/prefiltro.h"
@@ -126,6 +127,8 @@ class PrimiDellaParola {
   explicit PrimiDellaParola(const std::array<std::string_view, N>& parole) {
     constexpr unsigned char S_LUNGA = 0xC5;  // lead byte of U+017F
     constexpr unsigned char KELVIN = 0xE2;   // lead byte of U+212A
+    // The pairs with bit 0x20 set, which the walk looks for two bytes at a time.
+    std::array<std::pair<unsigned char, unsigned char>, 8> coppie_piegate{};
     for (const std::string_view parola : parole) {
       const auto primo = static_cast<unsigned char>(parola.front());
       primi_[primo] = true;
@@ -156,20 +159,20 @@ class PrimiDellaParola {
       }
       const auto piegata = [](char c) { return static_cast<unsigned char>(c | DISTANZA_MAIUSCOLA); };
       const std::pair<unsigned char, unsigned char> coppia{piegata(parola[0]), piegata(parola[1])};
-      if (std::find(coppie_piegate_.begin(), coppie_piegate_.begin() + quante_coppie_, coppia) !=
-          coppie_piegate_.begin() + quante_coppie_) {
+      if (std::find(coppie_piegate.begin(), coppie_piegate.begin() + quante_coppie_, coppia) !=
+          coppie_piegate.begin() + quante_coppie_) {
         continue;
       }
-      if (quante_coppie_ == coppie_piegate_.size()) {
+      if (quante_coppie_ == coppie_piegate.size()) {
         per_coppie_ = false;
         continue;
       }
-      coppie_piegate_[quante_coppie_++] = coppia;
+      coppie_piegate[quante_coppie_++] = coppia;
     }
 #if defined(__SSE2__)
     for (std::size_t i = 0; i < quante_coppie_; ++i) {
-      primi_in_blocco_[i] = _mm_set1_epi8(static_cast<char>(coppie_piegate_[i].first));
-      secondi_in_blocco_[i] = _mm_set1_epi8(static_cast<char>(coppie_piegate_[i].second));
+      primi_in_blocco_[i] = _mm_set1_epi8(static_cast<char>(coppie_piegate[i].first));
+      secondi_in_blocco_[i] = _mm_set1_epi8(static_cast<char>(coppie_piegate[i].second));
     }
 #endif
   }
@@ -182,7 +185,8 @@ class PrimiDellaParola {
     // `piegati_` (and so are a few others, which `puo_cominciare` then refuses).
     constexpr std::size_t BLOCCO = 16;
     if (per_coppie_) {
-      // A keyword's first two bytes, with bit 0x20 set, are one of the `coppie_piegate_`.
+      // A keyword's first two bytes, with bit 0x20 set, are one of the pairs of `primi_in_blocco_`
+      // and `secondi_in_blocco_`.
       const __m128i piega = _mm_set1_epi8(static_cast<char>(DISTANZA_MAIUSCOLA));
       // The byte after the block is read too.
       while (pos + BLOCCO < testo.size()) {
@@ -251,14 +255,14 @@ class PrimiDellaParola {
   // holds, the walk goes byte by byte.
   std::array<unsigned char, 8> piegati_{};
   std::size_t quanti_piegati_ = 0;
-  // When every keyword's first two bytes are ASCII, neither "s" nor "k", and they make few pairs:
-  // the pairs with bit 0x20 set, which the walk looks for two bytes at a time.
+  // When every keyword's first two bytes are ASCII, neither "s" nor "k", and they make few pairs,
+  // the walk looks for those pairs (with bit 0x20 set) two bytes at a time; there are
+  // `quante_coppie_` of them.
   bool per_coppie_ = true;
-  std::array<std::pair<unsigned char, unsigned char>, 8> coppie_piegate_{};
   std::size_t quante_coppie_ = 0;
 #if defined(__SSE2__)
-  // The same bytes, each in all sixteen bytes of a block (plain arrays: as a template argument
-  // the vector type would lose its attributes).
+  // The first and second bytes of those pairs, each in all sixteen bytes of a block (plain
+  // arrays: as a template argument the vector type would lose its attributes).
   __m128i primi_in_blocco_[8] = {};
   __m128i secondi_in_blocco_[8] = {};
 #endif
@@ -325,8 +329,9 @@ PostiItaliani posti_italiani(std::string_view testo) {
 // reads "d." as any word that begins with "d", which nearly every Italian text holds, and the walk
 // over the places of the labels' first words would then read the whole text.
 bool etichetta_inglese_possibile(const prefiltro::IndiceParole& indice) {
-  constexpr std::array<std::string_view, 7> INIZI = {"date", "admission", "discharge", "expiry",
-                                                     "born", "birth",     "dob"};
+  // The labels' first words but "d.", for which "d.o.b." is tested below.
+  static_assert(APERTURE_DATA_INGLESE.back() == "d.");
+  constexpr auto INIZI = std::span(APERTURE_DATA_INGLESE).first<APERTURE_DATA_INGLESE.size() - 1>();
   return std::any_of(INIZI.begin(), INIZI.end(),
                      [&](std::string_view inizio) { return indice.ha_parola_che_inizia(inizio); }) ||
          (indice.ha_parola("d") && indice.ha_parola("o") && indice.ha_parola_che_inizia("b"));

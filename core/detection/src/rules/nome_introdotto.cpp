@@ -14,6 +14,7 @@
 
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
+#include "rules/otto_byte.h"
 #include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/segreti_controlli.h"
@@ -247,13 +248,10 @@ std::uint64_t otto_prima_di(std::string_view testo, std::size_t fine) {
 
 // Eight bytes with their ASCII capitals in lower case and every other byte as it is.
 std::uint64_t in_minuscolo_ascii(std::uint64_t otto) {
-  constexpr std::uint64_t OGNI_BYTE = 0x0101010101010101ULL;
-  constexpr std::uint64_t ALTI = 0x80 * OGNI_BYTE;
-  // Below 0x80 the sums carry into no other byte: the high bit tells "at least 'A'" and "past 'Z'".
-  const std::uint64_t sette_bit = otto & ~ALTI;
-  const std::uint64_t da_a = sette_bit + (0x80 - 'A') * OGNI_BYTE;
-  const std::uint64_t oltre_z = sette_bit + (0x80 - 'Z' - 1) * OGNI_BYTE;
-  const std::uint64_t maiuscole = da_a & ~oltre_z & ~otto & ALTI;
+  // The bytes are compared without their high bit, and those that had it are then left out.
+  const std::uint64_t sette_bit = otto & ~otto_byte::BIT_ALTI;
+  const std::uint64_t maiuscole =
+      otto_byte::almeno(sette_bit, 'A') & ~otto_byte::almeno(sette_bit, 'Z' + 1) & ~otto;
   return otto | (maiuscole >> 2);
 }
 

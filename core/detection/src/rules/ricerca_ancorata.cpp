@@ -17,7 +17,6 @@ namespace {
 
 constexpr std::string_view S_LUNGA = "\xC5\xBF";     // U+017F, folds to "s"
 constexpr std::string_view KELVIN = "\xE2\x84\xAA";  // U+212A, folds to "k"
-constexpr unsigned char LATINO_1 = 0xC3;             // lead byte of U+00C0..U+00FF
 constexpr unsigned char DISTANZA_MAIUSCOLA = 0x20;   // "à" C3 A0, "À" C3 80
 constexpr unsigned char ASCII = 0x80;
 
@@ -214,28 +213,6 @@ std::size_t ParoleIniziali::prossima_a_inizio(std::string_view testo, std::size_
   return std::string_view::npos;
 }
 
-namespace {
-
-constexpr unsigned char PRIMO_DI_PIU_BYTE = 0xC0;  // bytes 0x80 to 0xBF continue a character
-constexpr unsigned char PUNTEGGIATURA = 0xE2;      // with 0x80: U+2000..U+203F (quotes, dashes)
-constexpr unsigned char SECONDO_DI_PUNTEGGIATURA = 0x80;
-
-// Whether a decimal digit or another numeric character begins a word at `pos`. Two frequent
-// ranges hold no numeric character and are not decoded: the Latin-1 letters U+00C0..U+00FF (lead
-// byte C3) and the punctuation U+2000..U+203F (E2 80).
-bool cifra_a_inizio(std::string_view testo, std::size_t pos) {
-  const auto byte = static_cast<unsigned char>(testo[pos]);
-  if (cifra_ascii(byte)) return puo_iniziare_parola(testo, pos);
-  if (byte < PRIMO_DI_PIU_BYTE || byte == LATINO_1) return false;
-  if (byte == PUNTEGGIATURA && pos + 1 < testo.size() &&
-      static_cast<unsigned char>(testo[pos + 1]) == SECONDO_DI_PUNTEGGIATURA) {
-    return false;
-  }
-  return unicode::numerico(utf8::decodifica(testo, pos)) && puo_iniziare_parola(testo, pos);
-}
-
-}  // namespace
-
 std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da) {
   std::size_t pos = da;
 #if defined(__SSE2__)
@@ -268,15 +245,13 @@ std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da) {
   return std::string_view::npos;
 }
 
-namespace {
-
-// The length of U+017F or U+212A at `pos` (the two characters that (?i) reads as ASCII
-// letters), or 0.
 std::size_t lettera_piegata(std::string_view testo, std::size_t pos) {
   if (testo.substr(pos, S_LUNGA.size()) == S_LUNGA) return S_LUNGA.size();
   if (testo.substr(pos, KELVIN.size()) == KELVIN) return KELVIN.size();
   return 0;
 }
+
+namespace {
 
 bool lettera_ascii(unsigned char byte) {
   return lettera_minuscola(in_minuscolo(byte));

@@ -33,6 +33,7 @@
 
 #include "rules/prefiltro.h"
 #include "shared_types/pattern.h"
+#include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
 namespace mirvessa::detection::rules::ancorata {
@@ -201,9 +202,32 @@ class ParoleIniziali {
   bool primi_non_ascii_ = false;
 };
 
+inline constexpr unsigned char PRIMO_DI_PIU_BYTE = 0xC0;  // bytes 0x80 to 0xBF continue a character
+inline constexpr unsigned char LATINO_1 = 0xC3;           // lead byte of U+00C0..U+00FF
+inline constexpr unsigned char PUNTEGGIATURA = 0xE2;      // with 0x80: U+2000..U+203F (quotes, dashes)
+inline constexpr unsigned char SECONDO_DI_PUNTEGGIATURA = 0x80;
+
+// Whether a decimal digit or another numeric character begins a word at `pos`. Two frequent
+// ranges hold no numeric character and are not decoded: the Latin-1 letters U+00C0..U+00FF (lead
+// byte C3) and the punctuation U+2000..U+203F (E2 80).
+inline bool cifra_a_inizio(std::string_view testo, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (cifra_ascii(byte)) return puo_iniziare_parola(testo, pos);
+  if (byte < PRIMO_DI_PIU_BYTE || byte == LATINO_1) return false;
+  if (byte == PUNTEGGIATURA && pos + 1 < testo.size() &&
+      static_cast<unsigned char>(testo[pos + 1]) == SECONDO_DI_PUNTEGGIATURA) {
+    return false;
+  }
+  return unicode::numerico(utf8::decodifica(testo, pos)) && puo_iniziare_parola(testo, pos);
+}
+
 // The first place at or after `da` that holds a decimal digit (an ASCII one, or any numeric
 // character) after no ASCII word character, or npos: where a pattern that opens with \b\d may match.
 std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da);
+
+// The length of U+017F or U+212A at `pos` (the two characters that (?i) reads as ASCII
+// letters), or 0. Requires pos <= testo.size().
+std::size_t lettera_piegata(std::string_view testo, std::size_t pos);
 
 // The places, in order, where a short code of letters then digits may begin: a letter (as
 // (?i)[A-Z] reads it) after no ASCII word character, with a digit one, two or three characters on

@@ -121,14 +121,10 @@ bool forse_italiana(std::string_view testo, std::size_t pos) {
   if (continuazione(byte(pos))) return false;
   if (pos > 0 && ancorata::byte_di_parola(byte(pos - 1))) return false;
   std::size_t p = pos;
-  const auto lettera_piegata = [&] {
-    return (byte(p) == 0xC5 && byte(p + 1) == 0xBF) ||
-           (byte(p) == 0xE2 && byte(p + 1) == 0x84 && byte(p + 2) == 0xAA);
-  };
   // Each step: true or false once the bytes at `p` tell, nullopt while the shape goes on.
   const auto lettere = [&]() -> std::optional<bool> {
     for (std::size_t i = 0; i < 2; ++i, ++p) {
-      if (byte(p) >= ASCII) return lettera_piegata();
+      if (byte(p) >= ASCII) return ancorata::lettera_piegata(testo, p) != 0;
       if (p >= testo.size() || !LETTERE_ITALIANE[byte(p) | 0x20]) return false;
     }
     return std::nullopt;

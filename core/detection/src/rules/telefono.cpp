@@ -618,7 +618,6 @@ PostiDeiNumeri posti_dei_numeri(std::string_view testo) {
   const auto byte = [&](std::size_t p) {
     return p < testo.size() ? static_cast<unsigned char>(testo[p]) : 0;
   };
-  const auto dopo_una_parola = [&](std::size_t p) { return !ancorata::puo_iniziare_parola(testo, p); };
   const auto cifra_o_altro = [&](std::size_t p) { return ancorata::cifra_ascii(byte(p)) || byte(p) >= 0x80; };
   const auto guarda = [&](std::size_t pos) {
     const unsigned char qui = byte(pos);
@@ -627,14 +626,14 @@ PostiDeiNumeri posti_dei_numeri(std::string_view testo) {
       if (dopo >= '2' && dopo <= '9') posti.nordamericani.push_back(pos);
       return;
     }
-    if (qui == '+' || (qui == '0' && dopo == '0' && !dopo_una_parola(pos))) {
+    if (qui == '+' || (qui == '0' && dopo == '0' && ancorata::puo_iniziare_parola(testo, pos))) {
       const std::size_t prefisso = qui == '+' ? 1 : 2;
       const unsigned char primo = byte(pos + prefisso);
       const bool spazio = primo == ' ' || primo == '\t' || primo == '\v' || primo == '\f' || primo >= 0x80;
       if (spazio || (primo >= '1' && primo <= '9')) posti.esteri.push_back(pos);
       if (qui == '+') return;
     }
-    if ((qui == '0' || qui == '3') && !dopo_una_parola(pos) &&
+    if ((qui == '0' || qui == '3') && ancorata::puo_iniziare_parola(testo, pos) &&
         (dopo == ' ' || dopo == '\t' || dopo == '.' || dopo == '-') && cifra_o_altro(pos + 2)) {
       posti.dettati.push_back(pos);
     }
@@ -736,10 +735,18 @@ RisultatoCompatto find_telefono_compatte(std::string_view testo) {
   }
   trovate.fine_del_passo();
 
-  const PostiDeiNumeri posti = posti_dei_numeri(testo);
+  // The places are walked for only when a pass asks for them, once the words of the text leave
+  // its numbers possible, and then serve all three passes: most texts rule out every one.
+  std::optional<PostiDeiNumeri> posti;
+  const auto dai_posti = [&](std::vector<std::size_t> PostiDeiNumeri::*di_un_passo) {
+    return [&, di_un_passo](std::string_view letto, std::size_t da) {
+      if (!posti) posti = posti_dei_numeri(testo);
+      return ancorata::dai_posti((*posti).*di_un_passo)(letto, da);
+    };
+  };
   {
     auto esteri = ancorata::tutte_dove(telefono_estero(), telefono_estero_ancorato(), testo,
-                                       ancorata::dai_posti(posti.esteri));
+                                       dai_posti(&PostiDeiNumeri::esteri));
     if (!esteri) return std::unexpected(std::move(esteri.error()));
     for (const pattern::Match& m : *esteri) {
       if (m.start() == m.end() || trovate.sovrappone(m)) continue;
@@ -750,7 +757,7 @@ RisultatoCompatto find_telefono_compatte(std::string_view testo) {
 
   {
     auto dettati = ancorata::tutte_dove(telefono_cifra_per_cifra(), telefono_cifra_per_cifra_ancorato(),
-                                        testo, ancorata::dai_posti(posti.dettati));
+                                        testo, dai_posti(&PostiDeiNumeri::dettati));
     if (!dettati) return std::unexpected(std::move(dettati.error()));
     for (const pattern::Match& m : *dettati) {
       if (m.start() == m.end() || trovate.sovrappone(m)) continue;
@@ -763,7 +770,7 @@ RisultatoCompatto find_telefono_compatte(std::string_view testo) {
   trovate.fine_del_passo();
 
   auto nordamericani = ancorata::tutte_dove(telefono_nordamericano(), telefono_nordamericano_ancorato(),
-                                            testo, ancorata::dai_posti(posti.nordamericani));
+                                            testo, dai_posti(&PostiDeiNumeri::nordamericani));
   if (!nordamericani) return std::unexpected(std::move(nordamericani.error()));
   for (const pattern::Match& m : *nordamericani) {
     if (!trovate.sovrappone(m)) trovate.aggiungi(m);

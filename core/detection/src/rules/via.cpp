@@ -250,15 +250,6 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
   const auto byte_a = [&](std::size_t p) {
     return p < testo.size() ? static_cast<unsigned char>(testo[p]) : 0;
   };
-  // The bytes of the sixteen at `da` that a street-type word may hold, and those from 0x80 up.
-  const auto della_e_alti = [&](std::size_t da, std::uint64_t& della, std::uint64_t& alti) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + da));
-    const __m128i alti_qui = _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco);
-    const __m128i lettere = ancorata::tra_byte(_mm_or_si128(blocco, minuscola), 'a', 'z');
-    della =
-        maschera(_mm_or_si128(_mm_or_si128(lettere, alti_qui), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('.'))));
-    alti = maschera(alti_qui);
-  };
   // Whether the ASCII word of `lunghezza` letters and full stops at `inizio` is a street-type word.
   const auto parola_ascii = [&](std::size_t inizio, std::size_t lunghezza) {
     if (lunghezza < 2 || lunghezza > LUNGHEZZA_MASSIMA_TIPO) return false;
@@ -281,6 +272,12 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
   const auto lettera_o_alto = [&](__m128i blocco) { return _mm_or_si128(lettera(blocco), alto(blocco)); };
   const auto della_parola_di_tipo = [&](__m128i blocco) {
     return _mm_or_si128(lettera_o_alto(blocco), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('.')));
+  };
+  // The bytes of the sixteen at `da` that a street-type word may hold, and those from 0x80 up.
+  const auto della_e_alti = [&](std::size_t da, std::uint64_t& della, std::uint64_t& alti) {
+    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + da));
+    della = maschera(della_parola_di_tipo(blocco));
+    alti = maschera(alto(blocco));
   };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII word character
   for (; pos + PASSO + BLOCCO <= testo.size(); pos += PASSO) {
@@ -316,12 +313,12 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
         continue;
       }
       const std::size_t prima_dell_alto = static_cast<std::size_t>(__builtin_ctzll(alti_nella_parola));
-      const unsigned char alto = byte_a(inizio + prima_dell_alto);
+      const unsigned char byte_alto = byte_a(inizio + prima_dell_alto);
       const unsigned char seguente = byte_a(inizio + prima_dell_alto + 1);
-      if (alto == 0xC2 && seguente == 0xA0) {
+      if (byte_alto == 0xC2 && seguente == 0xA0) {
         if (parola_ascii(inizio, prima_dell_alto)) posti.push_back(inizio);
-      } else if ((alto == 0xC5 && seguente == 0xBF) ||
-                 (alto == 0xC3 && (seguente == 0xA0 || seguente == 0x80) &&
+      } else if ((byte_alto == 0xC5 && seguente == 0xBF) ||
+                 (byte_alto == 0xC3 && (seguente == 0xA0 || seguente == 0x80) &&
                   prima_dell_alto == PRIMA_DELLA_A_GRAVE)) {
         prova(inizio);
       }
@@ -364,8 +361,7 @@ std::expected<bool, pattern::PatternError> e_un_civico(std::string_view parola) 
     if (letto.starts_with('.')) letto.remove_prefix(1);
   }
   if (letto == "snc") return true;
-  std::size_t cifre = 0;
-  while (cifre < letto.size() && ancorata::cifra_ascii(static_cast<unsigned char>(letto[cifre]))) ++cifre;
+  const std::size_t cifre = ancorata::cifre_da(letto, 0);
   constexpr std::size_t CIFRE_MASSIME = 4;
   if (cifre == 0 || cifre > CIFRE_MASSIME) return false;
   letto.remove_prefix(cifre);
@@ -601,8 +597,6 @@ bool attaccato_prima(std::string_view testo, std::size_t pos) {
 // another kind, so it lets the pattern decide.
 std::vector<std::size_t> posti_dei_cap(std::string_view testo) {
   constexpr std::size_t CIFRE_CAP = 5;
-  constexpr unsigned char PRIMO_DI_PIU_BYTE = 0xC0;  // bytes 0x80 to 0xBF continue a character
-  constexpr unsigned char LATINO_1 = 0xC3;           // U+00C0..U+00FF: letters, no numeric character
   std::vector<std::size_t> posti;
   const auto byte_a = [&](std::size_t p) {
     return p < testo.size() ? static_cast<unsigned char>(testo[p]) : 0;
@@ -610,12 +604,8 @@ std::vector<std::size_t> posti_dei_cap(std::string_view testo) {
   // `pos` holds an ASCII digit after none, or a first byte of several but 0xC3.
   const auto guarda = [&](std::size_t pos) {
     if (!ancorata::puo_iniziare_parola(testo, pos)) return;
-    const unsigned char primo = byte_a(pos);
-    if (primo >= 0x80) {
-      // No numeric character in U+2000..U+203F (0xE2 0x80), the punctuation most texts hold.
-      if ((primo == 0xE2 && byte_a(pos + 1) == 0x80) || !unicode::numerico(utf8::decodifica(testo, pos)))
-        return;
-      posti.push_back(pos);
+    if (byte_a(pos) >= 0x80) {
+      if (ancorata::cifra_a_inizio(testo, pos)) posti.push_back(pos);
       return;
     }
     std::size_t cifre = 1;
@@ -631,8 +621,8 @@ std::vector<std::size_t> posti_dei_cap(std::string_view testo) {
 #if defined(__SSE2__)
   // Sixty-four bytes at a time: most texts hold few digits.
   constexpr std::size_t PASSO = 64;
-  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(PRIMO_DI_PIU_BYTE));
-  const __m128i latino = _mm_set1_epi8(static_cast<char>(LATINO_1));
+  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(ancorata::PRIMO_DI_PIU_BYTE));
+  const __m128i latino = _mm_set1_epi8(static_cast<char>(ancorata::LATINO_1));
   const auto cifra = [](__m128i blocco) { return ancorata::tra_byte(blocco, '0', '9'); };
   const auto alto = [&](__m128i blocco) {
     return _mm_andnot_si128(_mm_cmpeq_epi8(blocco, latino),
@@ -652,7 +642,7 @@ std::vector<std::size_t> posti_dei_cap(std::string_view testo) {
     const unsigned char qui = byte_a(pos);
     const bool cifra_dopo_altro =
         ancorata::cifra_ascii(qui) && (pos == 0 || !ancorata::cifra_ascii(byte_a(pos - 1)));
-    if (cifra_dopo_altro || (qui >= PRIMO_DI_PIU_BYTE && qui != LATINO_1)) guarda(pos);
+    if (cifra_dopo_altro || (qui >= ancorata::PRIMO_DI_PIU_BYTE && qui != ancorata::LATINO_1)) guarda(pos);
   }
   return posti;
 }
