@@ -142,18 +142,11 @@ std::string_view fetta(std::string_view testo, Intervallo i) {
   return testo.substr(i.inizio, i.fine - i.inizio);
 }
 
-bool spazio_in(std::string_view testo, std::size_t pos) {
-  // ASCII, the common case, is tested without decoding it: the same White_Space test.
-  const auto byte = static_cast<unsigned char>(testo[pos]);
-  if (byte < 0x80) return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
-  return unicode::spazio(utf8::decodifica(testo, pos));
-}
-
 std::size_t conta_parole(std::string_view testo) {
   std::size_t parole = 0;
   bool in_parola = false;
   for (std::size_t pos = 0; pos < testo.size(); pos = utf8::avanza(testo, pos)) {
-    const bool spazio = spazio_in(testo, pos);
+    const bool spazio = unicode::spazio_a(testo, pos);
     if (!spazio && !in_parola) ++parole;
     in_parola = !spazio;
   }
@@ -162,7 +155,7 @@ std::size_t conta_parole(std::string_view testo) {
 
 bool contiene_spazi(std::string_view testo) {
   for (std::size_t pos = 0; pos < testo.size(); pos = utf8::avanza(testo, pos)) {
-    if (spazio_in(testo, pos)) return true;
+    if (unicode::spazio_a(testo, pos)) return true;
   }
   return false;
 }
@@ -171,7 +164,7 @@ std::size_t fine_senza_spazi(std::string_view testo) {
   std::size_t fine = testo.size();
   while (fine > 0) {
     const std::size_t prima = utf8::arretra(testo, fine);
-    if (!spazio_in(testo, prima)) break;
+    if (!unicode::spazio_a(testo, prima)) break;
     fine = prima;
   }
   return fine;
@@ -282,7 +275,8 @@ bool sovrapposta(const FiniPerInizio& valori, std::size_t inizio, std::size_t fi
 }  // namespace
 
 std::size_t salta_spazi(std::string_view testo, std::size_t posizione) {
-  while (posizione < testo.size() && spazio_in(testo, posizione)) posizione = utf8::avanza(testo, posizione);
+  while (posizione < testo.size() && unicode::spazio_a(testo, posizione))
+    posizione = utf8::avanza(testo, posizione);
   return std::min(posizione, testo.size());
 }
 

@@ -87,10 +87,10 @@ class Intervalli {
 std::string_view senza_spazi_finali(std::string_view testo) {
   std::size_t fine = testo.size();
   while (fine > 0) {
-    // An ASCII byte, the common case, is tested without decoding it: the same White_Space test.
+    // An ASCII byte, the common case, is tested without decoding it.
     const auto ultimo = static_cast<unsigned char>(testo[fine - 1]);
     if (ultimo < 0x80) {
-      if (ultimo != ' ' && (ultimo < 0x09 || ultimo > 0x0D)) break;
+      if (!unicode::spazio_ascii(ultimo)) break;
       --fine;
       continue;
     }

@@ -19,7 +19,7 @@ bool ascii(std::string_view testo) {
 }  // namespace
 
 bool spazio(char32_t c) {
-  if (c < 0x80) return c == ' ' || (c >= 0x09 && c <= 0x0D);
+  if (c < 0x80) return spazio_ascii(static_cast<unsigned char>(c));
   return u_hasBinaryProperty(static_cast<UChar32>(c), UCHAR_WHITE_SPACE);
 }
 

@@ -247,7 +247,7 @@ std::string per_confronto(std::string_view testo) {
     }
     const unsigned char byte = static_cast<unsigned char>(testo[pos]);
     if (byte < 0x80) {
-      const bool spazio = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+      const bool spazio = unicode::spazio_ascii(byte);
       if (spazio) {
         if (!in_spazio) risultato[scritti++] = ' ';
       } else {

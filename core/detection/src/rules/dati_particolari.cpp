@@ -318,7 +318,7 @@ bool unita_dopo(std::string_view testo, std::size_t pos, std::size_t& letto) {
     if (!ancorata::cifra_ascii(byte(pos + 1))) return false;
     for (++pos; ancorata::cifra_ascii(byte(pos));) ++pos;
   }
-  while (byte(pos) == ' ' || (byte(pos) >= '\t' && byte(pos) <= '\r')) ++pos;
+  while (unicode::spazio_ascii(byte(pos))) ++pos;
   letto = pos;
   const unsigned char primo = byte(pos);
   return primo == 'm' || primo == 'M' || primo == 'u' || primo == 'U' || primo >= ASCII;

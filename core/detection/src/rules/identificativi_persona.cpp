@@ -329,20 +329,14 @@ constexpr std::string_view KELVIN = "\xE2\x84\xAA";  // U+212A, read as "k"
 // the text: its visible ASCII characters are read exactly, and a run of white space for each
 // ancorata::SPAZI; the rest, from its first other character on, is not looked at.
 bool puo_cominciare_con(std::string_view testo, std::size_t pos, std::string_view stringa) {
-  const auto spazio_a = [&](std::size_t p, std::size_t& lunghezza) {
-    const auto byte = static_cast<unsigned char>(testo[p]);
-    lunghezza = 1;
-    if (byte < 0x80) return byte == ' ' || (byte >= '\t' && byte <= '\r');
-    return unicode::spazio(utf8::decodifica(testo, p, &lunghezza));
-  };
   for (const char atteso : stringa) {
     if (atteso == ancorata::SPAZI) {
       // A run of white space, read whole: the string goes on with something else.
       std::size_t lunghezza = 0;
-      if (pos >= testo.size() || !spazio_a(pos, lunghezza)) return false;
+      if (pos >= testo.size() || !unicode::spazio_a(testo, pos, &lunghezza)) return false;
       do {
         pos += lunghezza;
-      } while (pos < testo.size() && spazio_a(pos, lunghezza));
+      } while (pos < testo.size() && unicode::spazio_a(testo, pos, &lunghezza));
       continue;
     }
     if (!ascii_visibile(static_cast<unsigned char>(atteso))) return true;

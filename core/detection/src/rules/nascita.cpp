@@ -408,7 +408,7 @@ std::size_t dopo_la_parola(std::string_view testo, std::size_t pos, std::string_
 
 // The end of the ASCII white space from `pos` on.
 std::size_t dopo_gli_spazi_ascii(std::string_view testo, std::size_t pos) {
-  while (pos < testo.size() && (testo[pos] == ' ' || (testo[pos] >= '\t' && testo[pos] <= '\r'))) ++pos;
+  while (pos < testo.size() && unicode::spazio_ascii(static_cast<unsigned char>(testo[pos]))) ++pos;
   return pos;
 }
 
@@ -494,7 +494,7 @@ bool data_possibile_da(std::string_view testo, std::size_t pos) {
       i += lunghezza - 1;
       continue;
     }
-    if (c == ' ' || (c >= '\t' && c <= '\r')) continue;
+    if (unicode::spazio_ascii(static_cast<unsigned char>(c))) continue;
     if (senza_virgole) {
       if (c == ',' || c == ';') return false;
       if (c == '.' && i > pos + 1 && !di_puntini(i - 1) && !(i + 1 < testo.size() && di_puntini(i + 1))) {

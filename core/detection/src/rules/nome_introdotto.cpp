@@ -614,7 +614,7 @@ bool spazio_a(std::string_view testo, std::size_t pos, std::size_t* lunghezza = 
   const auto byte = static_cast<unsigned char>(testo[pos]);
   if (byte < 0x80) {
     if (lunghezza != nullptr) *lunghezza = 1;
-    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+    return unicode::spazio_ascii(byte);
   }
   return spazio_non_ascii(testo, pos, lunghezza);
 }
@@ -649,7 +649,7 @@ std::size_t fine_della_parola(std::string_view testo, std::size_t pos) {
       std::size_t lunghezza = 0;
       if (spazio_a(testo, pos, &lunghezza)) break;
       pos += lunghezza;
-    } else if (byte == ' ' || (byte >= 0x09 && byte <= 0x0D)) {
+    } else if (unicode::spazio_ascii(byte)) {
       break;
     } else {
       ++pos;

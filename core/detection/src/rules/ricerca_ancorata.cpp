@@ -580,7 +580,7 @@ struct Forma {
 constexpr std::array<unsigned char, ASCII> LETTURA_ASCII = [] {
   std::array<unsigned char, ASCII> tabella{};
   for (std::size_t byte = 0; byte < tabella.size(); ++byte) {
-    if (byte == ' ' || (byte >= '\t' && byte <= '\r')) {
+    if (unicode::spazio_ascii(static_cast<unsigned char>(byte))) {
       tabella[byte] = static_cast<unsigned char>(SPAZI);
     } else if (byte >= PRIMO_ASCII_VISIBILE && byte <= ULTIMO_ASCII_VISIBILE) {
       tabella[byte] = byte >= 'A' && byte <= 'Z' ? static_cast<unsigned char>(byte + DISTANZA_MAIUSCOLA)

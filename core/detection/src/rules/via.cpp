@@ -404,10 +404,6 @@ bool lettera_ascii(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
 }
 
-bool spazio_ascii(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
 // Where a house number of one to four digits, perhaps with a letter, then a blank may begin.
 std::size_t prossimo_numero_britannico(std::string_view testo, std::size_t da) {
   constexpr std::size_t CIFRE_MASSIME = 4;
@@ -419,7 +415,8 @@ std::size_t prossimo_numero_britannico(std::string_view testo, std::size_t da) {
     std::size_t dopo = pos + cifre;
     if (dopo < testo.size() && lettera_ascii(testo[dopo])) ++dopo;
     if (dopo >= testo.size()) continue;
-    if (spazio_ascii(testo[dopo]) || byte_non_ascii(testo, dopo)) return pos;
+    if (unicode::spazio_ascii(static_cast<unsigned char>(testo[dopo])) || byte_non_ascii(testo, dopo))
+      return pos;
   }
   return std::string_view::npos;
 }
@@ -458,27 +455,18 @@ struct Parola {
   std::string_view scritta;
 };
 
-bool spazio_a(std::string_view testo, std::size_t pos, std::size_t& lunghezza) {
-  const auto byte = static_cast<unsigned char>(testo[pos]);
-  if (byte < 0x80) {
-    lunghezza = 1;
-    return byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
-  }
-  return unicode::spazio(utf8::decodifica(testo, pos, &lunghezza));
-}
-
 // The next word after a street-type word from `pos` on its line, or nullopt at the end of the line
 // or of the text; `pos` is left after the word. The walk reads only as many words as it needs.
 std::optional<Parola> parola_dopo(std::string_view testo, std::size_t& pos) {
   std::size_t lunghezza = 0;
   while (pos < testo.size()) {
     if (testo[pos] == '\n' || testo[pos] == '\r') return std::nullopt;
-    if (!spazio_a(testo, pos, lunghezza)) break;
+    if (!unicode::spazio_a(testo, pos, &lunghezza)) break;
     pos += lunghezza;
   }
   if (pos >= testo.size()) return std::nullopt;
   const std::size_t inizio = pos;
-  while (pos < testo.size() && !spazio_a(testo, pos, lunghezza)) pos += lunghezza;
+  while (pos < testo.size() && !unicode::spazio_a(testo, pos, &lunghezza)) pos += lunghezza;
   return Parola{inizio, testo.substr(inizio, pos - inizio)};
 }
 
