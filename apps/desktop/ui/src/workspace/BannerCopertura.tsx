@@ -16,7 +16,7 @@ export function BannerCopertura() {
       <div className="banner-copertura non-aggiornata" role="alert">
         <strong>{t.coverage.stale}</strong>
         <p>{t.coverage.staleWhy}</p>
-        <button type="button" onClick={() => void azioni.rileva()}>
+        <button type="button" onClick={() => void azioni.rileva({ mantieniRevisione: true })}>
           {t.coverage.rescan}
         </button>
       </div>

@@ -200,6 +200,78 @@ describe("nothing to protect", () => {
   });
 });
 
+describe("the review across detections", () => {
+  // Each detection gives new ids: only the place and the kind of a finding tie it to the earlier one.
+  function avviaConRevisione(gestori: Record<string, Gestore> = {}) {
+    let giro = 0;
+    avvia({
+      detect_entities: () => {
+        giro += 1;
+        return rilevamento([
+          entita(`persona_${giro}`, { category: "NomeCompleto", original_value: "Mario Rossi", start: 16, end: 27 }),
+          entita(`email_${giro}`),
+        ]);
+      },
+      add_vocabulary_term: () => ({}),
+      ...gestori,
+    });
+  }
+  async function rivedi() {
+    await rilevaTesto();
+    act(() => ws().invia({ tipo: "aggiornaEntita", id: "persona_1", campi: { review_status: "Confirmed" } }));
+    act(() => ws().invia({ tipo: "aggiornaEntita", id: "email_1", campi: { review_status: "Rejected" } }));
+  }
+  // The same text once more, answered as out of date: the stale banner shows on an unchanged text.
+  async function scansioneVecchia() {
+    await scrivi(`${TESTO} `);
+    await scrivi(TESTO);
+    await screen.findByText("Scansione non aggiornata");
+  }
+  const stati = () => ws().stato.entities.map((e) => [e.id, e.review_status]);
+
+  it.each([
+    {
+      come: "the stale banner's re-scan",
+      fai: async () => {
+        await scansioneVecchia();
+        fireEvent.click(pulsante("Ripeti la scansione"));
+      },
+      attesi: [["persona_2", "Confirmed"], ["email_2", "Rejected"]],
+    },
+    {
+      come: "Oscura selezione",
+      fai: async () => {
+        const da = TESTO.indexOf("sottoscritto");
+        editor().setSelectionRange(da, da + "sottoscritto".length);
+        fireEvent.select(editor());
+        fireEvent.click(screen.getByRole("button", { name: /Oscura selezione/ }));
+      },
+      attesi: [["persona_2", "Confirmed"], ["email_2", "Rejected"]],
+    },
+    {
+      come: "Rileva dati sensibili, which starts afresh",
+      fai: async () => fireEvent.click(rileva()),
+      attesi: [["persona_2", "Pending"], ["email_2", "Pending"]],
+    },
+  ])("after $come", async ({ fai, attesi }) => {
+    avviaConRevisione({ check_scan_freshness: () => false });
+    await rivedi();
+    await fai();
+    await waitFor(() => expect(ponte.argomenti("detect_entities")).toHaveLength(2));
+    await waitFor(() => expect(stati()).toEqual(attesi));
+  });
+
+  it("leaves an ignored finding out of the protection that detects a stale scan again", async () => {
+    avviaConRevisione({ check_scan_freshness: () => false });
+    await rivedi();
+    await scansioneVecchia();
+    await proteggiTesto();
+    expect(ponte.argomenti("detect_entities")).toHaveLength(2);
+    const inviate = ponte.argomenti("protect_text")[0].entities as DetectedEntity[];
+    expect(inviate.map((e) => [e.id, e.review_status])).toEqual([["persona_2", "Confirmed"]]);
+  });
+});
+
 describe("protection sessions", () => {
   it("discards the first session once the second arrives, and the rest when taken down", async () => {
     const { unmount } = avvia();

@@ -42,13 +42,17 @@ export type AzioniWorkspace = {
   carica(percorso: string): Promise<void>;
   modificaTesto(testo: string): void;
   verificaFreschezza(testo: string, coverage: CoperturaScansione): Promise<void>;
-  // The new findings, or null when the detection failed or had nothing to run on.
-  rileva(): Promise<DetectedEntity[] | null>;
+  // The new findings as the workspace now holds them, or null when the detection failed or had
+  // nothing to run on. With `mantieniRevisione` a detection of the text detected last keeps the
+  // person's decisions; without it the findings start afresh.
+  rileva(opzioni?: OpzioniRilevamento): Promise<DetectedEntity[] | null>;
   proteggi(): Promise<void>;
   confermaRevisione(): Promise<void>;
   // A stored document back in the workspace; its coverage, when it has one, is checked again.
   riapri(documento: DocumentoRiaperto): void;
 };
+
+export type OpzioniRilevamento = { mantieniRevisione?: boolean };
 
 type Ambiente = {
   invia: (azione: Azione) => void;
@@ -105,13 +109,13 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
     if (coverage !== null) void verificaFreschezza(testo, coverage);
   }
 
-  async function rileva(): Promise<DetectedEntity[] | null> {
+  async function rileva({ mantieniRevisione = false }: OpzioniRilevamento = {}): Promise<DetectedEntity[] | null> {
     const testo = stato().originalText;
     if (vuoto(testo)) return null;
     try {
       const risposta = await invoke<DetectEntitiesResponse>("detect_entities", { text: testo });
-      invia({ tipo: "rilevamentoRiuscito", testo, risposta });
-      return risposta.entities;
+      invia({ tipo: "rilevamentoRiuscito", testo, risposta, mantieniRevisione });
+      return stato().entities;
     } catch (errore) {
       console.error(PREFISSI.rilevamento, errore);
       invia({ tipo: "rilevamentoFallito", messaggio: t().workspace.detectError });
@@ -135,7 +139,8 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
     if (vuoto(testo)) return;
     let entita = prima.entities;
     if (prima.isScanStale || entita.length === 0 || prima.lastDetectedText !== testo) {
-      const nuove = await rileva();
+      // On the text detected last (a stale scan) the review made on it stands.
+      const nuove = await rileva({ mantieniRevisione: true });
       if (nuove === null) return;
       entita = nuove;
     }

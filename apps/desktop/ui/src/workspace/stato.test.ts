@@ -1,7 +1,7 @@
 import { describe, expect, it } from "vitest";
 
 import { riassunto } from "../prova/dati";
-import { azzeraAnalisi, riduttore, statoIniziale, type Azione, type StatoWorkspace } from "./stato";
+import { azzeraAnalisi, riduttore, riportaRevisione, statoIniziale, type Azione, type StatoWorkspace } from "./stato";
 import type { CoperturaScansione, DetectedEntity, LeakScanSummary, LoadDocumentResponse } from "./tipi";
 
 function entita(id: string, review_status: DetectedEntity["review_status"] = "Pending"): DetectedEntity {
@@ -320,5 +320,134 @@ describe("riduttore", () => {
 
   it("resets as the reducer's action does", () => {
     expect(azzeraAnalisi(alLavoro)).toEqual(riduttore(alLavoro, { tipo: "azzeraAnalisi" }));
+  });
+});
+
+// Findings of "Mario Rossi scrive da Bologna a mario.rossi@example.it.", as one detection gives them.
+function trovata(id: string, category: string, start: number, end: number, campi: Partial<DetectedEntity> = {}) {
+  return { ...entita(id), category, start, end, original_value: id, source: "GenericNer", ...campi };
+}
+const persona = (campi: Partial<DetectedEntity> = {}) => trovata("persona_0", "NomeCompleto", 0, 11, campi);
+const citta = (campi: Partial<DetectedEntity> = {}) => trovata("citta_0", "Citta", 23, 30, campi);
+const email = (campi: Partial<DetectedEntity> = {}) => trovata("email_0", "Email", 33, 55, campi);
+
+type CasoRevisione = { nome: string; prima: DetectedEntity[]; nuove: DetectedEntity[]; attese: DetectedEntity[] };
+
+const casiRevisione: CasoRevisione[] = [
+  {
+    nome: "a confirmed and an ignored finding keep their decisions under the new ids and sources",
+    prima: [persona({ review_status: "Confirmed" }), citta({ review_status: "Rejected" })],
+    nuove: [persona({ id: "p9", source: "PersonalVocabulary" }), citta({ id: "c9", confidence: "Low" })],
+    attese: [
+      persona({ id: "p9", source: "PersonalVocabulary", review_status: "Confirmed" }),
+      citta({ id: "c9", confidence: "Low", review_status: "Rejected" }),
+    ],
+  },
+  {
+    nome: "an edited value and its status travel with the finding",
+    prima: [citta({ review_status: "Edited", original_value: "Bologna (BO)" })],
+    nuove: [citta()],
+    attese: [citta({ review_status: "Edited", original_value: "Bologna (BO)" })],
+  },
+  {
+    nome: "a new finding stays as found, and one no longer found takes its decision with it",
+    prima: [citta({ review_status: "Rejected" }), email({ review_status: "Confirmed" })],
+    nuove: [persona(), citta()],
+    attese: [persona(), citta({ review_status: "Rejected" })],
+  },
+  {
+    nome: "the same span of another category is another finding",
+    prima: [citta({ review_status: "Rejected" })],
+    nuove: [citta({ category: "Indirizzo" })],
+    attese: [citta({ category: "Indirizzo" })],
+  },
+  {
+    nome: "the same category at another span is another finding",
+    prima: [citta({ review_status: "Rejected" })],
+    nuove: [citta({ start: 24, end: 31 })],
+    attese: [citta({ start: 24, end: 31 })],
+  },
+  {
+    nome: "nothing found any more",
+    prima: [persona({ review_status: "Confirmed" })],
+    nuove: [],
+    attese: [],
+  },
+];
+
+describe("riportaRevisione", () => {
+  it.each(casiRevisione)("$nome", ({ prima, nuove, attese }) => {
+    expect(riportaRevisione(prima, nuove)).toEqual(attese);
+  });
+});
+
+describe("a detection run again", () => {
+  const testo = "Mario Rossi scrive da Bologna a mario.rossi@example.it.";
+  const rivisto: StatoWorkspace = {
+    ...alLavoro,
+    originalText: testo,
+    lastDetectedText: testo,
+    entities: [persona({ review_status: "Confirmed" }), citta({ review_status: "Rejected" })],
+    selectedEntityId: "citta_0",
+  };
+  const risposta = (entities: DetectedEntity[]) => ({
+    entities,
+    ner_ran: true,
+    ner_error: null,
+    ner_model: "m",
+    ner_license: "MIT",
+    dictionaries_used: [],
+    coverage: copertura,
+  });
+  const nuove = [persona({ id: "p2" }), citta({ id: "c2" }), trovata("levodopa", "Matricola", 60, 68)];
+
+  type CasoRilevamento = {
+    nome: string;
+    testo: string;
+    mantieniRevisione?: boolean;
+    stati: string[];
+    // The selection afterwards, where the rule decides it.
+    selezione?: string | null;
+  };
+  const casi: CasoRilevamento[] = [
+    {
+      nome: "on the text detected last keeps the review and follows the selection",
+      testo,
+      mantieniRevisione: true,
+      stati: ["Confirmed", "Rejected", "Pending"],
+      selezione: "c2",
+    },
+    {
+      nome: "on a changed text starts afresh",
+      testo: `${testo} Di nuovo.`,
+      mantieniRevisione: true,
+      stati: ["Pending", "Pending", "Pending"],
+    },
+    {
+      nome: "asked for afresh starts afresh on the same text",
+      testo,
+      stati: ["Pending", "Pending", "Pending"],
+    },
+  ];
+  it.each(casi)("$nome", ({ testo: inviato, mantieniRevisione, stati, selezione }) => {
+    const dopo = riduttore(rivisto, {
+      tipo: "rilevamentoRiuscito",
+      testo: inviato,
+      risposta: risposta(nuove),
+      mantieniRevisione,
+    });
+    expect(dopo.entities.map((e) => [e.id, e.review_status])).toEqual(nuove.map((e, i) => [e.id, stati[i]]));
+    if (selezione !== undefined) expect(dopo.selectedEntityId).toBe(selezione);
+    expect(dopo.lastDetectedText).toBe(inviato);
+  });
+
+  it("drops the selection of a finding no longer found", () => {
+    const dopo = riduttore(rivisto, {
+      tipo: "rilevamentoRiuscito",
+      testo,
+      risposta: risposta([persona({ id: "p2" })]),
+      mantieniRevisione: true,
+    });
+    expect(dopo.selectedEntityId).toBeNull();
   });
 });

@@ -115,6 +115,28 @@ export function azzeraAnalisi(stato: StatoWorkspace): StatoWorkspace {
   };
 }
 
+// A finding's place and kind: on an unchanged text a new detection finds the same datum there.
+const chiaveRevisione = (e: DetectedEntity) => `${e.start}:${e.end}:${e.category}`;
+
+// The findings of a detection run again on the same text, with the decisions the person made on
+// the previous ones: a new finding with the span and category of an earlier one takes its review
+// status and value; a finding no longer found takes its decision with it; a new one stays as found.
+export function riportaRevisione(prima: readonly DetectedEntity[], nuove: readonly DetectedEntity[]): DetectedEntity[] {
+  const decisioni = new Map<string, DetectedEntity>();
+  for (const e of prima) if (!decisioni.has(chiaveRevisione(e))) decisioni.set(chiaveRevisione(e), e);
+  return nuove.map((n) => {
+    const p = decisioni.get(chiaveRevisione(n));
+    return p ? { ...n, review_status: p.review_status, original_value: p.original_value } : n;
+  });
+}
+
+// The selected finding under its new id, or none when it is no longer found.
+function selezioneRiportata(stato: StatoWorkspace, nuove: readonly DetectedEntity[]): string | null {
+  const scelta = stato.entities.find((e) => e.id === stato.selectedEntityId);
+  if (!scelta) return null;
+  return nuove.find((n) => chiaveRevisione(n) === chiaveRevisione(scelta))?.id ?? null;
+}
+
 // The fields a stored document puts back into the workspace when it is reopened.
 export type DocumentoRiaperto = {
   id: string;
@@ -134,7 +156,9 @@ export type Azione =
   | { tipo: "caricamentoIniziato"; percorso: string }
   | { tipo: "caricamentoRiuscito"; percorso: string; documento: LoadDocumentResponse }
   | { tipo: "caricamentoFallito"; percorso: string; messaggio: string }
-  | { tipo: "rilevamentoRiuscito"; testo: string; risposta: DetectEntitiesResponse }
+  // `mantieniRevisione`: the detection runs again to find more (a learned term, a re-scan), so the
+  // person's decisions are carried over when the text is the one detected last.
+  | { tipo: "rilevamentoRiuscito"; testo: string; risposta: DetectEntitiesResponse; mantieniRevisione?: boolean }
   | { tipo: "rilevamentoFallito"; messaggio: string }
   // `coverage` is the record the check was asked with: an answer about an older record is dropped.
   | { tipo: "freschezza"; coverage: CoperturaScansione; fresca: boolean }
@@ -209,9 +233,12 @@ function applica(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
     }
     case "rilevamentoRiuscito": {
       const r = azione.risposta;
+      const stessoTesto = azione.mantieniRevisione === true && azione.testo === stato.lastDetectedText;
+      const entities = stessoTesto ? riportaRevisione(stato.entities, r.entities) : r.entities;
       return {
         ...stato,
-        entities: r.entities,
+        entities,
+        selectedEntityId: stessoTesto ? selezioneRiportata(stato, entities) : stato.selectedEntityId,
         lastDetectedText: azione.testo,
         hasUnsavedChanges: true,
         coverage: r.coverage,

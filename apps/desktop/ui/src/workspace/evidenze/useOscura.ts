@@ -10,7 +10,8 @@ export function useOscura() {
   const contesto = (): ContestoOscura => ({
     vocabulary: stato.vocabulary,
     aggiungiAlVocabolario: (termine) => invia({ tipo: "termineAggiunto", termine }),
-    rileva: azioni.rileva,
+    // The detection runs again to find the learned term: the review made so far stands.
+    rileva: () => azioni.rileva({ mantieniRevisione: true }),
     impostaErrore: (messaggio) => invia({ tipo: "errore", messaggio }),
   });
   return {
