@@ -40,11 +40,6 @@ function PannelloSinistro() {
       <Editor />
       <RigaRilevamento />
       <VistaOriginale />
-      {stato.notice && (
-        <p className="export-notice" role="status">
-          {stato.notice}
-        </p>
-      )}
       {stato.errorMessage && (
         <div className="messaggio-errore" role="alert">
           {stato.errorMessage}
@@ -157,6 +152,18 @@ function PannelloDestro() {
   );
 }
 
+// The transient notice, in one fixed place at the bottom of the window: the action that caused it
+// may sit anywhere in a long page, and the notice must be seen wherever the page has scrolled.
+function Avviso() {
+  const { stato } = useWorkspace();
+  if (!stato.notice) return null;
+  return (
+    <p className="export-notice" role="status">
+      {stato.notice}
+    </p>
+  );
+}
+
 function Contenuto() {
   // The sidebar's slot is looked up once the workspace is shown: until then nothing is placed.
   const [slot, impostaSlot] = useState<HTMLElement | null | undefined>(undefined);
@@ -171,6 +178,7 @@ function Contenuto() {
         <PannelloDestro />
       </div>
       <BarraScansione />
+      <Avviso />
       <CassettoElementi />
       <CassettoRipristino />
     </section>
