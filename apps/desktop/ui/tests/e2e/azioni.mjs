@@ -119,6 +119,22 @@ export function azioni(p) {
     );
   }
 
+  // Selects the first `parte` of the text in the field at `selettore`, as a person dragging over
+  // it would: the field has the focus and hears the key-up that ends a selection.
+  function selezionaTesto(selettore, parte) {
+    return esegui(
+      `const campo = document.querySelector(arguments[0]);
+       const da = campo.value.indexOf(arguments[1]);
+       if (da < 0) return false;
+       campo.focus();
+       campo.setSelectionRange(da, da + arguments[1].length);
+       campo.dispatchEvent(new KeyboardEvent("keyup", { bubbles: true, key: "Shift" }));
+       return true;`,
+      selettore,
+      parte,
+    );
+  }
+
   // Resolves once the page has painted what the last step changed.
   const dipinta = () =>
     p.sessione.eseguiAsync(`requestAnimationFrame(() => requestAnimationFrame(() => setTimeout(done, 300)));`);
@@ -143,6 +159,7 @@ export function azioni(p) {
     comando,
     tasto,
     scrivi,
+    selezionaTesto,
     dipinta,
     passo,
   };
