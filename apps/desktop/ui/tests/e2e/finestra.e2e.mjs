@@ -36,11 +36,6 @@ afterAll(async () => {
   await p?.ferma();
 });
 
-// The next save dialog is accepted with `percorso`.
-function rispondiSalva(percorso) {
-  writeFileSync(join(p.cartella, "dialoghi", "risposte"), `accetta\t${percorso}\n`);
-}
-
 // From now on every notice that appears is measured at once, as the person would see it then:
 // its text, its rectangle, the window's size and the bottom of the top bar.
 function misuraAvvisi() {
@@ -61,11 +56,9 @@ function misuraAvvisi() {
   );
 }
 
+// The first notice seen that begins with `testo`.
 async function avvisoVisto(testo) {
-  const visto = await a.attendiValore(
-    `window.__avvisiVisti.find((v) => v.testo === arguments[0] || v.testo.startsWith(arguments[0]))`,
-    testo,
-  );
+  const visto = await a.attendiValore(`window.__avvisiVisti.find((v) => v.testo.startsWith(arguments[0]))`, testo);
   expect(visto, `nessun avviso "${testo}"`).toBeTruthy();
   return visto;
 }
@@ -81,6 +74,16 @@ function dentroLaFinestra(visto) {
   expect(r.sinistra, come).toBeGreaterThanOrEqual(0);
   expect(r.destra, come).toBeLessThanOrEqual(f.larghezza);
   expect(r.sotto - r.sopra, come).toBeGreaterThan(0);
+}
+
+// Chooses `voce` of the action row's menu `menu`, its save dialog answered with `destinazione`,
+// and gives the file written once the notice `avviso` was seen inside the window.
+async function dalMenu(menu, voce, destinazione, avviso) {
+  writeFileSync(join(p.cartella, "dialoghi", "risposte"), `accetta\t${destinazione}\n`);
+  await a.clicca(`//button[@aria-haspopup="menu"][contains(normalize-space(.),${JSON.stringify(menu)})]`);
+  await a.clicca(`//button[@role="menuitem"][normalize-space(.)=${JSON.stringify(voce)}]`);
+  dentroLaFinestra(await avvisoVisto(avviso));
+  return readFileSync(destinazione);
 }
 
 // Whether what is drawn at the centre of the first element matching `selettore` is that element.
@@ -122,22 +125,15 @@ describe("dentro la finestra", () => {
     expect(await a.attendiValore(`document.querySelector(".vista-protetta .placeholder-chip") !== null`)).toBe(true);
     await a.premiBottone("Ho riletto il testo protetto: nessun dato personale è rimasto in chiaro");
     expect(await a.mostra("Rilettura confermata da te. Copia ed esportazione sono sbloccate.")).toBe(true);
-    const destinazione = join(uscita, "contratto-protetto.docx");
-    rispondiSalva(destinazione);
-    await a.clicca(`//button[@aria-haspopup="menu"][contains(normalize-space(.),"Esporta")]`);
-    await a.clicca(`//button[@role="menuitem"][normalize-space(.)="Word (DOCX)"]`);
-    dentroLaFinestra(await avvisoVisto("Documento esportato"));
-    expect(readFileSync(destinazione).subarray(0, 2).toString("latin1")).toBe("PK");
+    const docx = await dalMenu("Esporta", "Word (DOCX)", join(uscita, "contratto-protetto.docx"), "Documento esportato");
+    expect(docx.subarray(0, 2).toString("latin1")).toBe("PK");
     await a.passo("esportato");
   });
 
   it("shows the notice of an attestation inside the window", async () => {
-    const destinazione = join(uscita, "contratto-attestazione.pdf");
-    rispondiSalva(destinazione);
-    await a.clicca(`//button[@aria-haspopup="menu"][contains(normalize-space(.),"Attestazione")]`);
-    await a.clicca(`//button[@role="menuitem"][normalize-space(.)="PDF"]`);
-    dentroLaFinestra(await avvisoVisto("Attestazione salvata, insieme al file dati per verificarla."));
-    expect(readFileSync(destinazione).subarray(0, 4).toString("latin1")).toBe("%PDF");
+    const fatta = "Attestazione salvata, insieme al file dati per verificarla.";
+    const pdf = await dalMenu("Attestazione", "PDF", join(uscita, "contratto-attestazione.pdf"), fatta);
+    expect(pdf.subarray(0, 4).toString("latin1")).toBe("%PDF");
   });
 
   it("opens the drawer below the top bar and keeps its title and filters in sight while the rows scroll", async () => {
