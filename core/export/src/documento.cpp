@@ -79,15 +79,21 @@ std::vector<std::string> celle_di(std::string_view riga) {
 }
 
 // The first row is the header; every row is filled up at its end with empty cells to the width of
-// the widest one, so that each cell stays in its column.
+// the widest one, so that each cell stays in its column. Filling never adds more cells than the
+// table holds: a table more ragged than that (one very wide row among narrow ones) keeps its rows
+// as they are, so the work stays bounded by the length of the text.
 Tabella tabella_di(std::span<const Riga> righe) {
   Tabella tabella{celle_di(righe.front().scritta), {}};
   std::size_t colonne = tabella.intestazione.size();
+  std::size_t celle = colonne;
   for (const Riga& riga : righe.subspan(1)) {
-    colonne = std::max(colonne, tabella.righe.emplace_back(celle_di(riga.scritta)).size());
+    const std::size_t larghezza = tabella.righe.emplace_back(celle_di(riga.scritta)).size();
+    colonne = std::max(colonne, larghezza);
+    celle += larghezza;
   }
+  if (colonne * righe.size() - celle > celle) return tabella;
   tabella.intestazione.resize(colonne);
-  for (auto& celle : tabella.righe) celle.resize(colonne);
+  for (auto& riga : tabella.righe) riga.resize(colonne);
   return tabella;
 }
 

@@ -46,6 +46,12 @@ TEST(BlocchiDaTesto, Tabella) {
        {Tabella{{"Nome", "Ruolo", "Sede", ""},
                 {{"Anna", "Titolare", "", ""}, {"Bruno", "Socio", "Milano", "socio dal 2019"}}},
         Paragrafo{"fine"}}},
+      // Filling up never more than doubles a table: one wide row among narrow ones stays ragged.
+      {"1\t2\t3\t4\t5\t6\t7\t8\t9\t10\nx\ty\nz\tw",
+       {Tabella{{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, {{"x", "y"}, {"z", "w"}}}}},
+      {"1\t2\t3\t4\t5\t6\t7\t8\t9\t10\nx\ty\tz\tw",
+       {Tabella{{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+                {{"x", "y", "z", "w", "", "", "", "", "", ""}}}}},
       // Empty first and last cells keep their column, also with CR LF line ends.
       {"\tQ1\tQ2\r\nRicavi\t10\t\r\nCosti\t\t5\r\nTotale\t\t\r\n",
        {Tabella{{"", "Q1", "Q2"}, {{"Ricavi", "10", ""}, {"Costi", "", "5"}, {"Totale", "", ""}}}}},

@@ -87,7 +87,8 @@ class ExportError {
 // lines of cells separated by tabs, the first with a tab inside its content (a tab before or after
 // it alone is indentation, but marks an empty first or last cell in the rows that follow); its
 // first line is the header, each cell is trimmed, and a row with fewer cells than the widest is
-// filled up at its end with empty ones. Never fails; a text without content gives no block.
+// filled up at its end with empty ones (unless that would more than double the table's cells).
+// Never fails; a text without content gives no block.
 std::vector<Blocco> blocchi_da_testo(std::string_view testo);
 
 // Writes the document as PDF when `pdf` is true, else as DOCX. A document without blocks is
