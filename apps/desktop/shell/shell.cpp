@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
@@ -27,6 +28,23 @@ constexpr unsigned parte_versione(int n) {
   unsigned valore = 0;
   for (const char c : resto.substr(0, resto.find('.'))) valore = valore * 10 + static_cast<unsigned>(c - '0');
   return valore;
+}
+
+// Why the window cannot open without a graphical session, and what to do, in one line.
+std::string senza_schermo() {
+  constexpr std::string_view RIMEDIO =
+      "Avvialo da un terminale aperto nel desktop, dopo aver fatto l'accesso; come root, con sudo da quel "
+      "terminale («su -» non gli passa lo schermo della sessione).";
+  std::string causa = "ma nessuno schermo è indicato (DISPLAY e WAYLAND_DISPLAY non sono impostati)";
+  for (const char* variabile : {"DISPLAY", "WAYLAND_DISPLAY"}) {
+    const char* valore = g_getenv(variabile);
+    if (valore != nullptr && *valore != '\0') {
+      causa = fmt::format("ma lo schermo «{}» ({}) non risponde", valore, variabile);
+      break;
+    }
+  }
+  return fmt::format("impossibile avviare la finestra: Mirvessa ha bisogno di una sessione grafica, {}. {}",
+                     causa, RIMEDIO);
 }
 
 }  // namespace
@@ -308,8 +326,11 @@ std::unique_ptr<Programma> Costruttore::costruisci(int& argc, char**& argv,
                                                    desktop::ContestoApplicazione contesto) {
   GError* errore = nullptr;
   if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &errore)) {
-    desktop::esci_per_errore(
-        fmt::format("impossibile avviare la finestra: {}", errore ? errore->message : "display assente"));
+    // GTK reports a display it cannot open as a failed option; any other failure is its own text.
+    desktop::esci_per_errore(errore != nullptr &&
+                                     !g_error_matches(errore, G_OPTION_ERROR, G_OPTION_ERROR_FAILED)
+                                 ? fmt::format("impossibile avviare la finestra: {}", errore->message)
+                                 : senza_schermo());
   }
   g_set_prgname("mirvessa");
   g_set_application_name(contesto.nome.c_str());

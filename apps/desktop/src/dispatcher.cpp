@@ -65,7 +65,9 @@ std::expected<ValoreArgomento, json::JsonError> leggi(const Argomento& argomento
     case TipoArgomento::VoceVocabolario:
       return come_argomento(vocabolario::VoceVocabolario::da_json(valore));
     case TipoArgomento::Record:
-      if (valore.tipo() != json::Tipo::Oggetto)
+      // A record comes as an object or as the array of its values in field order: both go on
+      // to the record's own reader, which checks the fields and the array's length.
+      if (valore.tipo() != json::Tipo::Oggetto && valore.tipo() != json::Tipo::Array)
         return std::unexpected(json::tipo_non_valido(valore, argomento.record));
       return ValoreArgomento(valore);
   }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "argomenti_prova.h"
+#include "banco_comandi.h"
 #include "cartella_temporanea.h"
 
 namespace mirvessa::desktop {
@@ -188,6 +189,96 @@ TEST_F(Comandi, NullSottoUnaChiaveRichiesta) {
       attendi("ai_invia", R"({"richiesta":null})"),
       Risposta(std::unexpected(std::string("invalid args `richiesta` for command `ai_invia`: invalid type: "
                                            "null, expected struct RichiestaChat at line 1 column 17"))));
+}
+
+// A record argument comes as an object or as the array of its values in field order: both reach
+// the command alike (the answers are the same, past the argument's reading), and the record's own
+// reader refuses an array of another length.
+TEST(ArgomentiRecord, OggettoOArrayDeiValori) {
+  storage::prova::CartellaTemporanea cartella;
+  prova::PortachiaviIrraggiungibile portachiavi;
+  prova::Banco banco(portachiavi.in(cartella.percorso() / "dati"));
+  const std::string non_approvato =
+      "Questo testo non ha superato il controllo finale in questa sessione: ripetilo prima di inviare.";
+  struct Caso {
+    const char* nome;
+    std::vector<std::string> forme;  // every form gets the same answer
+    std::string atteso;              // the answer, or its error text, begins with it
+  };
+  const Caso casi[] = {
+      {"ai_invia",
+       {R"({"richiesta":{"fornitore":"openai","modello":"gpt-5","documento_protetto":"","storico":[],)"
+        R"("messaggio_protetto":"Ciao"}})",
+        R"({"richiesta":["openai","gpt-5","",[],"Ciao"]})"},
+       non_approvato},
+      // The messages of the history are records too.
+      {"ai_invia",
+       {R"({"richiesta":["openai","gpt-5","",[{"ruolo":"utente","testo":"Ciao"}],"Ciao"]})",
+        R"({"richiesta":["openai","gpt-5","",[["utente","Ciao"]],"Ciao"]})"},
+       non_approvato},
+      {"ai_invia",
+       {R"({"richiesta":["openai","gpt-5","",[["Utente","Ciao"]],"Ciao"]})"},
+       "Conversazione non valida."},
+      {"ai_invia",
+       {R"({"richiesta":["openai","gpt-5",[],"Ciao"]})"},
+       "invalid args `richiesta` for command `ai_invia`: invalid length 4, expected struct RichiestaChat "
+       "with 5 "
+       "elements"},
+      {"ai_invia",
+       {R"({"richiesta":["openai","gpt-5","",[["utente"]],"Ciao"]})"},
+       "invalid args `richiesta` for command `ai_invia`: invalid length 1, expected struct MessaggioChat "
+       "with 2 "
+       "elements"},
+      {"ai_invia",
+       {R"({"richiesta":"openai"})"},
+       "invalid args `richiesta` for command `ai_invia`: invalid type: string, expected struct "
+       "RichiestaChat"},
+      {"protect_text",
+       {R"({"text":"Mario Rossi abita a Roma","mode":"anonymize","entities":[{"id":"e1","category":"NomeCompleto",)"
+        R"("original_value":"Mario Rossi","start":0,"end":11,"source":"DeterministicRule","confidence":"High",)"
+        R"("deterministically_validated":false,"review_status":"Confirmed","placeholder":null}]})",
+        R"({"text":"Mario Rossi abita a Roma","mode":"anonymize","entities":[["e1","NomeCompleto","Mario Rossi",)"
+        R"(0,11,"DeterministicRule","High",false,"Confirmed",null]]})"},
+       R"({"protected_text":"[PERSONA] abita a Roma")"},
+      {"check_scan_freshness",
+       {R"({"text":"a","coverage":{"dizionari_usati":[],"dizionari_mancanti":[],"ner_attivo":false,)"
+        R"("ner_modello":"","voci_vocabolario":0,"impronta_testo":"1"}})",
+        R"({"text":"a","coverage":[[],[],false,"",0,"1"]})"},
+       "false"},
+      {"save_document",
+       {R"({"doc":{"id":"d1","nome":"n","stato":"InRevisione","creato_il":"2025-01-01T00:00:00Z",)"
+        R"("modificato_il":"2025-01-01T00:00:00Z","lingua_analisi":"it","dizionari":[],"num_pagine":3,)"
+        R"("pagine_stimate":false,"testo_originale":"Mario Rossi","testo_protetto":null,"risposta_ai":null,)"
+        R"("testo_ripristinato":null,"entita_json":null,"mapping_json":null,"esito_leak_json":null}})",
+        R"({"doc":["d1","n","InRevisione","2025-01-01T00:00:00Z","2025-01-01T00:00:00Z","it",[],3,false,)"
+        R"("Mario Rossi",null,null,null,null,null,null]})"},
+       "null"},
+      {"imposta_retention",
+       {R"({"politica":{"tipo":"giorni","giorni":7}})", R"({"politica":["giorni",7]})"},
+       "{"},
+      {"add_vocabulary_term",
+       {R"({"voce":{"termine":" ","alias":[],"categoria":"Nome","lingua":"it","priorita":0,"note":null,)"
+        R"("parola_intera":false,"provenienza":"Manuale"}})",
+        R"({"voce":[" ",[],"Nome","it",0,null,false,"Manuale"]})"},
+       "il termine non può essere vuoto"},
+      {"update_vocabulary_term",
+       {R"({"voce":{"id":"nessuna","termine":"x","alias":[],"categoria":"Nome","lingua":"it","priorita":0,)"
+        R"("note":null,"attivo":true,"creato_il":"c","modificato_il":"m","provenienza":"Manuale",)"
+        R"("modalita":"Esatta","parola_intera":false,"rilevamenti":0}})",
+        R"({"voce":["nessuna","x",[],"Nome","it",0,null,true,"c","m","Manuale","Esatta",false,0]})"},
+       "voce con id 'nessuna' non trovata"},
+  };
+  for (const Caso& caso : casi) {
+    std::optional<std::string> prima;
+    for (const std::string& forma : caso.forme) {
+      const Risposta risposta = banco.chiama(caso.nome, forma);
+      const std::string testo = risposta ? *risposta : "errore: " + risposta.error();
+      EXPECT_TRUE(testo.starts_with(risposta ? caso.atteso : "errore: " + caso.atteso))
+          << forma << "\n  " << testo;
+      if (prima) EXPECT_EQ(testo, *prima) << forma;
+      prima = testo;
+    }
+  }
 }
 
 TEST_F(Comandi, StorageStatusSenzaArchivio) {

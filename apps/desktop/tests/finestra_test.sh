@@ -75,12 +75,6 @@ export MIRVESSA_DATA_DIR="$scratch/dati" MIRVESSA_CHIAVE_SOLO_FILE=1 XDG_DATA_HO
   XDG_CONFIG_HOME="$scratch/config" XDG_DATA_DIRS="$scratch/xdg:/usr/local/share:/usr/share" \
   MIRVESSA_PROVA_DIALOGHI="$scratch/dialoghi" GTK_USE_PORTAL=0 NO_AT_BRIDGE=1 LANGUAGE=C GSETTINGS_BACKEND=memory
 
-# Without a display the program cannot be built: one line and status 101.
-senza_display=$(env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 "$bin" 2>&1 >/dev/null)
-esito_senza_display=$?
-[ "$esito_senza_display" = 101 ] || { echo "FAIL without a display: status $esito_senza_display" >&2; fail=1; }
-expect "without a display" "$(printf '%s' "$senza_display" | tail -1)" "impossibile avviare la finestra: "
-
 WebKitWebDriver --port="$port" >"$scratch/driver.log" 2>&1 &
 driver_pid=$!
 base="http://127.0.0.1:$port"

@@ -29,17 +29,42 @@ TEST(BlocchiDaTesto, Tabella) {
   };
   const Caso casi[] = {
       {"# T\n## S\n### U\n###x\n#### y",
-       {Titolo{1, "T"}, Titolo{2, "S"}, Titolo{3, "U"}, Paragrafo{"###x #### y"}}},
+       {Titolo{1, "T"}, Titolo{2, "S"}, Titolo{3, "U"}, Paragrafo{"###x"}, Paragrafo{"#### y"}}},
       {"- a\r\n* b\r\n\u2022 c", {Elenco{{"a", "b", "c"}}}},
       {"- a\n\n- b", {Elenco{{"a"}}, Elenco{{"b"}}}},
       {"  - item  ", {Elenco{{"item"}}}},
-      {"a\nb\nc\n# H", {Paragrafo{"a b c"}, Titolo{1, "H"}}},
+      // A line feed ends a paragraph; blank lines only separate.
+      {"a\nb\n\n\nc\n# H", {Paragrafo{"a"}, Paragrafo{"b"}, Paragrafo{"c"}, Titolo{1, "H"}}},
       {"-", {Paragrafo{"-"}}},
       {" \n\t\n", {}},
       // The markers and the trim know every White_Space character, not only ASCII.
       {"\u00a0#  Titolo\u3000\r\n\u2028", {Titolo{1, "Titolo"}}},
-      {"uno\r\ndue\n- voce\ntre", {Paragrafo{"uno due"}, Elenco{{"voce"}}, Paragrafo{"tre"}}},
-      {"#\n\u2022x", {Paragrafo{"# \u2022x"}}},
+      {"uno\r\ndue\n- voce\ntre", {Paragrafo{"uno"}, Paragrafo{"due"}, Elenco{{"voce"}}, Paragrafo{"tre"}}},
+      {"#\n\u2022x", {Paragrafo{"#"}, Paragrafo{"\u2022x"}}},
+      // Tab rows: the first is the header, cells are trimmed, short rows are filled up at their end.
+      {"Nome\tRuolo\tSede\nAnna \t Titolare\nBruno\tSocio\tMilano\tsocio dal 2019\nfine",
+       {Tabella{{"Nome", "Ruolo", "Sede", ""},
+                {{"Anna", "Titolare", "", ""}, {"Bruno", "Socio", "Milano", "socio dal 2019"}}},
+        Paragrafo{"fine"}}},
+      // Filling up never more than doubles a table: one wide row among narrow ones stays ragged.
+      {"1\t2\t3\t4\t5\t6\t7\t8\t9\t10\nx\ty\nz\tw",
+       {Tabella{{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"}, {{"x", "y"}, {"z", "w"}}}}},
+      {"1\t2\t3\t4\t5\t6\t7\t8\t9\t10\nx\ty\tz\tw",
+       {Tabella{{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10"},
+                {{"x", "y", "z", "w", "", "", "", "", "", ""}}}}},
+      // Empty first and last cells keep their column, also with CR LF line ends.
+      {"\tQ1\tQ2\r\nRicavi\t10\t\r\nCosti\t\t5\r\nTotale\t\t\r\n",
+       {Tabella{{"", "Q1", "Q2"}, {{"Ricavi", "10", ""}, {"Costi", "", "5"}, {"Totale", "", ""}}}}},
+      // One tab line alone is a paragraph; tabs only before the content are indentation.
+      {"Firma:\tData:\n\n\tPrimo capoverso.\n\tSecondo capoverso.",
+       {Paragrafo{"Firma:\tData:"}, Paragrafo{"Primo capoverso."}, Paragrafo{"Secondo capoverso."}}},
+      {"Elenco soci\t\t\nNome\tQuota\nAnna\t10",
+       {Paragrafo{"Elenco soci"}, Tabella{{"Nome", "Quota"}, {{"Anna", "10"}}}}},
+      // A blank line (tabs alone included) or a line without a tab ends a table; the cells of a
+      // row are text, markers and all.
+      {"a\tb\n- c\t# d\n\t \t\n## Voci\n- x\ty\ne\tf\ng\th\nfine",
+       {Tabella{{"a", "b"}, {{"- c", "# d"}}}, Titolo{2, "Voci"}, Elenco{{"x\ty"}},
+        Tabella{{"e", "f"}, {{"g", "h"}}}, Paragrafo{"fine"}}},
   };
   for (const Caso& caso : casi) EXPECT_EQ(blocchi_da_testo(caso.testo), caso.attesi) << caso.testo;
 }

@@ -48,7 +48,7 @@ enum class TipoArgomento : std::uint8_t {
   // vocabolario::NuovaVoce and vocabolario::VoceVocabolario, by their own readers.
   NuovaVoce,
   VoceVocabolario,
-  Record,  // a record whose reader comes with its command: checked as a JSON object only
+  Record,  // a record whose reader comes with its command: checked as an object or an array only
 };
 
 struct Argomento {

@@ -81,8 +81,14 @@ class ExportError {
   std::string dettaglio_;
 };
 
-// The light markup: headings ("# ", "## ", "### "), lists ("- ", "* ", "• ") and paragraphs of
-// consecutive lines joined by one space. Never fails; a text without content gives no block.
+// The light markup, line by line (lines end at a line feed and are trimmed of white space; blank
+// ones only separate): headings ("# ", "## ", "### "), lists of consecutive items ("- ", "* ",
+// "• "), tables, and every other line a paragraph of its own. A table is a run of two or more
+// lines of cells separated by tabs, the first with a tab inside its content (a tab before or after
+// it alone is indentation, but marks an empty first or last cell in the rows that follow); its
+// first line is the header, each cell is trimmed, and a row with fewer cells than the widest is
+// filled up at its end with empty ones (unless that would more than double the table's cells).
+// Never fails; a text without content gives no block.
 std::vector<Blocco> blocchi_da_testo(std::string_view testo);
 
 // Writes the document as PDF when `pdf` is true, else as DOCX. A document without blocks is
