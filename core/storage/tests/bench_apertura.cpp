@@ -70,15 +70,16 @@ void BM_Apri(benchmark::State& stato) {
   stato.SetBytesProcessed(static_cast<std::int64_t>(stato.iterations() * fs::file_size(archivio.percorso)));
 }
 
+// On a connection of its own each time, as an opening runs it: SQLite's cache starts empty.
 void BM_VerificaIntegrita(benchmark::State& stato) {
   const ArchivioDiProva& archivio = archivio_di(static_cast<std::size_t>(stato.range(0)));
-  sqlite3* connessione = nullptr;
-  sqlite3_open_v2(archivio.percorso.c_str(), &connessione, SQLITE_OPEN_READONLY, nullptr);
   for (auto _ : stato) {
+    sqlite3* connessione = nullptr;
+    sqlite3_open_v2(archivio.percorso.c_str(), &connessione, SQLITE_OPEN_READONLY, nullptr);
     if (sqlite3_exec(connessione, "PRAGMA quick_check(1)", nullptr, nullptr, nullptr) != SQLITE_OK)
       stato.SkipWithError("verifica fallita");
+    sqlite3_close(connessione);
   }
-  sqlite3_close(connessione);
   stato.SetBytesProcessed(static_cast<std::int64_t>(stato.iterations() * fs::file_size(archivio.percorso)));
 }
 
