@@ -94,10 +94,10 @@ class Transazione {
 };
 
 // --- a damaged file ----------------------------------------------------------------------------
-// Every helper above that fails notes its connection when SQLite's code is SQLITE_CORRUPT or
-// SQLITE_NOTADB, with SQLite's text. The note is kept beside the connection rather than in the
-// error values, so that the store learns its file is damaged whichever statement met it, even
-// after a rollback has cleared the connection's last error.
+// Every helper above that fails with an error of SQLite's notes its connection when the code is
+// SQLITE_CORRUPT or SQLITE_NOTADB, with SQLite's text. The note is kept beside the connection rather than in
+// the error values, so that the store learns its file is damaged whichever statement met it, even after a
+// rollback has cleared the connection's last error.
 
 // SQLite's text of the first damage noted on the connection, or nothing.
 std::optional<std::string> danno(sqlite3* connessione);

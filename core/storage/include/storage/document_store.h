@@ -10,9 +10,9 @@
 // encrypted under that key, and a later open with another key is refused before anything is
 // written, so that documents are never saved under a key that cannot read the others.
 //
-// A file that SQLite reports damaged (SQLITE_CORRUPT or SQLITE_NOTADB, at opening or at any later
-// statement) is noted: `danno` then tells the caller, which stops using the store, and the store
-// itself refuses every further write.
+// A damaged file is refused at opening (its structure is checked first). Damage that SQLite reports
+// later (SQLITE_CORRUPT or SQLITE_NOTADB, at any statement) is noted: `danno` then tells the
+// caller, which stops using the store, and the store itself refuses every further write.
 //
 // One DocumentStore per run, opened at start-up. Not thread-safe: the caller serialises every
 // call under its own lock (the connection is opened without SQLite's per-connection mutex).
