@@ -372,35 +372,55 @@ TEST_F(DocumentStoreTest, UnFileDanneggiato) {
     EXPECT_EQ(prova::contenuto_di(percorso_), danneggiato);
   }
 
-  // Damage that comes while the store is open.
+  // Damage that comes while the store is open, met first by a listing, by the retention (inside
+  // a transaction that is then rolled back) or by a save: each time the store notes it and
+  // writes nothing more.
+  const struct {
+    const char* nome;
+    std::expected<void, StorageError> (*opera)(DocumentStore&);
+  } prime[] = {
+      {"elenco", [](DocumentStore& store) { return solo_esito(store.elenca()); }},
+      {"retention",
+       [](DocumentStore& store) { return solo_esito(store.applica_retention(4'000'000'000, {})); }},
+      {"salvataggio", [](DocumentStore& store) { return store.salva(documento_minimo("nuovo")); }},
+  };
+  for (const auto& prima : prime) {
+    SCOPED_TRACE(prima.nome);
+    prova::sovrascrivi(percorso_, 0, sano);
+    riapri();
+    EXPECT_FALSE(archivio().danno().has_value());
+    prova::danneggia_pagina(percorso_, radice);
+    const auto fallita = prima.opera(archivio());
+    ASSERT_FALSE(fallita.has_value());
+    EXPECT_TRUE(fallita.error().testo().ends_with(": database disk image is malformed"))
+        << fallita.error().testo();
+    const auto danno = archivio().danno();
+    ASSERT_TRUE(danno.has_value());
+    EXPECT_EQ(
+        danno->testo(),
+        "Errore nel database: l'archivio è danneggiato e non viene più usato in questa esecuzione, perché "
+        "nulla vi sia scritto: database disk image is malformed");
+    const std::string danneggiato = prova::contenuto_di(percorso_);
+    const std::expected<void, StorageError> scritture[] = {
+        archivio().salva(documento_minimo("nuovo")),
+        archivio().elimina("breve"),
+        archivio().rinomina("breve", "x"),
+        archivio().imposta_retention(Retention::mai()),
+        solo_esito(archivio().imposta_politica_rilettura(PoliticaRilettura::QuandoServe)),
+        solo_esito(archivio().applica_retention(0, {})),
+    };
+    for (const auto& scrittura : scritture) {
+      ASSERT_FALSE(scrittura.has_value());
+      EXPECT_EQ(scrittura.error(), *danno);
+    }
+    EXPECT_EQ(prova::contenuto_di(percorso_), danneggiato);
+  }
+  // The listing's own message, whole.
   prova::sovrascrivi(percorso_, 0, sano);
   riapri();
-  EXPECT_FALSE(archivio().danno().has_value());
   prova::danneggia_pagina(percorso_, radice);
-  const std::string danneggiato = prova::contenuto_di(percorso_);
-  auto elenco = archivio().elenca();
-  ASSERT_FALSE(elenco.has_value());
-  EXPECT_EQ(elenco.error().testo(),
+  EXPECT_EQ(archivio().elenca().error().testo(),
             "Errore nel database: lettura di una riga dell'elenco: database disk image is malformed");
-  const auto danno = archivio().danno();
-  ASSERT_TRUE(danno.has_value());
-  EXPECT_EQ(
-      danno->testo(),
-      "Errore nel database: l'archivio è danneggiato e non viene più usato in questa esecuzione, perché "
-      "nulla vi sia scritto: database disk image is malformed");
-  const std::expected<void, StorageError> scritture[] = {
-      archivio().salva(documento_minimo("nuovo")),
-      archivio().elimina("breve"),
-      archivio().rinomina("breve", "x"),
-      archivio().imposta_retention(Retention::mai()),
-      solo_esito(archivio().imposta_politica_rilettura(PoliticaRilettura::QuandoServe)),
-      solo_esito(archivio().applica_retention(0, {})),
-  };
-  for (const auto& scrittura : scritture) {
-    ASSERT_FALSE(scrittura.has_value());
-    EXPECT_EQ(scrittura.error(), *danno);
-  }
-  EXPECT_EQ(prova::contenuto_di(percorso_), danneggiato);
 }
 
 TEST_F(DocumentStoreTest, ElencoDalPiuRecente) {
