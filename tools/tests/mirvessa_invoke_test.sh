@@ -14,7 +14,7 @@ check() {  # description, expected output, expected status, actual output, actua
 }
 export XDG_DATA_HOME="$scratch/xdg"
 out="$(MIRVESSA_CHIAVE_SOLO_FILE=1 MIRVESSA_DATA_DIR="$scratch/dati/nuova" "$bin" storage_status 2>/dev/null)"; rc=$?
-check storage_status '{"available":true,"key_source":"file-locale","error":null}' 0 "$out" "$rc"
+check storage_status '{"available":true,"key_source":"file-locale","error":null,"warning":null}' 0 "$out" "$rc"
 [ "$(stat -c %a "$scratch/dati/nuova")" = 700 ] || { echo "FAIL data directory mode" >&2; fail=1; }
 out="$(MIRVESSA_DATA_DIR="$scratch/dati/nuova" "$bin" nessuno '{}' 2>/dev/null)"; rc=$?
 check unknown '"Command nessuno not found"' 1 "$out" "$rc"
@@ -69,6 +69,6 @@ if command -v dbus-run-session >/dev/null && command -v gnome-keyring-daemon >/d
   out="$(HOME="$scratch/casa" XDG_DATA_HOME="$scratch/casa/.local/share" MIRVESSA_DATA_DIR="$scratch/portachiavi" \
     dbus-run-session -- sh -c 'eval "$(printf prova | gnome-keyring-daemon --unlock --components=secrets)" >/dev/null
       "$0" storage_status; rc=$?; [ -n "${GNOME_KEYRING_PID:-}" ] && kill "$GNOME_KEYRING_PID" 2>/dev/null; exit $rc' "$bin" 2>/dev/null)"; rc=$?
-  check keychain '{"available":true,"key_source":"keychain","error":null}' 0 "$out" "$rc"
+  check keychain '{"available":true,"key_source":"keychain","error":null,"warning":null}' 0 "$out" "$rc"
 fi
 exit $fail

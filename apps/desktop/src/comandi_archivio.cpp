@@ -2,8 +2,15 @@
 // and answers its result or the store's Italian message. Saving and opening first mark the
 // document as in use, so that a retention pass never deletes the document on screen; the mark
 // stays even when the rest of the command fails.
+//
+// A listing answers the documents that read; the ones it had to leave out are named in one
+// warning line, written to standard error and kept for `storage_status`.
+#include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
+
+#include <fmt/format.h>
 
 #include "comandi_flusso.h"
 #include "storage/document_store.h"
@@ -36,11 +43,17 @@ Esito save_document(Applicazione& applicazione, const Argomenti& argomenti) {
 }
 
 Esito list_documents(Applicazione& applicazione, const Argomenti&) {
-  return con_archivio(applicazione, [](storage::DocumentStore& store) -> Esito {
-    auto documenti = store.elenca();
-    if (!documenti) return std::unexpected(documenti.error().testo());
-    return storage::to_json(std::span<const storage::StoredDocument>(*documenti));
+  std::optional<std::string> avviso;
+  Esito esito = con_archivio(applicazione, [&avviso](storage::DocumentStore& store) -> Esito {
+    auto elenco = store.elenca();
+    if (!elenco) return std::unexpected(elenco.error().testo());
+    avviso = storage::avviso_illeggibili(elenco->illeggibili);
+    return storage::to_json(std::span<const storage::StoredDocument>(elenco->documenti));
   });
+  if (!esito) return esito;
+  if (avviso) std::fputs(fmt::format("{}\n", *avviso).c_str(), stderr);
+  applicazione.storage().ricorda_avviso_elenco(std::move(avviso));
+  return esito;
 }
 
 Esito open_stored_document(Applicazione& applicazione, const Argomenti& argomenti) {

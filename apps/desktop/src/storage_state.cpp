@@ -76,9 +76,31 @@ StorageState::StorageState(const OrigineDati& origine) {
   auto store = storage::DocumentStore::apri(cartella / FILE_DATABASE, key_->byte());
   if (!store) {
     error_ = store.error().testo();
+    // The archive refuses the key: whatever it would encrypt now could not be read once the
+    // right key is back, so it encrypts nothing.
+    if (store.error().tipo() == storage::StorageError::Tipo::Cifratura) key_.reset();
     return;
   }
   store_.emplace(std::move(*store));
+}
+
+void StorageState::chiudi_se_danneggiato() {
+  if (!store_) return;
+  auto danno = store_->danno();
+  if (!danno) return;
+  error_ = danno->testo();
+  std::fputs(fmt::format("{}\n", *error_).c_str(), stderr);
+  store_.reset();
+}
+
+std::optional<std::string> StorageState::error() {
+  std::lock_guard blocco(mutex_store_);
+  return error_;
+}
+
+void StorageState::ricorda_avviso_elenco(std::optional<std::string> avviso) {
+  std::lock_guard blocco(mutex_store_);
+  avviso_elenco_ = std::move(avviso);
 }
 
 std::optional<storage::preferenze::Preferenze> StorageState::preferenze() const {
@@ -114,11 +136,22 @@ std::expected<void, std::string> StorageState::salva_vocabolario(
 }
 
 json::Ordinato StorageState::stato() {
-  const bool disponibile = con_store([](storage::DocumentStore* store) { return store != nullptr; });
+  struct Letto {
+    bool disponibile;
+    std::optional<std::string> errore;
+    std::optional<std::string> avviso;
+  };
+  const Letto letto = con_store([this](storage::DocumentStore* store) {
+    return Letto{store != nullptr, error_, avviso_elenco_};
+  });
+  const auto testo_o_null = [](const std::optional<std::string>& testo) {
+    return testo ? json::Ordinato(*testo) : json::Ordinato(nullptr);
+  };
   json::Ordinato risultato = json::Ordinato::object();
-  risultato["available"] = disponibile;
+  risultato["available"] = letto.disponibile;
   risultato["key_source"] = key_source_;
-  risultato["error"] = error_ ? json::Ordinato(*error_) : json::Ordinato(nullptr);
+  risultato["error"] = testo_o_null(letto.errore);
+  risultato["warning"] = testo_o_null(letto.avviso);
   return risultato;
 }
 

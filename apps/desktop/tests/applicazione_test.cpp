@@ -14,6 +14,7 @@
 #include <utility>
 
 #include "cartella_temporanea.h"
+#include "danni_file.h"
 #include "desktop/avvio.h"
 #include "desktop/contesto.h"
 #include "desktop/orologio.h"
@@ -22,6 +23,7 @@
 #include "riconoscitore_finto.h"
 #include "shared_types/json.h"
 #include "storage/preferenze.h"
+#include "vocabulary/vocabolario.h"
 
 namespace mirvessa::desktop {
 namespace {
@@ -148,7 +150,7 @@ TEST(Storage, CartellaDatiNonDisponibile) {
   StorageState storage(OrigineDati::da_ambiente());
   EXPECT_EQ(
       stato_di(storage),
-      R"({"available":false,"key_source":"nessuna","error":"Impossibile determinare la cartella dati dell'applicazione."})");
+      R"({"available":false,"key_source":"nessuna","error":"Impossibile determinare la cartella dati dell'applicazione.","warning":null})");
 }
 
 TEST(Storage, CartellaNuovaCreataConChiaveEDatabase) {
@@ -156,7 +158,8 @@ TEST(Storage, CartellaNuovaCreataConChiaveEDatabase) {
   const fs::path dati = cartella.percorso() / "a" / "b" / "dati";
   Ambiente ambiente({{"MIRVESSA_DATA_DIR", dati.string()}, {"MIRVESSA_CHIAVE_SOLO_FILE", "1"}});
   StorageState storage(OrigineDati::da_ambiente());
-  EXPECT_EQ(stato_di(storage), R"({"available":true,"key_source":"file-locale","error":null})");
+  EXPECT_EQ(stato_di(storage),
+            R"({"available":true,"key_source":"file-locale","error":null,"warning":null})");
   EXPECT_EQ(modo_di(dati), 0700u);
   EXPECT_TRUE(fs::exists(dati / "local.key"));
   EXPECT_TRUE(fs::exists(dati / "documenti.db"));
@@ -169,7 +172,8 @@ TEST(Storage, CartellaNuovaCreataConChiaveEDatabase) {
   // An existing directory is used as it is.
   fs::permissions(dati, fs::perms::owner_all | fs::perms::group_read | fs::perms::group_exec);
   StorageState di_nuovo(OrigineDati::da_ambiente());
-  EXPECT_EQ(stato_di(di_nuovo), R"({"available":true,"key_source":"file-locale","error":null})");
+  EXPECT_EQ(stato_di(di_nuovo),
+            R"({"available":true,"key_source":"file-locale","error":null,"warning":null})");
   EXPECT_EQ(modo_di(dati), 0750u);
   ASSERT_NE(di_nuovo.key(), nullptr);
   EXPECT_EQ(*di_nuovo.key(), *storage.key());
@@ -180,7 +184,7 @@ TEST(Storage, ChiaveDalPortachiaviEDatabaseDanneggiato) {
   PortachiaviInMemoria portachiavi;
   Ambiente ambiente({{"MIRVESSA_CHIAVE_SOLO_FILE", std::nullopt}});
   StorageState storage(OrigineDati{cartella.percorso(), &portachiavi});
-  EXPECT_EQ(stato_di(storage), R"({"available":true,"key_source":"keychain","error":null})");
+  EXPECT_EQ(stato_di(storage), R"({"available":true,"key_source":"keychain","error":null,"warning":null})");
   EXPECT_FALSE(fs::exists(cartella.percorso() / "local.key"));
 
   std::ofstream(cartella.percorso() / "documenti.db", std::ios::trunc) << std::string(4096, 'x');
@@ -194,6 +198,47 @@ TEST(Storage, ChiaveDalPortachiaviEDatabaseDanneggiato) {
   EXPECT_NE(danneggiato.key(), nullptr);
   EXPECT_TRUE(danneggiato.preferences_path().has_value());
   EXPECT_FALSE(danneggiato.con_store([](storage::DocumentStore* store) { return store != nullptr; }));
+}
+
+// A well-formed key that is not the archive's: storage is unavailable with the message, and the
+// key is not kept, so that nothing (document, settings file, mapping) is encrypted under it.
+TEST(Storage, ChiaveCheNonCorrispondeAllArchivio) {
+  CartellaTemporanea cartella;
+  const fs::path dati = cartella.percorso() / "dati";
+  Ambiente ambiente({{"MIRVESSA_DATA_DIR", dati.string()}, {"MIRVESSA_CHIAVE_SOLO_FILE", "1"}});
+  storage::StoredDocument documento;
+  documento.id = "d1";
+  documento.nome = "Mario Rossi";
+  documento.creato_il = documento.modificato_il = "2025-01-01T00:00:00Z";
+  {
+    StorageState storage(OrigineDati::da_ambiente());
+    ASSERT_TRUE(storage.con_store([&](storage::DocumentStore* store) { return store->salva(documento); }));
+  }
+  const std::string chiave_giusta = storage::prova::contenuto_di(dati / "local.key");
+  const std::string archivio = storage::prova::contenuto_di(dati / "documenti.db");
+  std::ofstream(dati / "local.key", std::ios::trunc) << "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdHh8=";
+
+  StorageState rifiutata(OrigineDati::da_ambiente());
+  EXPECT_EQ(
+      stato_di(rifiutata),
+      R"({"available":false,"key_source":"file-locale","error":"Errore di cifratura: la chiave locale non )"
+      R"(corrisponde a quella dell'archivio dei documenti, che resta chiuso e non viene modificato. Ripristina )"
+      R"(la chiave con cui l'archivio è stato creato, oppure sposta altrove documenti.db per cominciarne uno )"
+      R"(nuovo","warning":null})");
+  EXPECT_EQ(rifiutata.key(), nullptr);
+  EXPECT_FALSE(rifiutata.preferenze().has_value());
+  EXPECT_FALSE(rifiutata.salva_vocabolario({}).has_value());
+  EXPECT_FALSE(rifiutata.ricorda_sequenza(7).has_value());
+  EXPECT_FALSE(fs::exists(dati / "vocabolario.enc"));
+  EXPECT_FALSE(fs::exists(dati / "aggiornamenti.enc"));
+  EXPECT_EQ(storage::prova::contenuto_di(dati / "documenti.db"), archivio);
+
+  std::ofstream(dati / "local.key", std::ios::trunc) << chiave_giusta;
+  StorageState giusta(OrigineDati::da_ambiente());
+  EXPECT_EQ(stato_di(giusta), R"({"available":true,"key_source":"file-locale","error":null,"warning":null})");
+  const auto elenco = giusta.con_store([](storage::DocumentStore* store) { return store->elenca(); });
+  ASSERT_TRUE(elenco.has_value());
+  EXPECT_EQ(elenco->documenti, std::vector<storage::StoredDocument>{documento});
 }
 
 TEST(Avvio, PreferenzeERegistroDiAudit) {

@@ -1,13 +1,21 @@
 #include <gtest/gtest.h>
+#include <sqlite3.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <functional>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include <fmt/format.h>
 
 #include "banco_comandi.h"
 #include "cartella_temporanea.h"
+#include "danni_file.h"
 
 namespace mirvessa::desktop {
 namespace {
@@ -86,6 +94,190 @@ TEST_F(Archivio, ArchivioNonDisponibile) {
   for (const Caso& caso : casi) {
     EXPECT_EQ(senza_dati.chiama(caso.nome, caso.argomenti), non_disponibile) << caso.nome;
     EXPECT_EQ(senza_dati.applicazione.retention().in_uso(), caso.in_uso) << caso.nome;
+  }
+}
+
+// --- faults of the file, with the commands run by a program in a process of its own -------------
+
+namespace fs = std::filesystem;
+
+struct Comando {
+  std::string nome;
+  std::string argomenti;
+};
+
+bool scrivi_tutto(int descrittore, std::string_view byte) {
+  while (!byte.empty()) {
+    const ssize_t scritti = ::write(descrittore, byte.data(), byte.size());
+    if (scritti <= 0) return false;
+    byte.remove_prefix(static_cast<std::size_t>(scritti));
+  }
+  return true;
+}
+
+// The answers of `comandi`, run in order by a program started in a child process with storage in
+// `cartella`; `intanto` runs in the child once the program is up, before the first command.
+std::vector<Risposta> in_un_processo(const fs::path& cartella, const std::vector<Comando>& comandi,
+                                     const std::function<void()>& intanto = {}) {
+  int canale[2];
+  if (::pipe(canale) != 0) throw std::runtime_error("pipe non creata");
+  const pid_t figlio = ::fork();
+  if (figlio < 0) throw std::runtime_error("fork non riuscito");
+  if (figlio == 0) {
+    ::close(canale[0]);
+    int uscita = 0;
+    try {
+      prova::PortachiaviIrraggiungibile portachiavi;
+      prova::Banco banco(portachiavi.in(cartella));
+      if (intanto) intanto();
+      for (const Comando& comando : comandi) {
+        const Risposta risposta = banco.chiama(comando.nome, comando.argomenti);
+        const std::string& testo = risposta ? *risposta : risposta.error();
+        const std::string riga = fmt::format("{}{:>10}{}", risposta ? 'O' : 'E', testo.size(), testo);
+        if (!scrivi_tutto(canale[1], riga)) uscita = 3;
+      }
+    } catch (...) {
+      uscita = 2;
+    }
+    ::close(canale[1]);
+    ::_exit(uscita);
+  }
+  ::close(canale[1]);
+  std::string letto;
+  char blocco[4096];
+  ssize_t n = 0;
+  while ((n = ::read(canale[0], blocco, sizeof blocco)) > 0)
+    letto.append(blocco, static_cast<std::size_t>(n));
+  ::close(canale[0]);
+  int stato = 0;
+  ::waitpid(figlio, &stato, 0);
+  if (!WIFEXITED(stato) || WEXITSTATUS(stato) != 0)
+    throw std::runtime_error("processo del programma fallito");
+  std::vector<Risposta> risposte;
+  std::size_t posizione = 0;
+  while (posizione < letto.size()) {
+    const char tipo = letto[posizione];
+    const std::size_t lunghezza = std::stoul(letto.substr(posizione + 1, 10));
+    std::string testo = letto.substr(posizione + 11, lunghezza);
+    posizione += 11 + lunghezza;
+    risposte.push_back(tipo == 'O' ? Risposta(std::move(testo))
+                                   : Risposta(std::unexpected(std::move(testo))));
+  }
+  return risposte;
+}
+
+// The stored text of a column of one row, read behind the store's back.
+std::string memorizzato(const fs::path& database, std::string_view colonna, std::string_view id) {
+  sqlite3* connessione = nullptr;
+  std::string valore;
+  if (sqlite3_open_v2(database.c_str(), &connessione, SQLITE_OPEN_READONLY, nullptr) == SQLITE_OK) {
+    sqlite3_stmt* statement = nullptr;
+    const std::string sql = fmt::format("SELECT {} FROM documento WHERE id = ?1", colonna);
+    sqlite3_prepare_v2(connessione, sql.c_str(), -1, &statement, nullptr);
+    sqlite3_bind_text(statement, 1, id.data(), static_cast<int>(id.size()), SQLITE_TRANSIENT);
+    if (sqlite3_step(statement) == SQLITE_ROW) {
+      valore = reinterpret_cast<const char*>(sqlite3_column_text(statement, 0));
+    }
+    sqlite3_finalize(statement);
+  }
+  sqlite3_close(connessione);
+  return valore;
+}
+
+std::string campo(const Risposta& risposta, const char* chiave) {
+  if (!risposta) return "errore: " + risposta.error();
+  const json::Ordinato valore = json::Ordinato::parse(*risposta)[chiave];
+  return valore.is_string() ? valore.get<std::string>() : valore.dump();
+}
+
+TEST_F(Archivio, UnDocumentoDanneggiatoNonNascondeGliAltri) {
+  const std::string testo_lungo = std::string(300, 'm');
+  const std::string primo = documento("d1", "Primo", "2025-01-02T00:00:00Z");
+  const std::string terzo = documento("d3", "Terzo", "2025-01-04T00:00:00Z");
+  EXPECT_EQ(chiama("save_document", salva(primo)), nulla_);
+  EXPECT_EQ(chiama("save_document", salva(documento("d2", testo_lungo, "2025-01-03T00:00:00Z"))), nulla_);
+  EXPECT_EQ(chiama("save_document", salva(terzo)), nulla_);
+  const fs::path database = cartella_.percorso() / "documenti.db";
+  storage::prova::danneggia_testo(database, memorizzato(database, "nome_cifrato", "d2"));
+
+  const auto risposte = in_un_processo(cartella_.percorso(), {{"list_documents", "{}"},
+                                                              {"storage_status", "{}"},
+                                                              {"open_stored_document", R"({"id":"d2"})"},
+                                                              {"open_stored_document", R"({"id":"d1"})"}});
+  ASSERT_EQ(risposte.size(), 4u);
+  EXPECT_EQ(risposte[0], Risposta("[" + terzo + "," + primo + "]"));
+  EXPECT_EQ(campo(risposte[1], "available"), "true");
+  EXPECT_EQ(campo(risposte[1], "warning"),
+            "Un documento salvato non si legge e non compare nell'elenco: «d2» (modificato il "
+            "2025-01-03T00:00:00Z): Errore di cifratura: Decrittazione fallita");
+  EXPECT_EQ(risposte[2],
+            Risposta(std::unexpected(std::string(
+                "Errore di cifratura: lettura del documento: Errore di cifratura: Decrittazione fallita"))));
+  EXPECT_EQ(risposte[3], Risposta(primo));
+}
+
+// A file SQLite reports malformed, whether the damage was there at start-up or came during the
+// run: storage_status gives the error, and no command writes into the file any more.
+TEST_F(Archivio, UnArchivioDanneggiatoNonRiceveScritture) {
+  EXPECT_EQ(
+      chiama("save_document", salva(documento("lungo", std::string(20000, 'x'), "2025-01-02T00:00:00Z"))),
+      nulla_);
+  EXPECT_EQ(chiama("save_document", salva(documento("breve", "Breve", "2025-01-03T00:00:00Z"))), nulla_);
+  const fs::path database = cartella_.percorso() / "documenti.db";
+  const std::uint32_t radice = storage::prova::pagina_radice(database, "documento");
+  const std::string sano = storage::prova::contenuto_di(database);
+  const std::string inizio_errore =
+      "Errore nel database: l'archivio è danneggiato e non viene più usato in questa esecuzione, perché "
+      "nulla "
+      "vi sia scritto: ";
+  const Risposta non_disponibile(std::unexpected(std::string("Archivio locale non disponibile.")));
+
+  struct Caso {
+    const char* nome;
+    bool durante;  // the damage comes after start-up, before the first command
+    std::optional<std::string> errore_elenco;
+    std::optional<std::string> errore_completo;  // of storage_status, when known whole
+  };
+  const Caso casi[] = {
+      {"già all'avvio", false, std::nullopt, std::nullopt},
+      {"durante l'esecuzione", true,
+       "Errore nel database: lettura di una riga dell'elenco: database disk image is malformed",
+       inizio_errore + "database disk image is malformed"},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    storage::prova::sovrascrivi(database, 0, sano);
+    const auto danneggia = [&] {
+      if (caso.durante) {
+        storage::prova::danneggia_pagina(database, radice);
+      } else {
+        storage::prova::danneggia_trabocco(database);
+      }
+    };
+    if (!caso.durante) danneggia();
+    const auto risposte =
+        in_un_processo(cartella_.percorso(),
+                       {{"list_documents", "{}"},
+                        {"storage_status", "{}"},
+                        {"save_document", salva(documento("nuovo", "Nuovo", "2025-01-05T00:00:00Z"))},
+                        {"rename_stored_document", R"({"id":"breve","name":"Altro"})"}},
+                       caso.durante ? std::function<void()>(danneggia) : std::function<void()>());
+    ASSERT_EQ(risposte.size(), 4u);
+    EXPECT_EQ(risposte[0],
+              caso.errore_elenco ? Risposta(std::unexpected(*caso.errore_elenco)) : non_disponibile);
+    EXPECT_EQ(campo(risposte[1], "available"), "false");
+    const std::string errore = campo(risposte[1], "error");
+    EXPECT_TRUE(errore.starts_with(inizio_errore)) << errore;
+    if (caso.errore_completo) {
+      EXPECT_EQ(errore, *caso.errore_completo);
+    }
+    EXPECT_EQ(risposte[2], non_disponibile);
+    EXPECT_EQ(risposte[3], non_disponibile);
+    // Nothing was written: the file is as the damage left it.
+    const std::string dopo = storage::prova::contenuto_di(database);
+    storage::prova::sovrascrivi(database, 0, sano);
+    danneggia();
+    EXPECT_EQ(dopo, storage::prova::contenuto_di(database));
   }
 }
 

@@ -286,7 +286,7 @@ TEST_F(Comandi, StorageStatusSenzaArchivio) {
   ASSERT_TRUE(risposta.has_value()) << risposta.error();
   EXPECT_EQ(
       *risposta,
-      R"({"available":false,"key_source":"nessuna","error":"Impossibile determinare la cartella dati dell'applicazione."})");
+      R"({"available":false,"key_source":"nessuna","error":"Impossibile determinare la cartella dati dell'applicazione.","warning":null})");
 }
 
 TEST_F(Comandi, MappingCifratoOpzionale) {

@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cstring>
 
@@ -17,6 +18,13 @@ namespace mirvessa::storage {
 namespace {
 
 constexpr int BUSY_TIMEOUT_MS = 5000;
+
+// The known text of the key check value (the setting CHIAVE_VERIFICA), encrypted under the key
+// the store is bound to.
+constexpr std::string_view TESTO_VERIFICA = "mirvessa: chiave dell'archivio dei documenti";
+
+// Rows a listing's warning names one by one; the others are counted.
+constexpr std::size_t RIGHE_NOMINATE = 5;
 
 // Column layout of `documento`: the clear metadata the list needs, then the encrypted name and
 // the seven encrypted texts (NULL when absent). The selects and the insert name the sixteen
@@ -54,6 +62,9 @@ constexpr std::string_view SQL_ELENCA =
     "SELECT " MIRVESSA_COLONNE_DOCUMENTO " FROM documento ORDER BY modificato_il DESC";
 constexpr std::string_view SQL_ELIMINA = "DELETE FROM documento WHERE id = ?1";
 constexpr std::string_view SQL_RINOMINA = "UPDATE documento SET nome_cifrato = ?1 WHERE id = ?2";
+constexpr std::string_view SQL_NOMI = "SELECT nome_cifrato FROM documento";
+// At most one problem: the first one is enough to refuse the file.
+constexpr std::string_view SQL_VERIFICA_INTEGRITA = "PRAGMA quick_check(1)";
 
 #undef MIRVESSA_COLONNE_DOCUMENTO
 
@@ -96,6 +107,27 @@ void crea_file_privato(const std::filesystem::path& percorso) {
 std::string cifra_con_chiave(const crypto::Chiave& chiave, std::string_view testo) {
   const crypto::EncryptedPayload cifrato = crypto::encrypt(chiave, testo);
   return codifica_base64(cifrato.nonce) + "." + codifica_base64(cifrato.ciphertext);
+}
+
+// A text of SQLite or of the database shown on one line: every control character (line breaks
+// included) becomes a space.
+std::string su_una_riga(std::string testo) {
+  for (char& c : testo) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7f) c = ' ';
+  }
+  return testo;
+}
+
+StorageError archivio_danneggiato(std::string_view testo) {
+  return StorageError::database(fmt::format(
+      "l'archivio è danneggiato e non viene più usato in questa esecuzione, perché nulla vi sia scritto: {}",
+      su_una_riga(std::string(testo))));
+}
+
+// A column as text when it is readable text, else empty: enough to name a row that does not read.
+std::string testo_o_vuoto(sqlite3_stmt* riga, int colonna) {
+  auto testo = sqlite::colonna_testo(riga, colonna);
+  return testo ? std::move(*testo) : std::string();
 }
 
 }  // namespace
@@ -212,9 +244,92 @@ std::expected<StoredDocument, ErroreSqlite> leggi_documento_da_row(sqlite3_stmt*
   return d;
 }
 
+// --- opening checks --------------------------------------------------------------------------
+
+namespace {
+
+// The file's structure as SQLite sees it: pages, cells and records that hold together.
+std::expected<void, StorageError> verifica_integrita(sqlite3* connessione) {
+  constexpr std::string_view CONTESTO = "verifica dell'integrità fallita";
+  auto statement = sqlite::prepara(connessione, SQL_VERIFICA_INTEGRITA);
+  if (!statement) return std::unexpected(sqlite::err_db(CONTESTO, statement.error()));
+  auto passo = sqlite::avanza(statement->get());
+  if (!passo) return std::unexpected(sqlite::err_db(CONTESTO, passo.error()));
+  if (*passo == sqlite::Passo::Fine) return {};
+  auto esito = sqlite::colonna_testo(statement->get(), 0);
+  if (!esito) return std::unexpected(sqlite::err_db(CONTESTO, esito.error().testo()));
+  if (*esito == "ok") return {};
+  return std::unexpected(archivio_danneggiato(*esito));
+}
+
+StorageError chiave_non_corrispondente(const std::filesystem::path& percorso) {
+  return StorageError::cifratura(fmt::format(
+      "la chiave locale non corrisponde a quella dell'archivio dei documenti, che resta chiuso e non "
+      "viene modificato. Ripristina la chiave con cui l'archivio è stato creato, oppure sposta altrove "
+      "{} per cominciarne uno nuovo",
+      percorso.filename().string()));
+}
+
+// How many documents the store holds and how many of their names the key opens.
+struct LetturaNomi {
+  std::uint64_t documenti = 0;
+  std::uint64_t leggibili = 0;
+};
+
+std::expected<LetturaNomi, StorageError> leggi_nomi(sqlite3* connessione, const crypto::Chiave& chiave) {
+  constexpr std::string_view CONTESTO = "lettura dei documenti per la verifica della chiave fallita";
+  auto statement = sqlite::prepara(connessione, SQL_NOMI);
+  if (!statement) return std::unexpected(sqlite::err_db(CONTESTO, statement.error()));
+  LetturaNomi lettura;
+  while (true) {
+    auto passo = sqlite::avanza(statement->get());
+    if (!passo) return std::unexpected(sqlite::err_db(CONTESTO, passo.error()));
+    if (*passo == sqlite::Passo::Fine) return lettura;
+    ++lettura.documenti;
+    auto nome = sqlite::colonna_testo(statement->get(), 0);
+    if (!nome) continue;
+    auto chiaro = decifra_con_chiave(chiave, *nome);
+    if (!chiaro) continue;
+    crypto::azzera(*chiaro);
+    ++lettura.leggibili;
+  }
+}
+
+// Binds the store to the key, or refuses the key (see DocumentStore::apri). A store without a
+// check value was written before the check existed, or is new: the key that reads most of its
+// names is taken as the store's own, so that even a store where some documents were saved under
+// a wrong key gets bound to the key of the majority; a tie goes to the key that opens it first.
+std::expected<void, StorageError> verifica_chiave(sqlite3* connessione, const crypto::Chiave& chiave,
+                                                  const std::filesystem::path& percorso) {
+  auto verifica = leggi_impostazione(connessione, CHIAVE_VERIFICA);
+  if (!verifica) {
+    return std::unexpected(sqlite::err_db("lettura della verifica della chiave fallita", verifica.error()));
+  }
+  if (*verifica) {
+    auto chiaro = decifra_con_chiave(chiave, **verifica);
+    if (chiaro && *chiaro == TESTO_VERIFICA) return {};
+    return std::unexpected(chiave_non_corrispondente(percorso));
+  }
+
+  auto nomi = leggi_nomi(connessione, chiave);
+  if (!nomi) return std::unexpected(std::move(nomi.error()));
+  if (nomi->documenti != 0 && nomi->leggibili * 2 < nomi->documenti) {
+    return std::unexpected(chiave_non_corrispondente(percorso));
+  }
+  if (auto fatto =
+          scrivi_impostazione(connessione, CHIAVE_VERIFICA, cifra_con_chiave(chiave, TESTO_VERIFICA));
+      !fatto) {
+    return std::unexpected(sqlite::err_db("scrittura della verifica della chiave fallita", fatto.error()));
+  }
+  return {};
+}
+
+}  // namespace
+
 // --- lifetime --------------------------------------------------------------------------------
 
 void DocumentStore::ChiudiConnessione::operator()(sqlite3* connessione) const {
+  sqlite::dimentica(connessione);
   sqlite3_close_v2(connessione);
 }
 
@@ -256,16 +371,44 @@ std::expected<DocumentStore, StorageError> DocumentStore::apri(const std::filesy
   if (auto fatto = sqlite::esegui(connessione.get(), "PRAGMA secure_delete = 1"); !fatto) {
     return std::unexpected(StorageError::database("Impossibile attivare secure_delete: " + fatto.error()));
   }
+  // A damaged file is refused before anything is written into it.
+  if (auto integro = verifica_integrita(connessione.get()); !integro) return std::unexpected(integro.error());
+
+  // One transaction from the schema to the key check: two processes opening a new store at once
+  // cannot both see it empty and both decide, and a refused key leaves nothing written.
+  sqlite::Transazione transazione(connessione.get());
+  if (auto fatto = transazione.inizia(); !fatto) {
+    return std::unexpected(sqlite::err_db("apertura transazione di inizializzazione fallita", fatto.error()));
+  }
   if (auto fatto = sqlite::esegui(connessione.get(), SQL_CREA_DOCUMENTO); !fatto) {
     return std::unexpected(StorageError::database("Creazione schema fallita: " + fatto.error()));
   }
   if (auto fatto = inizializza(connessione.get()); !fatto) return std::unexpected(std::move(fatto.error()));
+  if (auto fatto = verifica_chiave(connessione.get(), chiave, percorso); !fatto) {
+    return std::unexpected(std::move(fatto.error()));
+  }
+  if (auto fatto = transazione.conferma(); !fatto) {
+    return std::unexpected(sqlite::err_db("commit inizializzazione fallito", fatto.error()));
+  }
   return DocumentStore(std::move(connessione), chiave);
+}
+
+std::optional<StorageError> DocumentStore::danno() const {
+  if (!connessione_) return std::nullopt;
+  auto testo = sqlite::danno(connessione_.get());
+  if (!testo) return std::nullopt;
+  return archivio_danneggiato(*testo);
+}
+
+std::expected<void, StorageError> DocumentStore::scrivibile() const {
+  if (auto errore = danno()) return std::unexpected(std::move(*errore));
+  return {};
 }
 
 // --- documents -------------------------------------------------------------------------------
 
 std::expected<void, StorageError> DocumentStore::salva(const StoredDocument& d) {
+  if (auto fatto = scrivibile(); !fatto) return fatto;
   const std::string nome_cifrato = cifra_stringa(d.nome);
   std::optional<std::string> cifrati[NUMERO_OPZIONALI];
   for (int i = 0; i < NUMERO_OPZIONALI; ++i) {
@@ -326,24 +469,49 @@ std::expected<StoredDocument, StorageError> DocumentStore::carica(std::string_vi
   return std::move(*documento);
 }
 
-std::expected<std::vector<StoredDocument>, StorageError> DocumentStore::elenca() {
+std::expected<ElencoDocumenti, StorageError> DocumentStore::elenca() {
   constexpr std::string_view CONTESTO = "lettura di una riga dell'elenco";
   auto statement = sqlite::prepara(connessione_.get(), SQL_ELENCA);
   if (!statement) {
     return std::unexpected(StorageError::database("Preparazione query elenco fallita: " + statement.error()));
   }
-  std::vector<StoredDocument> documenti;
+  sqlite3_stmt* s = statement->get();
+  ElencoDocumenti elenco;
   while (true) {
-    auto passo = sqlite::avanza(statement->get());
+    auto passo = sqlite::avanza(s);
     if (!passo) return std::unexpected(classifica_errore(ErroreSqlite::sqlite(passo.error()), CONTESTO));
-    if (*passo == sqlite::Passo::Fine) return documenti;
-    auto documento = leggi_documento_da_row(statement->get(), chiave_);
-    if (!documento) return std::unexpected(classifica_errore(documento.error(), CONTESTO));
-    documenti.push_back(std::move(*documento));
+    if (*passo == sqlite::Passo::Fine) return elenco;
+    auto documento = leggi_documento_da_row(s, chiave_);
+    if (documento) {
+      elenco.documenti.push_back(std::move(*documento));
+    } else {
+      elenco.illeggibili.push_back(
+          {testo_o_vuoto(s, ID), testo_o_vuoto(s, MODIFICATO_IL), documento.error().testo()});
+    }
   }
 }
 
+std::optional<std::string> avviso_illeggibili(std::span<const RigaIlleggibile> righe) {
+  if (righe.empty()) return std::nullopt;
+  std::string avviso =
+      righe.size() == 1
+          ? std::string("Un documento salvato non si legge e non compare nell'elenco: ")
+          : fmt::format("{} documenti salvati non si leggono e non compaiono nell'elenco: ", righe.size());
+  const std::size_t nominate = std::min(righe.size(), RIGHE_NOMINATE);
+  for (std::size_t i = 0; i < nominate; ++i) {
+    const RigaIlleggibile& riga = righe[i];
+    if (i > 0) avviso += "; ";
+    avviso += riga.id.empty() ? std::string("un documento senza identificativo leggibile")
+                              : fmt::format("«{}»", riga.id);
+    if (!riga.modificato_il.empty()) avviso += fmt::format(" (modificato il {})", riga.modificato_il);
+    avviso += ": " + riga.causa;
+  }
+  if (righe.size() > nominate) avviso += fmt::format("; e altri {}", righe.size() - nominate);
+  return su_una_riga(std::move(avviso));
+}
+
 std::expected<void, StorageError> DocumentStore::elimina(std::string_view id) {
+  if (auto fatto = scrivibile(); !fatto) return fatto;
   const sqlite::Parametro valori[] = {id};
   if (auto fatto = sqlite::esegui_con(connessione_.get(), SQL_ELIMINA, valori); !fatto) {
     return std::unexpected(StorageError::database("Eliminazione documento fallita: " + fatto.error()));
@@ -352,6 +520,7 @@ std::expected<void, StorageError> DocumentStore::elimina(std::string_view id) {
 }
 
 std::expected<void, StorageError> DocumentStore::rinomina(std::string_view id, std::string_view nome) {
+  if (auto fatto = scrivibile(); !fatto) return fatto;
   const std::string nome_cifrato = cifra_stringa(nome);
   const sqlite::Parametro valori[] = {nome_cifrato, id};
   if (auto fatto = sqlite::esegui_con(connessione_.get(), SQL_RINOMINA, valori); !fatto) {

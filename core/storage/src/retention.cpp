@@ -17,6 +17,8 @@ namespace {
 //   retention_giorni             "7", "30", "90", "365" or "mai"
 //   retention_ultima_esecuzione  decimal Unix seconds of the last run under a day-count policy
 //   rilettura_prima_dell_uscita  "sempre" or "quando_serve"
+//   verifica_chiave              a known text in the encrypted text form under the store's key
+//                                (CHIAVE_VERIFICA, written and checked by DocumentStore::apri)
 constexpr const char* SQL_CREA_TABELLE =
     "CREATE TABLE IF NOT EXISTS impostazione ("
     " chiave TEXT PRIMARY KEY,"
@@ -53,30 +55,10 @@ constexpr std::array<std::string_view, 2> NOMI_RILETTURA = {"sempre", "quando_se
 
 using sqlite::err_db;
 
-std::expected<std::optional<std::string>, std::string> leggi_impostazione(sqlite3* connessione,
-                                                                          std::string_view chiave) {
-  auto statement = sqlite::prepara(connessione, SQL_LEGGI_IMPOSTAZIONE);
-  if (!statement) return std::unexpected(std::move(statement.error()));
-  sqlite3_stmt* s = statement->get();
-  if (auto legato = sqlite::lega_testo(s, 1, chiave); !legato)
-    return std::unexpected(std::move(legato.error()));
-  auto passo = sqlite::avanza(s);
-  if (!passo) return std::unexpected(std::move(passo.error()));
-  if (*passo == sqlite::Passo::Fine) return std::nullopt;
-  auto valore = sqlite::colonna_testo(s, 0);
-  if (!valore) return std::unexpected(valore.error().testo());
-  return std::move(*valore);
-}
-
 std::expected<void, std::string> scrivi(sqlite3* connessione, std::string_view sql, std::string_view chiave,
                                         std::string_view valore) {
   const sqlite::Parametro valori[] = {chiave, valore};
   return sqlite::esegui_con(connessione, sql, valori);
-}
-
-std::expected<void, std::string> scrivi_impostazione(sqlite3* connessione, std::string_view chiave,
-                                                     std::string_view valore) {
-  return scrivi(connessione, SQL_SCRIVI_IMPOSTAZIONE, chiave, valore);
 }
 
 // Digits only after at most one leading sign; `segno_meno` admits "-" as well as "+".
@@ -125,34 +107,6 @@ std::expected<RiepilogoRetention, std::string> leggi_registro(sqlite3* connessio
   riepilogo.ultima_cancellazione = *massimo;
   return riepilogo;
 }
-
-// Rolls back unless committed, so that a failure anywhere inside leaves nothing written. It is
-// begun IMMEDIATE: the write lock is taken before the first read, so what the transaction reads
-// and decides on cannot be changed by another connection before it writes.
-class Transazione {
- public:
-  explicit Transazione(sqlite3* connessione) : connessione_(connessione) {}
-  Transazione(const Transazione&) = delete;
-  Transazione& operator=(const Transazione&) = delete;
-  ~Transazione() {
-    if (aperta_) (void)sqlite::esegui(connessione_, "ROLLBACK");
-  }
-
-  std::expected<void, std::string> inizia() {
-    auto fatto = sqlite::esegui(connessione_, "BEGIN IMMEDIATE");
-    aperta_ = fatto.has_value();
-    return fatto;
-  }
-  std::expected<void, std::string> conferma() {
-    auto fatto = sqlite::esegui(connessione_, "COMMIT");
-    if (fatto) aperta_ = false;
-    return fatto;
-  }
-
- private:
-  sqlite3* connessione_;
-  bool aperta_ = false;
-};
 
 }  // namespace
 
@@ -243,9 +197,27 @@ std::expected<PoliticaRilettura, json::JsonError> leggi_politica_rilettura(const
 
 // --- store operations ------------------------------------------------------------------------
 
-namespace {
+std::expected<std::optional<std::string>, std::string> leggi_impostazione(sqlite3* connessione,
+                                                                          std::string_view chiave) {
+  auto statement = sqlite::prepara(connessione, SQL_LEGGI_IMPOSTAZIONE);
+  if (!statement) return std::unexpected(std::move(statement.error()));
+  sqlite3_stmt* s = statement->get();
+  if (auto legato = sqlite::lega_testo(s, 1, chiave); !legato)
+    return std::unexpected(std::move(legato.error()));
+  auto passo = sqlite::avanza(s);
+  if (!passo) return std::unexpected(std::move(passo.error()));
+  if (*passo == sqlite::Passo::Fine) return std::nullopt;
+  auto valore = sqlite::colonna_testo(s, 0);
+  if (!valore) return std::unexpected(valore.error().testo());
+  return std::move(*valore);
+}
 
-std::expected<void, StorageError> inizializza_tabelle(sqlite3* connessione) {
+std::expected<void, std::string> scrivi_impostazione(sqlite3* connessione, std::string_view chiave,
+                                                     std::string_view valore) {
+  return scrivi(connessione, SQL_SCRIVI_IMPOSTAZIONE, chiave, valore);
+}
+
+std::expected<void, StorageError> inizializza(sqlite3* connessione) {
   if (auto fatto = sqlite::esegui(connessione, SQL_CREA_TABELLE); !fatto) {
     return std::unexpected(err_db("creazione tabelle retention fallita", fatto.error()));
   }
@@ -266,21 +238,6 @@ std::expected<void, StorageError> inizializza_tabelle(sqlite3* connessione) {
   return {};
 }
 
-}  // namespace
-
-std::expected<void, StorageError> inizializza(sqlite3* connessione) {
-  // Two processes opening a new store at once must not both see it empty and both decide.
-  Transazione transazione(connessione);
-  if (auto fatto = transazione.inizia(); !fatto) {
-    return std::unexpected(err_db("apertura transazione di inizializzazione fallita", fatto.error()));
-  }
-  if (auto fatto = inizializza_tabelle(connessione); !fatto) return fatto;
-  if (auto fatto = transazione.conferma(); !fatto) {
-    return std::unexpected(err_db("commit inizializzazione fallito", fatto.error()));
-  }
-  return {};
-}
-
 std::expected<Retention, StorageError> DocumentStore::retention() {
   auto valore = leggi_impostazione(connessione_.get(), CHIAVE_RETENTION);
   if (!valore) return std::unexpected(err_db("lettura politica fallita", valore.error()));
@@ -293,6 +250,7 @@ std::expected<Retention, StorageError> DocumentStore::retention() {
 }
 
 std::expected<void, StorageError> DocumentStore::imposta_retention(const Retention& politica) {
+  if (auto fatto = scrivibile(); !fatto) return fatto;
   std::string valore;
   switch (politica.tipo) {
     case Retention::Tipo::NonScelta:
@@ -356,8 +314,9 @@ std::expected<std::uint64_t, StorageError> DocumentStore::anteprima_retention(
 
 std::expected<EsitoRetention, StorageError> DocumentStore::applica_retention(
     std::int64_t ora, std::span<const std::string> protetti) {
+  if (auto fatto = scrivibile(); !fatto) return std::unexpected(std::move(fatto.error()));
   sqlite3* connessione = connessione_.get();
-  Transazione transazione(connessione);
+  sqlite::Transazione transazione(connessione);
   if (auto fatto = transazione.inizia(); !fatto) {
     return std::unexpected(err_db("apertura transazione retention fallita", fatto.error()));
   }
@@ -424,6 +383,7 @@ std::expected<PoliticaRilettura, StorageError> DocumentStore::politica_rilettura
 
 std::expected<PoliticaRilettura, StorageError> DocumentStore::imposta_politica_rilettura(
     PoliticaRilettura politica) {
+  if (auto fatto = scrivibile(); !fatto) return std::unexpected(std::move(fatto.error()));
   auto precedente = politica_rilettura();
   if (!precedente) return std::unexpected(std::move(precedente.error()));
   if (auto fatto = scrivi_impostazione(connessione_.get(), CHIAVE_RILETTURA, nome_politica(politica));

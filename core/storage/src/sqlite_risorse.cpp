@@ -1,5 +1,9 @@
 #include "sqlite_risorse.h"
 
+#include <mutex>
+#include <utility>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "shared_types/errore.h"
@@ -29,11 +33,53 @@ ErroreSqlite tipo_non_valido(sqlite3_stmt* riga, int indice, int tipo) {
                                           indice, nome != nullptr ? nome : "?"));
 }
 
+// The connections whose file SQLite reported damaged, each with the text of the first report.
+struct Danni {
+  std::mutex mutex;
+  std::vector<std::pair<sqlite3*, std::string>> note;
+};
+
+Danni& danni() {
+  // Built once and never destroyed: a store may close its connection while the program exits.
+  static Danni& registro = *new Danni();
+  return registro;
+}
+
+// Called by every failing helper while the failure is still the connection's last error.
+void nota_se_danneggiato(sqlite3* connessione, std::string_view testo) {
+  if (connessione == nullptr) return;
+  const int codice = sqlite3_errcode(connessione) & 0xff;
+  if (codice != SQLITE_CORRUPT && codice != SQLITE_NOTADB) return;
+  Danni& registro = danni();
+  std::lock_guard blocco(registro.mutex);
+  for (const auto& [annotata, testo_annotato] : registro.note) {
+    if (annotata == connessione) return;
+  }
+  registro.note.emplace_back(connessione, std::string(testo));
+}
+
 }  // namespace
 
 std::string testo_errore(sqlite3* connessione) {
   if (connessione == nullptr) return sqlite3_errstr(SQLITE_NOMEM);
-  return sqlite3_errmsg(connessione);
+  std::string testo = sqlite3_errmsg(connessione);
+  nota_se_danneggiato(connessione, testo);
+  return testo;
+}
+
+std::optional<std::string> danno(sqlite3* connessione) {
+  Danni& registro = danni();
+  std::lock_guard blocco(registro.mutex);
+  for (const auto& [annotata, testo] : registro.note) {
+    if (annotata == connessione) return testo;
+  }
+  return std::nullopt;
+}
+
+void dimentica(sqlite3* connessione) {
+  Danni& registro = danni();
+  std::lock_guard blocco(registro.mutex);
+  std::erase_if(registro.note, [connessione](const auto& nota) { return nota.first == connessione; });
 }
 
 std::expected<Statement, std::string> prepara(sqlite3* connessione, std::string_view sql) {
@@ -116,6 +162,7 @@ std::expected<void, std::string> esegui(sqlite3* connessione, const char* sql) {
   if (sqlite3_exec(connessione, sql, nullptr, nullptr, &messaggio) != SQLITE_OK) {
     std::string testo = messaggio != nullptr ? messaggio : testo_errore(connessione);
     sqlite3_free(messaggio);
+    nota_se_danneggiato(connessione, testo);
     return std::unexpected(std::move(testo));
   }
   return {};

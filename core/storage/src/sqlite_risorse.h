@@ -65,13 +65,63 @@ std::expected<std::optional<std::int64_t>, ErroreSqlite> colonna_intero_opzional
 // "<contesto>: <testo>" as a Database error.
 StorageError err_db(std::string_view contesto, std::string_view testo);
 
+// Rolls back unless committed, so that a failure anywhere inside leaves nothing written. It is
+// begun IMMEDIATE: the write lock is taken before the first read, so what the transaction reads
+// and decides on cannot be changed by another connection before it writes.
+class Transazione {
+ public:
+  explicit Transazione(sqlite3* connessione) : connessione_(connessione) {}
+  Transazione(const Transazione&) = delete;
+  Transazione& operator=(const Transazione&) = delete;
+  ~Transazione() {
+    if (aperta_) (void)esegui(connessione_, "ROLLBACK");
+  }
+
+  std::expected<void, std::string> inizia() {
+    auto fatto = esegui(connessione_, "BEGIN IMMEDIATE");
+    aperta_ = fatto.has_value();
+    return fatto;
+  }
+  std::expected<void, std::string> conferma() {
+    auto fatto = esegui(connessione_, "COMMIT");
+    if (fatto) aperta_ = false;
+    return fatto;
+  }
+
+ private:
+  sqlite3* connessione_;
+  bool aperta_ = false;
+};
+
+// --- a damaged file ----------------------------------------------------------------------------
+// Every helper above that fails with an error of SQLite's notes its connection when the code is
+// SQLITE_CORRUPT or SQLITE_NOTADB, with SQLite's text. The note is kept beside the connection rather than in
+// the error values, so that the store learns its file is damaged whichever statement met it, even after a
+// rollback has cleared the connection's last error.
+
+// SQLite's text of the first damage noted on the connection, or nothing.
+std::optional<std::string> danno(sqlite3* connessione);
+// Forgets the connection's note; called when the connection is closed.
+void dimentica(sqlite3* connessione);
+
 }  // namespace mirvessa::storage::sqlite
 
 namespace mirvessa::storage {
 
 // Creates the settings and log tables when missing and records the default retention policy in
-// a store that holds no documents and no choice yet. Run by DocumentStore::apri.
+// a store that holds no documents and no choice yet. Run by DocumentStore::apri inside the
+// transaction that opens the store.
 std::expected<void, StorageError> inizializza(sqlite3* connessione);
+
+// The settings table `impostazione` (its layout and keys: retention.cpp). Reading gives nothing
+// when the key has no row; every failure is SQLite's text.
+std::expected<std::optional<std::string>, std::string> leggi_impostazione(sqlite3* connessione,
+                                                                          std::string_view chiave);
+std::expected<void, std::string> scrivi_impostazione(sqlite3* connessione, std::string_view chiave,
+                                                     std::string_view valore);
+
+// The key of the setting that holds the store's key check value.
+inline constexpr std::string_view CHIAVE_VERIFICA = "verifica_chiave";
 
 // One row of the sixteen `documento` columns, in table order, into a document.
 std::expected<StoredDocument, ErroreSqlite> leggi_documento_da_row(sqlite3_stmt* riga,

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "archivio_temporaneo.h"
+#include "danni_file.h"
 #include "storage/base64.h"
 
 namespace mirvessa::storage {
@@ -76,7 +77,7 @@ TEST_F(DocumentStoreTest, UnNuovoSalvataggioSostituisceLaRigaIntera) {
 
   EXPECT_EQ(righe("SELECT risposta_ai_cifrata FROM documento WHERE id = 'd1'").front().front(), std::nullopt);
   EXPECT_EQ(*archivio().carica("d1"), senza_risposta);
-  EXPECT_EQ(archivio().elenca()->size(), 1u);
+  EXPECT_EQ(archivio().elenca()->documenti.size(), 1u);
 }
 
 TEST_F(DocumentStoreTest, LeColonneCifrateHannoLaFormaCifrataESonoNuoveAOgniSalvataggio) {
@@ -132,7 +133,8 @@ TEST_F(DocumentStoreTest, RinominaEdElimina) {
   EXPECT_TRUE(archivio().carica("d2").has_value());
 }
 
-// A row altered behind the store's back: what opening and listing it report.
+// A row altered behind the store's back: opening it fails with its own error, the list leaves it
+// out and names it, and the other documents list as before.
 TEST_F(DocumentStoreTest, RigheIlleggibili) {
   struct Caso {
     const char* alterazione;
@@ -157,30 +159,36 @@ TEST_F(DocumentStoreTest, RigheIlleggibili) {
       {"UPDATE documento SET testo_protetto_cifrato = x'00ff'", "tipo di colonna non valido",
        StorageError::Tipo::Database, true},
   };
+  StoredDocument integro = documento_minimo("integro");
+  integro.modificato_il = "2025-04-01T00:00:00Z";
+  ASSERT_TRUE(archivio().salva(integro).has_value());
   for (const Caso& caso : casi) {
     SCOPED_TRACE(caso.alterazione);
-    ASSERT_TRUE(archivio().salva(documento_completo("d1")).has_value());
-    sql(caso.alterazione);
+    const StoredDocument alterato = documento_completo("d1");
+    ASSERT_TRUE(archivio().salva(alterato).has_value());
+    sql(std::string(caso.alterazione) + " WHERE id = 'd1'");
 
-    const struct {
-      std::expected<void, StorageError> esito;
-      std::string contesto;
-    } letture[] = {
-        {solo_esito(archivio().carica("d1")), "lettura del documento: "},
-        {solo_esito(archivio().elenca()), "lettura di una riga dell'elenco: "},
-    };
-    for (const auto& lettura : letture) {
-      ASSERT_FALSE(lettura.esito.has_value());
-      EXPECT_EQ(lettura.esito.error().tipo(), caso.tipo);
-      const std::string atteso = lettura.contesto + caso.dettaglio;
-      if (caso.solo_inizio) {
-        EXPECT_EQ(lettura.esito.error().dettaglio().substr(0, atteso.size()), atteso)
-            << lettura.esito.error().testo();
-      } else {
-        EXPECT_EQ(lettura.esito.error().dettaglio(), atteso);
-      }
-      EXPECT_EQ(lettura.esito.error().testo().find("Mario"), std::string::npos);
+    auto aperto = archivio().carica("d1");
+    ASSERT_FALSE(aperto.has_value());
+    EXPECT_EQ(aperto.error().tipo(), caso.tipo);
+    const std::string atteso = std::string("lettura del documento: ") + caso.dettaglio;
+    if (caso.solo_inizio) {
+      EXPECT_TRUE(aperto.error().dettaglio().starts_with(atteso)) << aperto.error().testo();
+    } else {
+      EXPECT_EQ(aperto.error().dettaglio(), atteso);
     }
+    EXPECT_EQ(aperto.error().testo().find("Mario"), std::string::npos);
+
+    auto elenco = archivio().elenca();
+    ASSERT_TRUE(elenco.has_value()) << elenco.error().testo();
+    EXPECT_EQ(elenco->documenti, std::vector<StoredDocument>{integro});
+    ASSERT_EQ(elenco->illeggibili.size(), 1u);
+    const RigaIlleggibile& riga = elenco->illeggibili.front();
+    EXPECT_EQ(riga.id, "d1");
+    EXPECT_EQ(riga.modificato_il, alterato.modificato_il);
+    // The same cause that opening it reports, without the context.
+    EXPECT_EQ(aperto.error().dettaglio(), "lettura del documento: " + riga.causa);
+    EXPECT_EQ(riga.causa.find("Mario"), std::string::npos);
   }
   // The full display text of the first case.
   ASSERT_TRUE(archivio().salva(documento_completo("d1")).has_value());
@@ -189,21 +197,236 @@ TEST_F(DocumentStoreTest, RigheIlleggibili) {
             "Errore di cifratura: lettura del documento: Stato sconosciuto: Protetto");
 }
 
-TEST_F(DocumentStoreTest, UnaRigaDiUnAltraChiaveNonSiLegge) {
+// An id or a date that is not readable text still leaves a row the list can name.
+TEST_F(DocumentStoreTest, UnaRigaSenzaIdentificativoLeggibile) {
+  ASSERT_TRUE(archivio().salva(documento_minimo("d1")).has_value());
+  sql("UPDATE documento SET id = x'ff00', modificato_il = x'01'");
+  auto elenco = archivio().elenca();
+  ASSERT_TRUE(elenco.has_value());
+  EXPECT_TRUE(elenco->documenti.empty());
+  ASSERT_EQ(elenco->illeggibili.size(), 1u);
+  EXPECT_EQ(elenco->illeggibili.front().id, "");
+  EXPECT_EQ(elenco->illeggibili.front().modificato_il, "");
+}
+
+TEST(AvvisoIlleggibili, UnaRigaCheNominaIDocumenti) {
+  const RigaIlleggibile primo{"d1", "2025-03-01T10:00:00Z", "Errore di cifratura: Decrittazione fallita"};
+  const RigaIlleggibile senza_id{"", "", "tipo di colonna non valido INTEGER all'indice 0 (id)"};
+  const RigaIlleggibile a_capo{"d\n2", "2025-03-02\r\n", "Stato sconosciuto: x"};
+  struct Caso {
+    std::vector<RigaIlleggibile> righe;
+    std::optional<std::string> atteso;
+  };
+  const Caso casi[] = {
+      {{}, std::nullopt},
+      {{primo},
+       "Un documento salvato non si legge e non compare nell'elenco: «d1» (modificato il "
+       "2025-03-01T10:00:00Z): "
+       "Errore di cifratura: Decrittazione fallita"},
+      {{senza_id, a_capo},
+       "2 documenti salvati non si leggono e non compaiono nell'elenco: un documento senza identificativo "
+       "leggibile: tipo di colonna non valido INTEGER all'indice 0 (id); «d 2» (modificato il 2025-03-02  ): "
+       "Stato sconosciuto: x"},
+      {std::vector<RigaIlleggibile>(7, primo),
+       "7 documenti salvati non si leggono e non compaiono nell'elenco: "
+       "«d1» (modificato il 2025-03-01T10:00:00Z): Errore di cifratura: Decrittazione fallita; "
+       "«d1» (modificato il 2025-03-01T10:00:00Z): Errore di cifratura: Decrittazione fallita; "
+       "«d1» (modificato il 2025-03-01T10:00:00Z): Errore di cifratura: Decrittazione fallita; "
+       "«d1» (modificato il 2025-03-01T10:00:00Z): Errore di cifratura: Decrittazione fallita; "
+       "«d1» (modificato il 2025-03-01T10:00:00Z): Errore di cifratura: Decrittazione fallita; e altri 2"},
+  };
+  for (const Caso& caso : casi) {
+    EXPECT_EQ(avviso_illeggibili(caso.righe), caso.atteso);
+  }
+}
+
+// The store is bound to its key: another key is refused and changes nothing in the file; the
+// right key opens it again with every document.
+TEST_F(DocumentStoreTest, UnaChiaveDiversaERifiutata) {
   ASSERT_TRUE(archivio().salva(documento_completo("d1")).has_value());
-  chiave_ = crypto::generate_key();
+  ASSERT_TRUE(archivio().salva(documento_minimo("d2")).has_value());
+  archivio_.reset();
+  const std::string prima = prova::contenuto_di(percorso_);
+
+  auto rifiutato = DocumentStore::apri(percorso_, crypto::generate_key());
+  ASSERT_FALSE(rifiutato.has_value());
+  EXPECT_EQ(rifiutato.error().tipo(), StorageError::Tipo::Cifratura);
+  EXPECT_EQ(rifiutato.error().testo(),
+            "Errore di cifratura: la chiave locale non corrisponde a quella dell'archivio dei documenti, che "
+            "resta chiuso e non viene modificato. Ripristina la chiave con cui l'archivio è stato creato, "
+            "oppure sposta altrove documenti.db per cominciarne uno nuovo");
+  EXPECT_EQ(prova::contenuto_di(percorso_), prima);
+  EXPECT_FALSE(std::filesystem::exists(percorso_.string() + "-journal"));
+
   riapri();
-  EXPECT_EQ(archivio().carica("d1").error().testo(),
-            "Errore di cifratura: lettura del documento: Errore di cifratura: Decrittazione fallita");
-  EXPECT_EQ(
-      archivio().elenca().error().testo(),
-      "Errore di cifratura: lettura di una riga dell'elenco: Errore di cifratura: Decrittazione fallita");
+  auto elenco = archivio().elenca();
+  ASSERT_TRUE(elenco.has_value());
+  EXPECT_EQ(elenco->documenti.size(), 2u);
+  EXPECT_TRUE(elenco->illeggibili.empty());
+  // The check value is in the settings in the encrypted form, never the known text in clear.
+  const auto verifica = impostazione("verifica_chiave");
+  ASSERT_TRUE(verifica.has_value());
+  EXPECT_TRUE(archivio().decifra_stringa(*verifica).has_value());
+}
+
+// A store written before the check value existed is bound at its first open: with no documents
+// to any key, otherwise to a key that opens the names of at least half of them.
+TEST_F(DocumentStoreTest, LaPrimaAperturaDiUnArchivioSenzaVerifica) {
+  const crypto::Chiave chiave_a = chiave_;
+  const crypto::Chiave chiave_b = crypto::generate_key();
+  // A row made under another key, as the program saved it before the check existed.
+  const auto riga_sotto = [&](const crypto::Chiave& chiave, const std::string& id) {
+    std::string nome;
+    {
+      auto altro = DocumentStore::apri(cartella_ / (id + ".db"), chiave);
+      nome = altro->cifra_stringa("Mario Rossi");
+    }
+    sql("INSERT INTO documento (id, stato, creato_il, modificato_il, lingua_analisi, dizionari, num_pagine, "
+        "pagine_stimate, nome_cifrato) VALUES ('" +
+        id +
+        "', 'originale', '2025-01-01T00:00:00Z', "
+        "'2025-01-01T00:00:00Z', 'it', '[]', 0, 0, '" +
+        nome + "')");
+  };
+  struct Caso {
+    const char* nome;
+    int sotto_a;
+    int sotto_b;
+    bool apre_con_a;
+    bool accettata;
+  };
+  const Caso casi[] = {
+      {"vuoto, chiave qualsiasi", 0, 0, false, true},
+      {"tutti sotto A, chiave A", 2, 0, true, true},
+      {"tutti sotto A, chiave B", 2, 0, false, false},
+      {"misti, chiave della maggioranza", 2, 1, true, true},
+      {"misti, chiave della minoranza", 2, 1, false, false},
+      {"pari, la prima chiave che apre", 1, 1, false, true},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    archivio_.reset();
+    std::filesystem::remove(percorso_);
+    chiave_ = chiave_a;
+    riapri();
+    archivio_.reset();
+    sql("DELETE FROM impostazione WHERE chiave = 'verifica_chiave'");
+    for (int i = 0; i < caso.sotto_a; ++i) riga_sotto(chiave_a, "a" + std::to_string(i));
+    for (int i = 0; i < caso.sotto_b; ++i) riga_sotto(chiave_b, "b" + std::to_string(i));
+    const std::string prima = prova::contenuto_di(percorso_);
+
+    const crypto::Chiave& usata = caso.apre_con_a ? chiave_a : chiave_b;
+    auto aperto = DocumentStore::apri(percorso_, usata);
+    ASSERT_EQ(aperto.has_value(), caso.accettata);
+    if (!caso.accettata) {
+      EXPECT_EQ(aperto.error().tipo(), StorageError::Tipo::Cifratura);
+      EXPECT_EQ(prova::contenuto_di(percorso_), prima);
+      EXPECT_FALSE(impostazione("verifica_chiave").has_value());
+      continue;
+    }
+    auto elenco = aperto->elenca();
+    ASSERT_TRUE(elenco.has_value());
+    EXPECT_EQ(elenco->documenti.size(),
+              static_cast<std::size_t>(caso.apre_con_a ? caso.sotto_a : caso.sotto_b));
+    EXPECT_EQ(elenco->illeggibili.size(),
+              static_cast<std::size_t>(caso.apre_con_a ? caso.sotto_b : caso.sotto_a));
+    // Bound now: the other key is refused from here on.
+    EXPECT_TRUE(impostazione("verifica_chiave").has_value());
+    EXPECT_FALSE(DocumentStore::apri(percorso_, caso.apre_con_a ? chiave_b : chiave_a).has_value());
+  }
+}
+
+// A file SQLite reports malformed: refused at opening when the damage is already there; found by
+// the statement that meets it during the run, after which the store writes nothing more.
+TEST_F(DocumentStoreTest, UnFileDanneggiato) {
+  StoredDocument lungo = documento_completo("lungo");
+  lungo.testo_originale = std::string(20000, 'x');
+  ASSERT_TRUE(archivio().salva(lungo).has_value());
+  ASSERT_TRUE(archivio().salva(documento_minimo("breve")).has_value());
+  const std::uint32_t radice = prova::pagina_radice(percorso_, "documento");
+  archivio_.reset();
+  const std::string sano = prova::contenuto_di(percorso_);
+
+  const struct {
+    const char* nome;
+    void (*danneggia)(const std::filesystem::path&, std::uint32_t);
+  } danni[] = {
+      {"pagina della tabella",
+       [](const std::filesystem::path& p, std::uint32_t r) { prova::danneggia_pagina(p, r); }},
+      {"pagina di trabocco",
+       [](const std::filesystem::path& p, std::uint32_t) { prova::danneggia_trabocco(p); }},
+  };
+  for (const auto& danno : danni) {
+    SCOPED_TRACE(danno.nome);
+    prova::sovrascrivi(percorso_, 0, sano);
+    danno.danneggia(percorso_, radice);
+    const std::string danneggiato = prova::contenuto_di(percorso_);
+    auto aperto = DocumentStore::apri(percorso_, chiave_);
+    ASSERT_FALSE(aperto.has_value());
+    EXPECT_EQ(aperto.error().tipo(), StorageError::Tipo::Database);
+    EXPECT_TRUE(aperto.error().testo().starts_with(
+        "Errore nel database: l'archivio è danneggiato e non viene più usato in questa esecuzione, perché "
+        "nulla vi sia scritto: "))
+        << aperto.error().testo();
+    EXPECT_EQ(aperto.error().testo().find('\n'), std::string::npos);
+    EXPECT_EQ(prova::contenuto_di(percorso_), danneggiato);
+  }
+
+  // Damage that comes while the store is open, met first by a listing, by the retention (inside
+  // a transaction that is then rolled back) or by a save: each time the store notes it and
+  // writes nothing more.
+  const struct {
+    const char* nome;
+    std::expected<void, StorageError> (*opera)(DocumentStore&);
+  } prime[] = {
+      {"elenco", [](DocumentStore& store) { return solo_esito(store.elenca()); }},
+      {"retention",
+       [](DocumentStore& store) { return solo_esito(store.applica_retention(4'000'000'000, {})); }},
+      {"salvataggio", [](DocumentStore& store) { return store.salva(documento_minimo("nuovo")); }},
+  };
+  for (const auto& prima : prime) {
+    SCOPED_TRACE(prima.nome);
+    prova::sovrascrivi(percorso_, 0, sano);
+    riapri();
+    EXPECT_FALSE(archivio().danno().has_value());
+    prova::danneggia_pagina(percorso_, radice);
+    const auto fallita = prima.opera(archivio());
+    ASSERT_FALSE(fallita.has_value());
+    EXPECT_TRUE(fallita.error().testo().ends_with(": database disk image is malformed"))
+        << fallita.error().testo();
+    const auto danno = archivio().danno();
+    ASSERT_TRUE(danno.has_value());
+    EXPECT_EQ(
+        danno->testo(),
+        "Errore nel database: l'archivio è danneggiato e non viene più usato in questa esecuzione, perché "
+        "nulla vi sia scritto: database disk image is malformed");
+    const std::string danneggiato = prova::contenuto_di(percorso_);
+    const std::expected<void, StorageError> scritture[] = {
+        archivio().salva(documento_minimo("nuovo")),
+        archivio().elimina("breve"),
+        archivio().rinomina("breve", "x"),
+        archivio().imposta_retention(Retention::mai()),
+        solo_esito(archivio().imposta_politica_rilettura(PoliticaRilettura::QuandoServe)),
+        solo_esito(archivio().applica_retention(0, {})),
+    };
+    for (const auto& scrittura : scritture) {
+      ASSERT_FALSE(scrittura.has_value());
+      EXPECT_EQ(scrittura.error(), *danno);
+    }
+    EXPECT_EQ(prova::contenuto_di(percorso_), danneggiato);
+  }
+  // The listing's own message, whole.
+  prova::sovrascrivi(percorso_, 0, sano);
+  riapri();
+  prova::danneggia_pagina(percorso_, radice);
+  EXPECT_EQ(archivio().elenca().error().testo(),
+            "Errore nel database: lettura di una riga dell'elenco: database disk image is malformed");
 }
 
 TEST_F(DocumentStoreTest, ElencoDalPiuRecente) {
   auto vuoto = archivio().elenca();
   ASSERT_TRUE(vuoto.has_value());
-  EXPECT_TRUE(vuoto->empty());
+  EXPECT_TRUE(vuoto->documenti.empty());
 
   StoredDocument vecchio = documento_completo("vecchio");
   vecchio.modificato_il = "2025-02-28T23:00:00Z";
@@ -212,7 +435,7 @@ TEST_F(DocumentStoreTest, ElencoDalPiuRecente) {
   ASSERT_TRUE(archivio().salva(vecchio).has_value());
   ASSERT_TRUE(archivio().salva(nuovo).has_value());
   const std::vector<StoredDocument> attesi = {nuovo, vecchio};
-  EXPECT_EQ(*archivio().elenca(), attesi);
+  EXPECT_EQ(archivio().elenca()->documenti, attesi);
 }
 
 TEST_F(DocumentStoreTest, RiaprireNonCambiaLeRighe) {
@@ -290,8 +513,10 @@ TEST_F(DocumentStoreTest, DerivaSegreto) {
   EXPECT_EQ(archivio().deriva_segreto("mirvessa attestazione v1"), primo);
   EXPECT_NE(archivio().deriva_segreto("mirvessa attestazione v2"), primo);
 
-  // SHA-256 of the label followed by the key: label "abc", key of 32 zero bytes.
+  // SHA-256 of the label followed by the key: label "abc", key of 32 zero bytes (in a store of its
+  // own: this one is bound to the first key).
   chiave_ = crypto::Chiave{};
+  percorso_ = cartella_ / "zeri.db";
   riapri();
   const crypto::Chiave segreto = archivio().deriva_segreto("abc");
   std::string esadecimale;

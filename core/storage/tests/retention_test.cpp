@@ -53,7 +53,8 @@ TEST_F(RetentionTest, UnArchivioConDocumentiESenzaSceltaAttendeLUtente) {
   ASSERT_TRUE(esito.has_value()) << esito.error().testo();
   EXPECT_EQ(*esito, (EsitoRetention{Retention::non_scelta(), 0, 0, 0, true}));
   EXPECT_EQ(righe("SELECT * FROM documento"), prima);
-  EXPECT_TRUE(righe("SELECT * FROM impostazione").empty());
+  // Only the key's check value, which the opening wrote back.
+  EXPECT_TRUE(righe("SELECT * FROM impostazione WHERE chiave <> 'verifica_chiave'").empty());
   EXPECT_TRUE(registro().empty());
 }
 

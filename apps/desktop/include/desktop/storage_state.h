@@ -3,8 +3,14 @@
 // before any window exists; storage may be unavailable, in which case the reason is kept and
 // the commands that need storage answer with it.
 //
-// Every field is fixed at construction and read without locking, except the store, whose lock
-// is held for the whole of one store operation.
+// A key that the document store refuses (it does not match the archive) is not kept at all: no
+// settings file, mapping or document is written under it. A store whose file SQLite reports
+// damaged during the run is closed after the operation that met the damage, and its error is
+// kept as the reason: nothing more is written into the file until the program starts again.
+//
+// Every field is fixed at construction and read without locking, except the store, the error
+// and the listing's warning, which are guarded by the store's lock; that lock is held for the
+// whole of one store operation.
 #pragma once
 
 #include <expected>
@@ -63,7 +69,7 @@ class StorageState {
 
   // "keychain", "file-locale" or "nessuna".
   const std::string& key_source() const { return key_source_; }
-  const std::optional<std::string>& error() const { return error_; }
+  std::optional<std::string> error();
   const crypto::Chiave* key() const { return key_ ? &key_->byte() : nullptr; }
   // The directory that holds the files below (present with the key).
   const std::optional<std::filesystem::path>& cartella_dati() const { return cartella_dati_; }
@@ -74,12 +80,17 @@ class StorageState {
   const std::optional<std::filesystem::path>& ai_keys_path() const { return ai_keys_path_; }
 
   // The store under its lock: `usa(store)` runs with the lock held; the store is nullptr when
-  // the database is not open.
+  // the database is not open. When the operation met a damaged file, the store is closed before
+  // the lock is released.
   template <typename F>
   decltype(auto) con_store(F&& usa) {
     std::lock_guard blocco(mutex_store_);
+    const ChiudiSeDanneggiato controllo{*this};
     return std::forward<F>(usa)(store_ ? &*store_ : static_cast<storage::DocumentStore*>(nullptr));
   }
+
+  // The warning of the latest listing about the documents it left out; nothing clears it.
+  void ricorda_avviso_elenco(std::optional<std::string> avviso);
 
   // The saved settings, or none (no key, no file, or a damaged file: the last one is reported
   // on standard error and treated as no settings).
@@ -93,7 +104,8 @@ class StorageState {
   std::expected<void, std::string> salva_vocabolario(
       const mirvessa::vocabolario::Vocabolario& vocabolario) const;
 
-  // {"available","key_source","error"}.
+  // {"available","key_source","error","warning"}: "warning" is the latest listing's line about
+  // the stored documents it could not read, or null.
   json::Ordinato stato();
 
   // The highest accepted update sequence number from "aggiornamenti.enc"; 0 when there is no
@@ -104,6 +116,13 @@ class StorageState {
   std::expected<void, std::string> ricorda_sequenza(std::uint64_t sequenza);
 
  private:
+  struct ChiudiSeDanneggiato {
+    StorageState& stato;
+    ~ChiudiSeDanneggiato() { stato.chiudi_se_danneggiato(); }
+  };
+  // With the store's lock held.
+  void chiudi_se_danneggiato();
+
   std::string key_source_ = "nessuna";
   std::optional<std::string> error_;
   std::optional<ChiaveConservata> key_;
@@ -116,6 +135,7 @@ class StorageState {
   std::mutex mutex_store_;
   std::mutex mutex_aggiornamenti_;
   std::optional<storage::DocumentStore> store_;
+  std::optional<std::string> avviso_elenco_;
 };
 
 // Creates the data directory (mode 0700; missing parents with the default mode). An existing

@@ -6,6 +6,14 @@
 // the 12-byte nonce, ".", Base64 of ciphertext and tag) under the local key; the metadata that
 // the list view sorts and shows stays in clear. Every value reaches SQLite as a bound parameter.
 //
+// The store is bound to the key it was first opened with: its settings keep a known text
+// encrypted under that key, and a later open with another key is refused before anything is
+// written, so that documents are never saved under a key that cannot read the others.
+//
+// A damaged file is refused at opening (its structure is checked first). Damage that SQLite reports
+// later (SQLITE_CORRUPT or SQLITE_NOTADB, at any statement) is noted: `danno` then tells the
+// caller, which stops using the store, and the store itself refuses every further write.
+//
 // One DocumentStore per run, opened at start-up. Not thread-safe: the caller serialises every
 // call under its own lock (the connection is opened without SQLite's per-connection mutex).
 // Not copyable: owns the connection and the key, which is wiped when the store is dropped.
@@ -99,11 +107,36 @@ class ErroreSqlite {
 // "<contesto>: <SQLite text>".
 StorageError classifica_errore(const ErroreSqlite& errore, std::string_view contesto);
 
+// A stored row that a listing could not turn into a document.
+struct RigaIlleggibile {
+  std::string id;             // as stored; empty when the id itself is not readable text
+  std::string modificato_il;  // likewise
+  std::string causa;  // the display text of the failure ("Errore di cifratura: Decrittazione fallita")
+
+  bool operator==(const RigaIlleggibile&) const = default;
+};
+
+struct ElencoDocumenti {
+  std::vector<StoredDocument> documenti;     // newest `modificato_il` first
+  std::vector<RigaIlleggibile> illeggibili;  // in the same order
+};
+
+// One Italian line that names the rows a listing left out (at most a few by name, then how many
+// more), without line breaks; nothing when there are none.
+std::optional<std::string> avviso_illeggibili(std::span<const RigaIlleggibile> righe);
+
 class DocumentStore {
  public:
   // Opens (creating it with mode 0600 when missing) the database at `percorso`, turns on
-  // secure_delete, creates the tables when missing and records the default retention policy
-  // in a new, empty store. Does not create missing directories.
+  // secure_delete, checks the file's structure (PRAGMA quick_check), creates the tables when
+  // missing, records the default retention policy in a new, empty store and checks the key.
+  // Does not create missing directories.
+  //
+  // The key check: a store that keeps a check value opens only with the key that made it. A
+  // store without one (new, or written before the check existed) gets it now, under this key,
+  // when it holds no documents or when the key reads the names of at least half of its
+  // documents; otherwise the key is refused. A refused key fails with Cifratura (no other
+  // failure of apri is Cifratura) and leaves the file as it was.
   static std::expected<DocumentStore, StorageError> apri(const std::filesystem::path& percorso,
                                                          const crypto::Chiave& chiave);
 
@@ -118,8 +151,10 @@ class DocumentStore {
   std::expected<void, StorageError> salva(const StoredDocument& documento);
   // NonTrovato with the id when there is no such document.
   std::expected<StoredDocument, StorageError> carica(std::string_view id);
-  // Newest `modificato_il` first. One unreadable row fails the whole list.
-  std::expected<std::vector<StoredDocument>, StorageError> elenca();
+  // Every document that reads, newest `modificato_il` first; a row that does not decrypt or
+  // decode is left out and named in `illeggibili`. Only a failure of the query itself (SQLite's
+  // own, such as a damaged file) fails the whole list.
+  std::expected<ElencoDocumenti, StorageError> elenca();
   // An unknown id succeeds and changes nothing.
   std::expected<void, StorageError> elimina(std::string_view id);
   // An unknown id succeeds and changes nothing; `modificato_il` is left as it is.
@@ -132,6 +167,10 @@ class DocumentStore {
   // SHA-256 of the label's bytes followed by the key. A secret: the caller wipes it.
   crypto::Chiave deriva_segreto(std::span<const std::uint8_t> etichetta) const;
   crypto::Chiave deriva_segreto(std::string_view etichetta) const;
+
+  // The damage SQLite reported on the file since the store was opened, as the Database error
+  // that the user reads; nothing while the file is sound.
+  std::optional<StorageError> danno() const;
 
   // --- retention and re-reading settings -------------------------------------------------
   // All failures are Database.
@@ -160,6 +199,9 @@ class DocumentStore {
   };
 
   DocumentStore(std::unique_ptr<sqlite3, ChiudiConnessione> connessione, const crypto::Chiave& chiave);
+
+  // The danno() error when the file is damaged: every write checks it first.
+  std::expected<void, StorageError> scrivibile() const;
 
   std::unique_ptr<sqlite3, ChiudiConnessione> connessione_;
   crypto::Chiave chiave_{};

@@ -45,6 +45,7 @@ export function ElencoCollegato() {
       apertoId={stato.documentoSalvatoId}
       disponibile={archivio.status?.available === true}
       keySource={archivio.status?.key_source ?? ""}
+      illeggibili={archivio.status?.warning ?? null}
       salvataggio={archivio.salvataggio}
       nonSalvate={stato.hasUnsavedChanges}
       onApri={(id) => void gestori.apri(id)}

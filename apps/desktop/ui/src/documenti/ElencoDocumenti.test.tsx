@@ -142,6 +142,15 @@ describe("the document list", () => {
     expect(note).toEqual(testi);
   });
 
+  it("shows the line about stored documents that could not be read beside the list", () => {
+    mostra({ illeggibili: "Un documento salvato non si legge e non compare nell'elenco: «d9»" });
+    const avviso = document.body.querySelector(".documenti-illeggibili");
+    expect(avviso?.textContent).toBe(
+      "Alcuni documenti salvati sono danneggiati e non compaiono nell'elenco. Un documento salvato non si legge e non compare nell'elenco: «d9»",
+    );
+    expect(voce("Verbale")).toBeTruthy();
+  });
+
   it("shows the unsaved flag and the empty state", () => {
     mostra({ documenti: [], nonSalvate: true });
     expect(screen.getByText("Modifiche non salvate")).toBeTruthy();

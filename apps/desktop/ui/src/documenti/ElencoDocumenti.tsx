@@ -12,6 +12,8 @@ export type PropsElenco = {
   apertoId: string | null;
   disponibile: boolean;
   keySource: string;
+  // The back end's line about stored documents that could not be read, if any.
+  illeggibili?: string | null;
   salvataggio: boolean;
   nonSalvate: boolean;
   onApri: (id: string) => void;
@@ -89,6 +91,11 @@ export function ElencoDocumenti(props: PropsElenco) {
       {props.nonSalvate && <p className="documenti-non-salvate">{t.documents.unsaved}</p>}
       {!props.disponibile && (
         <p className="documenti-avviso">{t.documents.storageUnavailable}</p>
+      )}
+      {props.illeggibili && (
+        <p className="documenti-avviso documenti-illeggibili">
+          {t.documents.unreadable} <span className="documenti-illeggibili-dettaglio">{props.illeggibili}</span>
+        </p>
       )}
       {props.keySource === "file-locale" && <p className="documenti-chiave">{t.documents.keyOnFile}</p>}
       {props.keySource === "keychain" && (

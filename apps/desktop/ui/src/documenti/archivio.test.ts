@@ -123,7 +123,31 @@ describe("start-up", () => {
     const p = ponte({ list_documents: [SALVATO] });
     const b = banco();
     await b.azioni.avvia();
-    expect(p.chiamate.map((c) => c.cmd)).toEqual(["storage_status", "list_documents"]);
+    expect(p.chiamate.map((c) => c.cmd)).toEqual(["storage_status", "list_documents", "storage_status"]);
+    expect(b.archivio().documenti).toEqual([SALVATO]);
+  });
+
+  it.each([
+    ["its warning", { available: true, key_source: "file-locale", error: null, warning: "Un documento salvato non si legge" }, 1],
+    ["storage closed by a damaged file", { available: false, key_source: "file-locale", error: "Errore nel database", warning: null }, 0],
+  ])("takes the status again after the first listing: %s", async (_caso, dopo, salvataggi) => {
+    const risposte = [DISPONIBILE, dopo];
+    const p = ponte({ storage_status: () => risposte.shift(), list_documents: [SALVATO] });
+    const b = banco({ originalText: "testo" });
+    await b.azioni.avvia();
+    expect(b.archivio().status).toEqual(dopo);
+    expect(b.archivio().documenti).toEqual([SALVATO]);
+    await b.azioni.salva();
+    expect(p.di("save_document")).toHaveLength(salvataggi);
+  });
+
+  it("keeps the first status when taking it again fails", async () => {
+    vi.spyOn(console, "error").mockImplementation(() => {});
+    const risposte: Array<() => unknown> = [() => DISPONIBILE, () => { throw new Error("giù"); }];
+    ponte({ storage_status: () => risposte.shift()!(), list_documents: [SALVATO] });
+    const b = banco();
+    await b.azioni.avvia();
+    expect(b.archivio().status).toEqual(DISPONIBILE);
     expect(b.archivio().documenti).toEqual([SALVATO]);
   });
 

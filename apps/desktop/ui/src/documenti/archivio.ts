@@ -80,7 +80,16 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
       return;
     }
     cambiaArchivio((a) => ({ ...a, status }));
-    if (status.available === true) await aggiorna();
+    if (status.available !== true) return;
+    await aggiorna();
+    // The first listing may have left out documents it could not read (the status names them), or
+    // met a damaged file, which makes storage unavailable from then on.
+    try {
+      const dopo = await invoke<StorageStatus>("storage_status");
+      cambiaArchivio((a) => ({ ...a, status: dopo }));
+    } catch (e) {
+      console.error(PREFISSI_ARCHIVIO.stato, e);
+    }
   }
 
   async function salva() {

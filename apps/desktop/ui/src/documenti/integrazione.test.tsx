@@ -48,6 +48,15 @@ describe("the stored documents inside the workspace", () => {
     expect(container.querySelector(".workspace")?.classList.contains("workspace-con-elenco")).toBe(false);
   });
 
+  it("show the back end's line about documents it could not read", async () => {
+    const riga = "Un documento salvato non si legge e non compare nell'elenco: «d9»";
+    ponteFinto({ ...AVVIO, storage_status: { available: true, key_source: "keychain", error: null, warning: riga }, list_documents: [SALVATO] });
+    mostra(true);
+    const slot = document.getElementById("sidebar-documenti") as HTMLElement;
+    await waitFor(() => expect(within(slot).getByText(riga)).toBeTruthy());
+    expect(within(slot).getByText("lettera.txt")).toBeTruthy();
+  });
+
   it("stay beside the panels without a slot, and a failing status disables saving", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const ponte = ponteFinto(AVVIO);

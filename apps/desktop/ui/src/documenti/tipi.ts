@@ -32,9 +32,11 @@ export type StoredDocument = {
   esito_leak_json: string | null;
 };
 
-// "nessuna" only on the page: the status call itself failed.
+// "nessuna" only on the page: the status call itself failed. `warning`: the latest listing's line
+// about the stored documents it could not read, or null.
 export type StorageStatus = {
   available: boolean;
   key_source: "keychain" | "file-locale" | "nessuna" | string;
   error: string | null;
+  warning?: string | null;
 };

@@ -297,6 +297,7 @@ export const en: Catalogo = {
     saving: "Saving...",
     unsaved: "Unsaved changes",
     storageUnavailable: "Local storage unavailable: your work will not be saved.",
+    unreadable: "Some saved documents are damaged and are not listed.",
     keyOnFile: "Key stored in a local file (system keychain unavailable)",
     keyNotRecoverable: "The key never leaves this device and cannot be recovered.",
     empty: "No saved documents",

@@ -296,6 +296,7 @@ export const it = {
     saving: "Salvataggio...",
     unsaved: "Modifiche non salvate",
     storageUnavailable: "Archivio locale non disponibile: il lavoro non verrà salvato.",
+    unreadable: "Alcuni documenti salvati sono danneggiati e non compaiono nell'elenco.",
     keyOnFile: "Chiave su file locale (keychain di sistema non disponibile)",
     keyNotRecoverable: "La chiave non lascia questo dispositivo e non è recuperabile.",
     empty: "Nessun documento salvato",
