@@ -92,6 +92,8 @@ struct Gettone {
   bool punto_dopo = false;       // a full stop right after it
   bool parentesi_prima = false;  // an opening parenthesis right before it
   bool elisione = false;         // an elided article or preposition before it ("dell'", "l'")
+  bool attribuzione = false;     // first of its line, after an attribution mark ("-- Anna Neri")
+  bool accento = false;          // an apostrophe right after it that stands for an accent ("Toto'")
   std::string chiave;            // lower case, apostrophes as U+0027
   std::int16_t classi = -1;      // of the word lists; -1 until looked up
   std::int16_t regole = -1;      // of the rules' own word lists (Regola); -1 until looked up
@@ -200,6 +202,18 @@ std::string minuscolo(std::string_view parola) {
   return chiave;
 }
 
+// `chiave` with its last letter, a vowel, accented as plain text drops it ("sara" -> "sarà").
+std::string con_accento(std::string_view chiave) {
+  constexpr std::string_view VOCALI = "aeiou";
+  constexpr std::string_view ACCENTATE[] = {"\u00e0", "\u00e8", "\u00ec", "\u00f2", "\u00f9"};
+  if (chiave.empty()) return std::string(chiave);
+  const std::size_t vocale = VOCALI.find(chiave.back());
+  if (vocale == std::string_view::npos) return std::string(chiave);
+  std::string accentata(chiave.substr(0, chiave.size() - 1));
+  accentata.append(ACCENTATE[vocale]);
+  return accentata;
+}
+
 // The shape of a word and, for a word with an apostrophe, where its name part begins.
 void descrivi(std::string_view testo, Gettone& gettone) {
   std::string_view parola = testo.substr(gettone.inizio, gettone.fine - gettone.inizio);
@@ -243,6 +257,14 @@ void descrivi(std::string_view testo, Gettone& gettone) {
 
 // --- the rules over one line (or piece of a line) ---------------------------------------------
 
+// What stands right before a row of capitalised words and vouches for a name there.
+enum class Spunto : std::uint8_t {
+  Nessuno,
+  Titolo,        // "dott. Rossi", "sig.ra Anna Neri"
+  Saluto,        // "Caro Marco" at the start of a sentence
+  Attribuzione,  // "-- Anna Neri" at the start of a line
+};
+
 struct Intervallo {
   std::size_t primo = 0;  // token indices, last exclusive
   std::size_t ultimo = 0;
@@ -270,7 +292,11 @@ class Analisi {
     return gettone.chiave;
   }
   std::uint8_t classi(Gettone& gettone) {
-    if (gettone.classi < 0) gettone.classi = lessico_.classi(chiave(gettone));
+    if (gettone.classi < 0) {
+      // Plain-text Italian writes a final accent as an apostrophe: "Toto'" is Totò, "Sara'" sarà.
+      const std::uint8_t accentata = gettone.accento ? lessico_.classi(con_accento(chiave(gettone))) : 0;
+      gettone.classi = accentata != 0 ? accentata : lessico_.classi(chiave(gettone));
+    }
     return static_cast<std::uint8_t>(gettone.classi);
   }
   bool di(Gettone& gettone, Regola regola) {
@@ -301,8 +327,9 @@ class Analisi {
   bool titolo(std::vector<Gettone>& gettoni, std::size_t indice);
   bool saluto(std::vector<Gettone>& gettoni, std::size_t indice);
   std::size_t forma_societaria(std::size_t pos) const;
-  void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, bool da_titolo,
-                          bool da_saluto, std::vector<Intervallo>& nomi);
+  void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,
+                          std::vector<Intervallo>& nomi);
+  bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
@@ -361,7 +388,8 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
       std::all_of(g.begin() + static_cast<std::ptrdiff_t>(da), g.begin() + static_cast<std::ptrdiff_t>(a),
                   [](const Gettone& t) { return t.forma == Forma::Maiuscola; });
   std::size_t cognome_da = da + dati;
-  while (cognome_da + 1 < a && particella(g[cognome_da])) ++cognome_da;
+  // Particles and middle initials before the surname: "Luca De Santis", "John F. Kennedy".
+  while (cognome_da + 1 < a && (particella(g[cognome_da]) || iniziale_puntata(g[cognome_da]))) ++cognome_da;
   if (cognome_da < a) {
     Gettone& parola = g[cognome_da];
     if (!maiuscolo_o_iniziale(parola)) return false;
@@ -384,25 +412,78 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
   return false;
 }
 
+// Whether the row [primo, ultimo) after an attribution mark reads as the name of the author: one
+// to four capitalised words with their particles, none a caption, title or place alone, either
+// none an ordinary word or one of them a listed name ("-- Woody Allen", "-- Altan"; not
+// "-- Proverbio cinese", "-- Radio Deejay").
+bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo) {
+  if (ultimo - primo > 4) return false;
+  // The name ends the line or a punctuation mark ends it: "-- Spedita per e-mail" is a sentence.
+  if (ultimo < g.size() && g[ultimo].separatore == Separatore::Spazio) return false;
+  // An abbreviation ("-- Rev. Henry Ward Beecher") or a saint ("-- Sant'Agostino") is no author.
+  if (ultimo - primo == 1 && g[primo].punto_dopo && ultimo < g.size()) return false;
+  if (chiave(g[primo]).starts_with("sant'") || (primo > 0 && chiave(g[primo - 1]) == "s")) return false;
+  bool comuni = false;
+  bool noti = false;
+  std::size_t parole = 0;
+  for (std::size_t i = primo; i < ultimo; ++i) {
+    // A particle joins a name's parts ("Leonardo da Vinci"), not a caption to a name
+    // ("Signature di Marco Costantini").
+    if (particella(g[i]) && i > primo) {
+      if (!nome(g[i - 1]) && !cognome(g[i - 1])) return false;
+      continue;
+    }
+    if (g[i].forma != Forma::Iniziale && g[i].forma != Forma::Maiuscola) return false;
+    if (di(g[i], static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_SALUTO | R_BLOCCO | R_CONNETTIVO)))
+      return false;
+    const bool listato = nome(g[i]) || cognome(g[i]);
+    if (!listato && (classi(g[i]) & LUOGO) != 0) return false;
+    comuni = comuni || comune(g[i]);
+    noti = noti || listato;
+    ++parole;
+  }
+  if (parole == 1)
+    return !comuni && g[primo].forma == Forma::Iniziale && g[primo].fine - g[primo].inizio >= 3;
+  return !comuni || noti;
+}
+
 void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
-                                 bool da_titolo, bool da_saluto, std::vector<Intervallo>& nomi) {
-  // Initials before a name are left out: "L. Ferrari" gives the surname.
+                                 Spunto spunto, std::vector<Intervallo>& nomi) {
+  // Initials before a name belong to it: "L. Ferrari", "G. B. Vico", "J. Paul Getty".
+  const std::size_t iniziali = primo;
   while (primo < ultimo && iniziale_puntata(g[primo])) ++primo;
   if (primo >= ultimo) return;
   if (di(g[primo], R_BLOCCO)) return;
-  if (da_titolo || (da_saluto && (nome(g[primo]) || cognome(g[primo])))) {
+  if (spunto == Spunto::Titolo || (spunto == Spunto::Saluto && (nome(g[primo]) || cognome(g[primo])))) {
+    // A title written out before an ordinary word or a nationality names no one: "Professore
+    // Inglese", "Professore Ordinario". An abbreviated one ("sig. Sole") is a name's.
+    const bool per_esteso = spunto == Spunto::Titolo && iniziali > 0 && !g[iniziali - 1].punto_dopo;
+    if (per_esteso && primo == iniziali && comune(g[primo]) && !nome(g[primo]) && !cognome(g[primo])) return;
     const std::size_t fine = std::min(ultimo, primo + 4);
     // "Dott. ROSSI" alone is a surname in capitals: kept, the capitals pass reads it again.
-    nomi.push_back({primo, fine});
+    nomi.push_back({iniziali, fine});
     return;
   }
+  // Initials and a listed surname: "L. Ferrari", "M. ROSSI"; an "S." before a given name is a
+  // saint's ("S. Agostino").
+  const bool santo = primo - iniziali == 1 && chiave(g[iniziali]) == "s" && nome(g[primo]);
+  if (primo > iniziali && cognome(g[primo]) && !comune(g[primo]) && !santo &&
+      (primo + 1 == ultimo || !nome(g[primo]))) {
+    std::size_t fine = primo + 1;
+    if (fine < ultimo && cognome(g[fine]) && !nome(g[fine])) ++fine;
+    nomi.push_back({iniziali, fine});
+    return;
+  }
+  const std::size_t trovati = nomi.size();
   for (std::size_t da = primo; da < ultimo;) {
     std::size_t fine = 0;
     if (nome_pieno(g, da, ultimo, fine)) {
       // An ordinary word before a name of two words is not part of it ("Secondo Giacomo Rossi").
       std::size_t dopo = 0;
       if (fine - da >= 3 && !forte(g[da]) && nome_pieno(g, da + 1, fine, dopo) && dopo == fine) ++da;
-      nomi.push_back({da, fine});
+      // Initials after it belong to it too: "Simone C."
+      while (fine < ultimo && iniziale_puntata(g[fine])) ++fine;
+      nomi.push_back({da == primo ? iniziali : da, fine});
       da = fine;
       continue;
     }
@@ -419,6 +500,10 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     }
     ++da;
   }
+  // After an attribution mark, a row of words that no list knows as a name can still be the
+  // author's: "-- Woody Allen", "-- Altan".
+  if (nomi.size() == trovati && spunto == Spunto::Attribuzione && fila_di_attribuzione(g, primo, ultimo))
+    nomi.push_back({iniziali, ultimo});
 }
 
 void Analisi::aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine) {
@@ -500,12 +585,14 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
     std::size_t forma = 0;
     while (fine < g.size()) {
       Gettone& dopo = g[fine];
-      const bool unito = dopo.separatore == Separatore::Spazio ||
-                         (dopo.separatore == Separatore::Punto && iniziale_puntata(g[fine - 1]));
+      const bool unito =
+          dopo.separatore == Separatore::Spazio ||
+          ((dopo.separatore == Separatore::Punto || dopo.separatore == Separatore::PuntoAttaccato) &&
+           iniziale_puntata(g[fine - 1]));
       if (!unito) break;
       if (dopo.forma != Forma::Iniziale && (forma = forma_societaria(dopo.inizio)) != 0) break;
       if (maiuscolo_o_iniziale(dopo) || iniziale_puntata(dopo)) {
-        if (di(dopo, R_CONNETTIVO) || titolo(g, fine)) break;
+        if (!iniziale_puntata(dopo) && (di(dopo, R_CONNETTIVO) || titolo(g, fine))) break;
         ++fine;
         continue;
       }
@@ -543,7 +630,11 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
     }
     if (primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_BLOCCO)) continue;
     const std::size_t prima = nomi.size();
-    persone_della_fila(g, primo, fine, da_titolo, da_saluto, nomi);
+    const Spunto spunto = g[primo].attribuzione ? Spunto::Attribuzione
+                          : da_titolo           ? Spunto::Titolo
+                          : da_saluto           ? Spunto::Saluto
+                                                : Spunto::Nessuno;
+    persone_della_fila(g, primo, fine, spunto, nomi);
     if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
   }
 
@@ -632,6 +723,14 @@ std::optional<std::vector<Entita>> Analisi::risultato() {
   return senza_sovrapposte;
 }
 
+// Whether what opens a line before its first word is an attribution mark: "--", U+2014 or U+2013
+// between blanks.
+bool segno_di_attribuzione(std::string_view prima) {
+  while (!prima.empty() && (prima.front() == ' ' || prima.front() == '\t')) prima.remove_prefix(1);
+  while (!prima.empty() && (prima.back() == ' ' || prima.back() == '\t')) prima.remove_suffix(1);
+  return prima == "--" || prima == "\u2014" || prima == "\u2013";
+}
+
 }  // namespace
 
 std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo) {
@@ -645,6 +744,7 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
   bool altro = false;
   bool fine_frase = true;
   bool parentesi = false;
+  std::size_t inizio_riga = 0;
   auto chiudi_pezzo = [&] {
     analisi.pezzo(gettoni);
     gettoni.clear();
@@ -654,6 +754,7 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     if (!c.lettera) {
       if (fine_riga(c.codice)) {
         chiudi_pezzo();
+        inizio_riga = pos + c.lunghezza;
         fine_frase = true;
         spazio = punto = virgola = altro = parentesi = false;
       } else if (c.spazio) {
@@ -689,6 +790,11 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
       break;
     }
     gettone.fine = fine;
+    if (fine < testo.size()) {
+      const Carattere dopo = leggi(testo, fine);
+      gettone.accento = apostrofo(dopo.codice) && (fine + dopo.lunghezza >= testo.size() ||
+                                                   !leggi(testo, fine + dopo.lunghezza).lettera);
+    }
     descrivi(testo, gettone);
     if (gettoni.empty()) {
       gettone.separatore = Separatore::Inizio;
@@ -709,6 +815,8 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
         fine_frase = true;
     }
     gettone.inizio_frase = fine_frase;
+    gettone.attribuzione =
+        gettoni.empty() && segno_di_attribuzione(testo.substr(inizio_riga, pos - inizio_riga));
     gettone.parentesi_prima = parentesi && !spazio;
     gettoni.push_back(std::move(gettone));
     spazio = punto = virgola = altro = parentesi = fine_frase = false;

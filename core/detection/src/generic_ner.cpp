@@ -109,8 +109,25 @@ TaglioNome taglia_al_nome(std::string_view testo) {
   return {accettabile, lunghezza};
 }
 
+// An initial or a run of them: capital letters, each followed by a full stop ("L.", "G.B.").
+bool iniziali(std::string_view parola) {
+  std::size_t lettere = 0;
+  for (std::size_t pos = 0; pos < parola.size();) {
+    std::size_t lunghezza = 0;
+    if (!unicode::maiuscola(utf8::decodifica(parola, pos, &lunghezza))) return false;
+    pos += lunghezza;
+    if (pos >= parola.size() || parola[pos] != '.') return false;
+    ++pos;
+    ++lettere;
+  }
+  return lettere > 0;
+}
+
 bool e_una_forma_di_nome(std::string_view testo) {
-  const std::vector<std::string_view> lista = parole(testo);
+  std::vector<std::string_view> lista = parole(testo);
+  // Initials go with a name in capitals as with a written one ("L. Ferrari", "M. ROSSI"); alone
+  // they are none.
+  std::erase_if(lista, iniziali);
   if (lista.empty()) return false;
   bool qualcuna_maiuscola = false;
   bool tutte_maiuscole = true;

@@ -45,7 +45,8 @@ struct TaglioNome {
 TaglioNome taglia_al_nome(std::string_view testo);
 
 // Whether the capitals of a text fit a person name: "Lucia Ferrari" and "LUCIA FERRARI" do,
-// "FERRARI Lucia" and four or more all-capitals words do not.
+// "FERRARI Lucia" and four or more all-capitals words do not. Initials ("L.", "G.B.") count as
+// neither: "L. Ferrari" and "M. ROSSI" fit, initials alone do not.
 bool e_una_forma_di_nome(std::string_view testo);
 
 // Whether every word of the text, reduced to its letters and digits and lower-cased, is one of

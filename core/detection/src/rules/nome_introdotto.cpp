@@ -1157,6 +1157,23 @@ Esito<std::vector<pattern::Match>> nomi_nei_titoli(std::string_view testo) {
 
 // ---- Pass 2: signatures.
 
+// The marks that open an attribution line: "-- " and "- " with their space, the dashes U+2014 and
+// U+2013 with or without one.
+constexpr std::array<std::string_view, 4> SEGNI_DI_ATTRIBUZIONE{"-- ", "- ", "\u2014", "\u2013"};
+
+// `span` less an attribution mark at its start and the blanks after it; `span` itself when none
+// stands there or nothing follows it.
+Intervallo dopo_il_segno_di_attribuzione(std::string_view testo, Intervallo span) {
+  const std::string_view riga = pezzo(testo, span);
+  for (std::string_view segno : SEGNI_DI_ATTRIBUZIONE) {
+    if (!riga.starts_with(segno)) continue;
+    std::size_t inizio = span.inizio + segno.size();
+    while (inizio < span.fine && (testo[inizio] == ' ' || testo[inizio] == '\t')) ++inizio;
+    return inizio < span.fine ? Intervallo{inizio, span.fine} : span;
+  }
+  return span;
+}
+
 // Appends `span` when it reads as a name and, if `controlla` is set, overlaps no earlier candidate.
 Esito<void> candida_firma(std::string_view testo, Intervallo span, bool controlla,
                           std::vector<Intervallo>& candidati) {
@@ -1261,11 +1278,13 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
     }
   }
 
-  // The last sentence of the text.
+  // The last sentence of the text; when it is the whole last line, after an attribution mark
+  // ("-- Anna Neri", "— Anna Neri").
   const std::string_view fino_alla_fine = senza_spazi_in_coda(testo);
   const std::size_t fine_frase = fino_alla_fine.find_last_of("\n.!?");
   if (fine_frase != std::string_view::npos) {
-    const Intervallo frase = rifilato_per_firma(testo, {fine_frase + 1, fino_alla_fine.size()});
+    Intervallo frase = rifilato_per_firma(testo, {fine_frase + 1, fino_alla_fine.size()});
+    if (testo[fine_frase] == '\n') frase = dopo_il_segno_di_attribuzione(testo, frase);
     if (Esito<void> esito = candida_firma(testo, frase, true, candidati); !esito) return esito;
   }
 
