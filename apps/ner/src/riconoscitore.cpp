@@ -466,9 +466,8 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
   }
   // Initials and a listed surname: "L. Ferrari", "M. ROSSI"; an "S." before a given name is a
   // saint's ("S. Agostino").
-  const bool santo = primo - iniziali == 1 && chiave(g[iniziali]) == "s" && nome(g[primo]);
-  if (primo > iniziali && cognome(g[primo]) && !comune(g[primo]) && !santo &&
-      (primo + 1 == ultimo || !nome(g[primo]))) {
+  if (primo - iniziali == 1 && chiave(g[iniziali]) == "s" && nome(g[primo])) return;
+  if (primo > iniziali && cognome(g[primo]) && (primo + 1 == ultimo || !nome(g[primo]))) {
     std::size_t fine = primo + 1;
     if (fine < ultimo && cognome(g[fine]) && !nome(g[fine])) ++fine;
     nomi.push_back({iniziali, fine});

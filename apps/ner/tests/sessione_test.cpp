@@ -40,7 +40,34 @@ const Caso CASI[] = {
      {"Ferrari", "Esposito", "De Santis"}},
     {"Caro Marco, ti scrivo.", {"Marco"}},
     {"Gentile signora Rossi, la pratica è chiusa.", {"Rossi"}},
-    {"Visitato dal dott. L. Ferrari.", {"Ferrari"}},
+    {"Visitato dal dott. L. Ferrari.", {"L. Ferrari"}},
+    // Initials with a listed surname, the initials in the finding; an "S." before a given name
+    // is a saint's.
+    {"Ha firmato L. Ferrari.", {"L. Ferrari"}},
+    {"Ha firmato L.Ferrari.", {"L.Ferrari"}},
+    {"Lo scrisse G. B. Bianchi nel 1725.", {"G. B. Bianchi"}},
+    {"In copia M. ROSSI.", {"M. ROSSI"}},
+    {"Ne ha parlato John F. Kennedy.", {"John F. Kennedy"}},
+    {"Festa di S. Valentino.", {}},
+    // After a title: a written-out title before an ordinary word or a nationality names no one.
+    {"Lo ha detto il Professore Inglese.", {}},
+    {"Lo ha detto il Professore Ordinario.", {}},
+    {"Contattare il sig. Sole.", {"Sole"}},
+    {"Lo ha detto il professore Rossi.", {"Rossi"}},
+    // After an attribution mark at the start of a line, words no list knows; not a caption or a
+    // sentence.
+    {"Meglio tardi.\n\t\t-- Woody Allen", {"Woody Allen"}},
+    {"Meglio tardi.\n\t\t-- Altan", {"Altan"}},
+    {"Meglio tardi.\n\t\t-- Woody Allen, \"Without Feathers\"", {"Woody Allen"}},
+    {"Meglio tardi.\n\t\t-- Proverbio cinese", {}},
+    {"Meglio tardi.\n\t\t-- Spedita per e-mail", {}},
+    {"Meglio tardi.\n\t\t-- Signature di Marco Costantini", {"Marco Costantini"}},
+    {"Meglio tardi. Woody Allen", {}},
+    // Short forms of given names; an apostrophe for an accent.
+    {"Ne parla Beppe Grillo.", {"Beppe Grillo"}},
+    {"C'e' Gigi?", {"Gigi"}},
+    {"Scherzava Toto' con Peppino.", {"Toto", "Peppino"}},
+    {"Sara' dura.", {}},
     {"Rosa e Mario Rossi sono arrivati.", {"Rosa", "Mario Rossi"}},
     {"Erano presenti Rossi, Bianchi e Mario Verdi.", {"Rossi", "Bianchi", "Mario Verdi"}},
     {"Ha firmato Franco Gentile. Più tardi Gentile ha telefonato.", {"Franco Gentile", "Gentile"}},

@@ -1161,12 +1161,27 @@ Esito<std::vector<pattern::Match>> nomi_nei_titoli(std::string_view testo) {
 // U+2013 with or without one.
 constexpr std::array<std::string_view, 4> SEGNI_DI_ATTRIBUZIONE{"-- ", "- ", "\u2014", "\u2013"};
 
-// `span` less an attribution mark at its start and the blanks after it; `span` itself when none
-// stands there or nothing follows it.
-Intervallo dopo_il_segno_di_attribuzione(std::string_view testo, Intervallo span) {
+// Whether the last non-blank line before the line feed `a_capo` ends a sentence or a quotation
+// (".", "!", "?", a closing quote or parenthesis): what an attribution follows, unlike a list's
+// heading ("Note:", "Partecipanti") or items.
+bool frase_chiusa_prima(std::string_view testo, std::size_t a_capo) {
+  std::string_view prima = unicode::senza_spazi_ai_bordi(testo.substr(0, a_capo));
+  const std::size_t inizio = prima.find_last_of('\n');
+  if (inizio != std::string_view::npos) prima = unicode::senza_spazi_ai_bordi(prima.substr(inizio + 1));
+  if (prima.empty()) return false;
+  return prima.ends_with('.') || prima.ends_with('!') || prima.ends_with('?') || prima.ends_with('"') ||
+         prima.ends_with(')') || prima.ends_with("\u00BB") || prima.ends_with("\u201D");
+}
+
+// `span`, the last line that begins after the line feed `a_capo`, less an attribution mark at
+// its start and the blanks after it; `span` itself when none stands there or nothing follows it.
+// A "- " counts only after a closed sentence: under a list's heading or item it opens one more
+// item.
+Intervallo dopo_il_segno_di_attribuzione(std::string_view testo, Intervallo span, std::size_t a_capo) {
   const std::string_view riga = pezzo(testo, span);
   for (std::string_view segno : SEGNI_DI_ATTRIBUZIONE) {
     if (!riga.starts_with(segno)) continue;
+    if (segno == "- " && !frase_chiusa_prima(testo, a_capo)) return span;
     std::size_t inizio = span.inizio + segno.size();
     while (inizio < span.fine && (testo[inizio] == ' ' || testo[inizio] == '\t')) ++inizio;
     return inizio < span.fine ? Intervallo{inizio, span.fine} : span;
@@ -1284,7 +1299,7 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
   const std::size_t fine_frase = fino_alla_fine.find_last_of("\n.!?");
   if (fine_frase != std::string_view::npos) {
     Intervallo frase = rifilato_per_firma(testo, {fine_frase + 1, fino_alla_fine.size()});
-    if (testo[fine_frase] == '\n') frase = dopo_il_segno_di_attribuzione(testo, frase);
+    if (testo[fine_frase] == '\n') frase = dopo_il_segno_di_attribuzione(testo, frase, fine_frase);
     if (Esito<void> esito = candida_firma(testo, frase, true, candidati); !esito) return esito;
   }
 
