@@ -48,7 +48,9 @@ TEST(ConvertiEntita, RegoleDiForma) {
   };
   const Caso casi[] = {
       {"Dott. Ferrari", "PER", "Dott"},
-      {"L. Ferrari", "PER", std::nullopt},
+      {"L. Ferrari", "PER", "L. Ferrari"},
+      {"M. ROSSI", "PER", "M. ROSSI"},
+      {"L. F.", "PER", std::nullopt},
       {"FERRARI", "PER", std::nullopt},
       {"LUCIA Ferrari", "PER", std::nullopt},
       {"A B C D", "PER", std::nullopt},
