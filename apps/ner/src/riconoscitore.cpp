@@ -18,7 +18,8 @@ namespace {
 
 // --- word lists of the rules (lower case, without the full stop of an abbreviation) ----------
 
-// Titles and honorifics written before a name; the name after them is taken whatever it is.
+// Titles and honorifics written before a name; the name after them is taken whatever it is
+// (unless the title is written out and an ordinary word follows: see persone_della_fila).
 constexpr std::array<std::string_view, 52> TITOLI = {
     "dott",          "dottor",     "dottore",    "dottoressa", "dr",         "drssa",     "dssa",
     "sig",           "sigg",       "sigra",      "signor",     "signore",    "signora",   "signorina",
@@ -28,6 +29,15 @@ constexpr std::array<std::string_view, 52> TITOLI = {
     "senatore",      "cav",        "comm",       "mons",       "don",        "suor",      "mr",
     "mrs",           "ms",         "miss",       "sir",        "mister",     "madame",    "monsieur",
     "herr",          "frau",       "dottssa"};
+// Ranks, offices and titles of nobility or religion, which stand before a name as titles do
+// ("Padre Pio", "Regina Elisabetta", "Tenente Colombo"), but only written out: a full stop after
+// one ends its sentence. "Conte" is none of them, being a common surname too.
+constexpr std::array<std::string_view, 35> TITOLI_DI_RANGO = {
+    "lord",        "lady",       "baron",       "barone",      "baronessa", "duca",       "duchessa",
+    "marchese",    "marchesa",   "principe",    "principessa", "re",        "regina",     "imperatore",
+    "imperatrice", "papa",       "cardinale",   "monsignore",  "padre",     "frate",      "fra",
+    "madre",       "generale",   "tenente",     "capitano",    "capitan",   "colonnello", "sergente",
+    "maresciallo", "brigadiere", "commissario", "ispettore",   "mago",      "maestro",    "master"};
 // The endings of a title written with a full stop inside: "dott.ssa", "sig.ra", "gent.mo".
 constexpr std::array<std::string_view, 7> FINALI_DI_TITOLO = {"ssa", "ra", "na", "mo", "ma", "ri", "re"};
 // Greetings that open a letter or a message; a name right after one is taken.
@@ -58,6 +68,18 @@ constexpr std::array<std::string_view, 27> PREPOSIZIONI_LUOGO = {
     "a",    "ad",  "in",    "da",   "di",   "per",   "verso",  "presso", "tra",
     "fra",  "dal", "dalla", "dai",  "nel",  "nella", "sul",    "sulla",  "su",
     "dell", "all", "dall",  "nell", "sull", "d",     "vicino", "oltre",  "fino"};
+// Words before a quoted title that name what it is the title of: a quoted stretch after one of
+// them names a work or a broadcaster, not a person ("il film \"Per salvare Olivia\"",
+// "l'emittente radiofonica \"Radio Zeta\"").
+constexpr std::array<std::string_view, 34> OPERE = {
+    "film",        "libro",      "romanzo",   "racconto", "canzone",  "sigla",       "trasmissione",
+    "programma",   "rubrica",    "emittente", "radio",    "rivista",  "giornale",    "quotidiano",
+    "settimanale", "spettacolo", "show",      "serie",    "telefilm", "cartone",     "album",
+    "disco",       "commedia",   "opera",     "poesia",   "saggio",   "articolo",    "titolo",
+    "testata",     "fumetto",    "brano",     "singolo",  "tv",       "telegiornale"};
+// Words before the name of an author on an attribution line ("-- Scheda di Anna Neri", "-- Mafalda,
+// by Quino").
+constexpr std::array<std::string_view, 6> PREPOSIZIONI_D_AUTORE = {"di", "da", "by", "of", "von", "par"};
 // Legal forms after an organisation's name, compared without regard to letter case.
 constexpr std::array<std::string_view, 22> FORME_SOCIETARIE = {
     "s.r.l.s.", "s.r.l.", "s.p.a.", "s.n.c.", "s.a.s.", "s.a.p.a.", "s.c.a.r.l.", "s.c.r.l.",
@@ -88,15 +110,19 @@ struct Gettone {
   std::size_t fine = 0;
   Forma forma = Forma::Minuscola;
   Separatore separatore = Separatore::Inizio;
-  bool inizio_frase = false;     // first word of its sentence
-  bool punto_dopo = false;       // a full stop right after it
-  bool parentesi_prima = false;  // an opening parenthesis right before it
-  bool elisione = false;         // an elided article or preposition before it ("dell'", "l'")
-  bool attribuzione = false;     // first of its line, after an attribution mark ("-- Anna Neri")
-  bool accento = false;          // an apostrophe right after it that stands for an accent ("Toto'")
-  std::string chiave;            // lower case, apostrophes as U+0027
-  std::int16_t classi = -1;      // of the word lists; -1 until looked up
-  std::int16_t regole = -1;      // of the rules' own word lists (Regola); -1 until looked up
+  bool inizio_frase = false;            // first word of its sentence
+  bool punto_dopo = false;              // a full stop right after it
+  bool parentesi_prima = false;         // an opening parenthesis right before it
+  bool elisione = false;                // an elided article or preposition before it ("dell'", "l'")
+  bool attribuzione = false;            // first of its line, after an attribution mark ("-- Anna Neri")
+  bool riga_di_attribuzione = false;    // on such a line, or on an indented line that goes on with it
+  bool parentesi_chiusa_prima = false;  // a closing parenthesis between it and the word before
+  std::uint16_t citazione = 0;          // the quoted stretch of its line it stands in, counted from 1
+  bool dopo_accento = false;            // the word before it ends in an accent apostrophe ("Andre' Gide")
+  bool accento = false;                 // an apostrophe right after it that stands for an accent ("Toto'")
+  std::string chiave;                   // lower case, apostrophes as U+0027
+  std::int16_t classi = -1;             // of the word lists; -1 until looked up
+  std::int16_t regole = -1;             // of the rules' own word lists (Regola); -1 until looked up
 };
 
 // The rules' own word lists a word belongs to.
@@ -109,6 +135,9 @@ enum Regola : std::uint16_t {
   R_CONNETTIVO = 32,
   R_PREPOSIZIONE = 64,
   R_STRUTTURA = 128,
+  R_OPERA = 256,
+  R_AUTORE = 512,
+  R_RANGO = 1024,
 };
 
 const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole() {
@@ -118,6 +147,7 @@ const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole()
       for (std::string_view parola : lista) mappa[parola] |= regola;
     };
     segna(TITOLI, R_TITOLO);
+    segna(TITOLI_DI_RANGO, static_cast<Regola>(R_TITOLO | R_RANGO));
     segna(FINALI_DI_TITOLO, R_FINALE_TITOLO);
     segna(SALUTI, R_SALUTO);
     segna(BLOCCHI, R_BLOCCO);
@@ -125,6 +155,8 @@ const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole()
     segna(CONNETTIVI, R_CONNETTIVO);
     segna(PREPOSIZIONI_LUOGO, R_PREPOSIZIONE);
     segna(detection::PAROLE_DI_STRUTTURA, R_STRUTTURA);
+    segna(OPERE, R_OPERA);
+    segna(PREPOSIZIONI_D_AUTORE, R_AUTORE);
     return mappa;
   }();
   return MAPPA;
@@ -284,6 +316,7 @@ class Analisi {
     std::size_t inizio = 0;
     std::size_t fine = 0;
     std::string chiave;
+    bool di_cognome = false;  // `chiave` must be the surname of a full name, not any of its words
   };
 
   const std::string& chiave(Gettone& gettone) {
@@ -329,7 +362,11 @@ class Analisi {
   std::size_t forma_societaria(std::size_t pos) const;
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,
                           std::vector<Intervallo>& nomi);
-  bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
+  bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
+                            bool senza_comuni);
+  std::vector<bool> titoli_citati(std::vector<Gettone>& g);
+  bool coppia_col_trattino(std::string_view chiave) const;
+  bool accanto(std::size_t fine, std::size_t inizio) const;
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
@@ -341,6 +378,7 @@ class Analisi {
   bool troppe_ = false;
   // Words of full names found so far, and lone words that would be names beside one of them.
   std::unordered_set<std::string> pezzi_noti_;
+  std::unordered_set<std::string> cognomi_noti_;
   std::vector<Candidato> candidati_;
 };
 
@@ -416,7 +454,21 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
 // to four capitalised words with their particles, none a caption, title or place alone, either
 // none an ordinary word or one of them a listed name ("-- Woody Allen", "-- Altan"; not
 // "-- Proverbio cinese", "-- Radio Deejay").
-bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo) {
+// Whether a word joined by a hyphen joins two names or words the lists know: "Battisti-Mogol",
+// "Italia-Inghilterra" ("Lao-Tze" is one name).
+bool Analisi::coppia_col_trattino(std::string_view chiave) const {
+  const std::size_t trattino = chiave.find('-');
+  if (trattino == std::string_view::npos) return false;
+  for (std::string_view parte : {chiave.substr(0, trattino), chiave.substr(trattino + 1)}) {
+    if ((lessico_.classi(parte) & (COGNOME | LUOGO | PAROLA)) != 0) return true;
+  }
+  return false;
+}
+
+// With `senza_comuni`, for a row in the middle of the line ("-- Scheda di Anna Neri"), no word may
+// be an ordinary one, a listed name or not ("di Forza Italia").
+bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
+                                   bool senza_comuni) {
   if (ultimo - primo > 4) return false;
   // The name ends the line or a punctuation mark ends it: "-- Spedita per e-mail" is a sentence.
   if (ultimo < g.size() && g[ultimo].separatore == Separatore::Spazio) return false;
@@ -426,6 +478,7 @@ bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, s
   bool comuni = false;
   bool noti = false;
   std::size_t parole = 0;
+  std::size_t unica = primo;
   for (std::size_t i = primo; i < ultimo; ++i) {
     // A particle joins a name's parts ("Leonardo da Vinci"), not a caption to a name
     // ("Signature di Marco Costantini").
@@ -433,6 +486,8 @@ bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, s
       if (!nome(g[i - 1]) && !cognome(g[i - 1])) return false;
       continue;
     }
+    // "H. de Montherbant"
+    if (particella(g[i]) && i == primo && i > 0 && iniziale_puntata(g[i - 1]) && i + 1 < ultimo) continue;
     if (g[i].forma != Forma::Iniziale && g[i].forma != Forma::Maiuscola) return false;
     if (di(g[i], static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_SALUTO | R_BLOCCO | R_CONNETTIVO)))
       return false;
@@ -440,11 +495,12 @@ bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, s
     if (!listato && (classi(g[i]) & LUOGO) != 0) return false;
     comuni = comuni || comune(g[i]);
     noti = noti || listato;
-    ++parole;
+    if (parole++ == 0) unica = i;
   }
   if (parole == 1)
-    return !comuni && g[primo].forma == Forma::Iniziale && g[primo].fine - g[primo].inizio >= 3;
-  return !comuni || noti;
+    return !comuni && g[unica].forma == Forma::Iniziale && g[unica].fine - g[unica].inizio >= 3 &&
+           !coppia_col_trattino(chiave(g[unica]));
+  return !comuni || (noti && !senza_comuni);
 }
 
 void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
@@ -467,13 +523,25 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
   // Initials and a listed surname: "L. Ferrari", "M. ROSSI"; an "S." before a given name is a
   // saint's ("S. Agostino").
   if (primo - iniziali == 1 && chiave(g[iniziali]) == "s" && nome(g[primo])) return;
-  if (primo > iniziali && cognome(g[primo]) && (primo + 1 == ultimo || !nome(g[primo]))) {
-    std::size_t fine = primo + 1;
-    if (fine < ultimo && cognome(g[fine]) && !nome(g[fine])) ++fine;
-    nomi.push_back({iniziali, fine});
+  // After an attribution mark the whole row is the author's name when it reads as one: "-- Anna
+  // Maria Neri Bianchi (1900-1990)", "-- H. de Montherbant".
+  if (spunto == Spunto::Attribuzione &&
+      fila_di_attribuzione(g, primo, ultimo, !g[iniziali].attribuzione && !g[iniziali].parentesi_prima)) {
+    nomi.push_back({iniziali, ultimo});
     return;
   }
-  const std::size_t trovati = nomi.size();
+  if (primo > iniziali) {
+    // Particles may stand between the initials and the surname: "M. De Luca".
+    std::size_t cognome_da = primo;
+    while (cognome_da + 1 < ultimo && particella(g[cognome_da])) ++cognome_da;
+    if (!particella(g[cognome_da]) && cognome(g[cognome_da]) &&
+        (cognome_da + 1 == ultimo || !nome(g[cognome_da]))) {
+      std::size_t fine = cognome_da + 1;
+      if (fine < ultimo && cognome(g[fine]) && !nome(g[fine])) ++fine;
+      nomi.push_back({iniziali, fine});
+      return;
+    }
+  }
   for (std::size_t da = primo; da < ultimo;) {
     std::size_t fine = 0;
     if (nome_pieno(g, da, ultimo, fine)) {
@@ -499,10 +567,6 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     }
     ++da;
   }
-  // After an attribution mark, a row of words that no list knows as a name can still be the
-  // author's: "-- Woody Allen", "-- Altan".
-  if (nomi.size() == trovati && spunto == Spunto::Attribuzione && fila_di_attribuzione(g, primo, ultimo))
-    nomi.push_back({iniziali, ultimo});
 }
 
 void Analisi::aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine) {
@@ -522,6 +586,9 @@ void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
     if (nome.ultimo - nome.primo >= 2 && !particella(g[i]) && pezzi_noti_.size() < MASSIMO_CANDIDATI)
       pezzi_noti_.insert(chiave(g[i]));
   }
+  if (nome.ultimo - nome.primo >= 2 && g[nome.ultimo - 1].forma != Forma::Lettera &&
+      cognomi_noti_.size() < MASSIMO_CANDIDATI)
+    cognomi_noti_.insert(chiave(g[nome.ultimo - 1]));
   if (maiuscola && iniziale) {
     // A name that mixes a word in capitals with written ones ("ROSSI Mario") does not pass
     // the check of a name's capitals that every finding goes through: its written part does.
@@ -567,14 +634,73 @@ void Analisi::luoghi(std::vector<Gettone>& g, const std::vector<bool>& occupato)
   }
 }
 
+// Whether only a quotation mark and blanks stand between the bytes `fine` and `inizio`.
+bool Analisi::accanto(std::size_t fine, std::size_t inizio) const {
+  if (inizio < fine || inizio - fine > 8) return false;
+  const std::string_view tra = testo_.substr(fine, inizio - fine);
+  std::size_t virgolette = 0;
+  for (std::size_t pos = 0; pos < tra.size();) {
+    const Carattere c = leggi(tra, pos);
+    if (c.codice == U'"' || c.codice == U'\u201C' || c.codice == U'\u201D' || c.codice == U'\u00AB' ||
+        c.codice == U'\u00BB') {
+      ++virgolette;
+    } else if (!c.spazio) {
+      return false;
+    }
+    pos += c.lunghezza;
+  }
+  return virgolette == 1;
+}
+
+// The tokens of the line that stand in a quoted title, where no person is looked for: a quoted
+// stretch on an attribution line ("-- Anna Neri, \"La vita di Mario\"") or after a word that
+// names a work ("il film \"Mario e Luigi\""). A single quoted word right beside a name is a
+// nickname, not a title ("-- \"Doc\" Emmett Brown", "-- Alberto \"Willer\"").
+std::vector<bool> Analisi::titoli_citati(std::vector<Gettone>& g) {
+  std::vector<bool> citato(g.size(), false);
+  for (std::size_t a = 0; a < g.size();) {
+    if (g[a].citazione == 0) {
+      ++a;
+      continue;
+    }
+    std::size_t b = a + 1;
+    while (b < g.size() && g[b].citazione == g[a].citazione) ++b;
+    bool titolo_citato = false;
+    if (g[a].riga_di_attribuzione) {
+      const bool soprannome =
+          b - a == 1 && ((b < g.size() && maiuscolo_o_iniziale(g[b]) && accanto(g[a].fine, g[b].inizio)) ||
+                         (a > 0 && maiuscolo_o_iniziale(g[a - 1]) && accanto(g[a - 1].fine, g[a].inizio)));
+      titolo_citato = !soprannome;
+    }
+    if (a > 0 && di(g[a - 1], R_OPERA)) titolo_citato = true;
+    if (a > 1 && g[a - 1].forma == Forma::Minuscola && g[a - 1].separatore == Separatore::Spazio &&
+        di(g[a - 2], R_OPERA))
+      titolo_citato = true;
+    if (titolo_citato)
+      for (std::size_t k = a; k < b; ++k) citato[k] = true;
+    a = b;
+  }
+  return citato;
+}
+
 void Analisi::pezzo(std::vector<Gettone>& g) {
   if (g.empty() || troppe_) return;
   std::vector<bool> occupato(g.size(), false);
   std::vector<Intervallo> nomi;
   std::vector<Intervallo> file_senza_nome;
+  // An aside in parentheses right after the attribution mark comes before the author:
+  // "-- (Forse) Anna Neri".
+  if (g[0].attribuzione && g[0].parentesi_prima) {
+    for (std::size_t k = 1; k < g.size() && k <= 3; ++k) {
+      if (!g[k].parentesi_chiusa_prima) continue;
+      g[k].attribuzione = true;
+      break;
+    }
+  }
+  const std::vector<bool> citato = titoli_citati(g);
   for (std::size_t i = 0; i < g.size();) {
     const bool inizio_fila = maiuscolo_o_iniziale(g[i]) || iniziale_puntata(g[i]);
-    if (!inizio_fila || titolo(g, i) || saluto(g, i)) {
+    if (!inizio_fila || citato[i] || titolo(g, i) || saluto(g, i)) {
       ++i;
       continue;
     }
@@ -590,6 +716,9 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
            iniziale_puntata(g[fine - 1]));
       if (!unito) break;
       if (dopo.forma != Forma::Iniziale && (forma = forma_societaria(dopo.inizio)) != 0) break;
+      // A word that ends in an accent apostrophe joins the next when it is a name's: "Andre'
+      // Gide", "de' Medici", not "So' Simone".
+      if (dopo.dopo_accento && comune(g[fine - 1]) && !particella(g[fine - 1])) break;
       if (maiuscolo_o_iniziale(dopo) || iniziale_puntata(dopo)) {
         if (!iniziale_puntata(dopo) && (di(dopo, R_CONNETTIVO) || titolo(g, fine))) break;
         ++fine;
@@ -623,16 +752,25 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
     bool da_saluto = false;
     if (primo > 0 &&
         (g[primo].separatore == Separatore::Spazio || g[primo].separatore == Separatore::Punto)) {
-      da_titolo = titolo(g, primo - 1);
+      // Not after a full stop when the title is a rank ("il Papa. Magari"), nor on a word with an
+      // elided preposition ("la Regina d'Olanda").
+      da_titolo = titolo(g, primo - 1) && !g[primo].elisione &&
+                  !(g[primo].separatore == Separatore::Punto && di(g[primo - 1], R_RANGO));
       da_saluto = g[primo].separatore == Separatore::Spazio && saluto(g, primo - 1);
       if (g[primo].separatore == Separatore::Punto && !da_titolo) da_saluto = false;
     }
     if (primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_BLOCCO)) continue;
     const std::size_t prima = nomi.size();
-    const Spunto spunto = g[primo].attribuzione ? Spunto::Attribuzione
-                          : da_titolo           ? Spunto::Titolo
-                          : da_saluto           ? Spunto::Saluto
-                                                : Spunto::Nessuno;
+    // On an attribution line, the author's name also stands after "di", "da", "by" ("-- Scheda
+    // di Anna Neri") and in parentheses ("-- Il Mago (Anna Neri)").
+    const bool d_autore = g[primo].riga_di_attribuzione &&
+                          (g[primo].parentesi_prima ||
+                           (primo > 0 && g[primo].separatore == Separatore::Spazio &&
+                            di(g[primo - 1], R_AUTORE) && !(primo > 1 && di(g[primo - 2], R_TITOLO))));
+    const Spunto spunto = g[primo].attribuzione || d_autore ? Spunto::Attribuzione
+                          : da_titolo                       ? Spunto::Titolo
+                          : da_saluto                       ? Spunto::Saluto
+                                                            : Spunto::Nessuno;
     persone_della_fila(g, primo, fine, spunto, nomi);
     if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
   }
@@ -678,11 +816,20 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
 
   // Lone words that a full name elsewhere in the text may vouch for.
   for (const Intervallo& fila : file_senza_nome) {
+    if (candidati_.size() >= MASSIMO_CANDIDATI) break;
+    // A word unknown to the lists before the surname of a full name found elsewhere is that
+    // person's given name: "Carcarlo Pravettoni" beside "C. Pravettoni" (an ordinary word may open
+    // the row: "Ritorna Carcarlo Pravettoni").
+    std::size_t da = fila.primo;
+    if (fila.ultimo - fila.primo == 3 && comune(g[da])) ++da;
+    if (fila.ultimo - da == 2 && g[da].forma == Forma::Iniziale && g[da + 1].forma == Forma::Iniziale &&
+        !comune(g[da]) && !comune(g[da + 1]) && (classi(g[da]) & LUOGO) == 0) {
+      candidati_.push_back({g[da].inizio, g[da + 1].fine, chiave(g[da + 1]), true});
+      continue;
+    }
     if (fila.ultimo - fila.primo != 1 || g[fila.primo].forma != Forma::Iniziale) continue;
     Gettone& parola = g[fila.primo];
-    if ((nome(parola) || cognome(parola)) && candidati_.size() < MASSIMO_CANDIDATI) {
-      candidati_.push_back({parola.inizio, parola.fine, chiave(parola)});
-    }
+    if (nome(parola) || cognome(parola)) candidati_.push_back({parola.inizio, parola.fine, chiave(parola)});
   }
   for (const Intervallo& n : nomi) aggiungi_persona(g, n);
   luoghi(g, occupato);
@@ -694,13 +841,15 @@ std::optional<std::vector<Entita>> Analisi::risultato() {
             [](const Entita& a, const Entita& b) { return a.inizio < b.inizio; });
   std::vector<Entita> aggiunte;
   for (const Candidato& candidato : candidati_) {
-    if (!pezzi_noti_.contains(candidato.chiave)) continue;
+    if (!(candidato.di_cognome ? cognomi_noti_ : pezzi_noti_).contains(candidato.chiave)) continue;
     // A place found on the same word gives way to the person.
     auto sopra = std::lower_bound(entita_.begin(), entita_.end(), candidato.inizio,
                                   [](const Entita& e, std::size_t pos) { return e.inizio < pos; });
     if (sopra != entita_.end() && sopra->inizio == candidato.inizio) {
       if (sopra->etichetta != "LOC") continue;
       sopra->etichetta = "PER";
+      sopra->fine = std::max(sopra->fine, candidato.fine);
+      sopra->testo = std::string(testo_.substr(sopra->inizio, sopra->fine - sopra->inizio));
       continue;
     }
     if (entita_.size() + aggiunte.size() >= MASSIMO_ENTITA) return std::nullopt;
@@ -738,12 +887,22 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
   gettoni.reserve(256);
   // What has been seen since the last token of the line.
   bool spazio = false;
+  std::size_t spazi = 0;
   bool punto = false;
   bool virgola = false;
   bool altro = false;
   bool fine_frase = true;
   bool parentesi = false;
+  bool parentesi_chiusa = false;
+  // The line: where it begins, whether a word was met on it, whether it is an attribution line
+  // or goes on with one, and the quoted stretches opened on it.
   std::size_t inizio_riga = 0;
+  bool riga_nuova = true;
+  bool parole_in_riga = false;
+  bool riga_di_attribuzione = false;
+  bool attribuzione_prima = false;
+  bool tra_virgolette = false;
+  std::uint16_t citazioni = 0;
   auto chiudi_pezzo = [&] {
     analisi.pezzo(gettoni);
     gettoni.clear();
@@ -754,10 +913,19 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
       if (fine_riga(c.codice)) {
         chiudi_pezzo();
         inizio_riga = pos + c.lunghezza;
+        attribuzione_prima = parole_in_riga && riga_di_attribuzione;
+        riga_nuova = true;
+        parole_in_riga = riga_di_attribuzione = tra_virgolette = false;
+        citazioni = 0;
         fine_frase = true;
-        spazio = punto = virgola = altro = parentesi = false;
+        spazio = punto = virgola = altro = parentesi = parentesi_chiusa = false;
+        spazi = 0;
+      } else if (apostrofo(c.codice) && !gettoni.empty() && gettoni.back().fine == pos &&
+                 gettoni.back().accento) {
+        // An accent written as an apostrophe is part of its word: "Andre' Gide" is one row.
       } else if (c.spazio) {
         spazio = true;
+        ++spazi;
       } else if (c.codice == U'.') {
         if (!gettoni.empty() && gettoni.back().fine == pos) gettoni.back().punto_dopo = true;
         punto = true;
@@ -767,6 +935,18 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
         altro = true;
         if (c.codice == U'!' || c.codice == U'?' || c.codice == U';' || c.codice == U':') fine_frase = true;
         if (c.codice == U'(') parentesi = true;
+        if (c.codice == U')') parentesi_chiusa = true;
+        // A straight quote closes the stretch it opened; otherwise it opens one when a word
+        // follows it, and is the end of a quotation begun on an earlier line when none does.
+        const bool apre =
+            c.codice == U'\u201C' || c.codice == U'\u00AB' ||
+            (c.codice == U'"' && !tra_virgolette && pos + 1 < testo.size() && leggi(testo, pos + 1).lettera);
+        if (apre && !tra_virgolette) {
+          tra_virgolette = true;
+          ++citazioni;
+        } else if (c.codice == U'"' || c.codice == U'\u201D' || c.codice == U'\u00BB') {
+          tra_virgolette = false;
+        }
       }
       pos += c.lunghezza;
       continue;
@@ -791,8 +971,12 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     gettone.fine = fine;
     if (fine < testo.size()) {
       const Carattere dopo = leggi(testo, fine);
-      gettone.accento = apostrofo(dopo.codice) && (fine + dopo.lunghezza >= testo.size() ||
-                                                   !leggi(testo, fine + dopo.lunghezza).lettera);
+      // An apostrophe that closes a word opened by a quotation mark ("`Zuse'") closes the quote.
+      const bool citata = pos > 0 && (testo[pos - 1] == '`' || testo[pos - 1] == '\'' ||
+                                      (pos >= 3 && testo.substr(pos - 3, 3) == "\u2018"));
+      gettone.accento =
+          !citata && apostrofo(dopo.codice) &&
+          (fine + dopo.lunghezza >= testo.size() || !leggi(testo, fine + dopo.lunghezza).lettera);
     }
     descrivi(testo, gettone);
     if (gettoni.empty()) {
@@ -804,21 +988,37 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     } else if (punto) {
       gettone.separatore = spazio ? Separatore::Punto : Separatore::PuntoAttaccato;
     } else {
-      gettone.separatore = Separatore::Spazio;
+      // Three blanks or more part the columns of a table, not the words of a name.
+      gettone.separatore = spazi >= 3 ? Separatore::Altro : Separatore::Spazio;
     }
     // A full stop ends a sentence unless it closes an abbreviation or an initial.
     if (punto && spazio && !gettoni.empty()) {
       Gettone& prima = gettoni.back();
       const std::string parola = minuscolo(testo.substr(prima.inizio, prima.fine - prima.inizio));
-      if (prima.forma != Forma::Lettera && (regole_di(parola) & (R_TITOLO | R_FINALE_TITOLO)) == 0)
+      const std::uint16_t regole = regole_di(parola);
+      if (prima.forma != Forma::Lettera &&
+          ((regole & (R_TITOLO | R_FINALE_TITOLO)) == 0 || (regole & R_RANGO) != 0))
         fine_frase = true;
     }
     gettone.inizio_frase = fine_frase;
-    gettone.attribuzione =
-        gettoni.empty() && segno_di_attribuzione(testo.substr(inizio_riga, pos - inizio_riga));
+    if (riga_nuova) {
+      // An attribution line ("-- Anna Neri, \"Titolo\""), or an indented line right after one that
+      // goes on with it.
+      const std::string_view prima = testo.substr(inizio_riga, pos - inizio_riga);
+      gettone.attribuzione = segno_di_attribuzione(prima);
+      riga_di_attribuzione = gettone.attribuzione ||
+                             (attribuzione_prima && !prima.empty() && (prima[0] == ' ' || prima[0] == '\t'));
+      riga_nuova = false;
+    }
+    parole_in_riga = true;
+    gettone.riga_di_attribuzione = riga_di_attribuzione;
     gettone.parentesi_prima = parentesi && !spazio;
+    gettone.parentesi_chiusa_prima = parentesi_chiusa;
+    gettone.citazione = tra_virgolette ? citazioni : 0;
+    gettone.dopo_accento = !gettoni.empty() && gettoni.back().accento;
     gettoni.push_back(std::move(gettone));
-    spazio = punto = virgola = altro = parentesi = fine_frase = false;
+    spazio = punto = virgola = altro = parentesi = parentesi_chiusa = fine_frase = false;
+    spazi = 0;
     pos = fine;
     if (gettoni.size() >= MASSIMO_GETTONI_PEZZO) chiudi_pezzo();
   }

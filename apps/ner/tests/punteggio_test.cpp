@@ -6,12 +6,13 @@
 //   their attributions): the whole detection of a fresh install, as the detection command runs
 //   it (the rules, the shipped recogniser with its pass over names in capitals, the propagation
 //   of the names found), with every person category counted.
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdio>
 #include <fstream>
-#include <iterator>
+#include <map>
 #include <memory>
 #include <set>
 #include <string>
@@ -133,27 +134,35 @@ bool di_persona(EntityCategory categoria) {
          categoria == EntityCategory::Cognome;
 }
 
+// A finding of the whole detection and the stage that made it, for the report.
+struct Trovata {
+  DetectedEntity entita;
+  const char* stadio;
+};
+
 // A finding is kept only when it overlaps none already kept, stage after stage; the propagated
 // names go last, as they come.
-void unisci(std::vector<DetectedEntity>& tenute, std::vector<DetectedEntity> stadio) {
+void unisci(std::vector<Trovata>& tenute, std::vector<DetectedEntity> stadio, const char* nome_stadio) {
   for (DetectedEntity& nuova : stadio) {
-    const bool sopra = std::ranges::any_of(tenute, [&](const DetectedEntity& tenuta) {
-      return nuova.start < tenuta.end && tenuta.start < nuova.end;
+    const bool sopra = std::ranges::any_of(tenute, [&](const Trovata& tenuta) {
+      return nuova.start < tenuta.entita.end && tenuta.entita.start < nuova.end;
     });
-    if (!sopra) tenute.push_back(std::move(nuova));
+    if (!sopra) tenute.push_back({std::move(nuova), nome_stadio});
   }
 }
 
-std::vector<DetectedEntity> rilevamento(const detection::SpacySidecarProvider& provider,
-                                        std::string_view testo) {
-  std::vector<DetectedEntity> tenute;
+std::vector<Trovata> rilevamento(const detection::SpacySidecarProvider& provider, std::string_view testo) {
+  std::vector<Trovata> tenute;
   auto regole = detection::da_tabella::scan_da_tabella(testo);
   EXPECT_TRUE(regole) << testo;
-  if (regole) unisci(tenute, std::move(*regole));
+  if (regole) unisci(tenute, std::move(*regole), "regole");
   auto nomi = provider.detect(testo);
   EXPECT_TRUE(nomi) << testo;
-  if (nomi) unisci(tenute, std::move(*nomi));
-  std::ranges::move(detection::propagazione::propaga_nomi(testo, tenute), std::back_inserter(tenute));
+  if (nomi) unisci(tenute, std::move(*nomi), "riconoscitore");
+  std::vector<DetectedEntity> finora;
+  for (const Trovata& tenuta : tenute) finora.push_back(tenuta.entita);
+  for (DetectedEntity& propagata : detection::propagazione::propaga_nomi(testo, finora))
+    tenute.push_back({std::move(propagata), "propagazione"});
   return tenute;
 }
 
@@ -165,24 +174,32 @@ TEST(Punteggio, InsiemeDiSviluppoConTuttoIlRilevamento) {
   ASSERT_FALSE(voci.empty());
   std::size_t annotati = 0, trovati = 0, giusti = 0;
   for (const Frase& voce : voci) {
-    Spans persone;
-    for (const DetectedEntity& d : rilevamento(provider, voce.testo)) {
-      if (di_persona(d.category)) persone.insert({d.start, d.end});
+    // Each person found, with the stage that found it.
+    std::map<std::pair<std::size_t, std::size_t>, const char*> persone;
+    for (const Trovata& t : rilevamento(provider, voce.testo)) {
+      if (di_persona(t.entita.category)) persone.emplace(std::pair{t.entita.start, t.entita.end}, t.stadio);
     }
     annotati += voce.nomi.size();
     trovati += persone.size();
     for (const auto& nome : voce.nomi) {
       if (persone.contains(nome)) {
         ++giusti;
-      } else {
-        std::fprintf(stderr, "mancato: %s | %s\n",
-                     voce.testo.substr(nome.first, nome.second - nome.first).c_str(),
-                     riga_attorno(voce.testo, nome.first).c_str());
+        continue;
       }
+      // A person found over part of the name, as a hint of what went wrong.
+      std::string sopra;
+      for (const auto& [persona, stadio] : persone) {
+        if (persona.first < nome.second && nome.first < persona.second)
+          sopra = fmt::format(" [in parte: {} ({})]",
+                              voce.testo.substr(persona.first, persona.second - persona.first), stadio);
+      }
+      std::fprintf(stderr, "mancato: %s | %s%s\n",
+                   voce.testo.substr(nome.first, nome.second - nome.first).c_str(),
+                   riga_attorno(voce.testo, nome.first).c_str(), sopra.c_str());
     }
-    for (const auto& persona : persone) {
+    for (const auto& [persona, stadio] : persone) {
       if (!voce.nomi.contains(persona)) {
-        std::fprintf(stderr, "di troppo: %s | %s\n",
+        std::fprintf(stderr, "di troppo (%s): %s | %s\n", stadio,
                      voce.testo.substr(persona.first, persona.second - persona.first).c_str(),
                      riga_attorno(voce.testo, persona.first).c_str());
       }

@@ -85,6 +85,10 @@ TaglioNome taglia_al_nome(std::string_view testo) {
         accettato = true;
       } else if (c == U'-' || c == U'\'' || c == U'\u2019') {
         accettato = lettera_in(i - 1) && lettera_in(i + 1);
+        // An accent written as an apostrophe stays inside a name: "Andre' Gide", "de' Medici".
+        if (c != U'-' && !accettato)
+          accettato =
+              lettera_in(i - 1) && i + 2 < caratteri.size() && caratteri[i + 1] == U' ' && lettera_in(i + 2);
       } else if (c == U'.') {
         accettato = lettera_in(i - 1) && (i < 2 || !lettera_in(i - 2));
       }
