@@ -366,6 +366,7 @@ class Analisi {
                             bool senza_comuni);
   std::vector<bool> titoli_citati(std::vector<Gettone>& g);
   bool coppia_col_trattino(std::string_view chiave) const;
+  bool congiunzione_prima(std::vector<Gettone>& g, std::size_t indice);
   bool accanto(std::size_t fine, std::size_t inizio) const;
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
@@ -428,7 +429,10 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
   std::size_t cognome_da = da + dati;
   // Particles and middle initials before the surname: "Luca De Santis", "John F. Kennedy".
   while (cognome_da + 1 < a && (particella(g[cognome_da]) || iniziale_puntata(g[cognome_da]))) ++cognome_da;
-  if (cognome_da < a) {
+  // "di" or "da" before a place tells where a person comes from: "Maria Antonietta di Ostuni".
+  const bool provenienza = cognome_da < a && cognome_da > da + dati && !cognome(g[cognome_da]) &&
+                           (classi(g[cognome_da]) & LUOGO) != 0;
+  if (cognome_da < a && !provenienza) {
     Gettone& parola = g[cognome_da];
     if (!maiuscolo_o_iniziale(parola)) return false;
     const bool noto = cognome(parola);
@@ -454,6 +458,23 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
 // to four capitalised words with their particles, none a caption, title or place alone, either
 // none an ordinary word or one of them a listed name ("-- Woody Allen", "-- Altan"; not
 // "-- Proverbio cinese", "-- Radio Deejay").
+// Whether "e", "ed", "and" or "&" joins the capitalised word at `indice` to a capitalised word
+// before it ("Anna Neri e Luca Bianchi", "Neri & Bianchi").
+bool Analisi::congiunzione_prima(std::vector<Gettone>& g, std::size_t indice) {
+  if (indice >= g.size() || indice == 0 || !maiuscolo_o_iniziale(g[indice])) return false;
+  if (g[indice].separatore == Separatore::Altro) {
+    const std::string_view tra = testo_.substr(g[indice - 1].fine, g[indice].inizio - g[indice - 1].fine);
+    return maiuscolo_o_iniziale(g[indice - 1]) && tra.size() <= 5 &&
+           tra.find('&') != std::string_view::npos && tra.find_first_not_of(" \t&") == std::string_view::npos;
+  }
+  if (indice < 2 || g[indice].separatore != Separatore::Spazio ||
+      g[indice - 1].separatore != Separatore::Spazio)
+    return false;
+  const std::string& parola = chiave(g[indice - 1]);
+  return (parola == "e" || parola == "ed" || parola == "and" || parola == "und") &&
+         g[indice - 1].forma == Forma::Minuscola && maiuscolo_o_iniziale(g[indice - 2]);
+}
+
 // Whether a word joined by a hyphen joins two names or words the lists know: "Battisti-Mogol",
 // "Italia-Inghilterra" ("Lao-Tze" is one name).
 bool Analisi::coppia_col_trattino(std::string_view chiave) const {
@@ -470,8 +491,10 @@ bool Analisi::coppia_col_trattino(std::string_view chiave) const {
 bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                                    bool senza_comuni) {
   if (ultimo - primo > 4) return false;
-  // The name ends the line or a punctuation mark ends it: "-- Spedita per e-mail" is a sentence.
-  if (ultimo < g.size() && g[ultimo].separatore == Separatore::Spazio) return false;
+  // The name ends the line, a punctuation mark or another name after "e" ends it: "-- Spedita per
+  // e-mail" is a sentence, "-- Anna Neri e Luca Bianchi" two authors.
+  if (ultimo < g.size() && g[ultimo].separatore == Separatore::Spazio && !congiunzione_prima(g, ultimo + 1))
+    return false;
   // An abbreviation ("-- Rev. Henry Ward Beecher") or a saint ("-- Sant'Agostino") is no author.
   if (ultimo - primo == 1 && g[primo].punto_dopo && ultimo < g.size()) return false;
   if (chiave(g[primo]).starts_with("sant'") || (primo > 0 && chiave(g[primo - 1]) == "s")) return false;
@@ -480,19 +503,24 @@ bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, s
   std::size_t parole = 0;
   std::size_t unica = primo;
   for (std::size_t i = primo; i < ultimo; ++i) {
-    // A particle joins a name's parts ("Leonardo da Vinci"), not a caption to a name
-    // ("Signature di Marco Costantini").
+    // A particle joins a name's parts ("Leonardo da Vinci", "Anna Neri di Valverde"), not a
+    // caption to a name ("Signature di Marco Costantini").
     if (particella(g[i]) && i > primo) {
-      if (!nome(g[i - 1]) && !cognome(g[i - 1])) return false;
+      if (!nome(g[i - 1]) && !cognome(g[i - 1]) && (i - 1 == primo || comune(g[i - 1]))) return false;
       continue;
     }
     // "H. de Montherbant"
     if (particella(g[i]) && i == primo && i > 0 && iniziale_puntata(g[i - 1]) && i + 1 < ultimo) continue;
+    // Initials inside or after the name: "Anna M. Neri", "Simone C."
+    if (i > primo && iniziale_puntata(g[i])) continue;
     if (g[i].forma != Forma::Iniziale && g[i].forma != Forma::Maiuscola) return false;
     if (di(g[i], static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_SALUTO | R_BLOCCO | R_CONNETTIVO)))
       return false;
     const bool listato = nome(g[i]) || cognome(g[i]);
-    if (!listato && (classi(g[i]) & LUOGO) != 0) return false;
+    // A place is no author, unless it is the surname after a listed given name ("-- Ezio
+    // Greggio").
+    if (!listato && (classi(g[i]) & LUOGO) != 0 && !(i > primo && parole == 1 && nome(g[primo])))
+      return false;
     comuni = comuni || comune(g[i]);
     noti = noti || listato;
     if (parole++ == 0) unica = i;
@@ -556,6 +584,7 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     }
     // Surname then given name, as in lists and forms: "Rossi Mario", "ROSSI Mario".
     if (da + 2 == ultimo && forte(g[da + 1]) && g[da + 1].forma == Forma::Iniziale &&
+        maiuscolo_o_iniziale(g[da]) && !particella(g[da]) &&
         (cognome(g[da]) || (g[da].forma == Forma::Maiuscola && !comune(g[da])))) {
       nomi.push_back({da, da + 2});
       break;
@@ -764,7 +793,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
     // On an attribution line, the author's name also stands after "di", "da", "by" ("-- Scheda
     // di Anna Neri") and in parentheses ("-- Il Mago (Anna Neri)").
     const bool d_autore = g[primo].riga_di_attribuzione &&
-                          (g[primo].parentesi_prima ||
+                          (g[primo].parentesi_prima || congiunzione_prima(g, primo) ||
                            (primo > 0 && g[primo].separatore == Separatore::Spazio &&
                             di(g[primo - 1], R_AUTORE) && !(primo > 1 && di(g[primo - 2], R_TITOLO))));
     const Spunto spunto = g[primo].attribuzione || d_autore ? Spunto::Attribuzione
