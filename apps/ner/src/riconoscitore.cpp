@@ -29,6 +29,13 @@ constexpr std::array<std::string_view, 52> TITOLI = {
     "senatore",      "cav",        "comm",       "mons",       "don",        "suor",      "mr",
     "mrs",           "ms",         "miss",       "sir",        "mister",     "madame",    "monsieur",
     "herr",          "frau",       "dottssa"};
+// The titles of TITOLI that are whole words, not abbreviations: a full stop after one ends its
+// sentence ("Grazie, signora. Lei dove va?").
+constexpr std::array<std::string_view, 24> TITOLI_PER_ESTESO = {
+    "dottor",    "dottore",    "dottoressa", "signor",     "signore",    "signora",
+    "signorina", "avvocato",   "avvocata",   "professor",  "professore", "professoressa",
+    "ingegnere", "architetto", "geometra",   "ragioniere", "ragioniera", "notaio",
+    "onorevole", "senatore",   "mister",     "madame",     "monsieur",   "miss"};
 // Ranks, offices and titles of nobility or religion, which stand before a name as titles do
 // ("Padre Pio", "Regina Elisabetta", "Tenente Colombo"), but only written out: a full stop after
 // one ends its sentence. "Conte" is none of them, being a common surname too.
@@ -80,6 +87,11 @@ constexpr std::array<std::string_view, 34> OPERE = {
 // Words before the name of an author on an attribution line ("-- Scheda di Anna Neri", "-- Mafalda,
 // by Quino").
 constexpr std::array<std::string_view, 6> PREPOSIZIONI_D_AUTORE = {"di", "da", "by", "of", "von", "par"};
+// Prepositions joined to an article, before which a capitalised word names a thing or a place
+// more often than a person ("del Cavaliere", "dal Paradiso").
+constexpr std::array<std::string_view, 20> ARTICOLATE = {
+    "del",  "dello", "della", "dei",   "degli", "delle", "al",    "allo",  "alla", "ai",
+    "agli", "alle",  "dal",   "dallo", "dalla", "dai",   "dagli", "dalle", "nel",  "sul"};
 // Legal forms after an organisation's name, compared without regard to letter case.
 constexpr std::array<std::string_view, 22> FORME_SOCIETARIE = {
     "s.r.l.s.", "s.r.l.", "s.p.a.", "s.n.c.", "s.a.s.", "s.a.p.a.", "s.c.a.r.l.", "s.c.r.l.",
@@ -137,7 +149,8 @@ enum Regola : std::uint16_t {
   R_STRUTTURA = 128,
   R_OPERA = 256,
   R_AUTORE = 512,
-  R_RANGO = 1024,
+  R_ARTICOLATA = 2048,  // a preposition joined to an article ("del", "alla")
+  R_PER_ESTESO = 1024,  // a title written out, whose full stop ends a sentence
 };
 
 const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole() {
@@ -147,7 +160,9 @@ const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole()
       for (std::string_view parola : lista) mappa[parola] |= regola;
     };
     segna(TITOLI, R_TITOLO);
-    segna(TITOLI_DI_RANGO, static_cast<Regola>(R_TITOLO | R_RANGO));
+    segna(TITOLI_DI_RANGO, static_cast<Regola>(R_TITOLO | R_PER_ESTESO));
+    segna(TITOLI_PER_ESTESO, R_PER_ESTESO);
+    segna(ARTICOLATE, R_ARTICOLATA);
     segna(FINALI_DI_TITOLO, R_FINALE_TITOLO);
     segna(SALUTI, R_SALUTO);
     segna(BLOCCHI, R_BLOCCO);
@@ -534,9 +549,16 @@ bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, s
 void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                                  Spunto spunto, std::vector<Intervallo>& nomi) {
   // Initials before a name belong to it: "L. Ferrari", "G. B. Vico", "J. Paul Getty".
+  // A connective that opens a sentence is no part of a name: "Per Natale", "E Mario Rossi" (after
+  // an attribution mark it is the author's, or the name of no person: "-- Ed Howe", "-- Il Post").
+  if (spunto != Spunto::Attribuzione && primo + 1 < ultimo && g[primo].forma == Forma::Iniziale &&
+      di(g[primo], R_CONNETTIVO))
+    ++primo;
   const std::size_t iniziali = primo;
   while (primo < ultimo && iniziale_puntata(g[primo])) ++primo;
   if (primo >= ultimo) return;
+  // More than three initials are an abbreviation ("P.P.P.S."), not a name's.
+  if (primo - iniziali > 3) return;
   if (di(g[primo], R_BLOCCO)) return;
   if (spunto == Spunto::Titolo || (spunto == Spunto::Saluto && (nome(g[primo]) || cognome(g[primo])))) {
     // A title written out before an ordinary word or a nationality names no one: "Professore
@@ -571,6 +593,13 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     }
   }
   for (std::size_t da = primo; da < ultimo;) {
+    // A word after a street's, a building's or a saint's word names no person: "Festival di San
+    // Remo", "Odio S. Valentino".
+    if (da > primo &&
+        (di(g[da - 1], R_BLOCCO) || (iniziale_puntata(g[da - 1]) && chiave(g[da - 1]) == "s"))) {
+      ++da;
+      continue;
+    }
     std::size_t fine = 0;
     if (nome_pieno(g, da, ultimo, fine)) {
       // An ordinary word before a name of two words is not part of it ("Secondo Giacomo Rossi").
@@ -781,10 +810,10 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
     bool da_saluto = false;
     if (primo > 0 &&
         (g[primo].separatore == Separatore::Spazio || g[primo].separatore == Separatore::Punto)) {
-      // Not after a full stop when the title is a rank ("il Papa. Magari"), nor on a word with an
-      // elided preposition ("la Regina d'Olanda").
+      // Not after a full stop when the title is written out ("il Papa. Magari", "Grazie,
+      // signora. Siamo"), nor on a word with an elided preposition ("la Regina d'Olanda").
       da_titolo = titolo(g, primo - 1) && !g[primo].elisione &&
-                  !(g[primo].separatore == Separatore::Punto && di(g[primo - 1], R_RANGO));
+                  !(g[primo].separatore == Separatore::Punto && di(g[primo - 1], R_PER_ESTESO));
       da_saluto = g[primo].separatore == Separatore::Spazio && saluto(g, primo - 1);
       if (g[primo].separatore == Separatore::Punto && !da_titolo) da_saluto = false;
     }
@@ -827,6 +856,10 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
           (chiave(g[fila->primo - 1]) == "e" || chiave(g[fila->primo - 1]) == "ed") &&
           persona_a(fila->primo - 2))
         vicino = true;
+      // Not after a preposition: "cacciato dal Paradiso, Adamo", "il compleanno del Cavaliere, Silvio".
+      if (fila->primo > 0 && g[fila->primo].separatore == Separatore::Spazio &&
+          di(g[fila->primo - 1], R_ARTICOLATA))
+        vicino = false;
       const bool di_nome = fila->ultimo - fila->primo <= 3 && g[fila->primo].forma == Forma::Iniziale &&
                            (nome(g[fila->primo]) || cognome(g[fila->primo]));
       if (vicino && di_nome) {
@@ -1026,7 +1059,7 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
       const std::string parola = minuscolo(testo.substr(prima.inizio, prima.fine - prima.inizio));
       const std::uint16_t regole = regole_di(parola);
       if (prima.forma != Forma::Lettera &&
-          ((regole & (R_TITOLO | R_FINALE_TITOLO)) == 0 || (regole & R_RANGO) != 0))
+          ((regole & (R_TITOLO | R_FINALE_TITOLO)) == 0 || (regole & R_PER_ESTESO) != 0))
         fine_frase = true;
     }
     gettone.inizio_frase = fine_frase;

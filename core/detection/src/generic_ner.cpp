@@ -1,5 +1,6 @@
 #include "detection/generic_ner.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <unordered_set>
@@ -130,8 +131,14 @@ bool iniziali(std::string_view parola) {
 bool e_una_forma_di_nome(std::string_view testo) {
   std::vector<std::string_view> lista = parole(testo);
   // Initials go with a name in capitals as with a written one ("L. Ferrari", "M. ROSSI"); alone
-  // they are none.
-  std::erase_if(lista, iniziali);
+  // they are none. A single capital after a written name is an initial whose full stop the span
+  // leaves out ("Simone C.").
+  const bool scritta = std::ranges::any_of(
+      lista, [](std::string_view parola) { return contiene_carattere(parola, unicode::minuscola); });
+  std::erase_if(lista, [&](std::string_view parola) {
+    return iniziali(parola) ||
+           (scritta && parola.size() == 1 && unicode::maiuscola(static_cast<unsigned char>(parola[0])));
+  });
   if (lista.empty()) return false;
   bool qualcuna_maiuscola = false;
   bool tutte_maiuscole = true;
