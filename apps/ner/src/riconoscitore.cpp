@@ -129,6 +129,7 @@ struct Gettone {
   bool attribuzione = false;            // first of its line, after an attribution mark ("-- Anna Neri")
   bool riga_di_attribuzione = false;    // on such a line, or on an indented line that goes on with it
   bool parentesi_chiusa_prima = false;  // a closing parenthesis between it and the word before
+  bool dentro_parentesi = false;        // right after an opening parenthesis, blanks or none before it
   std::uint16_t citazione = 0;          // the quoted stretch of its line it stands in, counted from 1
   bool dopo_accento = false;            // the word before it ends in an accent apostrophe ("Andre' Gide")
   bool accento = false;                 // an apostrophe right after it that stands for an accent ("Toto'")
@@ -548,12 +549,12 @@ bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, s
 
 void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                                  Spunto spunto, std::vector<Intervallo>& nomi) {
-  // Initials before a name belong to it: "L. Ferrari", "G. B. Vico", "J. Paul Getty".
   // A connective that opens a sentence is no part of a name: "Per Natale", "E Mario Rossi" (after
   // an attribution mark it is the author's, or the name of no person: "-- Ed Howe", "-- Il Post").
   if (spunto != Spunto::Attribuzione && primo + 1 < ultimo && g[primo].forma == Forma::Iniziale &&
       di(g[primo], R_CONNETTIVO))
     ++primo;
+  // Initials before a name belong to it: "L. Ferrari", "G. B. Vico", "J. Paul Getty".
   const std::size_t iniziali = primo;
   while (primo < ultimo && iniziale_puntata(g[primo])) ++primo;
   if (primo >= ultimo) return;
@@ -576,7 +577,7 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
   // After an attribution mark the whole row is the author's name when it reads as one: "-- Anna
   // Maria Neri Bianchi (1900-1990)", "-- H. de Montherbant".
   if (spunto == Spunto::Attribuzione &&
-      fila_di_attribuzione(g, primo, ultimo, !g[iniziali].attribuzione && !g[iniziali].parentesi_prima)) {
+      fila_di_attribuzione(g, primo, ultimo, !g[iniziali].attribuzione && !g[iniziali].dentro_parentesi)) {
     nomi.push_back({iniziali, ultimo});
     return;
   }
@@ -711,9 +712,9 @@ bool Analisi::accanto(std::size_t fine, std::size_t inizio) const {
 }
 
 // The tokens of the line that stand in a quoted title, where no person is looked for: a quoted
-// stretch on an attribution line ("-- Anna Neri, \"La vita di Mario\"") or after a word that
-// names a work ("il film \"Mario e Luigi\""). A single quoted word right beside a name is a
-// nickname, not a title ("-- \"Doc\" Emmett Brown", "-- Alberto \"Willer\"").
+// stretch on an attribution line ("-- Anna Neri, \"La vita di Mario\""), after a word that names
+// a work ("il film \"Mario e Luigi\"") or that reads as a title. A single quoted word right beside a name is
+// a nickname, not a title ("-- \"Doc\" Emmett Brown", "-- Alberto \"Willer\"").
 std::vector<bool> Analisi::titoli_citati(std::vector<Gettone>& g) {
   std::vector<bool> citato(g.size(), false);
   for (std::size_t a = 0; a < g.size();) {
@@ -731,6 +732,17 @@ std::vector<bool> Analisi::titoli_citati(std::vector<Gettone>& g) {
       titolo_citato = !soprannome;
     }
     if (a > 0 && di(g[a - 1], R_OPERA)) titolo_citato = true;
+    // A quoted row of capitalised words with an ordinary word among them is a title, as a name
+    // holds none: "\"Prima Guerra Mondiale\"", "\"WILLY UOMO\"" (not "\"Anna Neri\"").
+    if (!titolo_citato && b - a >= 2) {
+      bool maiuscole = true;
+      bool ordinaria = false;
+      for (std::size_t k = a; k < b; ++k) {
+        maiuscole = maiuscole && (maiuscolo_o_iniziale(g[k]) || iniziale_puntata(g[k]));
+        ordinaria = ordinaria || (comune(g[k]) && !nome(g[k]) && !cognome(g[k]));
+      }
+      titolo_citato = maiuscole && ordinaria;
+    }
     if (a > 1 && g[a - 1].forma == Forma::Minuscola && g[a - 1].separatore == Separatore::Spazio &&
         di(g[a - 2], R_OPERA))
       titolo_citato = true;
@@ -748,7 +760,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
   std::vector<Intervallo> file_senza_nome;
   // An aside in parentheses right after the attribution mark comes before the author:
   // "-- (Forse) Anna Neri".
-  if (g[0].attribuzione && g[0].parentesi_prima) {
+  if (g[0].attribuzione && g[0].dentro_parentesi) {
     for (std::size_t k = 1; k < g.size() && k <= 3; ++k) {
       if (!g[k].parentesi_chiusa_prima) continue;
       g[k].attribuzione = true;
@@ -822,7 +834,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
     // On an attribution line, the author's name also stands after "di", "da", "by" ("-- Scheda
     // di Anna Neri") and in parentheses ("-- Il Mago (Anna Neri)").
     const bool d_autore = g[primo].riga_di_attribuzione &&
-                          (g[primo].parentesi_prima || congiunzione_prima(g, primo) ||
+                          (g[primo].dentro_parentesi || congiunzione_prima(g, primo) ||
                            (primo > 0 && g[primo].separatore == Separatore::Spazio &&
                             di(g[primo - 1], R_AUTORE) && !(primo > 1 && di(g[primo - 2], R_TITOLO))));
     const Spunto spunto = g[primo].attribuzione || d_autore ? Spunto::Attribuzione
@@ -937,7 +949,17 @@ std::optional<std::vector<Entita>> Analisi::risultato() {
 // between blanks.
 bool segno_di_attribuzione(std::string_view prima) {
   while (!prima.empty() && (prima.front() == ' ' || prima.front() == '\t')) prima.remove_prefix(1);
-  while (!prima.empty() && (prima.back() == ' ' || prima.back() == '\t')) prima.remove_suffix(1);
+  // What opens the first word may stand after the mark: "-- \"Titolo\"", "-- (Forse) Anna Neri".
+  for (bool tolto = true; tolto;) {
+    tolto = false;
+    while (!prima.empty() && (prima.back() == ' ' || prima.back() == '\t')) prima.remove_suffix(1);
+    for (std::string_view apertura : {"\"", "(", "[", "`", "'", "\u201C", "\u00AB"}) {
+      if (prima.size() > apertura.size() && prima.ends_with(apertura)) {
+        prima.remove_suffix(apertura.size());
+        tolto = true;
+      }
+    }
+  }
   return prima == "--" || prima == "\u2014" || prima == "\u2013";
 }
 
@@ -1076,6 +1098,7 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     gettone.riga_di_attribuzione = riga_di_attribuzione;
     gettone.parentesi_prima = parentesi && !spazio;
     gettone.parentesi_chiusa_prima = parentesi_chiusa;
+    gettone.dentro_parentesi = pos > 0 && testo[pos - 1] == '(';
     gettone.citazione = tra_virgolette ? citazioni : 0;
     gettone.dopo_accento = !gettoni.empty() && gettoni.back().accento;
     gettoni.push_back(std::move(gettone));
