@@ -92,6 +92,9 @@ constexpr std::array<std::string_view, 6> PREPOSIZIONI_D_AUTORE = {"di", "da", "
 constexpr std::array<std::string_view, 20> ARTICOLATE = {
     "del",  "dello", "della", "dei",   "degli", "delle", "al",    "allo",  "alla", "ai",
     "agli", "alle",  "dal",   "dallo", "dalla", "dai",   "dagli", "dalle", "nel",  "sul"};
+// Endings of Italian nouns of a role or a trade ("centralinista", "ascoltatrice", "cantante").
+constexpr std::array<std::string_view, 11> FINALI_DI_RUOLO = {"ista", "iste", "isti", "trice", "tore", "tori",
+                                                              "ante", "ente", "iere", "iera",  "aio"};
 // Legal forms after an organisation's name, compared without regard to letter case.
 constexpr std::array<std::string_view, 22> FORME_SOCIETARIE = {
     "s.r.l.s.", "s.r.l.", "s.p.a.", "s.n.c.", "s.a.s.", "s.a.p.a.", "s.c.a.r.l.", "s.c.r.l.",
@@ -383,6 +386,7 @@ class Analisi {
   std::vector<bool> titoli_citati(std::vector<Gettone>& g);
   bool coppia_col_trattino(std::string_view chiave) const;
   bool congiunzione_prima(std::vector<Gettone>& g, std::size_t indice);
+  bool battuta(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
   bool accanto(std::size_t fine, std::size_t inizio) const;
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
@@ -474,6 +478,33 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
 // to four capitalised words with their particles, none a caption, title or place alone, either
 // none an ordinary word or one of them a listed name ("-- Woody Allen", "-- Altan"; not
 // "-- Proverbio cinese", "-- Radio Deejay").
+// Whether the row [primo, ultimo) of one or two words opens its line as the speaker of a line of
+// dialogue: a colon right after it, then a quotation or a dash ("Rossi: \"Certo.\"", "Anna:  - No.").
+bool Analisi::battuta(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo) {
+  if (primo != 0 || ultimo - primo > 2 || g[0].riga_di_attribuzione) return false;
+  // A speaker named by a role, a word the lists do not know with the ending of one
+  // ("Centralinista", "Ascoltatrice"), is no person.
+  if (ultimo - primo == 1 && !nome(g[0]) && !cognome(g[0])) {
+    const std::string& parola = chiave(g[0]);
+    for (std::string_view finale : FINALI_DI_RUOLO)
+      if (parola.size() > finale.size() + 2 && parola.ends_with(finale)) return false;
+  }
+  for (std::size_t pos = g[0].inizio; pos > 0; --pos) {
+    const char prima = testo_[pos - 1];
+    if (prima == '\n') break;
+    if (prima != ' ' && prima != '\t') return false;
+  }
+  std::size_t pos = g[ultimo - 1].fine;
+  if (pos >= testo_.size() || testo_[pos] != ':') return false;
+  ++pos;
+  const std::size_t dopo_i_blank = testo_.find_first_not_of(" \t", pos);
+  if (dopo_i_blank == pos || dopo_i_blank == std::string_view::npos) return false;
+  const std::string_view resto = testo_.substr(dopo_i_blank);
+  return resto.starts_with('"') || resto.starts_with("- ") || resto.starts_with("``") ||
+         resto.starts_with("\u201C") || resto.starts_with("\u00AB") || resto.starts_with("\u2013 ") ||
+         resto.starts_with("\u2014 ");
+}
+
 // Whether "e", "ed", "and" or "&" joins the capitalised word at `indice` to a capitalised word
 // before it ("Anna Neri e Luca Bianchi", "Neri & Bianchi").
 bool Analisi::congiunzione_prima(std::vector<Gettone>& g, std::size_t indice) {
@@ -541,8 +572,11 @@ bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, s
     noti = noti || listato;
     if (parole++ == 0) unica = i;
   }
+  // One word alone: no ordinary word, unless right after the mark it is a listed surname or name
+  // ("-- Campanile").
   if (parole == 1)
-    return !comuni && g[unica].forma == Forma::Iniziale && g[unica].fine - g[unica].inizio >= 3 &&
+    return (!comuni || (!senza_comuni && (cognome(g[unica]) || nome(g[unica])))) &&
+           g[unica].forma == Forma::Iniziale && g[unica].fine - g[unica].inizio >= 3 &&
            !coppia_col_trattino(chiave(g[unica]));
   return !comuni || (noti && !senza_comuni);
 }
@@ -837,10 +871,10 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
                           (g[primo].dentro_parentesi || congiunzione_prima(g, primo) ||
                            (primo > 0 && g[primo].separatore == Separatore::Spazio &&
                             di(g[primo - 1], R_AUTORE) && !(primo > 1 && di(g[primo - 2], R_TITOLO))));
-    const Spunto spunto = g[primo].attribuzione || d_autore ? Spunto::Attribuzione
-                          : da_titolo                       ? Spunto::Titolo
-                          : da_saluto                       ? Spunto::Saluto
-                                                            : Spunto::Nessuno;
+    const Spunto spunto = g[primo].attribuzione || d_autore || battuta(g, primo, fine) ? Spunto::Attribuzione
+                          : da_titolo                                                  ? Spunto::Titolo
+                          : da_saluto                                                  ? Spunto::Saluto
+                                                                                       : Spunto::Nessuno;
     persone_della_fila(g, primo, fine, spunto, nomi);
     if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
   }
