@@ -456,7 +456,13 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
     Gettone& parola = g[cognome_da];
     if (!maiuscolo_o_iniziale(parola)) return false;
     const bool noto = cognome(parola);
-    if (di(parola, R_STRUTTURA) || di(parola, R_TITOLO) || (di(parola, R_BLOCCO) && !noto)) return false;
+    // A capitalised particle that ends the row is the surname: "Lucio Dalla".
+    const bool particella_finale = particella(parola) && parola.forma == Forma::Iniziale &&
+                                   cognome_da + 1 == a && cognome_da > da + dati - 1 &&
+                                   (classi(parola) & (NOME | NOME_ESTERO | COGNOME)) != 0;
+    if ((di(parola, R_STRUTTURA) && !particella_finale) || di(parola, R_TITOLO) ||
+        (di(parola, R_BLOCCO) && !noto))
+      return false;
     // A name that is also an ordinary word needs a listed surname beside it; a name in
     // capitals too (a heading in capitals is full of ordinary words).
     if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto)) return false;
@@ -771,11 +777,18 @@ std::vector<bool> Analisi::titoli_citati(std::vector<Gettone>& g) {
     if (!titolo_citato && b - a >= 2) {
       bool maiuscole = true;
       bool ordinaria = false;
+      bool ordinaria_o_cognome = false;
+      bool nome_italiano = false;
       for (std::size_t k = a; k < b; ++k) {
-        maiuscole = maiuscole && (maiuscolo_o_iniziale(g[k]) || iniziale_puntata(g[k]));
-        ordinaria = ordinaria || (comune(g[k]) && !nome(g[k]) && !cognome(g[k]));
+        maiuscole = maiuscole && g[k].forma != Forma::Minuscola;
+        const bool parola = comune(g[k]) && (classi(g[k]) & NOME) == 0;
+        ordinaria = ordinaria || (parola && !cognome(g[k]));
+        ordinaria_o_cognome = ordinaria_o_cognome || parola;
+        nome_italiano = nome_italiano || (forte(g[k]) && (classi(g[k]) & NOME) != 0);
       }
-      titolo_citato = maiuscole && ordinaria;
+      // Without an Italian given name, a surname that is also an ordinary word counts as one
+      // ("TWO MAI LAI").
+      titolo_citato = maiuscole && (ordinaria || (ordinaria_o_cognome && !nome_italiano));
     }
     if (a > 1 && g[a - 1].forma == Forma::Minuscola && g[a - 1].separatore == Separatore::Spazio &&
         di(g[a - 2], R_OPERA))
