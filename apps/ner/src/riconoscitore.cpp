@@ -92,6 +92,13 @@ constexpr std::array<std::string_view, 6> PREPOSIZIONI_D_AUTORE = {"di", "da", "
 constexpr std::array<std::string_view, 20> ARTICOLATE = {
     "del",  "dello", "della", "dei",   "degli", "delle", "al",    "allo",  "alla", "ai",
     "agli", "alle",  "dal",   "dallo", "dalla", "dai",   "dagli", "dalle", "nel",  "sul"};
+// Verbs of saying, after which a capitalised word is who speaks ("disse Nasrudin", "risponde
+// Weiss"); the past forms also as plain text writes them without their accent ("domando'").
+// Verbs of naming are not among them: pets and things are named too ("il cane si chiamava Bau").
+constexpr std::array<std::string_view, 21> VERBI_DI_NOME = {
+    "disse",   "dice",    "diceva",  "dissero", "rispose", "risponde", "rispondeva",
+    "chiese",  "chiede",  "chiedeva", "domandò", "domando", "esclamò", "esclamo",
+    "aggiunse", "replicò", "replico", "urlò",    "gridò",   "sussurrò", "scrisse"};
 // Endings of Italian nouns of a role or a trade ("centralinista", "ascoltatrice", "cantante").
 constexpr std::array<std::string_view, 11> FINALI_DI_RUOLO = {"ista", "iste", "isti", "trice", "tore", "tori",
                                                               "ante", "ente", "iere", "iera",  "aio"};
@@ -154,7 +161,8 @@ enum Regola : std::uint16_t {
   R_OPERA = 256,
   R_AUTORE = 512,
   R_ARTICOLATA = 2048,  // a preposition joined to an article ("del", "alla")
-  R_PER_ESTESO = 1024,  // a title written out, whose full stop ends a sentence
+  R_PER_ESTESO = 1024,
+  R_VERBO = 4096,  // a title written out, whose full stop ends a sentence
 };
 
 const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole() {
@@ -167,6 +175,7 @@ const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole()
     segna(TITOLI_DI_RANGO, static_cast<Regola>(R_TITOLO | R_PER_ESTESO));
     segna(TITOLI_PER_ESTESO, R_PER_ESTESO);
     segna(ARTICOLATE, R_ARTICOLATA);
+    segna(VERBI_DI_NOME, R_VERBO);
     segna(FINALI_DI_TITOLO, R_FINALE_TITOLO);
     segna(SALUTI, R_SALUTO);
     segna(BLOCCHI, R_BLOCCO);
@@ -314,6 +323,7 @@ enum class Spunto : std::uint8_t {
   Titolo,        // "dott. Rossi", "sig.ra Anna Neri"
   Saluto,        // "Caro Marco" at the start of a sentence
   Attribuzione,  // "-- Anna Neri" at the start of a line
+  Verbo,         // "disse Neri": a verb of saying
 };
 
 struct Intervallo {
@@ -382,7 +392,7 @@ class Analisi {
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,
                           std::vector<Intervallo>& nomi);
   bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
-                            bool senza_comuni);
+                            bool senza_comuni, bool fine_libera = false);
   std::vector<bool> titoli_citati(std::vector<Gettone>& g);
   bool coppia_col_trattino(std::string_view chiave) const;
   bool congiunzione_prima(std::vector<Gettone>& g, std::size_t indice);
@@ -540,13 +550,15 @@ bool Analisi::coppia_col_trattino(std::string_view chiave) const {
 }
 
 // With `senza_comuni`, for a row in the middle of the line ("-- Scheda di Anna Neri"), no word may
-// be an ordinary one, a listed name or not ("di Forza Italia").
+// be an ordinary one, a listed name or not ("di Forza Italia"). With `fine_libera` the row may go
+// on with lower-case words ("disse Neri a Bianchi").
 bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
-                                   bool senza_comuni) {
+                                   bool senza_comuni, bool fine_libera) {
   if (ultimo - primo > 4) return false;
   // The name ends the line, a punctuation mark or another name after "e" ends it: "-- Spedita per
   // e-mail" is a sentence, "-- Anna Neri e Luca Bianchi" two authors.
-  if (ultimo < g.size() && g[ultimo].separatore == Separatore::Spazio && !congiunzione_prima(g, ultimo + 1))
+  if (!fine_libera && ultimo < g.size() && g[ultimo].separatore == Separatore::Spazio &&
+      !congiunzione_prima(g, ultimo + 1))
     return false;
   // An abbreviation ("-- Rev. Henry Ward Beecher") or a saint ("-- Sant'Agostino") is no author.
   if (ultimo - primo == 1 && g[primo].punto_dopo && ultimo < g.size()) return false;
@@ -594,6 +606,12 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
   if (spunto != Spunto::Attribuzione && primo + 1 < ultimo && g[primo].forma == Forma::Iniziale &&
       di(g[primo], R_CONNETTIVO))
     ++primo;
+  // After a verb of saying, a row of up to three words none of which is an ordinary word:
+  // "disse Nasrudin", "risponde Weiss".
+  if (spunto == Spunto::Verbo && ultimo - primo <= 3 && fila_di_attribuzione(g, primo, ultimo, true, true)) {
+    nomi.push_back({primo, ultimo});
+    return;
+  }
   // Initials before a name belong to it: "L. Ferrari", "G. B. Vico", "J. Paul Getty".
   const std::size_t iniziali = primo;
   while (primo < ultimo && iniziale_puntata(g[primo])) ++primo;
@@ -884,9 +902,12 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
                           (g[primo].dentro_parentesi || congiunzione_prima(g, primo) ||
                            (primo > 0 && g[primo].separatore == Separatore::Spazio &&
                             di(g[primo - 1], R_AUTORE) && !(primo > 1 && di(g[primo - 2], R_TITOLO))));
+    const bool dopo_un_verbo =
+        primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_VERBO);
     const Spunto spunto = g[primo].attribuzione || d_autore || battuta(g, primo, fine) ? Spunto::Attribuzione
                           : da_titolo                                                  ? Spunto::Titolo
                           : da_saluto                                                  ? Spunto::Saluto
+                          : dopo_un_verbo                                              ? Spunto::Verbo
                                                                                        : Spunto::Nessuno;
     persone_della_fila(g, primo, fine, spunto, nomi);
     if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
