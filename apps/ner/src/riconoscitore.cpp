@@ -39,12 +39,12 @@ constexpr std::array<std::string_view, 24> TITOLI_PER_ESTESO = {
 // Ranks, offices and titles of nobility or religion, which stand before a name as titles do
 // ("Padre Pio", "Regina Elisabetta", "Tenente Colombo"), but only written out: a full stop after
 // one ends its sentence. "Conte" is none of them, being a common surname too.
-constexpr std::array<std::string_view, 35> TITOLI_DI_RANGO = {
-    "lord",        "lady",       "baron",       "barone",      "baronessa", "duca",       "duchessa",
-    "marchese",    "marchesa",   "principe",    "principessa", "re",        "regina",     "imperatore",
-    "imperatrice", "papa",       "cardinale",   "monsignore",  "padre",     "frate",      "fra",
-    "madre",       "generale",   "tenente",     "capitano",    "capitan",   "colonnello", "sergente",
-    "maresciallo", "brigadiere", "commissario", "ispettore",   "mago",      "maestro",    "master"};
+constexpr std::array<std::string_view, 34> TITOLI_DI_RANGO = {
+    "lord",        "lady",        "baron",     "barone",      "baronessa",  "duca",     "duchessa",
+    "marchese",    "marchesa",    "principe",  "principessa", "re",         "regina",   "imperatore",
+    "imperatrice", "papa",        "cardinale", "monsignore",  "padre",      "frate",    "madre",
+    "generale",    "tenente",     "capitano",  "capitan",     "colonnello", "sergente", "maresciallo",
+    "brigadiere",  "commissario", "ispettore", "mago",        "maestro",    "master"};
 // The endings of a title written with a full stop inside: "dott.ssa", "sig.ra", "gent.mo".
 constexpr std::array<std::string_view, 7> FINALI_DI_TITOLO = {"ssa", "ra", "na", "mo", "ma", "ri", "re"};
 // Greetings that open a letter or a message; a name right after one is taken.
@@ -96,9 +96,14 @@ constexpr std::array<std::string_view, 20> ARTICOLATE = {
 // Weiss"); the past forms also as plain text writes them without their accent ("domando'").
 // Verbs of naming are not among them: pets and things are named too ("il cane si chiamava Bau").
 constexpr std::array<std::string_view, 21> VERBI_DI_NOME = {
-    "disse",   "dice",    "diceva",  "dissero", "rispose", "risponde", "rispondeva",
-    "chiese",  "chiede",  "chiedeva", "domandò", "domando", "esclamò", "esclamo",
-    "aggiunse", "replicò", "replico", "urlò",    "gridò",   "sussurrò", "scrisse"};
+    "disse",    "dice",    "diceva",   "dissero", "rispose", "risponde", "rispondeva",
+    "chiese",   "chiede",  "chiedeva", "domandò", "domando", "esclamò",  "esclamo",
+    "aggiunse", "replicò", "replico",  "urlò",    "gridò",   "sussurrò", "scrisse"};
+// Feasts, which several given names also are ("Natale", "Pasqua", "Assunta"): alone such a word
+// is the feast, as an ordinary word would be ("la Messa di Pasqua").
+constexpr std::array<std::string_view, 16> FESTE = {
+    "natale",     "pasqua",    "pasquetta",  "epifania",   "befana",  "ferragosto", "capodanno", "carnevale",
+    "ognissanti", "quaresima", "pentecoste", "ascensione", "assunta", "immacolata", "avvento",   "vigilia"};
 // Endings of Italian nouns of a role or a trade ("centralinista", "ascoltatrice", "cantante").
 constexpr std::array<std::string_view, 11> FINALI_DI_RUOLO = {"ista", "iste", "isti", "trice", "tore", "tori",
                                                               "ante", "ente", "iere", "iera",  "aio"};
@@ -162,7 +167,8 @@ enum Regola : std::uint16_t {
   R_AUTORE = 512,
   R_ARTICOLATA = 2048,  // a preposition joined to an article ("del", "alla")
   R_PER_ESTESO = 1024,
-  R_VERBO = 4096,  // a title written out, whose full stop ends a sentence
+  R_VERBO = 4096,
+  R_FESTA = 8192,  // a title written out, whose full stop ends a sentence
 };
 
 const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole() {
@@ -176,6 +182,7 @@ const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole()
     segna(TITOLI_PER_ESTESO, R_PER_ESTESO);
     segna(ARTICOLATE, R_ARTICOLATA);
     segna(VERBI_DI_NOME, R_VERBO);
+    segna(FESTE, R_FESTA);
     segna(FINALI_DI_TITOLO, R_FINALE_TITOLO);
     segna(SALUTI, R_SALUTO);
     segna(BLOCCHI, R_BLOCCO);
@@ -374,7 +381,7 @@ class Analisi {
   // A word that is common in ordinary Italian or in a document's captions.
   bool comune(Gettone& gettone) {
     return (classi(gettone) & PAROLA) != 0 ||
-           di(gettone, static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_SALUTO | R_BLOCCO));
+           di(gettone, static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_SALUTO | R_BLOCCO | R_FESTA));
   }
   bool nome(Gettone& gettone) {
     return gettone.forma != Forma::Lettera && (classi(gettone) & (NOME | NOME_ESTERO)) != 0 &&
@@ -391,8 +398,8 @@ class Analisi {
   std::size_t forma_societaria(std::size_t pos) const;
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,
                           std::vector<Intervallo>& nomi);
-  bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
-                            bool senza_comuni, bool fine_libera = false);
+  bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, bool senza_comuni,
+                            bool fine_libera = false);
   std::vector<bool> titoli_citati(std::vector<Gettone>& g);
   bool coppia_col_trattino(std::string_view chiave) const;
   bool congiunzione_prima(std::vector<Gettone>& g, std::size_t indice);
