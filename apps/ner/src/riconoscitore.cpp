@@ -99,6 +99,13 @@ constexpr std::array<std::string_view, 21> VERBI_DI_NOME = {
     "disse",    "dice",    "diceva",   "dissero", "rispose", "risponde", "rispondeva",
     "chiese",   "chiede",  "chiedeva", "domandò", "domando", "esclamò",  "esclamo",
     "aggiunse", "replicò", "replico",  "urlò",    "gridò",   "sussurrò", "scrisse"};
+// Words of kinship and company, after which a given name is the relative's even when it is an
+// ordinary word too ("mia moglie Marina", "lo zio Pino", "suo cugino Carlton").
+constexpr std::array<std::string_view, 30> PARENTELE = {
+    "moglie",   "marito",  "figlio",  "figlia",  "figli",   "fratello",  "sorella",   "fratelli",
+    "cugino",   "cugina",  "zio",     "zia",     "nonno",   "nonna",     "nipote",    "nipotino",
+    "nipotina", "suocero", "suocera", "cognato", "cognata", "fidanzato", "fidanzata", "compagno",
+    "compagna", "amico",   "amica",   "mamma",   "babbo",   "papà"};
 // Feasts, which several given names also are ("Natale", "Pasqua", "Assunta"): alone such a word
 // is the feast, as an ordinary word would be ("la Messa di Pasqua").
 constexpr std::array<std::string_view, 16> FESTE = {
@@ -150,7 +157,7 @@ struct Gettone {
   bool accento = false;                 // an apostrophe right after it that stands for an accent ("Toto'")
   std::string chiave;                   // lower case, apostrophes as U+0027
   std::int16_t classi = -1;             // of the word lists; -1 until looked up
-  std::int16_t regole = -1;             // of the rules' own word lists (Regola); -1 until looked up
+  std::int32_t regole = -1;             // of the rules' own word lists (Regola); -1 until looked up
 };
 
 // The rules' own word lists a word belongs to.
@@ -168,7 +175,8 @@ enum Regola : std::uint16_t {
   R_ARTICOLATA = 2048,  // a preposition joined to an article ("del", "alla")
   R_PER_ESTESO = 1024,
   R_VERBO = 4096,
-  R_FESTA = 8192,  // a title written out, whose full stop ends a sentence
+  R_FESTA = 8192,
+  R_PARENTELA = 16384,  // a title written out, whose full stop ends a sentence
 };
 
 const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole() {
@@ -183,6 +191,7 @@ const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole()
     segna(ARTICOLATE, R_ARTICOLATA);
     segna(VERBI_DI_NOME, R_VERBO);
     segna(FESTE, R_FESTA);
+    segna(PARENTELE, R_PARENTELA);
     segna(FINALI_DI_TITOLO, R_FINALE_TITOLO);
     segna(SALUTI, R_SALUTO);
     segna(BLOCCHI, R_BLOCCO);
@@ -331,6 +340,7 @@ enum class Spunto : std::uint8_t {
   Saluto,        // "Caro Marco" at the start of a sentence
   Attribuzione,  // "-- Anna Neri" at the start of a line
   Verbo,         // "disse Neri": a verb of saying
+  Parentela,     // "mia moglie Anna", "lo zio Pino": a word of kinship
 };
 
 struct Intervallo {
@@ -369,7 +379,7 @@ class Analisi {
     return static_cast<std::uint8_t>(gettone.classi);
   }
   bool di(Gettone& gettone, Regola regola) {
-    if (gettone.regole < 0) gettone.regole = static_cast<std::int16_t>(regole_di(chiave(gettone)));
+    if (gettone.regole < 0) gettone.regole = regole_di(chiave(gettone));
     return (gettone.regole & regola) != 0;
   }
   bool maiuscolo_o_iniziale(const Gettone& gettone) const {
@@ -616,6 +626,15 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
   // After a verb of saying, a row of up to three words none of which is an ordinary word:
   // "disse Nasrudin", "risponde Weiss".
   if (spunto == Spunto::Verbo && ultimo - primo <= 3 && fila_di_attribuzione(g, primo, ultimo, true, true)) {
+    nomi.push_back({primo, ultimo});
+    return;
+  }
+  // After a word of kinship, a given name alone even when it is an ordinary word, or a word no
+  // list knows: "mia moglie Marina", "suo cugino Carlton" (not "il fratello Maggiore").
+  if (spunto == Spunto::Parentela && ultimo - primo == 1 && g[primo].forma == Forma::Iniziale &&
+      g[primo].fine - g[primo].inizio >= 3 &&
+      !di(g[primo], static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_FESTA)) &&
+      (nome(g[primo]) || (!comune(g[primo]) && (classi(g[primo]) & LUOGO) == 0))) {
     nomi.push_back({primo, ultimo});
     return;
   }
@@ -911,10 +930,13 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
                             di(g[primo - 1], R_AUTORE) && !(primo > 1 && di(g[primo - 2], R_TITOLO))));
     const bool dopo_un_verbo =
         primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_VERBO);
+    const bool dopo_parentela = primo > 0 && g[primo].separatore == Separatore::Spazio &&
+                                g[primo - 1].forma == Forma::Minuscola && di(g[primo - 1], R_PARENTELA);
     const Spunto spunto = g[primo].attribuzione || d_autore || battuta(g, primo, fine) ? Spunto::Attribuzione
                           : da_titolo                                                  ? Spunto::Titolo
                           : da_saluto                                                  ? Spunto::Saluto
                           : dopo_un_verbo                                              ? Spunto::Verbo
+                          : dopo_parentela                                             ? Spunto::Parentela
                                                                                        : Spunto::Nessuno;
     persone_della_fila(g, primo, fine, spunto, nomi);
     if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
