@@ -876,6 +876,8 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
           ((dopo.separatore == Separatore::Punto || dopo.separatore == Separatore::PuntoAttaccato) &&
            iniziale_puntata(g[fine - 1]));
       if (!unito) break;
+      // A word said twice is a call, not one name: "Alice Alice".
+      if (dopo.forma != Forma::Lettera && chiave(dopo) == chiave(g[fine - 1])) break;
       if (dopo.forma != Forma::Iniziale && (forma = forma_societaria(dopo.inizio)) != 0) break;
       // A word that ends in an accent apostrophe joins the next when it is a name's: "Andre'
       // Gide", "de' Medici", not "So' Simone".
