@@ -149,6 +149,10 @@ TEST(NomeIntrodotto, FirmaDopoUnSegnoDiAttribuzione) {
       {"Mai dire mai.\n-- Anna Neri, \"Diario\"", {}},
       {"Mai dire mai.\n--Anna Neri", {}},
       {"Mai dire mai.\n-- ", {}},
+      // An apostrophe for a final accent stays out; an initial's full stop does not split the
+      // last line, and a line with an initial is no signature of capitalised words.
+      {"Mai dire mai.\n-- Salvador Dali'", {{"nome_firma_0", 17, 30}}},
+      {"Mai dire mai.\n-- H. Allen Smith", {}},
   });
 }
 
