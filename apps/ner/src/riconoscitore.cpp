@@ -225,17 +225,9 @@ struct Carattere {
   bool spazio = false;
 };
 
-Carattere leggi(std::string_view testo, std::size_t pos) {
+// The character at `pos` beyond ASCII.
+[[gnu::noinline]] Carattere leggi_oltre_ascii(std::string_view testo, std::size_t pos) {
   Carattere c;
-  const auto byte = static_cast<unsigned char>(testo[pos]);
-  if (byte < 0x80) {
-    c.codice = byte;
-    c.lettera = lettera_ascii(byte);
-    c.maiuscola = byte >= 'A' && byte <= 'Z';
-    c.minuscola = byte >= 'a' && byte <= 'z';
-    c.spazio = byte == ' ' || byte == '\t' || byte == '\f' || byte == '\v';
-    return c;
-  }
   c.codice = utf8::decodifica(testo, pos, &c.lunghezza);
   if (c.lunghezza == 0) c.lunghezza = 1;
   c.lettera = unicode::lettera(c.codice);
@@ -243,6 +235,19 @@ Carattere leggi(std::string_view testo, std::size_t pos) {
   c.minuscola = c.lettera && unicode::minuscola(c.codice);
   c.spazio =
       !c.lettera && unicode::spazio(c.codice) && c.codice != 0x2028 && c.codice != 0x2029 && c.codice != 0x85;
+  return c;
+}
+
+// The character at `pos`: ASCII read in place, as most of every text is.
+[[gnu::always_inline]] inline Carattere leggi(std::string_view testo, std::size_t pos) {
+  const auto byte = static_cast<unsigned char>(testo[pos]);
+  if (byte >= 0x80) return leggi_oltre_ascii(testo, pos);
+  Carattere c;
+  c.codice = byte;
+  c.lettera = lettera_ascii(byte);
+  c.maiuscola = byte >= 'A' && byte <= 'Z';
+  c.minuscola = byte >= 'a' && byte <= 'z';
+  c.spazio = byte == ' ' || byte == '\t' || byte == '\f' || byte == '\v';
   return c;
 }
 
