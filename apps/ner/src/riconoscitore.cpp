@@ -161,7 +161,7 @@ struct Gettone {
 };
 
 // The rules' own word lists a word belongs to.
-enum Regola : std::uint16_t {
+enum Regola : std::uint32_t {
   R_TITOLO = 1,
   R_FINALE_TITOLO = 2,
   R_SALUTO = 4,
@@ -176,13 +176,14 @@ enum Regola : std::uint16_t {
   R_PER_ESTESO = 1024,
   R_VERBO = 4096,
   R_FESTA = 8192,
-  R_PARENTELA = 16384,  // a title written out, whose full stop ends a sentence
+  R_PARENTELA = 16384,
+  R_PARTICELLA_ITALIANA = 32768,  // a title written out, whose full stop ends a sentence
 };
 
-const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole() {
-  static const std::unordered_map<std::string_view, std::uint16_t> MAPPA = [] {
-    std::unordered_map<std::string_view, std::uint16_t> mappa;
-    auto segna = [&mappa](const auto& lista, std::uint16_t regola) {
+const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole() {
+  static const std::unordered_map<std::string_view, std::uint32_t> MAPPA = [] {
+    std::unordered_map<std::string_view, std::uint32_t> mappa;
+    auto segna = [&mappa](const auto& lista, std::uint32_t regola) {
       for (std::string_view parola : lista) mappa[parola] |= regola;
     };
     segna(TITOLI, R_TITOLO);
@@ -206,7 +207,7 @@ const std::unordered_map<std::string_view, std::uint16_t>& parole_delle_regole()
   return MAPPA;
 }
 
-std::uint16_t regole_di(std::string_view parola) {
+std::uint32_t regole_di(std::string_view parola) {
   const auto& mappa = parole_delle_regole();
   const auto trovata = mappa.find(parola);
   return trovata == mappa.end() ? 0 : trovata->second;
@@ -628,6 +629,12 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
   if (spunto != Spunto::Attribuzione && primo + 1 < ultimo && g[primo].forma == Forma::Iniziale &&
       di(g[primo], R_CONNETTIVO))
     ++primo;
+  // Right after the mark, "Da" or "By" opens the author's name: "-- Da Rodari".
+  if (spunto == Spunto::Attribuzione && g[primo].attribuzione && primo + 1 < ultimo &&
+      g[primo].forma == Forma::Iniziale && di(g[primo], R_AUTORE) && !particella(g[primo + 1])) {
+    ++primo;
+    g[primo].attribuzione = true;
+  }
   // After a verb of saying, a row of up to three words none of which is an ordinary word:
   // "disse Nasrudin", "risponde Weiss".
   if (spunto == Spunto::Verbo && ultimo - primo <= 3 && fila_di_attribuzione(g, primo, ultimo, true, true)) {
@@ -1183,7 +1190,7 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     if (punto && spazio && !gettoni.empty()) {
       Gettone& prima = gettoni.back();
       const std::string parola = minuscolo(testo.substr(prima.inizio, prima.fine - prima.inizio));
-      const std::uint16_t regole = regole_di(parola);
+      const std::uint32_t regole = regole_di(parola);
       if (prima.forma != Forma::Lettera &&
           ((regole & (R_TITOLO | R_FINALE_TITOLO)) == 0 || (regole & R_PER_ESTESO) != 0))
         fine_frase = true;

@@ -77,6 +77,7 @@ const Caso CASI[] = {
     {"Meglio tardi.\n\t\t-- Bruno Pizzul, telecronaca di Italia-Inghilterra", {"Bruno Pizzul"}},
     {"Meglio tardi.\n\t\t-- Antonio Martino, ex ministro di Forza Italia", {"Antonio Martino"}},
     {"Meglio tardi.\n\t\t-- Campanile", {"Campanile"}},
+    {"Meglio tardi.\n\t\t-- Da Rodari, via \"Il Giornale\"", {"Rodari"}},
     // Quoted titles on an attribution line, on the indented line that goes on with it, after a
     // work's noun, or reading as a title; a quoted nickname beside a name leaves the name.
     {"Meglio tardi.\n\t\t-- Anna Neri, \"Le lettere di Mario Bianchi\"", {"Anna Neri"}},
