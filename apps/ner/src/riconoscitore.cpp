@@ -384,10 +384,11 @@ class Analisi {
     }
     return static_cast<std::uint8_t>(gettone.classi);
   }
-  bool di(Gettone& gettone, Regola regola) {
-    if (gettone.regole < 0) gettone.regole = regole_di(chiave(gettone));
-    return (gettone.regole & regola) != 0;
+  std::uint32_t regole(Gettone& gettone) {
+    if (gettone.regole < 0) gettone.regole = static_cast<std::int32_t>(regole_di(chiave(gettone)));
+    return static_cast<std::uint32_t>(gettone.regole);
   }
+  bool di(Gettone& gettone, Regola regola) { return (regole(gettone) & regola) != 0; }
   bool maiuscolo_o_iniziale(const Gettone& gettone) const {
     return gettone.forma == Forma::Iniziale || gettone.forma == Forma::Maiuscola;
   }
@@ -708,10 +709,14 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
       da = fine;
       continue;
     }
-    // Surname then given name, as in lists and forms: "Rossi Mario", "ROSSI Mario".
+    // Surname then given name, as in lists and forms: "Rossi Mario", "ROSSI Mario", and in the
+    // middle of a sentence a surname no list knows before an Italian given name ("c'è Caviani
+    // Enrico").
     if (da + 2 == ultimo && forte(g[da + 1]) && g[da + 1].forma == Forma::Iniziale &&
         maiuscolo_o_iniziale(g[da]) && !particella(g[da]) &&
-        (cognome(g[da]) || (g[da].forma == Forma::Maiuscola && !comune(g[da])))) {
+        (cognome(g[da]) || (g[da].forma == Forma::Maiuscola && !comune(g[da])) ||
+         (g[da].forma == Forma::Iniziale && !g[da].inizio_frase && classi(g[da]) == 0 && regole(g[da]) == 0 &&
+          g[da].fine - g[da].inizio >= 3 && (classi(g[da + 1]) & NOME) != 0))) {
       nomi.push_back({da, da + 2});
       break;
     }

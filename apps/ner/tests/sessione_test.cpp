@@ -36,6 +36,8 @@ const Caso CASI[] = {
     {"Mario Rossi, Luca De Santis e Anna Maria Dell'Acqua firmano.",
      {"Mario Rossi", "Luca De Santis", "Anna Maria Dell'Acqua"}},
     {"Ha telefonato Rossi Mario.", {"Rossi Mario"}},
+    {"Pronto? C'e' Caviani Enrico?", {"Caviani Enrico"}},
+    {"Caviani Enrico ha telefonato.", {"Enrico"}},
     {"Gentile Dott. Ferrari, sig. Esposito e Avv. De Santis: il verbale è pronto.",
      {"Ferrari", "Esposito", "De Santis"}},
     {"Caro Marco, ti scrivo.", {"Marco"}},
