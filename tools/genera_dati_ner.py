@@ -25,6 +25,22 @@ PATTERN_VERSIONE = "2.6+git20180818-4"
 # Names of the Italian first-name lists counted fewer times than this are left out.
 CONTEGGIO_MINIMO = 5
 
+# Italian short forms, diminutives and nicknames of given names in common use ("Beppe" for
+# Giuseppe, "Totò" for Salvatore or Antonio): our own list, since no permissively licensed list of
+# them is packaged (the name lists of the sources above hold the full forms only).
+FORME_BREVI = """
+Beppe Beppino Bepi Peppe Peppino Peppuccio Peppina Pino Pina Pinuccio Pinuccia Giusy Giusi Pippo
+Gigi Gigio Gigetto Gino Gina Ginetta Luigino Luigina Bettino Betto Betta Bettina Nando Nanda
+Tonino Tonina Toni Tonio Totonno Totò Totuccio Turi Turiddu Tore Saro Nino Nina Ninetta Ninni
+Ninuccio Gianni Giannino Giannina Nanni Vanni Vanna Sandro Sandrino Sandrina Lello Lele Lella
+Lillo Mimmo Mimì Mimma Menico Rino Rina Dino Dina Tino Tina Tano Titti Checco Cecco Cesco Ciccio
+Nico Nicolino Lino Lina Uccio Nuccio Nuccia Melo Melina Mena Menuccia Pasqualino Michelino
+Carletto Carlino Paoletto Paolino Pierino Pierina Robertino Berto Chicco Memo Meo Maso Masino
+Momo Mino Nardo Vincenzino Cenzo Gaetanino Enzino Nello Nella Tita Gegè Fofò Cocò Nenè Ninì
+Nietta Etta Concettina Rosetta Rosina Annetta Annina Nannina Lucetta Angiolina Carletta Marghe
+Ghita Teresina Terry Susy Imma Nunziatina Mariuccia Gabry Patty Manu Lalla Bice Cate Caterinella
+Tetta Dado Fefè Peppa Totuccia Mariolina Giannetto Nanà
+""".split()
 # Pronouns and possessives that open many sentences, some of them also names ("Mia"): our own.
 PAROLE_FUNZIONALI = """
 mia mie mio miei tua tue tuo tuoi sua sue suo suoi nostra nostre nostro nostri vostra vostre
@@ -46,6 +62,11 @@ Porto Salonicco Belgrado Sarajevo Lubiana Bratislava Chisinau Odessa Leopoli Cra
 """.split()
 LUOGHI_ESTERI_COMPOSTI = ["Buenos Aires", "Il Cairo", "Los Angeles", "Monaco di Baviera",
                           "New York", "San Paolo", "Nuova Delhi"]
+
+# Plain-text Italian often writes a final accent as an apostrophe ("Toto'", "Niccolo'"): a given
+# name or surname that ends in an accented vowel is listed in that form too, without the accent.
+SENZA_ACCENTO = str.maketrans("àáèéìíòóùú", "aaeeiioouu")
+VOCALI = set("aeiouàáèéìíòóùú")
 
 LATINO = re.compile(r"^[^\W\d_]+(?:[ '’-][^\W\d_]+)*$")
 
@@ -97,13 +118,35 @@ def dati_faker(cartella):
     return node(f"""
 const m = await import("{indice}");
 const piatta = (v) => v == null ? [] : Array.isArray(v) ? v.flat() : Object.values(v).flat();
-const nomi = {{}}, cognomi = {{}};
+const nomi = {{}}, cognomi = {{}}, autori = {{}};
 for (const [locale, def] of Object.entries(m.allLocales)) {{
   nomi[locale] = piatta(def.person?.first_name);
   cognomi[locale] = piatta(def.person?.last_name);
+  autori[locale] = piatta(def.book?.author);
 }}
-console.log(JSON.stringify({{nomi, cognomi, paesi: m.allLocales.it.location.country}}));
+console.log(JSON.stringify({{nomi, cognomi, autori, paesi: m.allLocales.it.location.country}}));
 """)
+
+
+# The authors of the book lists are full names of people ("Agatha Christie", "Antoine de
+# Saint-Exupery", "Alan Moore and Dave Gibbons"): their last word is a surname, the words before
+# it that are no initial or particle are given names.
+# The particles and the honorific ("Sir Arthur Conan Doyle") that are no given name.
+PARTICELLE_DEGLI_AUTORI = {"de", "di", "da", "del", "della", "van", "von", "der", "den", "la", "le", "du", "sir"}
+
+
+def nomi_degli_autori(autori):
+    nomi, cognomi = set(), set()
+    for autore in autori:
+        for persona in re.split(r"\s+(?:and|&)\s+", autore):
+            parole = persona.split()
+            if len(parole) < 2 or not latino(parole[-1]):
+                continue
+            cognomi.add(titolo(parole[-1]))
+            for parola in parole[:-1]:
+                if latino(parola) and parola.lower() not in PARTICELLE_DEGLI_AUTORI:
+                    nomi.add(titolo(parola))
+    return nomi, cognomi
 
 
 def dati_italia(cartella):
@@ -169,20 +212,33 @@ def main():
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
-    nomi = {titolo(n) for n in italia["nomi"] + faker["nomi"]["it"] if latino(n)}
+    nomi = {titolo(n) for n in italia["nomi"] + faker["nomi"]["it"] if latino(n)} | set(FORME_BREVI)
     cognomi = {titolo(c) for c in italia["cognomi"] if latino(c)}
     nomi_esteri = set()
     for locale, lista in faker["nomi"].items():
         nomi_esteri |= {titolo(n) for n in lista if isinstance(n, str) and latino(n)}
-    nomi_esteri -= nomi
     for locale, lista in faker["cognomi"].items():
         cognomi |= {titolo(c) for c in lista if isinstance(c, str) and latino(c)}
+    for locale, lista in faker["autori"].items():
+        nomi_autori, cognomi_autori = nomi_degli_autori(l for l in lista if isinstance(l, str))
+        nomi_esteri |= nomi_autori
+        cognomi |= cognomi_autori
+    nomi |= {n.translate(SENZA_ACCENTO) for n in nomi}
+    nomi_esteri |= {n.translate(SENZA_ACCENTO) for n in nomi_esteri}
+    cognomi |= {c.translate(SENZA_ACCENTO) for c in cognomi}
+    nomi_esteri -= nomi
     luoghi = {l for l in italia["luoghi"] + faker["paesi"] if latino(l)}
     luoghi |= set(LUOGHI_ESTERI_COMPOSTI) | {
         l for l in LUOGHI_ESTERI if not any(l in c.split() for c in LUOGHI_ESTERI_COMPOSTI)}
 
-    # The spelling list is in lower case and holds proper names too: only its other words count.
-    propri = {n.lower() for n in nomi} | {c.lower() for c in cognomi} | {l.lower() for l in luoghi}
+    # The frequency list holds the commonest words of the language, a few of them also names
+    # ("rosa", "franco", "costa"): all of them count as ordinary. The spelling list is in lower
+    # case and holds proper names too ("mario", "beppe", "bill"): its words count as ordinary
+    # unless they are an Italian given name (short forms included), a surname, a place, or a
+    # given name of other languages that ends in no vowel. The given names of other languages
+    # that end in a vowel are mostly also Italian words there ("hanno", "ama", "vada").
+    propri = {p.lower() for p in nomi | cognomi | luoghi}
+    propri |= {n.lower() for n in nomi_esteri if n[-1].lower() not in VOCALI}
     parole |= {p for p in ortografia if p not in propri} | set(PAROLE_FUNZIONALI)
 
     uscita.mkdir(parents=True, exist_ok=True)

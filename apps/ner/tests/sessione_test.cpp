@@ -36,11 +36,91 @@ const Caso CASI[] = {
     {"Mario Rossi, Luca De Santis e Anna Maria Dell'Acqua firmano.",
      {"Mario Rossi", "Luca De Santis", "Anna Maria Dell'Acqua"}},
     {"Ha telefonato Rossi Mario.", {"Rossi Mario"}},
+    {"Pronto? C'e' Caviani Enrico?", {"Caviani Enrico"}},
+    {"Caviani Enrico ha telefonato.", {"Enrico"}},
     {"Gentile Dott. Ferrari, sig. Esposito e Avv. De Santis: il verbale è pronto.",
      {"Ferrari", "Esposito", "De Santis"}},
     {"Caro Marco, ti scrivo.", {"Marco"}},
     {"Gentile signora Rossi, la pratica è chiusa.", {"Rossi"}},
-    {"Visitato dal dott. L. Ferrari.", {"Ferrari"}},
+    {"Visitato dal dott. L. Ferrari.", {"L. Ferrari"}},
+    // Initials with a listed surname, the initials in the finding; an "S." before a given name
+    // is a saint's.
+    {"Ha firmato L. Ferrari.", {"L. Ferrari"}},
+    {"Ha firmato L.Ferrari.", {"L.Ferrari"}},
+    {"Lo scrisse G. B. Bianchi nel 1725.", {"G. B. Bianchi"}},
+    {"In copia M. ROSSI.", {"M. ROSSI"}},
+    {"Ne ha parlato John F. Kennedy.", {"John F. Kennedy"}},
+    {"Festa di S. Valentino.", {}},
+    // After a title: a written-out title before an ordinary word or a nationality names no one.
+    {"Lo ha detto il Professore Inglese.", {}},
+    {"Lo ha detto il Professore Ordinario.", {}},
+    {"Contattare il sig. Sole.", {"Sole"}},
+    {"Lo ha detto il professore Rossi.", {"Rossi"}},
+    // After an attribution mark at the start of a line, words no list knows; not a caption or a
+    // sentence.
+    {"Meglio tardi.\n\t\t-- Woody Allen", {"Woody Allen"}},
+    {"Meglio tardi.\n\t\t-- Altan", {"Altan"}},
+    {"Meglio tardi.\n\t\t-- Woody Allen, \"Without Feathers\"", {"Woody Allen"}},
+    {"Meglio tardi.\n\t\t-- Proverbio cinese", {}},
+    {"Meglio tardi.\n\t\t-- Spedita per e-mail", {}},
+    {"Meglio tardi.\n\t\t-- Signature di Marco Costantini", {"Marco Costantini"}},
+    {"Meglio tardi. Woody Allen", {}},
+    // The whole row of the author: with initials, particles, a place as surname, after an
+    // aside, after "di", around "e" or "&"; not a hyphen between two known words.
+    {"Meglio tardi.\n\t\t-- Anton Pavlovic Cechov (1860-1904), scrittore", {"Anton Pavlovic Cechov"}},
+    {"Meglio tardi.\n\t\t-- H. de Montherbant", {"H. de Montherbant"}},
+    {"Meglio tardi.\n\t\t-- Ezio Greggio, \"Striscia\"", {"Ezio Greggio"}},
+    {"Meglio tardi.\n\t\t-- Simone C. <simone@example.com>", {"Simone C"}},
+    {"Meglio tardi.\n\t\t-- (Forse) George Burns", {"George Burns"}},
+    {"Meglio tardi.\n\t\t-- Scheda di C. Pravettoni, \"Mai Dire Gol\"", {"C. Pravettoni"}},
+    {"Meglio tardi.\n\t\t-- Ziche e Minoggio", {"Ziche", "Minoggio"}},
+    {"Meglio tardi.\n\t\t-- Lichty & Wagner", {"Lichty", "Wagner"}},
+    {"Meglio tardi.\n\t\t-- Il Mago (Raul Cremona)", {"Raul Cremona"}},
+    {"Meglio tardi.\n\t\t-- Bruno Pizzul, telecronaca di Italia-Inghilterra", {"Bruno Pizzul"}},
+    {"Meglio tardi.\n\t\t-- Antonio Martino, ex ministro di Forza Italia", {"Antonio Martino"}},
+    {"Meglio tardi.\n\t\t-- Campanile", {"Campanile"}},
+    {"Meglio tardi.\n\t\t-- Da Rodari, via \"Il Giornale\"", {"Rodari"}},
+    // Quoted titles on an attribution line, on the indented line that goes on with it, after a
+    // work's noun, or reading as a title; a quoted nickname beside a name leaves the name.
+    {"Meglio tardi.\n\t\t-- Anna Neri, \"Le lettere di Mario Bianchi\"", {"Anna Neri"}},
+    {"Meglio tardi.\n\t\t-- Anna Neri,\n\t\t   \"Mario Bianchi Show\"", {"Anna Neri"}},
+    {"Meglio tardi.\n\t\t-- \"Doc\" Emmett Brown", {"Emmett Brown"}},
+    {"Stasera il film \"Per salvare Olivia\".", {}},
+    {"Ascolta \"Prima Guerra Mondiale\" e \"WILLY UOMO\".", {}},
+    // Ranks and offices are titles; the full stop of a title written out ends its sentence.
+    {"Meglio tardi.\n\t\t-- Regina Elisabetta", {"Elisabetta"}},
+    {"Ne parla il Tenente John McLane.", {"John McLane"}},
+    {"Lo ha detto il Papa.  Magari ci ascolta.", {}},
+    {"Grazie, signora.  Siamo arrivati.", {}},
+    {"La Regina d'Olanda Giuliana", {}},
+    // An accent apostrophe inside a name; columns; a word said twice; a saint or a street before
+    // a name inside a row; a connective or a feast at the start.
+    {"Lo scrittore Andre' Gide disse di no.", {"Andre' Gide"}},
+    {"So' Simone!", {"Simone"}},
+    {"Homer      Marge      Bart", {}},
+    {"\"Alice Alice, dove sei?\"", {"Alice", "Alice"}},
+    {"Odio S. Valentino.", {}},
+    {"Il Festival di San Remo.", {}},
+    {"Per Natale hanno regalato un libro.", {}},
+    {"La Messa di Pasqua.", {}},
+    {"P.P.P.S.  Ha deciso.", {}},
+    // A given name before the surname of a full name found in the same text.
+    {"Carcarlo Pravettoni, manager.\n\t\t-- Scheda di C. Pravettoni",
+     {"Carcarlo Pravettoni", "C. Pravettoni"}},
+    // Who speaks: after a verb of saying, or as the speaker of a line of dialogue, unless a role
+    // names the speaker; a pet's name is no person's.
+    {"\"No\", disse Nasrudin, \"mai\".", {"Nasrudin"}},
+    {"Mandrell: \"Sai a cosa penso?\"", {"Mandrell"}},
+    {"Centralinista: \"Un secondo\".", {}},
+    {"Il cane si chiamava Bau.", {}},
+    // After a word of kinship, a given name that is also an ordinary word.
+    {"A mia moglie Marina, con affetto.", {"Marina"}},
+    {"Ci lascia lo zio Pino.", {"Pino"}},
+    // Short forms of given names; an apostrophe for an accent.
+    {"Ne parla Beppe Grillo.", {"Beppe Grillo"}},
+    {"C'e' Gigi?", {"Gigi"}},
+    {"Scherzava Toto' con Peppino.", {"Toto", "Peppino"}},
+    {"Sara' dura.", {}},
     {"Rosa e Mario Rossi sono arrivati.", {"Rosa", "Mario Rossi"}},
     {"Erano presenti Rossi, Bianchi e Mario Verdi.", {"Rossi", "Bianchi", "Mario Verdi"}},
     {"Ha firmato Franco Gentile. Più tardi Gentile ha telefonato.", {"Franco Gentile", "Gentile"}},

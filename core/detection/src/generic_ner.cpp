@@ -1,5 +1,6 @@
 #include "detection/generic_ner.h"
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <unordered_set>
@@ -85,6 +86,10 @@ TaglioNome taglia_al_nome(std::string_view testo) {
         accettato = true;
       } else if (c == U'-' || c == U'\'' || c == U'\u2019') {
         accettato = lettera_in(i - 1) && lettera_in(i + 1);
+        // An accent written as an apostrophe stays inside a name: "Andre' Gide", "de' Medici".
+        if (c != U'-' && !accettato)
+          accettato =
+              lettera_in(i - 1) && i + 2 < caratteri.size() && caratteri[i + 1] == U' ' && lettera_in(i + 2);
       } else if (c == U'.') {
         accettato = lettera_in(i - 1) && (i < 2 || !lettera_in(i - 2));
       }
@@ -109,8 +114,31 @@ TaglioNome taglia_al_nome(std::string_view testo) {
   return {accettabile, lunghezza};
 }
 
+// An initial or a run of them: capital letters, each followed by a full stop ("L.", "G.B.").
+bool iniziali(std::string_view parola) {
+  std::size_t lettere = 0;
+  for (std::size_t pos = 0; pos < parola.size();) {
+    std::size_t lunghezza = 0;
+    if (!unicode::maiuscola(utf8::decodifica(parola, pos, &lunghezza))) return false;
+    pos += lunghezza;
+    if (pos >= parola.size() || parola[pos] != '.') return false;
+    ++pos;
+    ++lettere;
+  }
+  return lettere > 0;
+}
+
 bool e_una_forma_di_nome(std::string_view testo) {
-  const std::vector<std::string_view> lista = parole(testo);
+  std::vector<std::string_view> lista = parole(testo);
+  // Initials go with a name in capitals as with a written one ("L. Ferrari", "M. ROSSI"); alone
+  // they are none. A single capital after a written name is an initial whose full stop the span
+  // leaves out ("Simone C.").
+  const bool scritta = std::ranges::any_of(
+      lista, [](std::string_view parola) { return contiene_carattere(parola, unicode::minuscola); });
+  std::erase_if(lista, [&](std::string_view parola) {
+    return iniziali(parola) ||
+           (scritta && parola.size() == 1 && unicode::maiuscola(static_cast<unsigned char>(parola[0])));
+  });
   if (lista.empty()) return false;
   bool qualcuna_maiuscola = false;
   bool tutte_maiuscole = true;

@@ -48,7 +48,9 @@ TEST(ConvertiEntita, RegoleDiForma) {
   };
   const Caso casi[] = {
       {"Dott. Ferrari", "PER", "Dott"},
-      {"L. Ferrari", "PER", std::nullopt},
+      {"L. Ferrari", "PER", "L. Ferrari"},
+      {"M. ROSSI", "PER", "M. ROSSI"},
+      {"L. F.", "PER", std::nullopt},
       {"FERRARI", "PER", std::nullopt},
       {"LUCIA Ferrari", "PER", std::nullopt},
       {"A B C D", "PER", std::nullopt},
@@ -107,6 +109,10 @@ TEST(FormaDelNome, TaglioEMaiuscole) {
       {"1Lucia", false, 0},
       {"Al", false, 2},
       {"Niccolò ", true, 8},
+      // An accent written as an apostrophe stays inside the name, not at its end.
+      {"Andre' Gide", true, 11},
+      {"Salvador Dali'", true, 13},
+      {"Rossi' ", true, 5},
   };
   for (const Caso& caso : tagli) {
     const TaglioNome taglio = taglia_al_nome(caso.testo);
@@ -117,6 +123,9 @@ TEST(FormaDelNome, TaglioEMaiuscole) {
   EXPECT_FALSE(e_una_forma_di_nome("FERRARI Lucia"));
   EXPECT_TRUE(e_una_forma_di_nome("A B C"));
   EXPECT_FALSE(e_una_forma_di_nome("ÉLODIE Ferrari"));
+  // A single capital after a written name is an initial without its full stop.
+  EXPECT_TRUE(e_una_forma_di_nome("Simone C"));
+  EXPECT_FALSE(e_una_forma_di_nome("ROSSI Simone C"));
   EXPECT_TRUE(e_solo_struttura_del_documento("Località  SEDE"));
   EXPECT_FALSE(e_solo_struttura_del_documento("Codice ---"));
 }

@@ -135,6 +135,27 @@ TEST(NomeIntrodotto, Firme) {
   });
 }
 
+// An attribution mark before the name on the last line: the name alone is the signature; the
+// other conditions stand (the whole last line, a name's shape, no office word).
+TEST(NomeIntrodotto, FirmaDopoUnSegnoDiAttribuzione) {
+  verifica({
+      {"Mai dire mai.\n\t\t-- Anna Neri", {{"nome_firma_0", 19, 28}}},
+      {"Mai dire mai.\n\u2014Anna Neri", {{"nome_firma_0", 17, 26}}},
+      {"Mai dire mai.\n\u2013 Anna Neri", {{"nome_firma_0", 18, 27}}},
+      {"Mai dire mai.\n- Anna Neri", {{"nome_firma_0", 16, 25}}},
+      // a mark inside the last sentence, not at the start of its line
+      {"Mai dire mai -- Anna Neri", {}},
+      {"Mai dire mai.\n-- Ufficio Acquisti", {}},
+      {"Mai dire mai.\n-- Anna Neri, \"Diario\"", {}},
+      {"Mai dire mai.\n--Anna Neri", {}},
+      {"Mai dire mai.\n-- ", {}},
+      // An apostrophe for a final accent stays out; an initial's full stop does not split the
+      // last line, and a line with an initial is no signature of capitalised words.
+      {"Mai dire mai.\n-- Salvador Dali'", {{"nome_firma_0", 17, 30}}},
+      {"Mai dire mai.\n-- H. Allen Smith", {}},
+  });
+}
+
 // A document title: the title word in any case, then blanks and a dash or a line break, or
 // "curriculum" and "vitae" apart by any white space. A text line follows, so that the name is not
 // also the last sentence.

@@ -2,14 +2,21 @@
 // an Italian text with word lists and rules, not with a statistical model.
 //
 // A person is a given name with a surname ("Mario Rossi", "Luca De Santis", "Rossi Mario",
-// "ROSSI Mario"), a name or surname after a title ("dott.ssa Giulia Bianchi", "sig. Esposito",
-// the title left out) or after a greeting at the start of a sentence ("Caro Marco"), a given
-// name that is no ordinary word ("Giorgio"), and a name that is an ordinary word ("Rosa",
+// "ROSSI Mario"), initials with a listed surname ("L. Ferrari", "G. B. Vico"), a name or surname
+// after a title, a rank or an office ("dott.ssa Giulia Bianchi", "sig. Esposito", "Tenente
+// Colombo", the title left out) or after a greeting at the start of a sentence ("Caro Marco"), a
+// given name that is no ordinary word ("Giorgio"), and a name that is an ordinary word ("Rosa",
 // "Gentile") only when such a cue, a surname beside it, a neighbour in a list of names ("Rosa e
-// Mario Rossi") or the same word in a full name elsewhere in the text vouches for it. A name
-// never crosses a line break or a sentence end; an initial ("L. Ferrari") is left out, and so is
-// a surname in capitals beside a written given name ("ROSSI Mario" gives "Mario"): no finding
-// that mixes the two passes the check of a name's capitals that every finding goes through.
+// Mario Rossi"), a word of kinship ("mia moglie Marina") or the same word in a full name
+// elsewhere in the text vouches for it. Words no list knows are a person's where the place says
+// so: the author after an attribution mark at the start of a line ("-- Woody Allen", "-- Scheda
+// di C. Pravettoni", "-- Ziche e Minoggio"), the speaker of a line of dialogue ("Rossi: \"...\""),
+// the one who speaks after a verb of saying ("disse Nasrudin"). No person is looked for in a
+// quoted title: on an attribution line, after a word that names a work ("il film \"...\""), or a
+// quoted row of capitalised words with an ordinary word in it. A name never crosses a line break,
+// a sentence end or three blanks; a surname in capitals beside a written given name ("ROSSI
+// Mario") gives "Mario": no finding that mixes the two passes the check of a name's capitals that
+// every finding goes through.
 // Places are the listed ones (municipalities, provinces, regions, countries, the commonest
 // foreign cities); an organisation is a name followed by a legal form ("Rossi S.r.l.").
 //

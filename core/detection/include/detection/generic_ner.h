@@ -37,7 +37,8 @@ extern const std::span<const std::string_view> PAROLE_DI_STRUTTURA;
 // dropped; offsets past the text are not checked here (the caller knows the text).
 std::vector<DetectedEntity> converti_entita(std::span<const GenericNerEntity> entita);
 
-// The name-like prefix of a text: letters, spaces, inner hyphens and apostrophes, initials.
+// The name-like prefix of a text: letters, spaces, inner hyphens and apostrophes, an apostrophe
+// that writes an accent before a blank ("Andre' Gide"), initials.
 struct TaglioNome {
   bool accettabile = false;   // long enough and shaped like a person name
   std::size_t lunghezza = 0;  // bytes of the prefix, trailing separators removed
@@ -45,7 +46,9 @@ struct TaglioNome {
 TaglioNome taglia_al_nome(std::string_view testo);
 
 // Whether the capitals of a text fit a person name: "Lucia Ferrari" and "LUCIA FERRARI" do,
-// "FERRARI Lucia" and four or more all-capitals words do not.
+// "FERRARI Lucia" and four or more all-capitals words do not. Initials ("L.", "G.B.") count as
+// neither: "L. Ferrari" and "M. ROSSI" fit, initials alone do not; so does a single capital beside
+// a written name, an initial whose full stop the finding leaves out ("Simone C").
 bool e_una_forma_di_nome(std::string_view testo);
 
 // Whether every word of the text, reduced to its letters and digits and lower-cased, is one of

@@ -679,11 +679,13 @@ std::string_view senza_spazi_in_coda(std::string_view testo) {
   return testo;
 }
 
-// A signature span: white space trimmed, then the trailing full stops and commas.
+// A signature span: white space trimmed, then the trailing full stops and commas, then an
+// apostrophe that writes a final accent ("Salvador Dali'").
 Intervallo rifilato_per_firma(std::string_view testo, Intervallo span) {
   const Intervallo rifilato = senza_spazi(testo, span);
-  const std::string_view resto =
+  std::string_view resto =
       senza_in_coda(testo.substr(rifilato.inizio, rifilato.fine - rifilato.inizio), CODA_DELLA_FIRMA);
+  if (resto.ends_with('\'')) resto.remove_suffix(1);
   return {rifilato.inizio, rifilato.inizio + resto.size()};
 }
 
@@ -1157,6 +1159,53 @@ Esito<std::vector<pattern::Match>> nomi_nei_titoli(std::string_view testo) {
 
 // ---- Pass 2: signatures.
 
+// The marks that open an attribution line: "-- " and "- " with their space, the dashes U+2014 and
+// U+2013 with or without one.
+constexpr std::array<std::string_view, 4> SEGNI_DI_ATTRIBUZIONE{"-- ", "- ", "\u2014", "\u2013"};
+
+// Whether the last non-blank line before the line feed `a_capo` ends a sentence or a quotation
+// (".", "!", "?", a closing quote or parenthesis): what an attribution follows, unlike a list's
+// heading ("Note:", "Partecipanti") or items.
+bool frase_chiusa_prima(std::string_view testo, std::size_t a_capo) {
+  std::string_view prima = unicode::senza_spazi_ai_bordi(testo.substr(0, a_capo));
+  const std::size_t inizio = prima.find_last_of('\n');
+  if (inizio != std::string_view::npos) prima = unicode::senza_spazi_ai_bordi(prima.substr(inizio + 1));
+  if (prima.empty()) return false;
+  return prima.ends_with('.') || prima.ends_with('!') || prima.ends_with('?') || prima.ends_with('"') ||
+         prima.ends_with(')') || prima.ends_with("\u00BB") || prima.ends_with("\u201D");
+}
+
+// `span`, the last line that begins after the line feed `a_capo`, less an attribution mark at
+// its start and the blanks after it; `span` itself when none stands there or nothing follows it.
+// A "- " counts only after a closed sentence: under a list's heading or item it opens one more
+// item.
+Intervallo dopo_il_segno_di_attribuzione(std::string_view testo, Intervallo span, std::size_t a_capo) {
+  const std::string_view riga = pezzo(testo, span);
+  for (std::string_view segno : SEGNI_DI_ATTRIBUZIONE) {
+    if (!riga.starts_with(segno)) continue;
+    if (segno == "- " && !frase_chiusa_prima(testo, a_capo)) return span;
+    std::size_t inizio = span.inizio + segno.size();
+    while (inizio < span.fine && (testo[inizio] == ' ' || testo[inizio] == '\t')) ++inizio;
+    return inizio < span.fine ? Intervallo{inizio, span.fine} : span;
+  }
+  return span;
+}
+
+// Where the last sentence of `testo` begins: after its last line feed or its last ".", "!", "?"
+// that is no initial's full stop on the last line ("-- H. G. Wells" is one line, not "Wells").
+std::size_t fine_dell_ultima_frase(std::string_view testo) {
+  const std::size_t fine_frase = testo.find_last_of("\n.!?");
+  auto di_iniziale = [&](std::size_t punto) {
+    const auto lettera = [](char c) { return (c | 0x20) >= 'a' && (c | 0x20) <= 'z'; };
+    return testo[punto] == '.' && punto >= 1 && testo[punto - 1] >= 'A' && testo[punto - 1] <= 'Z' &&
+           (punto == 1 || !lettera(testo[punto - 2]));
+  };
+  std::size_t prima = fine_frase;
+  while (prima != std::string_view::npos && prima > 0 && di_iniziale(prima))
+    prima = testo.find_last_of("\n.!?", prima - 1);
+  return prima != std::string_view::npos && testo[prima] == '\n' ? prima : fine_frase;
+}
+
 // Appends `span` when it reads as a name and, if `controlla` is set, overlaps no earlier candidate.
 Esito<void> candida_firma(std::string_view testo, Intervallo span, bool controlla,
                           std::vector<Intervallo>& candidati) {
@@ -1261,11 +1310,13 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
     }
   }
 
-  // The last sentence of the text.
+  // The last sentence of the text; when it is the whole last line, after an attribution mark
+  // ("-- Anna Neri", "— Anna Neri").
   const std::string_view fino_alla_fine = senza_spazi_in_coda(testo);
-  const std::size_t fine_frase = fino_alla_fine.find_last_of("\n.!?");
+  const std::size_t fine_frase = fine_dell_ultima_frase(fino_alla_fine);
   if (fine_frase != std::string_view::npos) {
-    const Intervallo frase = rifilato_per_firma(testo, {fine_frase + 1, fino_alla_fine.size()});
+    Intervallo frase = rifilato_per_firma(testo, {fine_frase + 1, fino_alla_fine.size()});
+    if (testo[fine_frase] == '\n') frase = dopo_il_segno_di_attribuzione(testo, frase, fine_frase);
     if (Esito<void> esito = candida_firma(testo, frase, true, candidati); !esito) return esito;
   }
 
