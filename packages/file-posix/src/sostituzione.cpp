@@ -45,8 +45,11 @@ fs::path cartella_di(const fs::path& destinazione) {
 }
 
 fs::path nome_temporaneo(const fs::path& cartella, const fs::path& destinazione) {
-  return cartella / fmt::format(".{}.{}.{:016x}{}", destinazione.filename().native().substr(0, NOME_TENUTO),
-                                ::getpid(), casuale(), SUFFISSO);
+  const fs::path nome = destinazione.filename();
+  // A path without a final name ("cartella/", "cartella/.") has no name to build on.
+  const std::string& base = nome.empty() || nome == "." || nome == ".." ? std::string("dati") : nome.native();
+  return cartella /
+         fmt::format(".{}.{}.{:016x}{}", base.substr(0, NOME_TENUTO), ::getpid(), casuale(), SUFFISSO);
 }
 
 std::atomic<bool> file_anonimi_ammessi = true;

@@ -7,7 +7,8 @@
 // unnamed files, the temporary is created under its name (exclusively, never following a link).
 //
 // Temporary names: "." + the destination's name + "." + the writer's pid + "." + 16 hex digits +
-// ".tmp", the name cut so that the whole stays within 255 bytes. Every new file cleans its
+// ".tmp" ("dati" for a path without a final name), the name cut so that the whole stays within
+// 255 bytes. Every new file cleans its
 // directory of the temporaries that writers gone (or stopped for over an hour) left there.
 //
 // A FileNuovo belongs to one thread; the free functions are safe from any thread.
