@@ -218,7 +218,7 @@ TEST(RegistroAudit, ScritturaFallita) {
   auto registro = apri(dir);
   testing::internal::CaptureStderr();
   registro->registra(EventoAudit::MappingCreato, "s");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "registro di audit non scritto: Is a directory\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "registro di audit non scritto: è una cartella\n");
   EXPECT_EQ(contenuto_di(dir / CORRENTE), pieno);
 
   fs::remove_all(dir / (CORRENTE + ".4"));
