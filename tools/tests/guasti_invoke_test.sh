@@ -39,7 +39,7 @@ uccisa() {  # syscall, which call, command, arguments...
   shift 2
   # In a subshell of its own, whose report of the kill goes nowhere.
   (timeout -s KILL 60 strace -qq -o /dev/null -e trace="$chiamata" -e inject="$chiamata":signal=KILL:when="$quale" \
-    "$bin" "$@") >/dev/null 2>&1
+    "$bin" "$@" || true) >/dev/null 2>&1
 }
 
 # --- No regular file: answered at once, whatever the device or FIFO would do. --------------------
@@ -47,11 +47,16 @@ mkdir "$scratch/strani"
 ln -s /dev/zero "$scratch/strani/zero.txt"
 ln -s /dev/urandom "$scratch/strani/casuale.pdf"
 mkfifo "$scratch/strani/tubo.txt"
+# A reader that did read them would fill the memory: outside the sanitizers' build (whose shadow
+# memory needs the whole address space) the run gets 1 GB of it.
+limite=()
+ldd "$bin" 2>/dev/null | grep -q libasan || limite=(prlimit --as=1000000000)
+strano() { timeout -s KILL 20 "${limite[@]}" "$bin" "$@" 2>/dev/null; }
 non_aperto='"Non sono riuscito ad aprire questo file. Controlla che non sia protetto da password e che non sia stato spostato o rinominato mentre era aperto."'
 for strano in zero.txt casuale.pdf tubo.txt; do
-  expect "load_document $strano" "$non_aperto" "$(invoca load_document "{\"path\":\"$scratch/strani/$strano\"}")"
+  expect "load_document $strano" "$non_aperto" "$(strano load_document "{\"path\":\"$scratch/strani/$strano\"}")"
   expect "crea_attestazione $strano" '"Non riesco a rileggere il documento per calcolarne l'"'"'impronta."' \
-    "$(invoca crea_attestazione "{\"percorsoDocumento\":\"$scratch/strani/$strano\",\"percorsoAttestazione\":\"$scratch/strani/a.pdf\",\"formato\":\"pdf\",\"daOcr\":false,\"revisionato\":false,\"entities\":[]}")"
+    "$(strano crea_attestazione "{\"percorsoDocumento\":\"$scratch/strani/$strano\",\"percorsoAttestazione\":\"$scratch/strani/a.pdf\",\"formato\":\"pdf\",\"daOcr\":false,\"revisionato\":false,\"entities\":[]}")"
 done
 [ ! -e "$scratch/strani/a.pdf" ] || { echo "FAIL an attestation was written" >&2; fail=1; }
 
