@@ -121,9 +121,12 @@ finestre_del_secondo() {  # the types of the second start's typed windows, one p
       xprop -id "$finestra" _NET_WM_WINDOW_TYPE 2>/dev/null | sed -n 's/.*(ATOM) = //p'
   done | sort -u
 }
-for _ in $(seq 50); do [ -n "$(finestre_del_secondo)" ] && break; sleep 0.1; done
-[ "$(finestre_del_secondo)" = _NET_WM_WINDOW_TYPE_DIALOG ] ||
-  { echo "FAIL second start's windows: [$(finestre_del_secondo)]" >&2; fail=1; }
+# Where the X tools are at hand, its only window is the message's dialog.
+if command -v xwininfo >/dev/null && command -v xprop >/dev/null; then
+  for _ in $(seq 50); do [ -n "$(finestre_del_secondo)" ] && break; sleep 0.1; done
+  [ "$(finestre_del_secondo)" = _NET_WM_WINDOW_TYPE_DIALOG ] ||
+    { echo "FAIL second start's windows: [$(finestre_del_secondo)]" >&2; fail=1; }
+fi
 kill "$secondo_pid" 2>/dev/null; wait "$secondo_pid" 2>/dev/null
 # A first start opens the tutorial by itself (right after the first render), inside the frame
 # with the tagline.
