@@ -1,5 +1,6 @@
 """A stand-in AI provider on 127.0.0.1 for the invoke tests: lists three OpenAI models and
-records, one JSON line per request, its request line and Authorization header.
+records, one JSON line per request, its request line and Authorization header (and the key
+headers of the other providers, when a request has them).
 
 fornitore_finto.py <port file> <log file>: writes the port it listens on to the port file."""
 import http.server
@@ -16,6 +17,9 @@ class Gestore(http.server.BaseHTTPRequestHandler):
             self.rfile.read(lunghezza)
         with open(registro, "a", encoding="utf-8") as file:
             riga = {"riga": self.requestline, "authorization": self.headers.get("Authorization")}
+            for intestazione in ("x-api-key", "x-goog-api-key"):
+                if self.headers.get(intestazione) is not None:
+                    riga[intestazione] = self.headers.get(intestazione)
             file.write(json.dumps(riga) + "\n")
         corpo = json.dumps({"data": [{"id": "gpt-5"}, {"id": "gpt-5-mini"}, {"id": "gpt-5-nano"}]}).encode()
         self.send_response(200)

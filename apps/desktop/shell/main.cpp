@@ -11,6 +11,8 @@
 #include <string>
 #include <string_view>
 
+#include <fmt/format.h>
+
 #include "desktop/avvio.h"
 #include "desktop/contesto.h"
 #include "desktop/dispatcher.h"
@@ -70,14 +72,22 @@ OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused
 [[noreturn]] void run(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   OpzioniDiProva opzioni = togli_opzioni_di_prova(argc, argv);
+  const OrigineDati origine = OrigineDati::da_ambiente();
+  // Held until the process ends, before the states touch the data.
+  const IstanzaUnica istanza = IstanzaUnica::prendi(origine.cartella);
+  if (istanza.gia_aperta()) {
+    std::fputs(fmt::format("{}\n", GIA_APERTO).c_str(), stderr);
+    shell::mostra_avviso(argc, argv, GIA_APERTO);
+    std::exit(0);
+  }
   int stato = 0;
   {
     shell::Costruttore costruttore;
     costruttore.registra_apri_url().registra_dialoghi();
     // The states exist, and storage has done its work, before any window.
     Applicazione applicazione(cartella_risorse(),
-                              std::filesystem::path(g_get_user_data_dir()) / IDENTIFICATORE,
-                              OrigineDati::da_ambiente(), std::move(opzioni.impostazioni));
+                              std::filesystem::path(g_get_user_data_dir()) / IDENTIFICATORE, origine,
+                              std::move(opzioni.impostazioni));
     costruttore.gestisci(applicazione);
     auto runtime = std::make_unique<Runtime>();
     Dispatcher dispatcher(applicazione, *runtime);

@@ -405,6 +405,16 @@ std::unique_ptr<Programma> Costruttore::costruisci(int& argc, char**& argv,
   return std::make_unique<Programma>(std::move(stato));
 }
 
+void mostra_avviso(int& argc, char**& argv, std::string_view testo) {
+  if (!gtk_init_check(&argc, &argv)) return;
+  const std::string messaggio(testo);
+  GtkWidget* finestra = gtk_message_dialog_new(nullptr, GTK_DIALOG_MODAL, GTK_MESSAGE_INFO, GTK_BUTTONS_OK,
+                                               "%s", messaggio.c_str());
+  gtk_window_set_title(GTK_WINDOW(finestra), "Mirvessa");
+  gtk_dialog_run(GTK_DIALOG(finestra));
+  gtk_widget_destroy(finestra);
+}
+
 Programma::Programma(std::unique_ptr<Stato> stato) : stato_(std::move(stato)) {}
 
 Programma::~Programma() {

@@ -13,6 +13,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <string_view>
 
 #include "desktop/applicazione.h"
 #include "desktop/avvio.h"
@@ -89,6 +90,10 @@ struct Pressione {
   int x = 0, y = 0;   // root coordinates
   guint32 tempo = 0;  // 0: none yet
 };
+
+// A message window with one button, for a start that opens no main window; returns once it is
+// closed. Nothing when the display cannot be opened.
+void mostra_avviso(int& argc, char**& argv, std::string_view testo);
 
 // One call of a shell service: its JSON result, or the error text the page's promise rejects with.
 desktop::Risposta servizio(const Facolta& facolta, GtkWindow* padre, const std::string& nome,

@@ -1,11 +1,6 @@
 #include "desktop/aggiornamenti.h"
 
-#include <fcntl.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstdio>
-#include <cstring>
 #include <optional>
 
 #include <fmt/format.h>
@@ -15,6 +10,7 @@
 #include "desktop/applicazione.h"
 #include "desktop/orologio.h"
 #include "documents/decodifica.h"
+#include "file_posix/sostituzione.h"
 #include "storage/preferenze.h"
 
 namespace mirvessa::desktop {
@@ -133,62 +129,6 @@ std::expected<updater::Versione, updater::ErroreAggiornamento> valuta(
                                                 updater::Canale::Stabile, PIATTAFORMA, sequenza_vista, {},
                                                 adesso);
 }
-
-std::string testo_di_errno(int numero) {
-  return std::strerror(numero);
-}
-
-// A temporary file beside the target, removed unless it was renamed into place.
-class FileTemporaneo {
- public:
-  static std::expected<FileTemporaneo, std::string> accanto_a(const std::filesystem::path& destinazione) {
-    std::string modello =
-        fmt::format("{}/.{}.XXXXXX", destinazione.parent_path().string(), destinazione.filename().string());
-    const int fd = ::mkostemp(modello.data(), O_CLOEXEC);
-    if (fd < 0) return std::unexpected(testo_di_errno(errno));
-    return FileTemporaneo(fd, modello);
-  }
-  FileTemporaneo(FileTemporaneo&& altro) noexcept
-      : fd_(std::exchange(altro.fd_, -1)), percorso_(std::move(altro.percorso_)) {}
-  FileTemporaneo(const FileTemporaneo&) = delete;
-  FileTemporaneo& operator=(const FileTemporaneo&) = delete;
-  FileTemporaneo& operator=(FileTemporaneo&&) = delete;
-  ~FileTemporaneo() {
-    if (fd_ >= 0) ::close(fd_);
-    if (!percorso_.empty()) ::unlink(percorso_.c_str());
-  }
-
-  // The error number of the first failed write, 0 when every byte was written.
-  int scrivi(std::string_view byte) {
-    while (!byte.empty()) {
-      const ssize_t scritti = ::write(fd_, byte.data(), byte.size());
-      if (scritti < 0 && errno == EINTR) continue;
-      if (scritti < 0) return errno;
-      byte.remove_prefix(static_cast<std::size_t>(scritti));
-    }
-    return 0;
-  }
-
-  // fsync, rename over the target, fsync of the directory.
-  std::expected<void, std::string> metti_al_posto_di(const std::filesystem::path& destinazione) {
-    if (::fsync(fd_) != 0) return std::unexpected(testo_di_errno(errno));
-    const int chiuso = ::close(std::exchange(fd_, -1));
-    if (chiuso != 0) return std::unexpected(testo_di_errno(errno));
-    if (::rename(percorso_.c_str(), destinazione.c_str()) != 0) return std::unexpected(testo_di_errno(errno));
-    percorso_.clear();
-    const int cartella = ::open(destinazione.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (cartella >= 0) {
-      ::fsync(cartella);
-      ::close(cartella);
-    }
-    return {};
-  }
-
- private:
-  FileTemporaneo(int fd, std::string percorso) : fd_(fd), percorso_(std::move(percorso)) {}
-  int fd_;
-  std::string percorso_;
-};
 
 }  // namespace
 
@@ -312,13 +252,15 @@ std::expected<void, std::string> scarica_e_verifica(const ImpostazioniEsecuzione
   }
   auto client = cliente_per_pacchetto(impostazioni);
   if (!client) return std::unexpected(client.error());
-  auto temporaneo = FileTemporaneo::accanto_a(destinazione);
-  if (!temporaneo) return std::unexpected(fmt::format("scrittura non riuscita: {}", temporaneo.error()));
+  // The package is written beside its destination and put in place only once it is verified.
+  auto temporaneo = file_posix::FileNuovo::crea(destinazione, 0600);
+  if (!temporaneo)
+    return std::unexpected(fmt::format("scrittura non riuscita: {}", temporaneo.error().testo()));
 
   crypto::capacita::Sha256Incrementale sha;
   std::uint64_t ricevuti = 0;
   bool oltre = false;
-  int errore_di_scrittura = 0;
+  std::optional<file_posix::ErroreFile> errore_di_scrittura;
   const http::Ricevitore ricevitore = [&](std::string_view pezzo) {
     // Past the announced size the transfer stops at its first extra byte.
     if (ricevuti + pezzo.size() > manifest.dimensione) {
@@ -327,14 +269,14 @@ std::expected<void, std::string> scarica_e_verifica(const ImpostazioniEsecuzione
     }
     ricevuti += pezzo.size();
     sha.aggiorna(pezzo);
-    errore_di_scrittura = temporaneo->scrivi(pezzo);
-    return errore_di_scrittura == 0;
+    if (auto scritto = temporaneo->scrivi(pezzo); !scritto) errore_di_scrittura = scritto.error();
+    return !errore_di_scrittura;
   };
   http::Richiesta richiesta;
   richiesta.url = manifest.url;
   const auto risposta = client->invia(richiesta, ricevitore);
-  if (errore_di_scrittura != 0) {
-    return std::unexpected(fmt::format("scrittura non riuscita: {}", testo_di_errno(errore_di_scrittura)));
+  if (errore_di_scrittura) {
+    return std::unexpected(fmt::format("scrittura non riuscita: {}", errore_di_scrittura->testo()));
   }
   if (!risposta && !oltre)
     return std::unexpected(fmt::format("scaricamento non riuscito: {}", risposta.error().testo));
@@ -351,8 +293,8 @@ std::expected<void, std::string> scarica_e_verifica(const ImpostazioniEsecuzione
     return std::unexpected(
         fmt::format("il file scaricato non corrisponde a quanto firmato: {}", verificato.error().testo()));
   }
-  if (auto messo = temporaneo->metti_al_posto_di(destinazione); !messo) {
-    return std::unexpected(fmt::format("scrittura non riuscita: {}", messo.error()));
+  if (auto messo = temporaneo->metti_al_posto(); !messo) {
+    return std::unexpected(fmt::format("scrittura non riuscita: {}", messo.error().testo()));
   }
   return {};
 }
@@ -367,14 +309,15 @@ std::uint64_t StorageState::sequenza_vista() const {
 
 std::expected<void, std::string> StorageState::ricorda_sequenza(std::uint64_t sequenza) {
   std::lock_guard blocco(mutex_aggiornamenti_);
-  if (key_ && updates_path_) {
-    if (sequenza_vista() >= sequenza) return {};
-  } else if (sequenza == 0) {
-    return {};
-  }
-  if (!key_) return std::unexpected(std::string("Chiave locale non disponibile."));
-  if (!updates_path_)
+  if (!key_ || !updates_path_) {
+    if (sequenza == 0) return {};
+    if (!key_) return std::unexpected(std::string("Chiave locale non disponibile."));
     return std::unexpected(std::string("Percorso dello stato aggiornamenti non disponibile."));
+  }
+  // Another process checking at the same time must not lower what this one stores.
+  auto bloccato = storage::preferenze::blocca(*updates_path_);
+  if (!bloccato) return std::unexpected(bloccato.error().testo());
+  if (sequenza_vista() >= sequenza) return {};
   auto salvato =
       storage::preferenze::salva_json(*updates_path_, key_->byte(), updater::StatoAggiornamenti{sequenza});
   if (!salvato) return std::unexpected(salvato.error().testo());

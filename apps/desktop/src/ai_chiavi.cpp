@@ -1,7 +1,13 @@
 #include "desktop/ai_chiavi.h"
 
+#include <cerrno>
 #include <cstdint>
+#include <cstdio>
 
+#include <fmt/format.h>
+
+#include "file_posix/descrittore.h"
+#include "file_posix/errore.h"
 #include "shared_types/unicode.h"
 #include "storage/preferenze.h"
 
@@ -120,6 +126,29 @@ std::expected<ChiaviSalvate, std::string> carica(const std::filesystem::path& pe
   if (!letto) return std::unexpected(std::string(CHIAVI_ILLEGGIBILI));
   if (!*letto) return ChiaviSalvate{};
   return std::move(**letto);
+}
+
+std::expected<ChiaviSalvate, std::string> carica_per_modificare(const std::filesystem::path& percorso,
+                                                                const crypto::Chiave& chiave) {
+  auto letto = storage::preferenze::carica_json<ChiaviSalvate>(percorso, chiave);
+  if (letto) return *letto ? std::move(**letto) : ChiaviSalvate{};
+  // The message's own advice, to connect the providers again, must work: the unreadable file is
+  // kept aside, not lost, and the change starts from no keys.
+  std::filesystem::path da_parte = percorso;
+  da_parte += SUFFISSO_DANNEGGIATO;
+  if (::rename(percorso.c_str(), da_parte.c_str()) != 0) {
+    return std::unexpected(
+        fmt::format("Le chiavi salvate non si leggono e il file non si lascia mettere da parte ({}): "
+                    "spostalo o eliminalo, "
+                    "poi ricollega i fornitori.",
+                    file_posix::testo_errore(errno)));
+  }
+  (void)file_posix::sincronizza_cartella(percorso.parent_path());
+  std::fputs(fmt::format("chiavi salvate illeggibili ({}): messe da parte in {}\n", letto.error().testo(),
+                         da_parte.filename().string())
+                 .c_str(),
+             stderr);
+  return ChiaviSalvate{};
 }
 
 std::expected<void, std::string> salva(const std::filesystem::path& percorso, const crypto::Chiave& chiave,

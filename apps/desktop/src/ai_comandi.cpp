@@ -1,6 +1,5 @@
 #include "desktop/ai_comandi.h"
 
-#include <mutex>
 #include <optional>
 #include <utility>
 
@@ -51,12 +50,6 @@ constexpr std::string_view MAPPING_ILLEGGIBILE =
     "Il mapping del documento non si legge: ripeti la protezione.";
 constexpr std::string_view NON_APPROVATO =
     "Questo testo non ha superato il controllo finale in questa sessione: ripetilo prima di inviare.";
-
-// Held from a fresh read of the keys file to the rename of its rewrite.
-std::mutex& mutex_chiavi() {
-  static std::mutex mutex;
-  return mutex;
-}
 
 std::unexpected<std::string> errore(std::string_view testo) {
   return std::unexpected(std::string(testo));
@@ -295,10 +288,6 @@ Esito ai_salva_chiave(Applicazione& applicazione, const Argomenti& argomenti) {
   const std::string& testo_chiave = argomenti.get<std::string>(1);
   auto file = file_chiavi(applicazione);
   if (!file) return std::unexpected(std::move(file.error()));
-  // This read only tells whether the file is readable: the change goes into a fresh read made
-  // under the lock, after the verification.
-  if (auto chiavi = ai_chiavi::carica(*file->percorso, *file->chiave); !chiavi)
-    return std::unexpected(std::move(chiavi.error()));
   const std::optional<Fornitore> fornitore = Fornitore::da_codice(codice);
   if (!fornitore) return errore(FORNITORE_NON_RICONOSCIUTO);
   if (auto difetto = ai_chiavi::valida_formato(testo_chiave)) return errore(*difetto);
@@ -321,8 +310,11 @@ Esito ai_salva_chiave(Applicazione& applicazione, const Argomenti& argomenti) {
     esito["avviso"] = fmt::format("Chiave salvata ma non verificata: {}", modelli.error().testo());
   }
 
-  std::lock_guard blocco(mutex_chiavi());
-  auto chiavi = ai_chiavi::carica(*file->percorso, *file->chiave);
+  // The change goes into a fresh read made under the lock, after the verification.
+  auto blocco = storage::preferenze::blocca(*file->percorso);
+  if (!blocco)
+    return std::unexpected(fmt::format("Impossibile salvare le chiavi: {}", blocco.error().testo()));
+  auto chiavi = ai_chiavi::carica_per_modificare(*file->percorso, *file->chiave);
   if (!chiavi) return std::unexpected(std::move(chiavi.error()));
   chiavi->imposta(fornitore->codice(), chiave.valore());
   if (auto salvato = ai_chiavi::salva(*file->percorso, *file->chiave, *chiavi); !salvato)
@@ -336,8 +328,10 @@ Esito ai_rimuovi_chiave(Applicazione& applicazione, const Argomenti& argomenti) 
     if (!applicazione.storage().ai_keys_path()) return stato_fornitori(ChiaviSalvate{});
     return std::unexpected(std::move(file.error()));
   }
-  std::lock_guard blocco(mutex_chiavi());
-  auto chiavi = ai_chiavi::carica(*file->percorso, *file->chiave);
+  auto blocco = storage::preferenze::blocca(*file->percorso);
+  if (!blocco)
+    return std::unexpected(fmt::format("Impossibile salvare le chiavi: {}", blocco.error().testo()));
+  auto chiavi = ai_chiavi::carica_per_modificare(*file->percorso, *file->chiave);
   if (!chiavi) return std::unexpected(std::move(chiavi.error()));
   // The code is not checked: one that is no stored provider removes nothing, and the file is
   // written all the same.

@@ -1,51 +1,39 @@
 #include "desktop/attestazione.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
-#include <array>
-#include <cerrno>
 #include <chrono>
 
 #include "attestazione/attestazione.h"
 #include "attestazione/data.h"
 #include "attestazione/documento.h"
 #include "desktop/applicazione.h"
+#include "desktop/destinazioni.h"
 #include "desktop/logo.h"
 #include "documents/decodifica.h"
 #include "esportazione/file.h"
+#include "file_posix/lettura.h"
 
 namespace mirvessa::desktop {
 namespace {
-
-constexpr std::size_t BLOCCO_LETTURA = 64 * 1024;
 
 constexpr std::string_view ERRORE_LETTURA = "Non riesco a rileggere il documento per calcolarne l'impronta.";
 constexpr std::string_view ERRORE_ARCHIVIO =
     "L'archivio locale non è disponibile: senza, l'attestazione non può essere firmata.";
 constexpr std::string_view ERRORE_FORMATO = "Formato non riconosciuto: ";
+constexpr std::string_view ERRORE_DESTINAZIONE = "Attestazione non scritta: ";
 constexpr std::string_view ERRORE_FILE_DATI =
     "Attestazione salvata, ma il file dati accanto non si è scritto: ";
 
 // The SHA-256 of the file, read in pieces: the path comes from the interface and may name a file
-// of any size.
+// of any size, or something that is no file at all (a FIFO, a device), which is refused at once.
 std::optional<crypto::capacita::Digest> impronta_del_file(const std::filesystem::path& percorso) {
-  const int fd = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::nullopt;
+  auto file = file_posix::apri_regolare(percorso);
+  if (!file) return std::nullopt;
   crypto::capacita::Sha256Incrementale sha;
-  std::array<std::uint8_t, BLOCCO_LETTURA> blocco{};
-  for (;;) {
-    const ssize_t letti = ::read(fd, blocco.data(), blocco.size());
-    if (letti < 0 && errno == EINTR) continue;
-    if (letti < 0) {
-      ::close(fd);
-      return std::nullopt;
-    }
-    if (letti == 0) break;
-    sha.aggiorna(std::span(blocco).first(static_cast<std::size_t>(letti)));
-  }
-  ::close(fd);
+  const auto letto =
+      file_posix::leggi_a_pezzi(*file, [&sha](std::string_view pezzo) { sha.aggiorna(pezzo); });
+  if (!letto) return std::nullopt;
   return sha.concludi();
 }
 
@@ -127,6 +115,12 @@ Esito crea_attestazione(Applicazione& applicazione, const Argomenti& argomenti) 
   } else if (formato != "docx") {
     return std::unexpected(std::string(ERRORE_FORMATO) + formato);
   }
+  const std::filesystem::path dati = percorso_dati(percorso_attestazione, percorso_documento);
+  const std::vector<std::filesystem::path> riservate = cartelle_riservate(applicazione);
+  for (const std::filesystem::path& destinazione : {percorso_attestazione, dati}) {
+    if (auto causa = destinazione_riservata(riservate, destinazione))
+      return std::unexpected(std::string(ERRORE_DESTINAZIONE) + std::string(*causa));
+  }
 
   std::optional<std::string> logo;
   const auto& percorso_logo = applicazione.storage().logo_path();
@@ -141,7 +135,6 @@ Esito crea_attestazione(Applicazione& applicazione, const Argomenti& argomenti) 
     return std::unexpected(scritto.error().testo());
   }
 
-  const std::filesystem::path dati = percorso_dati(percorso_attestazione, percorso_documento);
   const auto indentato = a::scrivi_indentato(*firmata);
   if (!indentato) return std::unexpected(indentato.error());
   if (auto scritto = esportazione::scrivi_file(dati, *indentato); !scritto) {

@@ -35,6 +35,20 @@ void all_evento(Applicazione& applicazione, EventoEsecuzione evento) {
   applicazione.stato_ner().ferma();
 }
 
+IstanzaUnica IstanzaUnica::prendi(const std::optional<std::filesystem::path>& cartella_dati) {
+  if (!cartella_dati || cartella_dati->empty()) return IstanzaUnica(std::nullopt, false);
+  // A directory that cannot be made is the storage's to report.
+  if (!crea_cartella_dati(*cartella_dati)) return IstanzaUnica(std::nullopt, false);
+  auto blocco = file_posix::BloccoFile::prova(*cartella_dati / FILE_ISTANZA);
+  if (!blocco) {
+    std::fputs(fmt::format("avvio senza il blocco dell'istanza: {}\n", blocco.error().testo()).c_str(),
+               stderr);
+    return IstanzaUnica(std::nullopt, false);
+  }
+  if (!*blocco) return IstanzaUnica(std::nullopt, true);
+  return IstanzaUnica(std::move(*blocco), false);
+}
+
 void esci_per_errore(std::string_view riga) {
   std::fputs(fmt::format("{}\n", riga).c_str(), stderr);
   std::fflush(stderr);

@@ -4,6 +4,8 @@
 
 #include "desktop/orologio.h"
 #include "desktop/sessioni.h"
+#include "desktop/storage_state.h"
+#include "storage/preferenze.h"
 #include "vocabulary/suggerimenti.h"
 #include "vocabulary/vocabolario.h"
 
@@ -16,10 +18,19 @@ using vocabolario::Vocabolario;
 using vocabolario::VocabolarioError;
 using vocabolario::VoceVocabolario;
 
-// Loads, applies `cambia` and saves after an accepted change.
+// Loads, applies `cambia` and saves after an accepted change, holding the file's lock from the
+// load to the save: another process changing the vocabulary at the same time waits, and both
+// changes are kept.
 template <typename Cambio>
 Esito cambia_e_salva(Applicazione& applicazione, Cambio&& cambia) {
   StorageState& storage = applicazione.storage();
+  std::optional<file_posix::BloccoFile> blocco;
+  // Without the key or the path the load fails with its own text: there is nothing to lock.
+  if (storage.key() != nullptr && storage.vocabulary_path()) {
+    auto preso = storage::preferenze::blocca(*storage.vocabulary_path());
+    if (!preso) return std::unexpected(preso.error().testo());
+    blocco.emplace(std::move(*preso));
+  }
   auto caricato = storage.vocabolario();
   if (!caricato) return std::unexpected(std::move(caricato.error()));
   const std::expected<void, VocabolarioError> cambiato = std::forward<Cambio>(cambia)(*caricato);

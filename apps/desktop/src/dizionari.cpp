@@ -248,18 +248,22 @@ Esito set_active_dictionaries(Applicazione& applicazione, const Argomenti& argom
       applicazione.dizionari().scegli(argomenti.get<std::vector<std::string>>(0));
 
   const StorageState& storage = applicazione.storage();
-  storage::preferenze::Preferenze preferenze =
-      storage.preferenze().value_or(storage::preferenze::Preferenze{});
-  preferenze.dizionari_attivi = tenuti;
   std::optional<std::string> fallito;
   if (storage.key() == nullptr) {
     fallito = "Chiave locale non disponibile.";
   } else if (!storage.preferences_path()) {
     fallito = "Percorso delle preferenze non disponibile.";
-  } else if (auto salvato =
-                 storage::preferenze::salva(*storage.preferences_path(), *storage.key(), preferenze);
-             !salvato) {
-    fallito = salvato.error().testo();
+  } else if (auto blocco = storage::preferenze::blocca(*storage.preferences_path()); !blocco) {
+    fallito = blocco.error().testo();
+  } else {
+    // Read afresh under the lock: what another process saved meanwhile is kept.
+    storage::preferenze::Preferenze preferenze =
+        storage.preferenze().value_or(storage::preferenze::Preferenze{});
+    preferenze.dizionari_attivi = tenuti;
+    if (auto salvato = storage::preferenze::salva(*storage.preferences_path(), *storage.key(), preferenze);
+        !salvato) {
+      fallito = salvato.error().testo();
+    }
   }
   // The selection holds for this run whatever happened to the file.
   if (fallito) riga(fmt::format("impossibile salvare la selezione dei dizionari: {}", *fallito));

@@ -3,6 +3,8 @@
 #include <fmt/format.h>
 #include <fmt/ranges.h>
 
+#include "desktop/destinazioni.h"
+
 namespace mirvessa::desktop {
 
 namespace {
@@ -34,6 +36,9 @@ std::optional<std::string> rifiuto(const EsitoControlloFinale& esito, AiState& a
 Esito export_document(Applicazione& applicazione, ControlloFinale& controllo,
                       ScrittoriEsportazione& scrittori, std::string_view testo, std::string_view titolo,
                       std::string_view formato, const std::filesystem::path& percorso) {
+  // The program's own files are never the destination, whatever the text.
+  if (auto causa = destinazione_riservata(cartelle_riservate(applicazione), percorso))
+    return std::unexpected(fmt::format("Esportazione non riuscita: {}", *causa));
   AiState& ai = applicazione.ai();
   // An answer restored in this run was made by the program itself and carries the restored data
   // by design: checking it again would only ever block it.

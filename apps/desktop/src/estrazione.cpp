@@ -19,6 +19,7 @@
 #include "crypto/capacita.h"
 #include "crypto/hex.h"
 #include "desktop/riconoscitore.h"
+#include "file_posix/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -40,22 +41,18 @@ struct LiberaScrittore {
   void operator()(archive* a) const { archive_write_free(a); }
 };
 
-std::string errore_di_sistema(int codice) {
-  return std::system_category().message(codice);
-}
-
 std::expected<std::vector<std::uint8_t>, std::string> leggi_tutto(const fs::path& percorso,
                                                                   std::uintmax_t massimo) {
   std::error_code errore;
   const std::uintmax_t dimensione = fs::file_size(percorso, errore);
   if (errore) return std::unexpected(errore.message());
-  if (dimensione > massimo) return std::unexpected(errore_di_sistema(EFBIG));
+  if (dimensione > massimo) return std::unexpected(file_posix::testo_errore(EFBIG));
   std::ifstream file(percorso, std::ios::binary);
-  if (!file) return std::unexpected(errore_di_sistema(errno));
+  if (!file) return std::unexpected(file_posix::testo_errore(errno));
   std::vector<std::uint8_t> byte(static_cast<std::size_t>(dimensione));
   file.read(reinterpret_cast<char*>(byte.data()), static_cast<std::streamsize>(byte.size()));
   if (static_cast<std::uintmax_t>(file.gcount()) != dimensione)
-    return std::unexpected(errore_di_sistema(EIO));
+    return std::unexpected(file_posix::testo_errore(EIO));
   return byte;
 }
 
@@ -74,11 +71,11 @@ std::expected<void, std::string> crea_cartelle_private(const fs::path& cartella)
   for (const fs::path& parte : cartella) {
     parziale /= parte;
     if (::mkdir(parziale.c_str(), 0700) != 0 && errno != EEXIST)
-      return std::unexpected(errore_di_sistema(errno));
+      return std::unexpected(file_posix::testo_errore(errno));
   }
   struct stat informazioni {};
-  if (::stat(cartella.c_str(), &informazioni) != 0) return std::unexpected(errore_di_sistema(errno));
-  if (!S_ISDIR(informazioni.st_mode)) return std::unexpected(errore_di_sistema(ENOTDIR));
+  if (::stat(cartella.c_str(), &informazioni) != 0) return std::unexpected(file_posix::testo_errore(errno));
+  if (!S_ISDIR(informazioni.st_mode)) return std::unexpected(file_posix::testo_errore(ENOTDIR));
   return {};
 }
 
@@ -103,7 +100,7 @@ std::expected<void, std::string> spacchetta(const std::vector<std::uint8_t>& byt
                                             const fs::path& destinazione) {
   std::unique_ptr<archive, LiberaLettore> lettore(archive_read_new());
   std::unique_ptr<archive, LiberaScrittore> scrittore(archive_write_disk_new());
-  if (!lettore || !scrittore) return std::unexpected(errore_di_sistema(ENOMEM));
+  if (!lettore || !scrittore) return std::unexpected(file_posix::testo_errore(ENOMEM));
   archive_read_support_filter_gzip(lettore.get());
   archive_read_support_format_tar(lettore.get());
   // No owner, permission, ACL or extended-attribute flag: only modification times are applied.
@@ -200,7 +197,8 @@ std::expected<fs::path, std::string> base_di_estrazione(const std::optional<fs::
   if (errore)
     return std::unexpected(fmt::format("cartella di estrazione non creabile: {}", errore.message()));
   if (::mkdtemp(modello.data()) == nullptr) {
-    return std::unexpected(fmt::format("cartella di estrazione non creabile: {}", errore_di_sistema(errno)));
+    return std::unexpected(
+        fmt::format("cartella di estrazione non creabile: {}", file_posix::testo_errore(errno)));
   }
   return fs::path(modello);
 }

@@ -1,7 +1,6 @@
 #include "desktop/registro_audit.h"
 
 #include <fcntl.h>
-#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,7 +9,6 @@
 #include <cstdio>
 #include <memory>
 #include <mutex>
-#include <random>
 #include <system_error>
 #include <utility>
 
@@ -18,7 +16,12 @@
 
 #include "crypto/capacita.h"
 #include "crypto/hex.h"
+#include "desktop/destinazioni.h"
 #include "desktop/stati.h"
+#include "file_posix/blocco.h"
+#include "file_posix/descrittore.h"
+#include "file_posix/lettura.h"
+#include "file_posix/sostituzione.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -30,57 +33,14 @@ namespace registro_audit {
 
 namespace {
 
-std::string testo_errno(int codice) {
-  return std::system_category().message(codice);
-}
-
-// One file descriptor, closed when dropped.
-class Descrittore {
- public:
-  explicit Descrittore(int fd = -1) : fd_(fd) {}
-  Descrittore(Descrittore&& altro) noexcept : fd_(std::exchange(altro.fd_, -1)) {}
-  Descrittore(const Descrittore&) = delete;
-  Descrittore& operator=(const Descrittore&) = delete;
-  ~Descrittore() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  int fd() const { return fd_; }
-  bool aperto() const { return fd_ >= 0; }
-
- private:
-  int fd_;
-};
-
 fs::path archivio(const fs::path& cartella, unsigned numero) {
   return cartella / fmt::format("{}.{}", NOME_FILE, numero);
 }
 
-std::expected<void, std::string> scrivi_tutto(int fd, std::string_view testo) {
-  while (!testo.empty()) {
-    const ssize_t scritti = ::write(fd, testo.data(), testo.size());
-    if (scritti < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(testo_errno(errno));
-    }
-    testo.remove_prefix(static_cast<std::size_t>(scritti));
-  }
-  return {};
-}
-
 std::expected<std::string, std::string> leggi_file(const fs::path& percorso) {
-  Descrittore file(::open(percorso.c_str(), O_RDONLY | O_CLOEXEC));
-  if (!file.aperto()) return std::unexpected(testo_errno(errno));
-  std::string contenuto;
-  char blocco[65'536];
-  for (;;) {
-    const ssize_t letti = ::read(file.fd(), blocco, sizeof(blocco));
-    if (letti < 0) {
-      if (errno == EINTR) continue;
-      return std::unexpected(testo_errno(errno));
-    }
-    if (letti == 0) return contenuto;
-    contenuto.append(blocco, static_cast<std::size_t>(letti));
-  }
+  auto letto = file_posix::leggi_intero(percorso);
+  if (!letto) return std::unexpected(letto.error().testo());
+  return std::move(*letto);
 }
 
 // The lines of a text: each ends at a line feed, removed with a carriage return just before it;
@@ -171,17 +131,22 @@ struct Catena {
   std::uint64_t n = 1;
 };
 
-// The chain state that follows the last non-blank line of the newest log file.
+// The chain state that follows the last non-blank line of the newest log file that has one: a
+// current file that a rotation left empty or missing (the process stopped between the renames
+// and the first record of the new file) continues from the last record of the newest archive.
 std::expected<Catena, std::string> catena_dalla_coda(const fs::path& cartella) {
   Catena catena;
   const std::vector<fs::path> file = file_in_ordine(cartella);
-  if (file.empty()) return catena;
-  auto contenuto = leggi_file(file.back());
-  if (!contenuto) return std::unexpected(std::move(contenuto.error()));
+  std::optional<std::string> contenuto;
   std::optional<std::string_view> ultima;
-  for (std::string_view riga : righe_di(*contenuto)) {
-    if (!utf8::valido(riga)) break;
-    if (!vuota(riga)) ultima = riga;
+  for (auto percorso = file.rbegin(); percorso != file.rend() && !ultima; ++percorso) {
+    auto letto = leggi_file(*percorso);
+    if (!letto) return std::unexpected(std::move(letto.error()));
+    contenuto = std::move(*letto);
+    for (std::string_view riga : righe_di(*contenuto)) {
+      if (!utf8::valido(riga)) break;
+      if (!vuota(riga)) ultima = riga;
+    }
   }
   if (!ultima) return catena;
   auto valore = json::analizza(*ultima);
@@ -215,20 +180,15 @@ Identita identita_di(const fs::path& percorso) {
   return identita_di(stato);
 }
 
-// The exclusive lock across processes, released when dropped (the descriptor closes).
-std::expected<Descrittore, std::string> blocca(const fs::path& cartella) {
-  Descrittore file(::open((cartella / LOCK_FILE).c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600));
-  if (!file.aperto()) return std::unexpected(testo_errno(errno));
-  while (::flock(file.fd(), LOCK_EX) != 0) {
-    if (errno != EINTR) return std::unexpected(testo_errno(errno));
-  }
-  return file;
+// The exclusive lock across processes, released when dropped.
+std::expected<file_posix::BloccoFile, std::string> blocca(const fs::path& cartella) {
+  auto blocco = file_posix::BloccoFile::prendi(cartella / LOCK_FILE);
+  if (!blocco) return std::unexpected(blocco.error().testo());
+  return std::move(*blocco);
 }
 
-std::expected<void, std::string> sincronizza_cartella(const fs::path& cartella) {
-  Descrittore directory(::open(cartella.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!directory.aperto() || ::fsync(directory.fd()) != 0) return std::unexpected(testo_errno(errno));
-  return {};
+std::string testo_errno(int codice) {
+  return file_posix::testo_errore(codice);
 }
 
 bool esiste(const fs::path& percorso) {
@@ -299,20 +259,28 @@ class RegistroSuFile final : public RegistroAudit {
       }
       if (::rename(corrente.c_str(), archivio(cartella_, 1).c_str()) != 0)
         return std::unexpected(testo_errno(errno));
+      // The archives' new names are on disk before the new current file is.
+      if (auto sincronizzata = file_posix::sincronizza_cartella(cartella_); !sincronizzata)
+        return std::unexpected(sincronizzata.error().testo());
       ruotato = true;
     }
 
     const bool creato = !esiste(corrente);
-    Descrittore file(::open(corrente.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0600));
-    if (!file.aperto()) return std::unexpected(testo_errno(errno));
-    if (auto scritto = scrivi_tutto(file.fd(), riga); !scritto) return scritto;
+    auto file = file_posix::apri(corrente, O_WRONLY | O_APPEND | O_CREAT, 0600);
+    if (!file) return std::unexpected(file.error().testo());
+    if (auto scritto = file_posix::scrivi_tutto(file->fd(), riga); !scritto)
+      return std::unexpected(scritto.error().testo());
 
     catena_.prev = hash;
     ++catena_.n;
     struct stat dopo {};
-    corrente_ = ::fstat(file.fd(), &dopo) == 0 ? identita_di(dopo) : Identita{};
-    if (::fsync(file.fd()) != 0) return std::unexpected(testo_errno(errno));
-    if (creato || ruotato) return sincronizza_cartella(cartella_);
+    corrente_ = ::fstat(file->fd(), &dopo) == 0 ? identita_di(dopo) : Identita{};
+    if (auto sincronizzato = file_posix::sincronizza(file->fd()); !sincronizzato)
+      return std::unexpected(sincronizzato.error().testo());
+    if (creato || ruotato) {
+      if (auto sincronizzata = file_posix::sincronizza_cartella(cartella_); !sincronizzata)
+        return std::unexpected(sincronizzata.error().testo());
+    }
     return {};
   }
 
@@ -475,7 +443,8 @@ std::expected<json::Ordinato, std::string> leggi_cartella(const fs::path& cartel
   return letto;
 }
 
-std::expected<std::uint64_t, std::string> esporta(const fs::path& cartella, const fs::path& destinazione) {
+std::expected<std::uint64_t, std::string> esporta(const fs::path& cartella, const fs::path& destinazione,
+                                                  const std::vector<fs::path>& riservate) {
   // Truncating one of the log's files would empty the log and then copy it from itself.
   const std::vector<fs::path> tutti = [&cartella] {
     std::vector<fs::path> percorsi{cartella / NOME_FILE};
@@ -486,6 +455,9 @@ std::expected<std::uint64_t, std::string> esporta(const fs::path& cartella, cons
     if (stesso_file(destinazione, percorso)) {
       return std::unexpected(errore_esportazione("la destinazione è un file del registro di audit"));
     }
+  }
+  if (auto causa = destinazione_riservata(riservate, destinazione)) {
+    return std::unexpected(errore_esportazione(*causa));
   }
 
   std::string copia;
@@ -502,33 +474,16 @@ std::expected<std::uint64_t, std::string> esporta(const fs::path& cartella, cons
   }
 
   // Written beside the destination and renamed over it: never a half-written export.
-  const fs::path cartella_destinazione =
-      destinazione.has_parent_path() ? destinazione.parent_path() : fs::path(".");
-  std::random_device casuale;
-  fs::path temporaneo;
-  int fd = -1;
-  for (int tentativo = 0; tentativo < 16 && fd < 0; ++tentativo) {
-    temporaneo = cartella_destinazione / fmt::format(".{}.{:08x}.tmp", destinazione.filename().string(),
-                                                     static_cast<unsigned>(casuale()));
-    fd = ::open(temporaneo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-    if (fd < 0 && errno != EEXIST) break;
-  }
-  if (fd < 0) return std::unexpected(errore_esportazione(testo_errno(errno)));
-  Descrittore file(fd);
-  const auto fallita = [&temporaneo](int codice) {
-    ::unlink(temporaneo.c_str());
-    return std::unexpected(errore_esportazione(testo_errno(codice)));
-  };
+  auto nuovo = file_posix::FileNuovo::crea(destinazione, 0666);
+  if (!nuovo) return std::unexpected(errore_esportazione(nuovo.error().testo()));
   struct stat esistente {};
   if (::stat(destinazione.c_str(), &esistente) == 0 && S_ISREG(esistente.st_mode)) {
-    ::fchmod(file.fd(), esistente.st_mode & 07777);
+    ::fchmod(nuovo->fd(), esistente.st_mode & 07777);
   }
-  if (auto scritto = scrivi_tutto(file.fd(), copia); !scritto) {
-    ::unlink(temporaneo.c_str());
-    return std::unexpected(errore_esportazione(scritto.error()));
-  }
-  if (::fsync(file.fd()) != 0) return fallita(errno);
-  if (::rename(temporaneo.c_str(), destinazione.c_str()) != 0) return fallita(errno);
+  if (auto scritto = nuovo->scrivi(copia); !scritto)
+    return std::unexpected(errore_esportazione(scritto.error().testo()));
+  if (auto messo = nuovo->metti_al_posto(); !messo)
+    return std::unexpected(errore_esportazione(messo.error().testo()));
   return scritte;
 }
 
@@ -541,7 +496,7 @@ Esito leggi_registro_audit(Applicazione& applicazione, const Argomenti&) {
 Esito esporta_registro_audit(Applicazione& applicazione, const Argomenti& argomenti) {
   const std::optional<fs::path> cartella = cartella_del_registro(applicazione);
   if (!cartella) return std::unexpected(NON_DISPONIBILE);
-  auto scritte = esporta(*cartella, argomenti.get<std::string>(0));
+  auto scritte = esporta(*cartella, argomenti.get<std::string>(0), cartelle_riservate(applicazione));
   if (!scritte) return std::unexpected(std::move(scritte.error()));
   return json::Ordinato(*scritte);
 }
@@ -549,9 +504,8 @@ Esito esporta_registro_audit(Applicazione& applicazione, const Argomenti& argome
 }  // namespace registro_audit
 
 std::expected<std::unique_ptr<RegistroAudit>, std::string> RegistroAudit::apri(const fs::path& cartella) {
-  std::error_code errore;
-  fs::create_directories(cartella, errore);
-  if (errore) return std::unexpected(errore.message());
+  if (auto creata = file_posix::crea_cartelle(cartella, 0777); !creata)
+    return std::unexpected(creata.error().testo());
   using namespace registro_audit;
   auto blocco = blocca(cartella);
   if (!blocco) return std::unexpected(std::move(blocco.error()));

@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "file_posix/errore.h"
 #include "shared_types/utf8.h"
 #include "vocabulary/vocabolario.h"
 
@@ -46,7 +47,7 @@ std::expected<void, std::string> crea_cartella_dati(const fs::path& cartella) {
   if (::mkdir(cartella.c_str(), 0700) == 0) return {};
   const int codice = errno;
   if (codice == EEXIST && fs::is_directory(cartella, errore)) return {};
-  return std::unexpected(std::system_category().message(codice));
+  return std::unexpected(file_posix::testo_errore(codice));
 }
 
 StorageState::StorageState(const OrigineDati& origine) {

@@ -277,6 +277,45 @@ TEST_F(ComandiAi, RimuoviESalvataggiSovrapposti) {
   EXPECT_EQ(chiave_salvata("google"), "k-google");
 }
 
+// A keys file that no longer reads is no dead end: the commands that change the keys set it
+// aside and start from no keys, so that connecting the providers again, as the message says,
+// works; reading the keys keeps giving the message.
+TEST_F(ComandiAi, FileDelleChiaviDanneggiato) {
+  struct Caso {
+    const char* comando;
+    J argomenti;
+    std::vector<std::string> collegate;  // after the command
+  };
+  const Caso casi[] = {
+      {"ai_salva_chiave", J{{"fornitore", "anthropic"}, {"chiave", "sk-nuova"}}, {"anthropic"}},
+      {"ai_rimuovi_chiave", J{{"fornitore", "openai"}}, {}},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.comando);
+    prova::Banco& b = banco(locali(chiusa()));
+    metti_chiave("openai", "sk-vecchia");
+    std::string danneggiato = storage::prova::contenuto_di(file_chiavi());
+    danneggiato[danneggiato.size() / 2] ^= 0x01;
+    storage::prova::scrivi_file(file_chiavi(), danneggiato);
+    EXPECT_EQ(attendi(b, "ai_stato", J::object()),
+              fallisce("Le chiavi salvate non si leggono: ricollega i fornitori."));
+
+    const Risposta risposta = attendi(b, caso.comando, caso.argomenti);
+    ASSERT_TRUE(risposta.has_value()) << risposta.error();
+    std::filesystem::path da_parte = file_chiavi();
+    da_parte += ".danneggiato";
+    EXPECT_EQ(storage::prova::contenuto_di(da_parte), danneggiato);
+    const Risposta stato = attendi(b, "ai_stato", J::object());
+    ASSERT_TRUE(stato.has_value()) << stato.error();
+    std::vector<std::string> collegate;
+    for (const auto& fornitore : J::parse(*stato))
+      if (fornitore.at("collegata") == true) collegate.push_back(fornitore.at("codice"));
+    EXPECT_EQ(collegate, caso.collegate);
+    std::filesystem::remove(da_parte);
+    std::filesystem::remove(file_chiavi());
+  }
+}
+
 J entita(std::string_view valore, std::size_t inizio, std::size_t fine) {
   return J{{"id", "e"},
            {"category", "NomeCompleto"},

@@ -4,8 +4,9 @@
 # commands and refused addresses reject, navigation stays inside the app, the desktop services
 # (dialogs answered by the test build's dialog hook, addresses and folders opened by a stand-in
 # desktop handler, files shown by a stand-in file manager, the clipboard) answer the page, and
-# DELETE /session ends the program with status 0. Run under xvfb-run; it runs itself again on a
-# private session bus, and every process it starts is ended by its own pid.
+# DELETE /session ends the program with status 0; a second start on the same data opens no
+# window. Run under xvfb-run; it runs itself again on a private session bus, and every process it
+# starts is ended by its own pid.
 set -u
 bin="$1"
 here="$(cd "$(dirname "$0")" && pwd)"
@@ -98,6 +99,29 @@ risposte() { printf '%b' "$1" > "$scratch/dialoghi/risposte"; }
 ultimo_visto() { tail -n "${1:-1}" "$scratch/dialoghi/visti" 2>/dev/null; }
 
 expect title "$(req GET "$s/title")" '"value":"Mirvessa"'
+# A second start on the same data opens no window on it: it says so, on standard error and, with
+# a display, in a message window (a dialog of its own), and ends.
+gia_aperto="Mirvessa è già aperto su questi dati: usa la finestra già aperta."
+secondo=$(env -u DISPLAY -u WAYLAND_DISPLAY ASAN_OPTIONS=detect_leaks=0 timeout 20 "$bin" 2>&1 >/dev/null)
+esito_secondo=$?
+[ "$esito_secondo" = 0 ] || { echo "FAIL second start without a display: status $esito_secondo" >&2; fail=1; }
+expect "second start" "$secondo" "$gia_aperto"
+ASAN_OPTIONS=detect_leaks=0 "$bin" 2>"$scratch/secondo.log" >/dev/null &
+secondo_pid=$!
+attendi_riga "$scratch/secondo.log" "$gia_aperto" || { echo "FAIL second start: no message" >&2; fail=1; }
+finestre_del_secondo() {  # the types of the second start's typed windows, one per line
+  xwininfo -root -tree | sed -n 's/^ *\(0x[0-9a-f]*\) ".*/\1/p' | while read -r finestra; do
+    xprop -id "$finestra" _NET_WM_PID 2>/dev/null | grep -q "= $secondo_pid\$" &&
+      xprop -id "$finestra" _NET_WM_WINDOW_TYPE 2>/dev/null | sed -n 's/.*(ATOM) = //p'
+  done | sort -u
+}
+# Where the X tools are at hand, its only window is the message's dialog.
+if command -v xwininfo >/dev/null && command -v xprop >/dev/null; then
+  for _ in $(seq 50); do [ -n "$(finestre_del_secondo)" ] && break; sleep 0.1; done
+  [ "$(finestre_del_secondo)" = _NET_WM_WINDOW_TYPE_DIALOG ] ||
+    { echo "FAIL second start's windows: [$(finestre_del_secondo)]" >&2; fail=1; }
+fi
+kill "$secondo_pid" 2>/dev/null; wait "$secondo_pid" 2>/dev/null
 # A first start opens the tutorial by itself (right after the first render), inside the frame
 # with the tagline.
 expect heading "$(async 'const w=()=>{const h=document.querySelector(".tutorial h1"); if(h) done(h.textContent); else setTimeout(w,50)}; w();')" "Come funziona"

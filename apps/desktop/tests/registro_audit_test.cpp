@@ -218,7 +218,7 @@ TEST(RegistroAudit, ScritturaFallita) {
   auto registro = apri(dir);
   testing::internal::CaptureStderr();
   registro->registra(EventoAudit::MappingCreato, "s");
-  EXPECT_EQ(testing::internal::GetCapturedStderr(), "registro di audit non scritto: Is a directory\n");
+  EXPECT_EQ(testing::internal::GetCapturedStderr(), "registro di audit non scritto: è una cartella\n");
   EXPECT_EQ(contenuto_di(dir / CORRENTE), pieno);
 
   fs::remove_all(dir / (CORRENTE + ".4"));
@@ -234,27 +234,41 @@ TEST(RegistroAudit, RipresaDellaCatena) {
   scrivi_record(modello.percorso(), 2);
   const std::string ultimo = righe_di(modello.percorso() / CORRENTE).back();
   const std::string hash = json::Ordinato::parse(ultimo)["hash"];
+  struct File {
+    std::string nome;
+    std::string contenuto;
+  };
   struct Caso {
     const char* nome;
-    std::string file;
-    std::string contenuto;
+    std::vector<File> file;
     std::string prev;
     int n;
   };
   const Caso casi[] = {
-      {"solo .1", CORRENTE + ".1", ultimo + "\n\n  \n", hash, 3},
-      {"ultima riga non JSON", CORRENTE, ultimo + "\n{\"hash\":\"ab\n", std::string(PREV_INIZIALE), 1},
-      {"n negativo", CORRENTE, "{\"hash\":\"abc\",\"n\":-3}\n", "abc", 1},
-      {"hash non stringa", CORRENTE, "{\"hash\":7,\"n\":41}\n", std::string(PREV_INIZIALE), 42},
-      {"riga non UTF-8 dopo", CORRENTE, ultimo + "\n\xff\xfe\n", hash, 3},
+      {"solo .1", {{CORRENTE + ".1", ultimo + "\n\n  \n"}}, hash, 3},
+      {"ultima riga non JSON", {{CORRENTE, ultimo + "\n{\"hash\":\"ab\n"}}, std::string(PREV_INIZIALE), 1},
+      {"n negativo", {{CORRENTE, "{\"hash\":\"abc\",\"n\":-3}\n"}}, "abc", 1},
+      {"hash non stringa", {{CORRENTE, "{\"hash\":7,\"n\":41}\n"}}, std::string(PREV_INIZIALE), 42},
+      {"riga non UTF-8 dopo", {{CORRENTE, ultimo + "\n\xff\xfe\n"}}, hash, 3},
+      // A rotation that ended before the first line of the new current file.
+      {"corrente vuoto accanto a .1", {{CORRENTE + ".1", ultimo + "\n"}, {CORRENTE, ""}}, hash, 3},
+      {"corrente di righe vuote", {{CORRENTE + ".1", ultimo + "\n"}, {CORRENTE, "\n  \n"}}, hash, 3},
+      {"corrente e .1 vuoti",
+       {{CORRENTE + ".2", ultimo + "\n"}, {CORRENTE + ".1", ""}, {CORRENTE, ""}},
+       hash,
+       3},
   };
   for (const Caso& caso : casi) {
     CartellaTemporanea cartella;
-    scrivi_file(cartella.percorso() / caso.file, caso.contenuto);
+    for (const File& file : caso.file) scrivi_file(cartella.percorso() / file.nome, file.contenuto);
     scrivi_record(cartella.percorso(), 1);
     const json::Ordinato nuovo = ultimo_record(cartella.percorso());
     EXPECT_EQ(nuovo["prev"], caso.prev) << caso.nome;
     EXPECT_EQ(nuovo["n"], caso.n) << caso.nome;
+    if (caso.file.size() > 1) {
+      EXPECT_EQ(registro_audit::leggi_cartella(cartella.percorso())->at("verifica").at("integra"), true)
+          << caso.nome;
+    }
   }
 }
 

@@ -14,16 +14,13 @@
 #include <vector>
 
 #include "detection/sessione_ner.h"
+#include "file_posix/errore.h"
 #include "shared_types/utf8.h"
 
 extern char** environ;
 
 namespace mirvessa::detection {
 namespace {
-
-std::string errore_di_sistema(int codice) {
-  return std::system_category().message(codice);
-}
 
 // One of posix_spawn's attribute objects, destroyed on every path.
 template <typename T, int (*inizializza)(T*), int (*distruggi)(T*)>
@@ -83,25 +80,6 @@ void leggi_righe(Descrittore uscita, std::shared_ptr<Canale> canale) {
 
 }  // namespace
 
-Descrittore& Descrittore::operator=(Descrittore&& altro) noexcept {
-  if (this != &altro) {
-    chiudi();
-    fd_ = altro.rilascia();
-  }
-  return *this;
-}
-
-void Descrittore::chiudi() {
-  if (fd_ >= 0) ::close(fd_);
-  fd_ = -1;
-}
-
-int Descrittore::rilascia() {
-  const int fd = fd_;
-  fd_ = -1;
-  return fd;
-}
-
 void ignora_sigpipe() {
   static std::once_flag una_volta;
   std::call_once(una_volta, [] { ::signal(SIGPIPE, SIG_IGN); });
@@ -111,10 +89,10 @@ std::expected<Figlio, std::string> avvia_figlio(const std::vector<std::string>& 
   ignora_sigpipe();
   int ingresso[2];
   int uscita[2];
-  if (::pipe2(ingresso, O_CLOEXEC) != 0) return std::unexpected(errore_di_sistema(errno));
+  if (::pipe2(ingresso, O_CLOEXEC) != 0) return std::unexpected(file_posix::testo_errore(errno));
   Descrittore ingresso_figlio(ingresso[0]);
   Descrittore ingresso_nostro(ingresso[1]);
-  if (::pipe2(uscita, O_CLOEXEC) != 0) return std::unexpected(errore_di_sistema(errno));
+  if (::pipe2(uscita, O_CLOEXEC) != 0) return std::unexpected(file_posix::testo_errore(errno));
   Descrittore uscita_nostra(uscita[0]);
   Descrittore uscita_figlio(uscita[1]);
 
@@ -135,13 +113,13 @@ std::expected<Figlio, std::string> avvia_figlio(const std::vector<std::string>& 
   argv.push_back(nullptr);
   pid_t pid = 0;
   const int esito = ::posix_spawn(&pid, argv[0], azioni.get(), attributi.get(), argv.data(), environ);
-  if (esito != 0) return std::unexpected(errore_di_sistema(esito));
+  if (esito != 0) return std::unexpected(file_posix::testo_errore(esito));
 
   const int flag = ::fcntl(ingresso_nostro.fd(), F_GETFL);
   if (flag < 0 || ::fcntl(ingresso_nostro.fd(), F_SETFL, flag | O_NONBLOCK) != 0) {
     const int errore = errno;
     uccidi_e_attendi(pid);
-    return std::unexpected(errore_di_sistema(errore));
+    return std::unexpected(file_posix::testo_errore(errore));
   }
   return Figlio{pid, std::move(ingresso_nostro), std::move(uscita_nostra)};
 }
@@ -226,7 +204,7 @@ std::expected<std::unique_ptr<Processo>, std::string> Processo::avvia(
     std::thread(leggi_righe, std::move(figlio->uscita), canale).detach();
   } catch (const std::system_error& errore) {
     uccidi_e_attendi(figlio->pid);
-    return std::unexpected(errore_di_sistema(errore.code().value()));
+    return std::unexpected(file_posix::testo_errore(errore.code().value()));
   }
   return std::unique_ptr<Processo>(new Processo(figlio->pid, std::move(figlio->ingresso), std::move(canale)));
 }

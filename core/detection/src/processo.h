@@ -15,29 +15,13 @@
 #include <string_view>
 #include <vector>
 
+#include "file_posix/descrittore.h"
+
 namespace mirvessa::detection {
 
 using Orologio = std::chrono::steady_clock;
 
-// One file descriptor, closed when dropped.
-class Descrittore {
- public:
-  Descrittore() = default;
-  explicit Descrittore(int fd) : fd_(fd) {}
-  Descrittore(const Descrittore&) = delete;
-  Descrittore& operator=(const Descrittore&) = delete;
-  Descrittore(Descrittore&& altro) noexcept : fd_(altro.rilascia()) {}
-  Descrittore& operator=(Descrittore&& altro) noexcept;
-  ~Descrittore() { chiudi(); }
-
-  int fd() const { return fd_; }
-  bool valido() const { return fd_ >= 0; }
-  void chiudi();
-  int rilascia();
-
- private:
-  int fd_ = -1;
-};
+using file_posix::Descrittore;
 
 // A started child: its pid (0 once reaped) and the parent's ends of its two pipes.
 struct Figlio {

@@ -1,4 +1,5 @@
 #include "detection/sessione_ner.h"
+#include "file_posix/errore.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -12,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "file_posix/errore.h"
 #include "processo.h"
 #include "shared_types/utf8.h"
 
@@ -22,10 +24,6 @@ using Tipo = EsitoInterno::Tipo;
 
 EsitoInterno esito(Tipo tipo, std::string testo = {}) {
   return EsitoInterno{tipo, {}, std::move(testo)};
-}
-
-std::string errore_di_sistema(int codice) {
-  return std::system_category().message(codice);
 }
 
 // An entity whose offsets do not fit the text it was found in cannot be placed: it is dropped
@@ -280,7 +278,7 @@ RisultatoNer scan_generic_ner_with_timeout(std::string_view testo, const std::st
     int stato = 0;
     const pid_t finito = ::waitpid(figlio.pid, &stato, WNOHANG);
     if (finito < 0 && errno != EINTR)
-      return fallisci(DetectionError::process_spawn_failed(errore_di_sistema(errno)));
+      return fallisci(DetectionError::process_spawn_failed(file_posix::testo_errore(errno)));
     if (finito == figlio.pid) break;
     if (Orologio::now() >= scadenza) return fallisci(DetectionError::timeout());
 
@@ -291,13 +289,13 @@ RisultatoNer scan_generic_ner_with_timeout(std::string_view testo, const std::st
     const auto resto = std::chrono::ceil<std::chrono::milliseconds>(scadenza - Orologio::now());
     const int attesa = static_cast<int>(std::clamp<std::int64_t>(resto.count(), 1, intervallo.count()));
     if (::poll(attese, quante, attesa) < 0 && errno != EINTR) {
-      return fallisci(DetectionError::process_spawn_failed(errore_di_sistema(errno)));
+      return fallisci(DetectionError::process_spawn_failed(file_posix::testo_errore(errno)));
     }
     if (figlio.ingresso.valido()) {
       const ssize_t scritti = ::write(figlio.ingresso.fd(), da_scrivere.data(), da_scrivere.size());
       if (scritti > 0) da_scrivere.remove_prefix(static_cast<std::size_t>(scritti));
       if (scritti < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
-        return fallisci(DetectionError::process_spawn_failed(errore_di_sistema(errno)));
+        return fallisci(DetectionError::process_spawn_failed(file_posix::testo_errore(errno)));
       }
       if (da_scrivere.empty()) figlio.ingresso.chiudi();
     }

@@ -59,7 +59,7 @@ TEST(SessioneNer, AvvioFallito) {
       {"non_pronto", PYTHON, "modello mancante", 10s},
       {"errore_avvio", PYTHON, "il riconoscitore è terminato durante l'avvio", 10s},
       {"mai_pronto", PYTHON, "il riconoscitore non è pronto dopo 0 secondi", LIMITE_BREVE},
-      {"", "/percorso/inesistente/python3", "No such file or directory", 10s},
+      {"", "/percorso/inesistente/python3", "file o cartella inesistente", 10s},
   };
   for (const Caso& caso : casi) {
     RiconoscitoreFinto finto(caso.modo);
@@ -215,7 +215,7 @@ TEST(RiconoscimentoUnaVolta, UscitaInterpretata) {
     for (pid_t pid : finto.avvii()) EXPECT_FALSE(prova::esiste(pid)) << caso.modo;
   }
   atteso_errore(scan_generic_ner_with_timeout("Roma", "/percorso/inesistente", "", "xx_ent_wiki_sm"),
-                DetectionError::process_spawn_failed("No such file or directory"));
+                DetectionError::process_spawn_failed("file o cartella inesistente"));
 }
 
 TEST(RiconoscimentoUnaVolta, UscitaPiuGrandeDelBufferDelTubo) {

@@ -22,7 +22,8 @@ Esito carica_pdf(std::string_view byte, const std::filesystem::path& percorso);
 Esito carica_foglio(std::string_view byte, const std::filesystem::path& percorso);
 Esito carica_email(std::string_view byte);
 
-// The whole file; CannotOpen with the system's text when it cannot be read, or when memory runs out.
+// The whole file, read to the size it had when opened; CannotOpen with the system's text when it
+// cannot be read, when memory runs out, or at once when it is no regular file (a FIFO, a device).
 std::expected<std::string, DocumentError> leggi_file(const std::filesystem::path& percorso);
 
 // The result for a format whose reader is not part of this build yet.

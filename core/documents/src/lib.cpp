@@ -1,12 +1,6 @@
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <array>
 #include <cerrno>
-#include <cstring>
-#include <new>
 
 #include <fmt/format.h>
 
@@ -14,6 +8,8 @@
 #include "documents/documento.h"
 #include "documents/immagini.h"
 #include "documents/pptx.h"
+#include "file_posix/errore.h"
+#include "file_posix/lettura.h"
 #include "lettori.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -90,42 +86,15 @@ LoadedDocument testo_caricato(std::string_view testo, std::uint64_t lunghezza_st
 }  // namespace
 
 std::expected<std::string, DocumentError> leggi_file(const std::filesystem::path& percorso) {
-  const auto fallito = [](int codice) {
-    const auto causa = codice == EACCES || codice == EPERM ? DocumentError::Causa::permesso
-                       : codice == EISDIR                  ? DocumentError::Causa::cartella
-                                                           : DocumentError::Causa::altra;
-    return std::unexpected(DocumentError::cannot_open(causa, std::strerror(codice)));
-  };
-  const int descrittore = ::open(percorso.c_str(), O_RDONLY | O_CLOEXEC);
-  if (descrittore < 0) return fallito(errno);
-  struct Chiudi {
-    int fd;
-    ~Chiudi() { ::close(fd); }
-  } chiudi{descrittore};
-  struct stat informazioni {};
-  if (::fstat(descrittore, &informazioni) != 0) return fallito(errno);
-  if (S_ISDIR(informazioni.st_mode)) return fallito(EISDIR);
-  std::string contenuto;
-  try {
-    if (S_ISREG(informazioni.st_mode) && informazioni.st_size > 0) {
-      contenuto.reserve(static_cast<std::size_t>(informazioni.st_size));
-    }
-    std::array<char, 65536> blocco;
-    while (true) {
-      const ssize_t letti = ::read(descrittore, blocco.data(), blocco.size());
-      if (letti < 0) {
-        if (errno == EINTR) continue;
-        return fallito(errno);
-      }
-      if (letti == 0) break;
-      contenuto.append(blocco.data(), static_cast<std::size_t>(letti));
-    }
-  } catch (const std::bad_alloc&) {
-    return fallito(ENOMEM);
-  } catch (const std::length_error&) {
-    return fallito(ENOMEM);
-  }
-  return contenuto;
+  // A FIFO or a device is refused before any byte is read (one would block for ever, another never
+  // end); a regular file is read whole, to the size it had when it was opened.
+  auto letto = file_posix::leggi_intero(percorso);
+  if (letto) return std::move(*letto);
+  const int codice = letto.error().codice();
+  const auto causa = codice == EACCES || codice == EPERM ? DocumentError::Causa::permesso
+                     : codice == EISDIR                  ? DocumentError::Causa::cartella
+                                                         : DocumentError::Causa::altra;
+  return std::unexpected(DocumentError::cannot_open(causa, letto.error().testo()));
 }
 
 std::string_view nome(DocumentFormat formato) {
@@ -331,7 +300,8 @@ std::expected<LoadedDocument, DocumentError> load(const std::filesystem::path& p
         DocumentError::cannot_open(DocumentError::Causa::nessun_percorso, "percorso vuoto"));
   }
   if (std::error_code errore; std::filesystem::is_directory(percorso, errore)) {
-    return std::unexpected(DocumentError::cannot_open(DocumentError::Causa::cartella, std::strerror(EISDIR)));
+    return std::unexpected(
+        DocumentError::cannot_open(DocumentError::Causa::cartella, file_posix::testo_errore(EISDIR)));
   }
   auto letto = leggi_e_dispatch(percorso);
   if (!letto && letto.error().tipo() == DocumentError::Tipo::Unreadable) {

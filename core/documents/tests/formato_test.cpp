@@ -1,3 +1,4 @@
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <optional>
@@ -105,6 +106,11 @@ TEST(Load, FileCheNonSiApre) {
   std::filesystem::permissions(vietato.percorso(), std::filesystem::perms::none);
   std::filesystem::create_directory(accanto / "sotto.txt");
   std::filesystem::create_directory(accanto / "senza_estensione");
+  // Names that are no regular file: an endless device and a FIFO without a writer would fill the
+  // memory or block for ever if they were read.
+  std::filesystem::create_symlink("/dev/zero", accanto / "zero.txt");
+  std::filesystem::create_symlink("/dev/urandom", accanto / "casuale.pdf");
+  ASSERT_EQ(::mkfifo((accanto / "tubo.csv").c_str(), 0600), 0);
   const std::string cartella_msg =
       "Questo percorso è una cartella, non un file. Apri uno dei documenti che contiene.";
   struct Caso {
@@ -114,6 +120,9 @@ TEST(Load, FileCheNonSiApre) {
   };
   const Caso casi[] = {
       {accanto / "manca.txt", std::string(NON_APERTO)},
+      {accanto / "zero.txt", std::string(NON_APERTO)},
+      {accanto / "casuale.pdf", std::string(NON_APERTO)},
+      {accanto / "tubo.csv", std::string(NON_APERTO)},
       {accanto / "sotto.txt", cartella_msg},
       {accanto / "senza_estensione", cartella_msg},
       {"", "Non è stato indicato nessun file da aprire. Scegli un documento e riprova."},

@@ -21,13 +21,16 @@ traccia="$lavoro/traccia"
 echo "contenuto di prima" >"$bersaglio"
 # LeakSanitizer cannot run under ptrace; leaks are the gtest binaries' concern.
 ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}detect_leaks=0" strace -f -o "$traccia" \
-  -e trace=fsync,openat,renameat2,rename,close "$driver" testo "$bersaglio" ||
+  -e trace=fsync,openat,renameat2,rename,linkat,close "$driver" testo "$bersaglio" ||
   { echo "il driver è fallito" >&2; exit 1; }
 
-# The temporary file is opened exclusively and fsynced, then renamed over the target; after the
-# rename the directory is opened as a directory and that descriptor is fsynced.
+# The new file is opened unnamed in the target's directory (or, where the file system has no
+# unnamed files, exclusively under a temporary name) and fsynced, then renamed over the target
+# (an unnamed file first gets a temporary name by linkat); after the rename the directory is
+# opened as a directory and that descriptor is fsynced.
 awk -v bersaglio="\"$bersaglio\"" -v cartella="\"$lavoro\"" -v temporaneo="\"$lavoro/.uscita.txt." '
-  fase == 0 && /openat\(/ && /O_EXCL/ && index($0, temporaneo) && / = [0-9]+$/ {
+  fase == 0 && /openat\(/ && ((/O_EXCL/ && index($0, temporaneo)) || (/O_TMPFILE/ && index($0, cartella ","))) &&
+      / = [0-9]+$/ {
     file = $NF; fase = 1; next
   }
   fase == 1 && index($0, "fsync(" file ")") && / = 0$/ { fase = 2; next }

@@ -22,6 +22,9 @@ using prova::CartellaDiProva;
 using prova::leggi;
 using prova::nomi_in;
 
+// The size of one write: the limit of the failing write below lets the first one through.
+constexpr std::size_t BLOCCO_SCRITTURA = 8192;
+
 TEST(BlocchiDaTesto, Tabella) {
   struct Caso {
     std::string testo;

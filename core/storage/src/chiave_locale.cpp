@@ -16,7 +16,9 @@
 #include <fmt/format.h>
 
 #include "dati_cifrati.h"
-#include "file_privati.h"
+#include "file_posix/descrittore.h"
+#include "file_posix/lettura.h"
+#include "file_posix/sostituzione.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 #include "storage/base64.h"
@@ -73,20 +75,6 @@ bool modalita_solo_file() {
   return testo != "0";
 }
 
-class FileAperto {
- public:
-  explicit FileAperto(int descrittore) : descrittore_(descrittore) {}
-  FileAperto(const FileAperto&) = delete;  // one owner per open file
-  FileAperto& operator=(const FileAperto&) = delete;
-  ~FileAperto() {
-    if (descrittore_ >= 0) ::close(descrittore_);
-  }
-  int get() const { return descrittore_; }
-
- private:
-  int descrittore_;
-};
-
 constexpr std::string_view PREFISSO_TEMPORANEO = ".local.key.";
 constexpr std::string_view SUFFISSO_TEMPORANEO = ".tmp";
 
@@ -112,11 +100,11 @@ std::expected<ChiaveLocale, StorageError> decodifica_file_chiave(const TestoSegr
 // nullopt only when local.key surely does not exist; a file that is there but unreadable or
 // broken is an error, so that it is never replaced.
 std::expected<std::optional<ChiaveLocale>, StorageError> leggi_file_chiave(const fs::path& percorso) {
-  auto letto = interno::leggi_file_intero(percorso);
+  auto letto = file_posix::leggi_intero(percorso, {.segui_collegamenti = false, .massimo = std::nullopt});
   if (!letto) {
-    if (letto.error().codice == ENOENT) return std::nullopt;
+    if (letto.error().codice() == ENOENT) return std::nullopt;
     return std::unexpected(StorageError::chiave_non_disponibile("Impossibile leggere il file della chiave: " +
-                                                                letto.error().testo));
+                                                                letto.error().testo()));
   }
   const TestoSegreto contenuto(std::move(*letto));
   auto chiave = decodifica_file_chiave(contenuto);
@@ -174,75 +162,40 @@ void rimuovi_temporanei_della_chiave(const fs::path& directory_dati) {
   }
 }
 
-std::string nome_temporaneo() {
-  ChiaveTemporanea casuale;
-  casuale.valore = crypto::generate_key();
-  std::string nome = fmt::format("{}{}.", PREFISSO_TEMPORANEO, ::getpid());
-  for (std::size_t i = 0; i < 8; ++i) nome += fmt::format("{:02x}", casuale.valore[i]);
-  return nome + std::string(SUFFISSO_TEMPORANEO);
-}
-
-// Moves `temporaneo` to `destinazione` only if nothing is there yet. Returns 0 or an errno value.
-int sposta_senza_sostituire(const fs::path& temporaneo, const fs::path& destinazione) {
-  if (::renameat2(AT_FDCWD, temporaneo.c_str(), AT_FDCWD, destinazione.c_str(), RENAME_NOREPLACE) == 0)
-    return 0;
-  if (errno != EINVAL && errno != ENOSYS) return errno;
-  // File systems without RENAME_NOREPLACE: a hard link refuses an existing name just as well.
-  if (::link(temporaneo.c_str(), destinazione.c_str()) != 0) return errno;
-  ::unlink(temporaneo.c_str());
-  return 0;
-}
-
 // Writes `chiave` as the new local.key. The caller has checked that no encrypted data exists.
 std::expected<ChiaveLocale, StorageError> crea_file_chiave(const fs::path& directory_dati,
                                                            const fs::path& percorso,
                                                            const crypto::Chiave& chiave) {
   const TestoSegreto testo(codifica_base64(chiave));
 
-  if (auto creata = interno::crea_directory_privata(directory_dati); !creata) {
+  if (auto creata = file_posix::crea_cartelle(directory_dati, 0700); !creata) {
     return std::unexpected(
-        StorageError::chiave_non_disponibile("Impossibile creare la directory: " + creata.error()));
+        StorageError::chiave_non_disponibile("Impossibile creare la directory: " + creata.error().testo()));
   }
 
-  // A unique temporary name, opened exclusively: nothing planted at that name is followed or
-  // reused, and a reader never sees a partial local.key.
-  fs::path temporaneo;
-  int descrittore = -1;
-  for (int tentativo = 0; tentativo < 8 && descrittore < 0; ++tentativo) {
-    temporaneo = directory_dati / nome_temporaneo();
-    descrittore = ::open(temporaneo.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-    if (descrittore < 0 && errno != EEXIST) break;
-  }
-  if (descrittore < 0) {
-    return std::unexpected(StorageError::chiave_non_disponibile(
-        "Impossibile scrivere il file della chiave: " + interno::testo_errore_sistema(errno)));
-  }
-  const FileAperto file(descrittore);
-  if (auto scritto = interno::scrivi_tutto(file.get(), testo.vista()); !scritto) {
-    ::unlink(temporaneo.c_str());
-    return std::unexpected(StorageError::chiave_non_disponibile(
-        "Impossibile scrivere il file della chiave: " + scritto.error()));
-  }
-  if (const int errore = sposta_senza_sostituire(temporaneo, percorso); errore != 0) {
-    ::unlink(temporaneo.c_str());
+  const auto non_scritto = [](const file_posix::ErroreFile& errore) {
+    return std::unexpected(
+        StorageError::chiave_non_disponibile("Impossibile scrivere il file della chiave: " + errore.testo()));
+  };
+  // A file of its own, put in place only if no local.key is there yet: a reader never sees a
+  // partial key, and nothing planted beside it is followed or reused.
+  auto nuovo = file_posix::FileNuovo::crea(percorso, 0600);
+  if (!nuovo) return non_scritto(nuovo.error());
+  if (auto scritto = nuovo->scrivi(testo.vista()); !scritto) return non_scritto(scritto.error());
+  // Data may be written under this key at once: its name is made durable before it is used.
+  if (auto messo = nuovo->metti_al_posto(file_posix::FileNuovo::Modo::SenzaSostituire); !messo) {
     // Another start created the key in the meantime: that one is the key.
-    if (errore == EEXIST) {
+    if (messo.error().codice() == EEXIST && messo.error().passo() == file_posix::Passo::Sostituzione) {
       auto esistente = leggi_file_chiave(percorso);
       if (!esistente) return std::unexpected(std::move(esistente.error()));
       if (*esistente) return std::move(**esistente);
     }
-    return std::unexpected(StorageError::chiave_non_disponibile(
-        "Impossibile scrivere il file della chiave: " + interno::testo_errore_sistema(errore)));
-  }
-  // Data may be written under this key at once: its name must survive a power loss first.
-  if (auto sincronizzata = interno::sincronizza_directory(directory_dati); !sincronizzata) {
-    return std::unexpected(StorageError::chiave_non_disponibile(
-        "Impossibile scrivere il file della chiave: " + sincronizzata.error()));
+    return non_scritto(messo.error());
   }
   // The file is in place already; when this fails it stays, and the next start reads it.
-  if (::fchmod(file.get(), 0600) != 0) {
+  if (::fchmod(nuovo->fd(), 0600) != 0) {
     return std::unexpected(StorageError::chiave_non_disponibile("Impossibile impostare i permessi: " +
-                                                                interno::testo_errore_sistema(errno)));
+                                                                file_posix::testo_errore(errno)));
   }
   return ChiaveLocale(chiave, KeySource::FileLocale);
 }

@@ -10,6 +10,7 @@
 #include <fmt/format.h>
 
 #include "crypto/capacita.h"
+#include "file_posix/descrittore.h"
 #include "shared_types/utf8.h"
 #include "sqlite_risorse.h"
 #include "storage/base64.h"
@@ -99,9 +100,7 @@ bool nome_speciale(const std::filesystem::path& percorso) {
 // mode. An existing file is left as it is; any failure is left for SQLite to report.
 void crea_file_privato(const std::filesystem::path& percorso) {
   if (nome_speciale(percorso)) return;
-  const int descrittore =
-      ::open(percorso.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
-  if (descrittore >= 0) ::close(descrittore);
+  (void)file_posix::apri(percorso, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW, 0600);
 }
 
 std::string cifra_con_chiave(const crypto::Chiave& chiave, std::string_view testo) {

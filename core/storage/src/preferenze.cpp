@@ -1,19 +1,21 @@
 #include "storage/preferenze.h"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cerrno>
 
 #include <fmt/format.h>
 
-#include "file_privati.h"
+#include "file_posix/descrittore.h"
+#include "file_posix/lettura.h"
+#include "file_posix/sostituzione.h"
 #include "shared_types/utf8.h"
 #include "storage/base64.h"
 
 namespace mirvessa::storage::preferenze {
 namespace fs = std::filesystem;
-namespace interno = storage::interno;
+using file_posix::ErroreFile;
+using file_posix::Passo;
 
 namespace {
 
@@ -80,55 +82,16 @@ std::expected<std::string, PreferenzeError> decifra(const crypto::Chiave& chiave
   return testo;
 }
 
-std::string nome_utf8_sostituito(const fs::path& nome) {
-  const std::string& grezzo = nome.native();
-  std::string risultato;
-  std::string_view resto = grezzo;
-  while (!resto.empty()) {
-    const auto errato = utf8::primo_byte_non_valido(resto);
-    if (!errato) {
-      risultato += resto;
-      break;
-    }
-    risultato += resto.substr(0, *errato);
-    risultato += "\xEF\xBF\xBD";  // U+FFFD
-    resto.remove_prefix(*errato + 1);
-  }
-  return risultato;
+// The final name of `percorso`; "dati" for a path without one.
+std::string nome_del_file(const fs::path& percorso) {
+  const fs::path nome = percorso.filename();
+  return nome.empty() || nome == "." || nome == ".." ? std::string("dati") : nome.string();
 }
 
-// Closes the descriptor on every path out of scrivi_cifrato.
-class FileAperto {
- public:
-  explicit FileAperto(int descrittore) : descrittore_(descrittore) {}
-  FileAperto(const FileAperto&) = delete;  // one owner per open file
-  FileAperto& operator=(const FileAperto&) = delete;
-  ~FileAperto() { chiudi(); }
-  int get() const { return descrittore_; }
-  int chiudi() {
-    const int esito = descrittore_ >= 0 ? ::close(descrittore_) : 0;
-    descrittore_ = -1;
-    return esito;
-  }
-
- private:
-  int descrittore_;
-};
-
-// Removes the temporary file on every path out of a write, unless it was renamed into place.
-class TemporaneoDaRimuovere {
- public:
-  explicit TemporaneoDaRimuovere(fs::path percorso) : percorso_(std::move(percorso)) {}
-  TemporaneoDaRimuovere(const TemporaneoDaRimuovere&) = delete;  // one owner removes it
-  TemporaneoDaRimuovere& operator=(const TemporaneoDaRimuovere&) = delete;
-  ~TemporaneoDaRimuovere() {
-    if (!percorso_.empty()) ::unlink(percorso_.c_str());
-  }
-  void rilascia() { percorso_.clear(); }
-
- private:
-  fs::path percorso_;
-};
+// The directory that holds the file at `percorso` (the working directory for a bare name).
+fs::path directory_di(const fs::path& percorso) {
+  return percorso.has_parent_path() ? percorso.parent_path() : fs::path(".");
+}
 
 }  // namespace
 
@@ -206,66 +169,58 @@ std::expected<void, PreferenzeError> scrivi_cifrato(const fs::path& percorso, co
   if (percorso.empty() || !percorso.has_relative_path()) {
     return std::unexpected(PreferenzeError::scrittura("Il percorso non ha una directory"));
   }
-  const fs::path directory = percorso.has_parent_path() ? percorso.parent_path() : fs::path(".");
-  if (auto creata = interno::crea_directory_privata(directory); !creata) {
-    return std::unexpected(PreferenzeError::scrittura("Impossibile creare la directory: " + creata.error()));
+  const fs::path directory = directory_di(percorso);
+  if (auto creata = file_posix::crea_cartelle(directory, 0700); !creata) {
+    return std::unexpected(
+        PreferenzeError::scrittura("Impossibile creare la directory: " + creata.error().testo()));
   }
 
-  const fs::path nome = percorso.filename();
-  const std::string nome_testo =
-      nome.empty() || nome == "." || nome == ".." ? "dati" : nome_utf8_sostituito(nome);
-  const fs::path temporaneo = directory / ("." + nome_testo + ".tmp");
-
-  // Mode 0600 from creation on, and never through a link planted at the temporary name.
-  // O_NONBLOCK: a FIFO planted at that name fails at once instead of waiting for a reader.
-  FileAperto file(
-      ::open(temporaneo.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_NONBLOCK | O_CLOEXEC, 0600));
-  if (file.get() < 0) {
-    return std::unexpected(PreferenzeError::scrittura("Scrittura del temporaneo fallita: " +
-                                                      interno::testo_errore_sistema(errno)));
-  }
-  TemporaneoDaRimuovere da_rimuovere(temporaneo);
-  struct stat info {};
-  if (::fstat(file.get(), &info) != 0 || !S_ISREG(info.st_mode)) {
+  const auto temporaneo_fallito = [](const ErroreFile& errore) {
+    return std::unexpected(PreferenzeError::scrittura("Scrittura del temporaneo fallita: " + errore.testo()));
+  };
+  // A new file under a name of its own, mode 0600 from its creation on: two writers never share
+  // a temporary file, and nothing planted beside the target is followed or reused.
+  auto nuovo = file_posix::FileNuovo::crea(percorso, 0600);
+  if (!nuovo) return temporaneo_fallito(nuovo.error());
+  // The umask may have taken bits off: the file is the owner's to read and write.
+  if (::fchmod(nuovo->fd(), 0600) != 0) {
     return std::unexpected(
-        PreferenzeError::scrittura("Scrittura del temporaneo fallita: non è un file regolare"));
+        PreferenzeError::scrittura("Impossibile impostare i permessi: " + file_posix::testo_errore(errno)));
   }
-  // A temporary file left by an earlier failed save may carry other bits: fix them before the
-  // new content goes in.
-  if (::fchmod(file.get(), 0600) != 0) {
-    return std::unexpected(PreferenzeError::scrittura("Impossibile impostare i permessi: " +
-                                                      interno::testo_errore_sistema(errno)));
-  }
-  if (auto scritto = interno::scrivi_tutto(file.get(), forma); !scritto) {
+  if (auto scritto = nuovo->scrivi(forma); !scritto) return temporaneo_fallito(scritto.error());
+  if (auto messo = nuovo->metti_al_posto(); !messo) {
+    if (messo.error().passo() == Passo::Scrittura) return temporaneo_fallito(messo.error());
     return std::unexpected(
-        PreferenzeError::scrittura("Scrittura del temporaneo fallita: " + scritto.error()));
+        PreferenzeError::scrittura("Impossibile completare la scrittura: " + messo.error().testo()));
   }
-  if (file.chiudi() != 0) {
-    return std::unexpected(PreferenzeError::scrittura("Scrittura del temporaneo fallita: " +
-                                                      interno::testo_errore_sistema(errno)));
-  }
-
-  if (::rename(temporaneo.c_str(), percorso.c_str()) != 0) {
-    return std::unexpected(PreferenzeError::scrittura("Impossibile completare la scrittura: " +
-                                                      interno::testo_errore_sistema(errno)));
-  }
-  da_rimuovere.rilascia();
-  // The new content is only safe once the directory entry that names it is on disk too.
-  if (auto sincronizzata = interno::sincronizza_directory(directory); !sincronizzata) {
-    return std::unexpected(
-        PreferenzeError::scrittura("Impossibile completare la scrittura: " + sincronizzata.error()));
-  }
+  // Earlier versions wrote through one fixed name, reused by their next save: one left by a
+  // failed save goes now.
+  ::unlink((directory / ("." + nome_del_file(percorso) + ".tmp")).c_str());
   return {};
+}
+
+std::expected<file_posix::BloccoFile, PreferenzeError> blocca(const fs::path& percorso) {
+  const fs::path directory = directory_di(percorso);
+  if (auto creata = file_posix::crea_cartelle(directory, 0700); !creata) {
+    return std::unexpected(
+        PreferenzeError::scrittura("Impossibile creare la directory: " + creata.error().testo()));
+  }
+  auto blocco = file_posix::BloccoFile::prendi(directory / ("." + nome_del_file(percorso) + ".lock"));
+  if (!blocco) {
+    return std::unexpected(
+        PreferenzeError::scrittura("Impossibile bloccare il file: " + blocco.error().testo()));
+  }
+  return std::move(*blocco);
 }
 
 std::expected<std::optional<std::string>, PreferenzeError> leggi_cifrato(const fs::path& percorso,
                                                                          const crypto::Chiave& chiave) {
   // Only a name that surely does not exist is "no file": a file that cannot be read must not
   // turn into defaults that the next save writes over it.
-  auto letto = interno::leggi_file_intero(percorso);
+  auto letto = file_posix::leggi_intero(percorso, {.segui_collegamenti = false, .massimo = std::nullopt});
   if (!letto) {
-    if (letto.error().codice == ENOENT) return std::nullopt;
-    return std::unexpected(PreferenzeError::lettura("Lettura fallita: " + letto.error().testo));
+    if (letto.error().codice() == ENOENT) return std::nullopt;
+    return std::unexpected(PreferenzeError::lettura("Lettura fallita: " + letto.error().testo()));
   }
   if (const auto errato = utf8::primo_byte_non_valido(*letto)) {
     return std::unexpected(PreferenzeError::lettura(

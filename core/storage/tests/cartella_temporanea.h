@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 #include <string>
 #include <string_view>
 #include <system_error>
@@ -43,6 +44,14 @@ inline std::string contenuto_di(const std::filesystem::path& percorso) {
 inline void scrivi_file(const std::filesystem::path& percorso, std::string_view contenuto) {
   std::ofstream file(percorso, std::ios::binary | std::ios::trunc);
   file << contenuto;
+}
+
+// The names in a directory.
+inline std::set<std::string> nomi_in(const std::filesystem::path& directory) {
+  std::set<std::string> nomi;
+  for (const auto& voce : std::filesystem::directory_iterator(directory))
+    nomi.insert(voce.path().filename().string());
+  return nomi;
 }
 
 // Permission bits of the path itself (a symbolic link is not followed); 0 when it is missing.

@@ -27,6 +27,7 @@ namespace fs = std::filesystem;
 
 using prova::CartellaTemporanea;
 using prova::contenuto_di;
+using prova::nomi_in;
 using prova::scrivi_file;
 
 constexpr int ESITO_NON_ESEGUIBILE = 77;
@@ -35,12 +36,6 @@ crypto::Chiave chiave_di(std::uint8_t riempimento) {
   crypto::Chiave chiave;
   chiave.fill(riempimento);
   return chiave;
-}
-
-std::set<std::string> nomi_in(const fs::path& directory) {
-  std::set<std::string> nomi;
-  for (const auto& voce : fs::directory_iterator(directory)) nomi.insert(voce.path().filename().string());
-  return nomi;
 }
 
 // Runs `corpo` in a child process, which a watchdog kills after `secondi`: a call that blocks

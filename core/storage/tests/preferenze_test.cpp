@@ -28,6 +28,7 @@ crypto::Chiave chiave_di(std::uint8_t riempimento) {
 
 using prova::contenuto_di;
 using prova::modo_di;
+using prova::nomi_in;
 using prova::scrivi_file;
 
 std::string forma_di(const crypto::Chiave& chiave, std::string_view testo) {
@@ -289,8 +290,6 @@ TEST(FilePreferenze, ErroriDiScrittura) {
        "Errore nella scrittura delle preferenze: Impossibile creare la directory: "},
       {"destinazione è una directory piena", directory / "occupato.enc",
        "Errore nella scrittura delle preferenze: Impossibile completare la scrittura: "},
-      {"temporaneo è un collegamento", directory / "collegato.enc",
-       "Errore nella scrittura delle preferenze: Scrittura del temporaneo fallita: "},
   };
   for (const Caso& caso : casi) {
     SCOPED_TRACE(caso.nome);
@@ -304,8 +303,11 @@ TEST(FilePreferenze, ErroriDiScrittura) {
       EXPECT_EQ(esito.error().testo(), caso.testo);
     }
   }
-  // The failed rename took its temporary file away; the link's target was never written.
-  EXPECT_FALSE(fs::exists(directory / ".occupato.enc.tmp"));
+  // The failed rename took its temporary file away.
+  EXPECT_EQ(nomi_in(directory),
+            (std::set<std::string>{".collegato.enc.tmp", "bersaglio", "occupato.enc", "un_file"}));
+  // A link planted at the name earlier versions wrote through is never followed.
+  ASSERT_TRUE(scrivi_cifrato(directory / "collegato.enc", chiave, "{}"));
   EXPECT_EQ(contenuto_di(bersaglio_link), "intatto");
 }
 

@@ -25,6 +25,9 @@ namespace mirvessa::desktop::ai_chiavi {
 // The most characters (not bytes) of a key.
 inline constexpr std::size_t MAX_CARATTERI_CHIAVE = 512;
 
+// What an unreadable keys file is renamed to, beside itself: "ai_chiavi.enc.danneggiato".
+inline constexpr std::string_view SUFFISSO_DANNEGGIATO = ".danneggiato";
+
 // Provider code -> key, ordered by code. JSON {"chiavi":{code:key,…}}: "chiavi" required once,
 // other keys skipped; also read as a one-element array holding the map. Codes are not checked.
 class ChiaviSalvate {
@@ -63,6 +66,13 @@ std::optional<std::string_view> valida_formato(std::string_view chiave);
 // fornitori." and leaves the file as it is.
 std::expected<ChiaviSalvate, std::string> carica(const std::filesystem::path& percorso,
                                                  const crypto::Chiave& chiave);
+
+// The keys a change starts from, read under the file's lock (storage::preferenze::blocca): as
+// carica, except that a file that cannot be read is renamed to SUFFISSO_DANNEGGIATO beside it
+// (replacing an earlier one; one line on standard error) and the change starts from no keys.
+// The error, when even the rename fails, is the complete text for the user.
+std::expected<ChiaviSalvate, std::string> carica_per_modificare(const std::filesystem::path& percorso,
+                                                                const crypto::Chiave& chiave);
 
 // Writes the whole record to the file (replaced in one rename, mode 0600), wiping the keys' clear
 // copies made for the writing. The error is the file's own.

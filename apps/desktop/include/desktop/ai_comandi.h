@@ -6,8 +6,10 @@
 // Only texts that passed the final check in this run (the approved set of AiState) leave the
 // program, always with the fixed system instructions; an answer is approved before it is
 // returned, so the next turn may carry it. Keys are read from "ai_chiavi.enc" for each call and
-// never returned, printed or kept; the two commands that change the file hold one lock from a
-// fresh read of it to the rename of its rewrite, so overlapping changes never lose one another.
+// never returned, printed or kept; the two commands that change the file hold its lock, across
+// threads and processes, from a fresh read of it to the rename of its rewrite, so overlapping
+// changes never lose one another. A keys file that cannot be read is set aside by them
+// (ai_chiavi::carica_per_modificare), so that connecting a provider again works.
 #pragma once
 
 #include <cstddef>

@@ -30,6 +30,7 @@ class Applicazione {
       : impostazioni_(std::move(impostazioni)),
         cartella_risorse_(std::move(cartella_risorse)),
         cartella_dati_applicazione_(std::move(cartella_dati_applicazione)),
+        cartella_dati_(dati.cartella),
         storage_(dati) {}
   // Owns the managed states (locks, a running recogniser): one handle per program.
   Applicazione(const Applicazione&) = delete;
@@ -43,6 +44,10 @@ class Applicazione {
   const std::optional<std::filesystem::path>& cartella_dati_applicazione() const {
     return cartella_dati_applicazione_;
   }
+
+  // The data directory the storage was built from (store, key file, settings files), whether or
+  // not storage could use it; absent when it cannot be determined.
+  const std::optional<std::filesystem::path>& cartella_dati() const { return cartella_dati_; }
 
   // The run-time settings, fixed for the life of the handle.
   const ImpostazioniEsecuzione& impostazioni() const { return impostazioni_; }
@@ -59,6 +64,7 @@ class Applicazione {
   ImpostazioniEsecuzione impostazioni_;
   std::optional<std::filesystem::path> cartella_risorse_;
   std::optional<std::filesystem::path> cartella_dati_applicazione_;
+  std::optional<std::filesystem::path> cartella_dati_;
   SessionState sessioni_;
   DictionaryState dizionari_;
   StorageState storage_;

@@ -13,7 +13,10 @@
 namespace mirvessa::desktop {
 
 // {percorsoDocumento, percorsoAttestazione, formato, daOcr, revisionato, entities} -> the path of
-// the data file, or the Italian text of the first step that failed.
+// the data file, or the Italian text of the first step that failed. A `percorsoDocumento` that is
+// no regular file (a FIFO, a device) cannot be read; either file landing among the program's own
+// data (destinazioni.h) is refused after the format check, "Attestazione non scritta: " and the
+// cause, before anything is written.
 Esito crea_attestazione(Applicazione& applicazione, const Argomenti& argomenti);
 
 // The data file beside a readable attestation: the file name's extension replaced by "json" (or

@@ -4,12 +4,14 @@
 #pragma once
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
 
 #include "desktop/applicazione.h"
 #include "desktop/contesto.h"
+#include "file_posix/blocco.h"
 
 namespace mirvessa::desktop {
 
@@ -31,6 +33,31 @@ void all_evento(Applicazione& applicazione, EventoEsecuzione evento);
 
 // The end of the program on a fault it cannot run past: one line, status 101.
 [[noreturn]] void esci_per_errore(std::string_view riga);
+
+// One program per data directory: a second one would read and write the same store and settings
+// beside the first, each unaware of the other's changes.
+inline constexpr std::string_view FILE_ISTANZA = "istanza.lock";
+inline constexpr std::string_view GIA_APERTO =
+    "Mirvessa è già aperto su questi dati: usa la finestra già aperta.";
+
+// The lock on FILE_ISTANZA of the data directory, held while the value lives. Not copyable: it
+// owns the lock.
+class IstanzaUnica {
+ public:
+  // Creates the data directory when it is missing (as storage would, mode 0700) and takes the
+  // lock without waiting. Without a data directory, or when the lock cannot be taken for another
+  // reason (one line on standard error), there is nothing to guard and the start goes on.
+  static IstanzaUnica prendi(const std::optional<std::filesystem::path>& cartella_dati);
+
+  // Another program holds the lock: this one must not run on the same data.
+  bool gia_aperta() const { return gia_aperta_; }
+
+ private:
+  IstanzaUnica(std::optional<file_posix::BloccoFile> blocco, bool gia_aperta)
+      : blocco_(std::move(blocco)), gia_aperta_(gia_aperta) {}
+  std::optional<file_posix::BloccoFile> blocco_;
+  bool gia_aperta_;
+};
 
 // The address as it may be handed to the desktop: only mailto:, tel:, http:// and https://
 // (schemes compared without regard to case, and written in lower case), else nullopt.

@@ -65,8 +65,9 @@ inline constexpr std::string_view FORMATO_PDF = "pdf";
 inline constexpr std::string_view FORMATO_DOCX = "docx";
 inline constexpr std::string_view FORMATO_TESTO = "testo";
 
-// The command: null once written, or the refusal / writer error text. A refused text writes
-// nothing; the format is judged only after the text has been cleared.
+// The command: null once written, or the refusal / writer error text. A destination among the
+// program's own data (destinazioni.h) is refused first, "Esportazione non riuscita: " and the
+// cause. A refused text writes nothing; the format is judged only after the text has been cleared.
 Esito export_document(Applicazione& applicazione, ControlloFinale& controllo,
                       ScrittoriEsportazione& scrittori, std::string_view testo, std::string_view titolo,
                       std::string_view formato, const std::filesystem::path& percorso);

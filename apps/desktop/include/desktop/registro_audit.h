@@ -55,10 +55,11 @@ std::expected<json::Ordinato, std::string> leggi_cartella(const std::filesystem:
 // Copies every line of the log files, oldest first, into `destinazione` (each line ended by one
 // line feed); gives the number of lines written. The copy is written beside the destination and
 // renamed into place, so a failure leaves an existing destination as it was. A destination that
-// is one of the log's own files is refused before anything is touched. Errors begin with
-// "Esportazione non riuscita: ".
+// is one of the log's own files, or that lies in one of `riservate` (cartelle_riservate), is
+// refused before anything is touched. Errors begin with "Esportazione non riuscita: ".
 std::expected<std::uint64_t, std::string> esporta(const std::filesystem::path& cartella,
-                                                  const std::filesystem::path& destinazione);
+                                                  const std::filesystem::path& destinazione,
+                                                  const std::vector<std::filesystem::path>& riservate = {});
 
 // The commands: {} -> the record of `leggi_cartella`; {destinazione} -> the number of lines.
 // Both answer "Registro di audit non disponibile." when no log with files was opened.

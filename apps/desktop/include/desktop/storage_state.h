@@ -98,7 +98,8 @@ class StorageState {
 
   // The user's vocabulary from "vocabolario.enc", read afresh at every call: there is no copy in
   // memory. A missing file is an empty vocabulary (and is not created); the error is the
-  // complete text for the user. No lock guards the file: only main-thread commands use it.
+  // complete text for the user. A change holds storage::preferenze::blocca of the file from this
+  // read to the save, so changes made by other processes at the same time are kept.
   std::expected<mirvessa::vocabolario::Vocabolario, std::string> vocabolario() const;
   // Replaces "vocabolario.enc" with `vocabolario`; a failed save leaves the previous file.
   std::expected<void, std::string> salva_vocabolario(
@@ -112,7 +113,8 @@ class StorageState {
   // key, no path, no file or a file that does not read (defined in aggiornamenti.cpp).
   std::uint64_t sequenza_vista() const;
   // Stores `sequenza` when it is higher than the stored number (which never decreases). Holds
-  // one lock from the read to the rename of the rewrite, so overlapping checks never lower it.
+  // the file's lock, across threads and processes, from the read to the rename of the rewrite,
+  // so overlapping checks never lower it.
   std::expected<void, std::string> ricorda_sequenza(std::uint64_t sequenza);
 
  private:

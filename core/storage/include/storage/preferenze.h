@@ -6,14 +6,15 @@
 //   <Base64 of the 12-byte nonce: 16 chars> "." <Base64 of AES-256-GCM ciphertext + 16-byte tag>
 //
 // Standard alphabet with "=" padding, canonical only; nothing else (no version, no key id, no
-// line break). An `.enc` file has mode 0600 and is replaced atomically through
-// "." + name + ".tmp" in the same directory.
+// line break). An `.enc` file has mode 0600 and is replaced atomically through a temporary file
+// of its own in the same directory (file_posix::FileNuovo).
 //
 // Files kept this way in the data directory: "preferenze.enc" (`Preferenze`), "vocabolario.enc",
 // "ai_chiavi.enc", "aggiornamenti.enc" (records of their owners, through carica_json/salva_json).
 //
-// No state, no lock: callers must not write one file from two threads at once (both writers
-// would share the temporary path). Safe from any thread otherwise.
+// No state. Reading and writing are safe from any thread and any process; a change made of a
+// read and a rewrite (read-modify-write) holds the file's lock (blocca) from the read to the
+// rewrite, or a change made by another writer in between is lost.
 #pragma once
 
 #include <concepts>
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "crypto/crypto.h"
+#include "file_posix/blocco.h"
 #include "shared_types/json.h"
 
 namespace mirvessa::storage::preferenze {
@@ -93,6 +95,13 @@ std::expected<std::string, PreferenzeError> decifra_stringa(const crypto::Chiave
 // directories with mode 0700. Every failure is Scrittura; the previous file stays whole.
 std::expected<void, PreferenzeError> scrivi_cifrato(const std::filesystem::path& percorso,
                                                     const crypto::Chiave& chiave, std::string_view contenuto);
+
+// The lock of the file at `percorso` across processes and threads, held while the result lives:
+// flock on "." + name + ".lock" beside it (created, with the directory, when missing). Every
+// read-modify-write of a settings file takes it before its fresh read and keeps it past the
+// rewrite. A failure is Scrittura "Impossibile bloccare il file: …" or "Impossibile creare la
+// directory: …".
+std::expected<file_posix::BloccoFile, PreferenzeError> blocca(const std::filesystem::path& percorso);
 
 // nullopt when the file is absent (reading never creates anything); otherwise the decrypted
 // text, with the same checks as decifra_stringa and capitalised file details ("Formato del file
