@@ -54,7 +54,8 @@ int main() {
     if (!mirvessa::utf8::valido(testo)) {
       uscita += "NON VALIDO\n";
     } else {
-      for (const mirvessa::DetectedEntity& e : mirvessa::detection::propagazione::propaga_nomi(testo, entita)) {
+      for (const mirvessa::DetectedEntity& e :
+           mirvessa::detection::propagazione::propaga_nomi(testo, entita)) {
         uscita += mirvessa::scrivi_json(e);
         uscita += '\n';
       }

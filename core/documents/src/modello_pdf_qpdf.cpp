@@ -15,6 +15,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "contenuto_pdf.h"
 #include "modello_pdf.h"
 
 namespace mirvessa::documents::pdf {
@@ -81,7 +82,17 @@ std::optional<float> come_numero(QPDFObjectHandle oggetto) {
   return std::nullopt;
 }
 
-void descrivi(QPDFObjectHandle oggetto, Valore& valore) {
+// An operand as the library describes it, owning its bytes until the operation is visited.
+struct ValorePosseduto {
+  Valore::Tipo tipo = Valore::Tipo::altro;
+  float numero = 0;
+  std::string byte;
+};
+struct OperandoPosseduto : ValorePosseduto {
+  std::vector<ValorePosseduto> elementi;
+};
+
+void descrivi(QPDFObjectHandle oggetto, ValorePosseduto& valore) {
   if (oggetto.isInteger()) {
     valore.tipo = Valore::Tipo::intero;
     valore.numero = static_cast<float>(oggetto.getIntValue());
@@ -99,7 +110,16 @@ void descrivi(QPDFObjectHandle oggetto, Valore& valore) {
   }
 }
 
-// Gathers the operands of each operation and hands the operation to `visita`.
+Valore vista_di(const ValorePosseduto& posseduto) {
+  Valore valore;
+  valore.tipo = posseduto.tipo;
+  valore.numero = posseduto.numero;
+  valore.byte = posseduto.byte;
+  return valore;
+}
+
+// Gathers the operands of each operation and hands the operation to `visita`. Only content with
+// an inline image comes here (contenuto_pdf.h reads the rest), so owning copies cost little.
 class Raccoglitore {
  public:
   explicit Raccoglitore(const std::function<bool(const Operazione&)>& visita) : visita_(visita) {}
@@ -109,19 +129,36 @@ class Raccoglitore {
     try {
       operatore = oggetto.isOperator();
       if (operatore) {
-        operazione_.operatore = oggetto.getOperatorValue();
+        operatore_ = oggetto.getOperatorValue();
       } else {
         aggiungi_operando(oggetto);
       }
     } catch (const std::exception&) {
-      operazione_.leggibile = false;
+      leggibile_ = false;
     }
     if (!operatore) return;
-    fermato_ = !visita_(operazione_);
-    operazione_.operandi.clear();
-    operazione_.numero_operandi = 0;
-    operazione_.scartati_tutti_numeri = true;
-    operazione_.leggibile = true;
+    std::vector<std::vector<Valore>> elementi;
+    std::vector<Operando> operandi;
+    for (const OperandoPosseduto& posseduto : operandi_) {
+      std::vector<Valore>& suoi = elementi.emplace_back();
+      for (const ValorePosseduto& elemento : posseduto.elementi) suoi.push_back(vista_di(elemento));
+    }
+    for (std::size_t i = 0; i < operandi_.size(); ++i) {
+      Operando& operando = operandi.emplace_back();
+      static_cast<Valore&>(operando) = vista_di(operandi_[i]);
+      operando.elementi = {elementi[i].data(), elementi[i].size()};
+    }
+    Operazione operazione;
+    operazione.operatore = operatore_;
+    operazione.operandi = {operandi.data(), operandi.size()};
+    operazione.numero_operandi = numero_operandi_;
+    operazione.scartati_tutti_numeri = scartati_tutti_numeri_;
+    operazione.leggibile = leggibile_;
+    fermato_ = !visita_(operazione);
+    operandi_.clear();
+    numero_operandi_ = 0;
+    scartati_tutti_numeri_ = true;
+    leggibile_ = true;
   }
 
   // Whether a visit asked to stop.
@@ -129,38 +166,42 @@ class Raccoglitore {
 
  private:
   void aggiungi_operando(QPDFObjectHandle oggetto) {
-    ++operazione_.numero_operandi;
-    if (operazione_.operandi.size() < OPERANDI_TENUTI) {
-      Operando& operando = operazione_.operandi.emplace_back();
+    ++numero_operandi_;
+    if (operandi_.size() < OPERANDI_TENUTI) {
+      OperandoPosseduto& operando = operandi_.emplace_back();
       descrivi(oggetto, operando);
       if (operando.tipo == Valore::Tipo::array) {
         for (QPDFObjectHandle elemento : oggetto.aitems())
           descrivi(elemento, operando.elementi.emplace_back());
       }
     } else if (!oggetto.isNumber()) {
-      operazione_.scartati_tutti_numeri = false;
+      scartati_tutti_numeri_ = false;
     }
   }
 
   const std::function<bool(const Operazione&)>& visita_;
-  Operazione operazione_;
+  std::string operatore_;
+  std::vector<OperandoPosseduto> operandi_;
+  std::size_t numero_operandi_ = 0;
+  bool scartati_tutti_numeri_ = true;
+  bool leggibile_ = true;
   bool fermato_ = false;
 };
 
 // Nesting of arrays and dictionaries past which the library's parser gives a null.
 constexpr std::size_t ANNIDAMENTO_MASSIMO = 500;
 
-// Page content parsed into objects as the library's own content parser makes them, over the text
-// where it lies: that parser first copies the content out of its stream twice, which on a content
-// of tens of megabytes costs more than all the rest of the reading. The tokens are the library's;
-// the objects are put together by its rules: a word is an operator; a bad token, a brace or a
+// Page content with an inline image parsed into objects as the library's own content parser makes
+// them, over the text where it lies: that parser first copies the content out of its stream twice,
+// which on a content of tens of megabytes costs more than all the rest of the reading. The tokens are the
+// library's; the objects are put together by its rules: a word is an operator; a bad token, a brace or a
 // stray closing token is a null, and so is an object after more than five of them without four
 // good tokens between; nesting past 500 levels is a null; the end of the text ends the content,
 // inside an array or a dictionary too. Dictionaries are kept empty: operations read none of their
 // entries.
 class Analisi {
  public:
-  Analisi(const std::string& testo, Raccoglitore& raccoglitore)
+  Analisi(std::string_view testo, Raccoglitore& raccoglitore)
       : buffer_(reinterpret_cast<unsigned char*>(const_cast<char*>(testo.data())), testo.size()),
         ingresso_(std::make_shared<BufferInputSource>("contenuto", &buffer_)),
         lunghezza_(static_cast<qpdf_offset_t>(testo.size())),
@@ -325,6 +366,7 @@ bool Documento::da_file(const std::string& percorso, std::string& errore) {
 struct Pagine::Dati {
   explicit Dati(QPDF& documento_) : documento(documento_) {}
   QPDF& documento;
+  LettoreContenuto lettore;
   std::vector<QPDFPageObjectHelper> pagine;
   bool complete = true;
   // The last content decoded and its key, and what the walk decoded so far.
@@ -481,8 +523,10 @@ bool Pagine::oltre_il_limite_del_documento() const {
   return dati_->oltre_il_documento;
 }
 
-bool Pagine::per_ogni_operazione(const std::string& testo,
+bool Pagine::per_ogni_operazione(std::string_view testo,
                                  const std::function<bool(const Operazione&)>& visita) {
+  if (!dati_->lettore.ha_immagini_in_linea(testo))
+    return dati_->lettore.per_ogni_operazione(testo, visita) == LettoreContenuto::Esito::letto;
   try {
     Raccoglitore raccoglitore(visita);
     Analisi(testo, raccoglitore).esegui();
@@ -493,13 +537,13 @@ bool Pagine::per_ogni_operazione(const std::string& testo,
 }
 
 // Only resources the page holds itself: a shared dictionary reached by reference is not followed.
-std::optional<float> Pagine::opacita(std::size_t indice, const std::string& nome) {
+std::optional<float> Pagine::opacita(std::size_t indice, std::string_view nome) {
   try {
     QPDFObjectHandle risorse = dati_->pagine.at(indice).getObjectHandle().getKey("/Resources");
     if (risorse.isIndirect() || !risorse.isDictionary()) return std::nullopt;
     QPDFObjectHandle stati = risorse.getKey("/ExtGState");
     if (!stati.isDictionary()) return std::nullopt;
-    QPDFObjectHandle stato = stati.getKey(nome);
+    QPDFObjectHandle stato = stati.getKey(std::string(nome));
     if (!stato.isDictionary()) return std::nullopt;
     return come_numero(stato.getKey("/ca"));
   } catch (const std::exception&) {
@@ -507,13 +551,13 @@ std::optional<float> Pagine::opacita(std::size_t indice, const std::string& nome
   }
 }
 
-Pagine::Carattere Pagine::carattere(std::size_t indice, const std::string& nome) {
+Pagine::Carattere Pagine::carattere(std::size_t indice, std::string_view nome) {
   try {
     QPDFObjectHandle risorse = dati_->pagine.at(indice).getAttribute("/Resources", false);
     if (!risorse.isDictionary()) return Carattere::semplice;
     QPDFObjectHandle caratteri = risorse.getKey("/Font");
     if (!caratteri.isDictionary()) return Carattere::semplice;
-    QPDFObjectHandle font = caratteri.getKey(nome);
+    QPDFObjectHandle font = caratteri.getKey(std::string(nome));
     if (!font.isDictionary()) return Carattere::semplice;
     QPDFObjectHandle sottotipo = font.getKey("/Subtype");
     return sottotipo.isName() && sottotipo.getName() == "/Type0" ? Carattere::composito : Carattere::semplice;

@@ -232,9 +232,9 @@ std::string descritto(const pdf::Valore& valore) {
     case pdf::Valore::Tipo::reale:
       return fmt::format("r{}", valore.numero);
     case pdf::Valore::Tipo::stringa:
-      return "s" + valore.byte;
+      return "s" + std::string(valore.byte);
     case pdf::Valore::Tipo::nome:
-      return "n" + valore.byte;
+      return "n" + std::string(valore.byte);
     case pdf::Valore::Tipo::array:
       return "[";
     case pdf::Valore::Tipo::altro:
@@ -281,7 +281,7 @@ std::string operazioni_della_passata(const std::string& contenuto) {
   pdf::Pagine pagine(documento);
   std::string testo;
   const bool letto = pagine.per_ogni_operazione(contenuto, [&](const pdf::Operazione& operazione) {
-    testo += operazione.operatore + ":";
+    testo += std::string(operazione.operatore) + ":";
     for (const pdf::Operando& operando : operazione.operandi) {
       testo += descritto(operando);
       if (operando.tipo == pdf::Valore::Tipo::array) {
@@ -321,8 +321,15 @@ TEST(Pdf, IstruzioniComeLeLeggeLaLibreria) {
       "true false null 1 0 R Do",
       "% commento\n(a) Tj % fine",
       ".5 -.25 +7 --3 1e5 cm",
-      "",
-      "   \n\t  ",
+      "5. +.5 -0 . + - 1.2.3 007 9223372036854775807 -9223372036854775808 "
+      "0.0000000000000000000000000000000000000000000001 cm",
+      "/A#41 /B#4 /C# /E##41 /F#4g /D Do",
+      "(a\\101\\1\\12x\\7777\\q) Tj (c\\\r\nd) Tj (e\rf\r\ng) Tj (\\) Tj",
+      "<41 4> Tj <> Tj < 4 1\n> Tj",
+      std::string("q\0Q\vq\fQ", 9),
+      "[(a) 1 [2 [3]] << /K [4] >> /N true null] TJ",
+      ") (a) Tj > (b) Tj",
+      "(a) Tj %fine senza a capo",
   };
   for (const std::string& contenuto : contenuti) {
     EXPECT_EQ(operazioni_della_passata(contenuto), operazioni_della_libreria(contenuto)) << contenuto;
