@@ -326,7 +326,7 @@ TEST(Pdf, IstruzioniComeLeLeggeLaLibreria) {
       "/A#41 /B#4 /C# /E##41 /F#4g /D Do",
       "(a\\101\\1\\12x\\7777\\q) Tj (c\\\r\nd) Tj (e\rf\r\ng) Tj (\\) Tj",
       "<41 4> Tj <> Tj < 4 1\n> Tj",
-      std::string("q\0Q\vq\fQ", 9),
+      std::string("q\0Q\vq\fQ", 7),
       "[(a) 1 [2 [3]] << /K [4] >> /N true null] TJ",
       ") (a) Tj > (b) Tj",
       "(a) Tj %fine senza a capo",
