@@ -20,11 +20,10 @@ feed, vertical tab), inline images, bytes above 127, and contents cut at any byt
 import argparse
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
-QUI = os.path.dirname(os.path.abspath(__file__))
+import comune
 
 OPERATORI = ["BT", "ET", "Tj", "TJ", "'", "\"", "Td", "TD", "Tm", "T*", "TL", "Tf", "Tc", "Tw", "re", "f", "F",
              "f*", "B", "b*", "q", "Q", "cm", "g", "G", "rg", "RG", "k", "K", "sc", "scn", "cs", "CS", "gs", "m",
@@ -152,20 +151,10 @@ def genera(percorso, quanti, seme):
 
 
 def compila_driver(albero, uscita):
-    costruzione = os.path.join(albero, "build-rel")
-    librerie = subprocess.run(["pkg-config", "--libs", "libqpdf", "poppler-cpp", "libzip", "lept", "exiv2",
-                               "gmime-3.0", "libxml-2.0", "libgsf-1"], check=True, capture_output=True,
-                              text=True).stdout.split()
-    comando = [
-        "g++", "-std=c++23", "-O2", "-DPOINTERHOLDER_TRANSITION=4", "-o", uscita,
-        os.path.join(QUI, "contenuti_pdf.cpp"),
-        "-I" + os.path.join(albero, "core/documents/src"),
-        "-I" + os.path.join(albero, "core/documents/include"),
-        "-I" + os.path.join(albero, "packages/shared-types/include"),
-        os.path.join(costruzione, "core/documents/libmirvessa_documents.a"),
-        os.path.join(costruzione, "packages/shared-types/libmirvessa_shared_types.a"),
-    ] + librerie + ["-lz", "-lfmt", "-lpcre2-8", "-licui18n", "-licuuc", "-licudata"]
-    subprocess.run(comando, check=True)
+    comune.compila("contenuti_pdf.cpp", albero, uscita,
+                   ["core/documents/src", "core/documents/include", "packages/shared-types/include"],
+                   ["core/documents/libmirvessa_documents.a", "packages/shared-types/libmirvessa_shared_types.a"],
+                   comune.LIBRERIE_DOCUMENTI, ["-lz"], ["POINTERHOLDER_TRANSITION=4"])
 
 
 def main():
@@ -181,29 +170,12 @@ def main():
     contenuti = os.path.join(lavoro, "contenuti.bin")
     genera(contenuti, o.contenuti, o.seme)
     print(f"{o.contenuti} contenuti generati (seme {o.seme}), {os.path.getsize(contenuti)} byte", flush=True)
-    uscite = {}
-    processi = []
-    for nome_albero, albero in (("vecchio", o.vecchio), ("nuovo", o.nuovo)):
-        driver = os.path.join(lavoro, "contenuti-" + nome_albero)
-        compila_driver(albero, driver)
-        uscite[nome_albero] = os.path.join(lavoro, nome_albero + ".out")
-        with open(contenuti, "rb") as ingresso, open(uscite[nome_albero], "wb") as uscita:
-            processi.append(subprocess.Popen([driver], stdin=ingresso, stdout=uscita))
-    for p in processi:
-        if p.wait() != 0:
-            sys.exit("un driver è terminato con errore")
-    with open(uscite["vecchio"], "rb") as f1, open(uscite["nuovo"], "rb") as f2:
-        vecchi = f1.read().split(b"--\n")
-        nuovi = f2.read().split(b"--\n")
-    diversi = [i for i in range(max(len(vecchi), len(nuovi)))
-               if i >= len(vecchi) or i >= len(nuovi) or vecchi[i] != nuovi[i]]
+    vecchi, nuovi, diversi = comune.confronta(lavoro, o.vecchio, o.nuovo, compila_driver, contenuti, b"--\n")
     operazioni = sum(v.count(b"\n") - 1 for v in vecchi if v)
     illeggibili = sum(1 for v in vecchi if v.endswith(b"non letto\n"))
     print(f"contenuti confrontati: {min(len(vecchi), len(nuovi)) - 1}, operazioni: {operazioni}, "
           f"illeggibili: {illeggibili}, diversi: {len(diversi)}")
-    for i in diversi[:5]:
-        print(f"--- contenuto {i}\nvecchio:\n{vecchi[i].decode('latin-1') if i < len(vecchi) else ''}"
-              f"nuovo:\n{nuovi[i].decode('latin-1') if i < len(nuovi) else ''}")
+    comune.mostra(diversi, vecchi, nuovi)
     sys.exit(1 if diversi else 0)
 
 

@@ -22,14 +22,12 @@ named on the command line and N generated ones:
 import argparse
 import os
 import random
-import subprocess
 import sys
 import tempfile
 import zlib
 
-QUI = os.path.dirname(os.path.abspath(__file__))
-sys.path.insert(0, QUI)
-from confronta_contenuti_pdf import contenuto as contenuto_generato  # noqa: E402
+import comune
+from confronta_contenuti_pdf import contenuto as contenuto_generato
 
 PAROLE = ("il paziente Mario Rossi residente in via Garibaldi a Milano codice fiscale RSSMRA80A01F205X "
           "telefono 3331234567 dottoressa Anna Verdi terapia controllo entro trenta giorni").split()
@@ -195,19 +193,9 @@ def pdf(r):
 
 
 def compila_driver(albero, uscita):
-    costruzione = os.path.join(albero, "build-rel")
-    librerie = subprocess.run(["pkg-config", "--libs", "libqpdf", "poppler-cpp", "libzip", "lept", "exiv2",
-                               "gmime-3.0", "libxml-2.0", "libgsf-1"], check=True, capture_output=True,
-                              text=True).stdout.split()
-    comando = [
-        "g++", "-std=c++23", "-O2", "-DPOINTERHOLDER_TRANSITION=4", "-o", uscita,
-        os.path.join(QUI, "documenti.cpp"),
-        "-I" + os.path.join(albero, "core/documents/include"),
-        "-I" + os.path.join(albero, "packages/shared-types/include"),
-        os.path.join(costruzione, "core/documents/libmirvessa_documents.a"),
-        os.path.join(costruzione, "packages/shared-types/libmirvessa_shared_types.a"),
-    ] + librerie + ["-lz", "-lfmt", "-lpcre2-8", "-licui18n", "-licuuc", "-licudata"]
-    subprocess.run(comando, check=True)
+    comune.compila("documenti.cpp", albero, uscita, ["core/documents/include", "packages/shared-types/include"],
+                   ["core/documents/libmirvessa_documents.a", "packages/shared-types/libmirvessa_shared_types.a"],
+                   comune.LIBRERIE_DOCUMENTI, ["-lz"], ["POINTERHOLDER_TRANSITION=4"])
 
 
 def main():
@@ -233,30 +221,13 @@ def main():
     with open(elenco, "w") as f:
         f.write("".join(p + "\n" for p in percorsi))
     print(f"{len(percorsi)} PDF ({o.pdf} generati, seme {o.seme})", flush=True)
-    uscite = {}
-    processi = []
-    for nome, albero in (("vecchio", o.vecchio), ("nuovo", o.nuovo)):
-        driver = os.path.join(lavoro, "documenti-" + nome)
-        compila_driver(albero, driver)
-        uscite[nome] = os.path.join(lavoro, nome + ".out")
-        with open(elenco, "rb") as ingresso, open(uscite[nome], "wb") as uscita:
-            processi.append(subprocess.Popen([driver], stdin=ingresso, stdout=uscita, stderr=subprocess.DEVNULL))
-    for p in processi:
-        if p.wait() != 0:
-            sys.exit("un driver è terminato con errore")
-    with open(uscite["vecchio"], "rb") as f1, open(uscite["nuovo"], "rb") as f2:
-        vecchi = f1.read().split(b"\n--\n")
-        nuovi = f2.read().split(b"\n--\n")
-    diversi = [i for i in range(max(len(vecchi), len(nuovi)))
-               if i >= len(vecchi) or i >= len(nuovi) or vecchi[i] != nuovi[i]]
+    vecchi, nuovi, diversi = comune.confronta(lavoro, o.vecchio, o.nuovo, compila_driver, elenco, b"\n--\n")
     errori = sum(1 for v in vecchi if b"\nERRORE " in v)
     avvisi = sum(v.count(b"redazione_grafica_non_sicura") for v in vecchi)
     lacune = sum(v.count(b'"motivo"') for v in vecchi)
     print(f"PDF confrontati: {min(len(vecchi), len(nuovi)) - 1}, errori: {errori}, avvisi di redazione: {avvisi}, "
           f"lacune: {lacune}, diversi: {len(diversi)}")
-    for i in diversi[:5]:
-        print(f"--- {i}\nvecchio:\n{vecchi[i].decode('utf-8', 'replace') if i < len(vecchi) else ''}\n"
-              f"nuovo:\n{nuovi[i].decode('utf-8', 'replace') if i < len(nuovi) else ''}")
+    comune.mostra(diversi, vecchi, nuovi)
     sys.exit(1 if diversi else 0)
 
 

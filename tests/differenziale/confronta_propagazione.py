@@ -20,11 +20,10 @@ that overlap one another, runs of the same name, and spans already taken by othe
 import argparse
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
-QUI = os.path.dirname(os.path.abspath(__file__))
+import comune
 
 NOMI = ["Mario", "Anna", "Luca", "Giulia", "Rosa", "Bruno", "Nicolò", "Zoë", "José", "Élise", "Ugo",
         "Anna Maria", "Maria-Anna", "Gianluca", "Viola", "Celeste", "Stella", "Franco", "Sole", "Ilaria",
@@ -187,16 +186,8 @@ def genera(percorso, quanti, seme):
 
 
 def compila_driver(albero, uscita):
-    costruzione = os.path.join(albero, "build-rel")
-    comando = [
-        "g++", "-std=c++23", "-O2", "-o", uscita, os.path.join(QUI, "propagazione.cpp"),
-        "-I" + os.path.join(albero, "core/detection/include"),
-        "-I" + os.path.join(albero, "packages/shared-types/include"),
-        os.path.join(costruzione, "core/detection/libmirvessa_detection.a"),
-        os.path.join(costruzione, "packages/shared-types/libmirvessa_shared_types.a"),
-        "-lfmt", "-lpcre2-8", "-licui18n", "-licuuc", "-licudata",
-    ]
-    subprocess.run(comando, check=True)
+    comune.compila("propagazione.cpp", albero, uscita, ["core/detection/include", "packages/shared-types/include"],
+                   ["core/detection/libmirvessa_detection.a", "packages/shared-types/libmirvessa_shared_types.a"])
 
 
 def main():
@@ -212,28 +203,11 @@ def main():
     casi = os.path.join(lavoro, "casi.bin")
     genera(casi, o.casi, o.seme)
     print(f"{o.casi} casi generati (seme {o.seme}), {os.path.getsize(casi)} byte", flush=True)
-    uscite = {}
-    processi = []
-    for nome, albero in (("vecchio", o.vecchio), ("nuovo", o.nuovo)):
-        driver = os.path.join(lavoro, "propagazione-" + nome)
-        compila_driver(albero, driver)
-        uscite[nome] = os.path.join(lavoro, nome + ".out")
-        with open(casi, "rb") as ingresso, open(uscite[nome], "wb") as uscita:
-            processi.append(subprocess.Popen([driver], stdin=ingresso, stdout=uscita))
-    for p in processi:
-        if p.wait() != 0:
-            sys.exit("un driver è terminato con errore")
-    with open(uscite["vecchio"], "rb") as f1, open(uscite["nuovo"], "rb") as f2:
-        vecchi = f1.read().split(b"--\n")
-        nuovi = f2.read().split(b"--\n")
-    diversi = [i for i in range(max(len(vecchi), len(nuovi)))
-               if i >= len(vecchi) or i >= len(nuovi) or vecchi[i] != nuovi[i]]
+    vecchi, nuovi, diversi = comune.confronta(lavoro, o.vecchio, o.nuovo, compila_driver, casi, b"--\n")
     trovate = sum(v.count(b"\n") for v in vecchi)
     print(f"casi confrontati: {min(len(vecchi), len(nuovi)) - 1}, nomi propagati: {trovate}, "
           f"diversi: {len(diversi)}")
-    for i in diversi[:5]:
-        print(f"--- caso {i}\nvecchio:\n{vecchi[i].decode() if i < len(vecchi) else ''}"
-              f"nuovo:\n{nuovi[i].decode() if i < len(nuovi) else ''}")
+    comune.mostra(diversi, vecchi, nuovi)
     sys.exit(1 if diversi else 0)
 
 

@@ -20,11 +20,10 @@ thousands of them.
 import argparse
 import os
 import random
-import subprocess
 import sys
 import tempfile
 
-QUI = os.path.dirname(os.path.abspath(__file__))
+import comune
 
 ETICHETTE = ["PERSONA", "EMAIL", "TELEFONO", "CODICE_FISCALE", "IBAN", "INDIRIZZO", "DATA", "LUOGO",
              "ORGANIZZAZIONE", "PARTITA_IVA"]
@@ -102,18 +101,10 @@ def genera(percorso, quanti, seme):
 
 
 def compila_driver(albero, uscita):
-    costruzione = os.path.join(albero, "build-rel")
-    comando = [
-        "g++", "-std=c++23", "-O2", "-o", uscita, os.path.join(QUI, "pseudonimi.cpp"),
-        "-I" + os.path.join(albero, "core/pseudonymization/include"),
-        "-I" + os.path.join(albero, "packages/shared-types/include"),
-        "-I" + os.path.join(albero, "packages/crypto/include"),
-        os.path.join(costruzione, "core/pseudonymization/libmirvessa_pseudonymization.a"),
-        os.path.join(costruzione, "packages/crypto/libmirvessa_crypto.a"),
-        os.path.join(costruzione, "packages/shared-types/libmirvessa_shared_types.a"),
-        "-lfmt", "-lpcre2-8", "-licui18n", "-licuuc", "-licudata", "-lcrypto",
-    ]
-    subprocess.run(comando, check=True)
+    comune.compila("pseudonimi.cpp", albero, uscita,
+                   ["core/pseudonymization/include", "packages/shared-types/include", "packages/crypto/include"],
+                   ["core/pseudonymization/libmirvessa_pseudonymization.a", "packages/crypto/libmirvessa_crypto.a",
+                    "packages/shared-types/libmirvessa_shared_types.a"], librerie=["-lcrypto"])
 
 
 def main():
@@ -129,27 +120,10 @@ def main():
     casi = os.path.join(lavoro, "casi.bin")
     genera(casi, o.casi, o.seme)
     print(f"{o.casi} casi generati (seme {o.seme}), {os.path.getsize(casi)} byte", flush=True)
-    uscite = {}
-    processi = []
-    for nome, albero in (("vecchio", o.vecchio), ("nuovo", o.nuovo)):
-        driver = os.path.join(lavoro, "pseudonimi-" + nome)
-        compila_driver(albero, driver)
-        uscite[nome] = os.path.join(lavoro, nome + ".out")
-        with open(casi, "rb") as ingresso, open(uscite[nome], "wb") as uscita:
-            processi.append(subprocess.Popen([driver], stdin=ingresso, stdout=uscita))
-    for p in processi:
-        if p.wait() != 0:
-            sys.exit("un driver è terminato con errore")
-    with open(uscite["vecchio"], "rb") as f1, open(uscite["nuovo"], "rb") as f2:
-        vecchi = f1.read().split(b"\n--\n")
-        nuovi = f2.read().split(b"\n--\n")
-    diversi = [i for i in range(max(len(vecchi), len(nuovi)))
-               if i >= len(vecchi) or i >= len(nuovi) or vecchi[i] != nuovi[i]]
+    vecchi, nuovi, diversi = comune.confronta(lavoro, o.vecchio, o.nuovo, compila_driver, casi, b"\n--\n")
     voci = sum(v.count(b"\n") - 1 for v in vecchi)
     print(f"casi confrontati: {min(len(vecchi), len(nuovi)) - 1}, voci di mapping: {voci}, diversi: {len(diversi)}")
-    for i in diversi[:3]:
-        print(f"--- caso {i}\nvecchio:\n{vecchi[i][:2000].decode('utf-8', 'replace') if i < len(vecchi) else ''}\n"
-              f"nuovo:\n{nuovi[i][:2000].decode('utf-8', 'replace') if i < len(nuovi) else ''}")
+    comune.mostra(diversi, vecchi, nuovi, quanti=3)
     sys.exit(1 if diversi else 0)
 
 

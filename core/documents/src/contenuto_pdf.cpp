@@ -57,20 +57,20 @@ Numero forma_del_numero(std::string_view corsa) {
   return Numero::reale;
 }
 
-// A real as the C library reads it in the "C" locale, whatever the program's locale: the decimal
-// point is always ".".
-double reale_di(std::string_view testo) {
-  if (testo.front() == '+') testo.remove_prefix(1);
+}  // namespace
+
+double reale_nel_locale_c(std::string_view testo) {
+  std::string_view cifre = testo;
+  if (cifre.size() > 1 && cifre[0] == '+' && (cifra(cifre[1]) || cifre[1] == '.')) cifre.remove_prefix(1);
   double valore = 0;
-  const auto [fine, errore] = std::from_chars(testo.data(), testo.data() + testo.size(), valore);
-  if (errore == std::errc{} && fine == testo.data() + testo.size()) return valore;
-  // Out of range: the infinity or the underflowed value strtod gives.
+  const auto [fine, errore] = std::from_chars(cifre.data(), cifre.data() + cifre.size(), valore);
+  if (errore == std::errc{} && fine == cifre.data() + cifre.size()) return valore;
+  // What from_chars does not take whole (a value out of range, blanks, a hexadecimal float):
+  // strtod itself, in the "C" locale.
   static const locale_t C = newlocale(LC_ALL_MASK, "C", static_cast<locale_t>(nullptr));
   const std::string chiuso(testo);
   return strtod_l(chiuso.c_str(), nullptr, C);
 }
-
-}  // namespace
 
 LettoreContenuto::Token LettoreContenuto::token() {
   const std::string_view t = testo_;
@@ -287,7 +287,7 @@ bool LettoreContenuto::numero_di(const Token& t, Letto& letto) {
   const std::string_view testo = testo_.substr(t.inizio, t.fine - t.inizio);
   if (t.tipo == Tipo::reale) {
     letto.tipo = Valore::Tipo::reale;
-    letto.numero = static_cast<float>(reale_di(testo));
+    letto.numero = static_cast<float>(reale_nel_locale_c(testo));
     return true;
   }
   // strtoll's reading: an integer past 64 bits is an error, which makes the content unreadable.
@@ -433,9 +433,8 @@ void LettoreContenuto::reimposta_operazione() {
   decodificati_.clear();
 }
 
-LettoreContenuto::Esito LettoreContenuto::leggi(std::string_view testo,
-                                                const std::function<bool(const Operazione&)>* visita,
-                                                bool* immagine) {
+LettoreContenuto::Esito LettoreContenuto::per_ogni_operazione(
+    std::string_view testo, const std::function<bool(const Operazione&)>& visita) {
   testo_ = testo;
   pos_ = 0;
   reimposta_operazione();
@@ -458,45 +457,33 @@ LettoreContenuto::Esito LettoreContenuto::leggi(std::string_view testo,
         break;
       case Oggetto::operatore: {
         const std::string_view parola = testo_.substr(inizio_parola_, fine_parola_ - inizio_parola_);
-        if (immagine != nullptr && parola == "ID") {
-          *immagine = true;
-          return Esito::letto;
+        elementi_.resize(elementi_letti_.size());
+        for (std::size_t i = 0; i < elementi_letti_.size(); ++i) elementi_[i] = valore_di(elementi_letti_[i]);
+        operandi_.resize(operandi_letti_.size());
+        for (std::size_t i = 0; i < operandi_letti_.size(); ++i) {
+          const Letto& letto = operandi_letti_[i];
+          static_cast<Valore&>(operandi_[i]) = valore_di(letto);
+          operandi_[i].elementi = {elementi_.data() + letto.primo_elemento,
+                                   letto.tipo == Valore::Tipo::array ? letto.elementi : 0};
         }
-        if (visita != nullptr) {
-          elementi_.resize(elementi_letti_.size());
-          for (std::size_t i = 0; i < elementi_letti_.size(); ++i)
-            elementi_[i] = valore_di(elementi_letti_[i]);
-          operandi_.resize(operandi_letti_.size());
-          for (std::size_t i = 0; i < operandi_letti_.size(); ++i) {
-            const Letto& letto = operandi_letti_[i];
-            static_cast<Valore&>(operandi_[i]) = valore_di(letto);
-            operandi_[i].elementi = {elementi_.data() + letto.primo_elemento,
-                                     letto.tipo == Valore::Tipo::array ? letto.elementi : 0};
-          }
-          Operazione operazione;
-          operazione.operatore = parola;
-          operazione.operandi = {operandi_.data(), operandi_.size()};
-          operazione.numero_operandi = numero_operandi_;
-          operazione.scartati_tutti_numeri = scartati_tutti_numeri_;
-          if (!(*visita)(operazione)) return Esito::letto;
-        }
+        Operazione operazione;
+        operazione.operatore = parola;
+        operazione.operandi = {operandi_.data(), operandi_.size()};
+        operazione.numero_operandi = numero_operandi_;
+        operazione.scartati_tutti_numeri = scartati_tutti_numeri_;
+        if (!visita(operazione)) return Esito::letto;
         reimposta_operazione();
+        if (parola != "ID") break;
+        // The image's data, past the character after "ID", is the next operand.
+        if (pos_ < testo_.size()) ++pos_;
+        const DatiImmagine dati = dati_immagine_in_linea(testo_, pos_);
+        if (dati.esito == DatiImmagine::Esito::errore) return Esito::illeggibile;
+        pos_ = dati.fine;
+        if (dati.esito == DatiImmagine::Esito::trovati) aggiungi_operando(Letto{});
         break;
       }
     }
   }
-}
-
-LettoreContenuto::Esito LettoreContenuto::per_ogni_operazione(
-    std::string_view testo, const std::function<bool(const Operazione&)>& visita) {
-  return leggi(testo, &visita, nullptr);
-}
-
-bool LettoreContenuto::ha_immagini_in_linea(std::string_view testo) {
-  if (testo.find("ID") == std::string_view::npos) return false;
-  bool immagine = false;
-  leggi(testo, nullptr, &immagine);
-  return immagine;
 }
 
 }  // namespace mirvessa::documents::pdf

@@ -10,9 +10,9 @@
 // an object after more than five of them without four good tokens between; nesting past 500 levels
 // is a null; the end of the text ends the content, inside an array or a dictionary too; an integer
 // past 64 bits makes the content unreadable at the point where it stands. Dictionaries are read
-// empty: operations read none of their entries. Inline images are not read here: their data ends
-// where the library's own search for "EI" says, so content that has one goes to the library
-// (`ha_immagini_in_linea`).
+// empty: operations read none of their entries. After the operator "ID" and the character that
+// follows it, an inline image's data runs to where the library's own search for "EI" says
+// (`dati_immagine_in_linea`), and is one operand of no kind the readers know.
 //
 // Valid C++17: the qpdf-facing code includes it. Not thread-safe: one reader per walk.
 #pragma once
@@ -28,17 +28,18 @@
 
 namespace mirvessa::documents::pdf {
 
+// The value of a real number's text as the C library reads it in the "C" locale, whatever the
+// program's locale: the window runs in the user's, where the decimal point may be a comma, and a
+// reading that follows it takes 0.5 for 0.
+double reale_nel_locale_c(std::string_view testo);
+
 class LettoreContenuto {
  public:
   enum class Esito { letto, illeggibile };
 
   // Calls `visita` for every operation of `testo` in order until it returns false; `illeggibile`
-  // when the content cannot be parsed (the operations before the fault were visited). Requires
-  // that `testo` has no inline image.
+  // when the content cannot be parsed (the operations before the fault were visited).
   Esito per_ogni_operazione(std::string_view testo, const std::function<bool(const Operazione&)>& visita);
-
-  // Whether reading `testo` meets the operator that starts an inline image.
-  bool ha_immagini_in_linea(std::string_view testo);
 
  private:
   enum class Tipo : unsigned char {
@@ -82,7 +83,6 @@ class LettoreContenuto {
 
   Token token();
   Oggetto oggetto();
-  Esito leggi(std::string_view testo, const std::function<bool(const Operazione&)>* visita, bool* immagine);
   bool numero_di(const Token& t, Letto& letto);
   void aggiungi_operando(const Letto& letto);
   std::string_view vista(const Byte& byte) const;

@@ -125,10 +125,8 @@ class Pagine {
   // cannot be described.
   std::string chiave_pagina(std::size_t indice);
 
-  // Calls `visita` for every operation of `testo` in order until it returns false. Returns false
-  // when the content cannot be parsed. The document is not changed. Content with an inline image
-  // is parsed by the library, whose rules for where the image data ends are its own; any other
-  // by contenuto_pdf.h, with the same operations.
+  // Calls `visita` for every operation of `testo` in order until it returns false (contenuto_pdf.h
+  // reads it). Returns false when the content cannot be parsed. The document is not changed.
   bool per_ogni_operazione(std::string_view testo, const std::function<bool(const Operazione&)>& visita);
 
   // The fill opacity ("ca") of the graphics state `nome` (with its '/') of page `indice`, looked up
@@ -144,6 +142,16 @@ class Pagine {
   struct Dati;
   std::unique_ptr<Dati> dati_;
 };
+
+// Where the data of an inline image ends in page content, by the library's own search for "EI":
+// `da` is the offset after the character that follows the operator "ID". `fine` is where reading
+// goes on; without data (no "EI" the search accepts) the image gives no operand.
+struct DatiImmagine {
+  enum class Esito { trovati, mancanti, errore };
+  Esito esito;
+  std::size_t fine;
+};
+DatiImmagine dati_immagine_in_linea(std::string_view testo, std::size_t da);
 
 // The bytes of the trailer's Info entry `chiave` (without '/'), references followed; nullopt when a
 // lookup fails or the value is not a string.

@@ -10,7 +10,9 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
 #include <zlib.h>
+#include <clocale>
 
 #include "../src/modello_pdf.h"
 #include "documents/documento.h"
@@ -412,6 +414,37 @@ TEST(Redazione, Casi) {
   EXPECT_EQ(sospette({.pagine = {{dieci}}, .font = "<< /Type /Font /Subtype /Type0 /BaseFont /Prova >>"}),
             (std::vector<redazione::PaginaSospetta>{{1, 1}}));
   EXPECT_TRUE(sospette({}).empty());
+}
+
+// The window runs in the user's locale, where the decimal point may be a comma: the real numbers
+// of a page and of its graphics states read as they are written all the same (a reading by the
+// locale took a grey 0.5 for black and an opacity 0.9 for none).
+TEST(Redazione, NumeriRealiNelLocaleDellUtente) {
+  const char* con_virgola = nullptr;
+  for (const char* nome : {"it_IT.UTF-8", "it_IT.utf8", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+    if (std::setlocale(LC_NUMERIC, nome) != nullptr) {
+      con_virgola = nome;
+      break;
+    }
+  }
+  if (con_virgola == nullptr) GTEST_SKIP() << "nessun locale con la virgola decimale installato";
+  struct RipristinaLocale {
+    ~RipristinaLocale() { std::setlocale(LC_NUMERIC, "C"); }
+  } ripristino;
+  ASSERT_EQ(std::string_view(std::localeconv()->decimal_point), ",");
+
+  const std::string gs = "<< /Font << /F1 3 0 R >> /ExtGState << /G1 << /ca 0.5 >> /G9 << /ca 0.9 >> >> >>";
+  const std::pair<std::string, std::size_t> casi[] = {
+      {TESTO + " 0.5 g 70 690 120 30 re f", 0},
+      {TESTO + " 0.95 0.95 0.95 rg 70 690 120 30 re f", 0},
+      {TESTO + " /G1 gs 0 g 70 690 120 30 re f", 0},
+      {TESTO + " /G9 gs 0 g 70 690 120 30 re f", 1},
+      {"BT /F1 12.5 Tf 72.5 700.5 Td (Mario Rossi) Tj ET 0 g 70.5 690.5 120.5 30.5 re f", 1},
+  };
+  for (const auto& [contenuto, frammenti] : casi) {
+    const auto trovate = sospette({.pagine = {{contenuto, gs}}});
+    EXPECT_EQ(trovate.size(), frammenti == 0 ? 0u : 1u) << contenuto << " in " << con_virgola;
+  }
 }
 
 TEST(Redazione, Mul) {
