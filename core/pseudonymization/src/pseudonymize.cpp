@@ -47,9 +47,14 @@ RisultatoPseudonimi pseudonymize_da(std::string_view testo, std::span<const Dete
   NomiPresenti presenti(testo);
   for (const MappingEntry& voce : mapping.mappings) presenti.aggiungi(voce.original_value);
 
-  std::vector<DetectedEntity> preparate = sostituzione::prepara_sostituzioni(testo, entita);
-  std::stable_sort(preparate.begin(), preparate.end(),
-                   [](const DetectedEntity& a, const DetectedEntity& b) { return a.end > b.end; });
+  const std::vector<DetectedEntity> preparate = sostituzione::prepara_sostituzioni(testo, entita);
+  // The findings by end, descending, equal ends in the order of preparation; sorted as pointers, so
+  // that no finding is moved.
+  std::vector<const DetectedEntity*> per_fine;
+  per_fine.reserve(preparate.size());
+  for (const DetectedEntity& finding : preparate) per_fine.push_back(&finding);
+  std::stable_sort(per_fine.begin(), per_fine.end(),
+                   [](const DetectedEntity* a, const DetectedEntity* b) { return a->end > b->end; });
 
   // The placeholders are chosen from the end of the text towards its start; the text is then
   // written once, from the start. `lunghezza` is the length the text would have with the
@@ -62,7 +67,8 @@ RisultatoPseudonimi pseudonymize_da(std::string_view testo, std::span<const Dete
   std::vector<Sostituzione> sostituzioni;
   std::size_t lunghezza = testo.size();
   TabellaChiamata chiamata;
-  for (const DetectedEntity& finding : preparate) {
+  for (const DetectedEntity* da_sostituire : per_fine) {
+    const DetectedEntity& finding = *da_sostituire;
     if (finding.start >= lunghezza || finding.end > lunghezza || finding.start >= finding.end ||
         finding.end > testo.size()) {
       continue;
