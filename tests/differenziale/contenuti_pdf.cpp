@@ -14,6 +14,17 @@
 
 namespace {
 
+// Whether the operation could be read whole: revisions whose operations say so, and the others,
+// whose every operation is.
+template <typename Operazione>
+bool leggibile(const Operazione& operazione) {
+  if constexpr (requires { operazione.leggibile; }) {
+    return operazione.leggibile;
+  } else {
+    return true;
+  }
+}
+
 void esadecimale(std::string& uscita, std::string_view byte) {
   static constexpr char CIFRE[] = "0123456789abcdef";
   for (const char c : byte) {
@@ -63,7 +74,7 @@ int main() {
           }
           uscita += " #" + std::to_string(operazione.numero_operandi);
           uscita += operazione.scartati_tutti_numeri ? " n" : " x";
-          uscita += operazione.leggibile ? " l\n" : " i\n";
+          uscita += leggibile(operazione) ? " l\n" : " i\n";
           return true;
         });
     uscita += letto ? "letto\n--\n" : "non letto\n--\n";

@@ -69,8 +69,6 @@ struct Operazione {
   Elenco<Operando> operandi;          // the first OPERANDI_TENUTI
   std::size_t numero_operandi = 0;    // all of them
   bool scartati_tutti_numeri = true;  // whether the ones not kept were all numbers
-  // false when an operand could not be described: the readers then ignore the operation.
-  bool leggibile = true;
 };
 
 enum class EsitoCaricamento { caricato, fallito, password };

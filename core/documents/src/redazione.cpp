@@ -138,7 +138,6 @@ class Pagina {
   Pagina(pdf::Pagine& pagine, std::size_t pagina) : pagine_(pagine), pagina_(pagina) {}
 
   void esegui(const pdf::Operazione& op, std::size_t indice) {
-    if (!op.leggibile) return;
     const std::string_view o = op.operatore;
     if (o == "q") {
       pila_.push_back(stato_);
