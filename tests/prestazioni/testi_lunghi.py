@@ -10,7 +10,8 @@ TIPO:
   lettera    samples/lettera.txt over and over.
   telefoni   one phone number per line.
   codici     one codice fiscale per line.
-  contratto  a contract of 400 pages (MEBIBYTE is ignored); with --una-riga as one line.
+  contratto  a contract of 400 pages, or of --pagine N (MEBIBYTE is ignored); with --una-riga as
+             one line. The first pages of a longer contract are those of a shorter one.
   piegati    lines "CF: <codice> tel <telefono>" with no-break spaces and a zero-width space.
   lettera_nbsp   the letter with a no-break space before every "Roma".
   denso_piegato  the dense text with special spaces, soft hyphens and zero-width characters
@@ -158,16 +159,16 @@ def ripetuto(pezzo, byte):
     return pezzo * (byte // len(pezzo.encode()) + 1)
 
 
-def contratto(r, una_riga):
+def contratto(r, una_riga, numero_pagine):
     pagine = []
-    for numero in range(400):
+    for numero in range(numero_pagine):
         righe = []
         for _ in range(40):
             riga = " ".join(r.choice(PROSA) for _ in range(11))
             if r.random() < 0.08:
                 riga += " " + dato(r).replace("\n", " ")
             righe.append(riga)
-        righe.append("Pagina %d di 400" % (numero + 1))
+        righe.append("Pagina %d di %d" % (numero + 1, numero_pagine))
         pagine.append("\n".join(righe))
     testo = "\n\n".join(pagine)
     return testo.replace("\n", " ") if una_riga else testo
@@ -180,6 +181,7 @@ def main():
     a.add_argument("mebibyte", type=float)
     a.add_argument("--seme", type=int, default=1)
     a.add_argument("--una-riga", action="store_true")
+    a.add_argument("--pagine", type=int, default=400)
     o = a.parse_args()
     r = random.Random(o.seme)
     byte = int(o.mebibyte * 1024 * 1024)
@@ -193,7 +195,7 @@ def main():
     elif o.tipo == "codici":
         testo = "".join(codice_fiscale(r) + "\n" for _ in range(byte // 17))
     elif o.tipo == "contratto":
-        testo = contratto(r, o.una_riga)
+        testo = contratto(r, o.una_riga, o.pagine)
     elif o.tipo == "piegati":
         riga = "CF:\u00a0%s tel 333\u200b%s\n"
         testo = ""

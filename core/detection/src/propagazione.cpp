@@ -9,6 +9,7 @@
 #include <fmt/format.h>
 
 #include "parole.h"
+#include "propagazione_ricerca.h"
 #include "rules/intervalli.h"
 #include "shared_types/pattern.h"
 #include "shared_types/unicode.h"
@@ -193,18 +194,6 @@ std::size_t peso(const Forma& forma) {
   return byte + forma.parole.size();
 }
 
-std::string pattern_di(const Forma& forma) {
-  std::string_view tra = "[ \\t]+";
-  if (forma.separatore == Separatore::Punto) tra = "\\.";
-  if (forma.separatore == Separatore::TrattinoBasso) tra = "_";
-  std::string sorgente = "(?i)";
-  for (std::size_t i = 0; i < forma.parole.size(); ++i) {
-    if (i > 0) sorgente += tra;
-    sorgente += pattern::escape(forma.parole[i]);
-  }
-  return sorgente;
-}
-
 // The parts of an occurrence, split as its separator says.
 std::vector<std::string_view> parti_di(std::string_view occorrenza, Separatore separatore) {
   if (separatore == Separatore::Spazio) return parole(occorrenza);
@@ -248,35 +237,84 @@ std::string_view senza_spazi_finali(std::string_view testo) {
   return testo;
 }
 
+// Where the lines of a text end and where its cells may be parted, found once for the context
+// rules of many occurrences. The line of an occurrence runs from the last line feed before it to
+// the first carriage return or line feed at or after its end.
+class Righe {
+ public:
+  explicit Righe(std::string_view testo) : lunghezza_(testo.size()) {
+    const auto posizioni = [testo](char cercato) {
+      std::vector<std::size_t> trovate;
+      for (std::size_t pos = testo.find(cercato); pos != std::string_view::npos;
+           pos = testo.find(cercato, pos + 1))
+        trovate.push_back(pos);
+      return trovate;
+    };
+    a_capo_ = posizioni('\n');
+    const std::vector<std::size_t> ritorni = posizioni('\r');
+    std::ranges::merge(a_capo_, ritorni, std::back_inserter(fine_));
+    const std::vector<std::size_t> tab = posizioni('\t');
+    std::ranges::merge(tab, posizioni('|'), std::back_inserter(separatori_));
+  }
+
+  // After the last line feed before `pos`, or 0.
+  std::size_t inizio(std::size_t pos) const {
+    const auto dopo = std::ranges::lower_bound(a_capo_, pos);
+    return dopo == a_capo_.begin() ? 0 : *std::prev(dopo) + 1;
+  }
+  // The first carriage return or line feed at or after `pos`, or the end of the text.
+  std::size_t fine(std::size_t pos) const {
+    const auto dopo = std::ranges::lower_bound(fine_, pos);
+    return dopo == fine_.end() ? lunghezza_ : *dopo;
+  }
+  // A tab or "|" in [da, a).
+  bool con_separatori(std::size_t da, std::size_t a) const {
+    const auto primo = std::ranges::lower_bound(separatori_, da);
+    return primo != separatori_.end() && *primo < a;
+  }
+
+ private:
+  std::size_t lunghezza_;
+  std::vector<std::size_t> a_capo_;
+  std::vector<std::size_t> fine_;
+  std::vector<std::size_t> separatori_;
+};
+
+// The word before an occurrence: the end of its prefix, without trailing blanks, after the last
+// space, tab, "(", double quote or «.
+std::string_view parola_prima(std::string_view prefisso_pulito) {
+  const std::size_t taglio = prefisso_pulito.find_last_of(" \t(\"");
+  std::string_view parola =
+      taglio == std::string_view::npos ? prefisso_pulito : prefisso_pulito.substr(taglio + 1);
+  // «, two bytes, cuts as well.
+  if (const std::size_t virgolette = parola.rfind("\u00AB"); virgolette != std::string_view::npos)
+    parola.remove_prefix(virgolette + std::string_view("\u00AB").size());
+  return parola;
+}
+
 // The context rules of an occurrence [inizio, fine) of an ambiguous form.
-bool contesto_di_nome(std::string_view testo, std::size_t inizio, std::size_t fine) {
-  const std::size_t a_capo = inizio == 0 ? std::string_view::npos : testo.rfind('\n', inizio - 1);
-  const std::size_t inizio_riga = a_capo == std::string_view::npos ? 0 : a_capo + 1;
-  std::size_t fine_riga = testo.find_first_of("\r\n", fine);
-  if (fine_riga == std::string_view::npos) fine_riga = testo.size();
-  const std::string_view riga = testo.substr(inizio_riga, fine_riga - inizio_riga);
+bool contesto_di_nome(std::string_view testo, const Righe& righe, std::size_t inizio, std::size_t fine) {
+  const std::size_t inizio_riga = righe.inizio(inizio);
+  const std::size_t fine_riga = righe.fine(fine);
   const std::string_view prefisso = testo.substr(inizio_riga, inizio - inizio_riga);
   const std::string_view resto = testo.substr(fine, fine_riga - fine);
 
   const std::string_view prefisso_pulito = senza_spazi_finali(prefisso);
-  const std::size_t taglio = prefisso_pulito.find_last_of(" \t(\"");
-  std::string_view parola_prima =
-      taglio == std::string_view::npos ? prefisso_pulito : prefisso_pulito.substr(taglio + 1);
-  // «, two bytes, cuts as well.
-  if (const std::size_t virgolette = parola_prima.rfind("\u00AB"); virgolette != std::string_view::npos)
-    parola_prima.remove_prefix(virgolette + std::string_view("\u00AB").size());
   const std::size_t dopo_spazi = resto.find_first_not_of(" \t");
   // The first character after the blanks, when the line goes on.
   const bool ha_seguente = dopo_spazi != std::string_view::npos;
   const char seguente = ha_seguente ? resto[dopo_spazi] : ' ';
   const bool dopo_spazio = !prefisso.empty() && spazio_o_tab(prefisso.back());
+  // Read only after a blank, where the title and greeting rules look at it: each word is then
+  // read for one occurrence at most, so a long line costs its length once.
+  const std::string_view precedente = dopo_spazio ? parola_prima(prefisso_pulito) : std::string_view();
 
-  if (dopo_spazio && parola_di_titolo(parola_prima)) return true;
+  if (dopo_spazio && parola_di_titolo(precedente)) return true;
 
   const auto testa = testa_di_riga().trova(prefisso);
   if (testa && *testa && (!ha_seguente || seguente == ':' || seguente == ',')) return true;
 
-  const bool riga_a_celle = riga.find_first_of("\t|") != std::string_view::npos;
+  const bool riga_a_celle = righe.con_separatori(inizio_riga, fine_riga);
   const std::size_t prima_non_spazio = prefisso.find_last_not_of(' ');
   const bool apre_cella =
       (prefisso_pulito.empty() && riga_a_celle) ||
@@ -290,13 +328,31 @@ bool contesto_di_nome(std::string_view testo, std::size_t inizio, std::size_t fi
   if (apre_cella && chiude_cella) return true;
 
   if (dopo_spazio) {
-    std::string saluto = unicode::minuscolo(parola_prima);
+    std::string saluto = unicode::minuscolo(precedente);
     while (!saluto.empty() && saluto.back() == ',') saluto.pop_back();
     if (in_tabella<SALUTI_INIZIALI>(saluto) &&
         (!ha_seguente || std::string_view("!,.:;?").find(seguente) != std::string_view::npos))
       return true;
   }
   return false;
+}
+
+// An occurrence [inizio, fine) that stands as a word of its own: no letter or digit on either
+// side, not the second half of a hyphenated name, not followed by an apostrophe or hyphen and a
+// letter.
+bool a_confine(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  const std::optional<char32_t> prima = carattere_prima(testo, inizio);
+  const std::optional<char32_t> dopo = carattere_a(testo, fine);
+  if (alfanumerico(prima) || alfanumerico(dopo)) return false;
+  if (prima == U'-') {
+    const std::optional<char32_t> ancora_prima = carattere_prima(testo, utf8::arretra(testo, inizio));
+    if (ancora_prima && unicode::alfabetico(*ancora_prima)) return false;
+  }
+  if (dopo && apostrofo_o_trattino(*dopo)) {
+    const std::optional<char32_t> oltre = carattere_a(testo, utf8::avanza(testo, fine));
+    if (oltre && unicode::alfabetico(*oltre)) return false;
+  }
+  return true;
 }
 
 // The input spans, for overlap tests in O(log n) whatever their own overlaps.
@@ -406,44 +462,28 @@ std::vector<DetectedEntity> propaga_nomi(std::string_view testo, std::span<const
   const SpanDiIngresso ingresso(entita);
   rules::Occupati prese;
 
-  for (const Forma& forma : forme) {
-    auto compilato = pattern::Pattern::compila(pattern_di(forma));
-    if (!compilato) continue;
-    auto trovate = compilato->tutte(testo);
-    // A search over its limit gives this form nothing rather than a guess.
-    if (!trovate) continue;
+  const std::vector<std::vector<Occorrenza>> per_forma = occorrenze_delle_forme(
+      testo, forme, [testo](std::size_t inizio, std::size_t fine) { return a_confine(testo, inizio, fine); });
+  std::optional<Righe> righe;
 
-    std::vector<std::pair<std::size_t, std::size_t>> occorrenze;
-    for (const pattern::Match& match : *trovate) {
-      const std::size_t inizio = match.start();
-      const std::size_t fine = match.end();
-      const std::optional<char32_t> prima = carattere_prima(testo, inizio);
-      const std::optional<char32_t> dopo = carattere_a(testo, fine);
-      if (alfanumerico(prima) || alfanumerico(dopo)) continue;
-      if (prima == U'-') {
-        const std::optional<char32_t> ancora_prima = carattere_prima(testo, utf8::arretra(testo, inizio));
-        if (ancora_prima && unicode::alfabetico(*ancora_prima)) continue;
-      }
-      if (dopo && apostrofo_o_trattino(*dopo)) {
-        const std::optional<char32_t> oltre = carattere_a(testo, utf8::avanza(testo, fine));
-        if (oltre && unicode::alfabetico(*oltre)) continue;
-      }
-      occorrenze.emplace_back(inizio, fine);
-    }
-
+  for (std::size_t indice_forma = 0; indice_forma < forme.size(); ++indice_forma) {
+    const Forma& forma = forme[indice_forma];
+    const std::vector<Occorrenza>& occorrenze = per_forma[indice_forma];
     const bool serve_contesto =
-        forma.ambigua || (forma.pezzo_singolo && std::ranges::any_of(occorrenze, [&](const auto& occorrenza) {
-                            const std::string_view valore =
-                                testo.substr(occorrenza.first, occorrenza.second - occorrenza.first);
-                            return alfabetici(valore) > 0 && tutto_minuscolo(valore) &&
-                                   !ingresso.sovrappone(occorrenza.first, occorrenza.second);
-                          }));
+        forma.ambigua ||
+        (forma.pezzo_singolo && std::ranges::any_of(occorrenze, [&](const Occorrenza& o) {
+           const std::string_view valore = testo.substr(o.inizio, o.fine - o.inizio);
+           return alfabetici(valore) > 0 && tutto_minuscolo(valore) && !ingresso.sovrappone(o.inizio, o.fine);
+         }));
 
     for (const auto& [inizio, fine] : occorrenze) {
       const std::string_view valore = testo.substr(inizio, fine - inizio);
       if (parti_di(valore, forma.separatore).size() != forma.parole.size()) continue;
       if (!caso_accettato(forma, valore)) continue;
-      if (serve_contesto && !contesto_di_nome(testo, inizio, fine)) continue;
+      if (serve_contesto) {
+        if (!righe) righe.emplace(testo);
+        if (!contesto_di_nome(testo, *righe, inizio, fine)) continue;
+      }
       if (ingresso.sovrappone(inizio, fine) || prese.sovrappone(inizio, fine)) continue;
       DetectedEntity nuova;
       nuova.id = fmt::format("propagato_{}", nuove.size());

@@ -1,9 +1,14 @@
+// Name propagation over chat and correspondence that names ten people in their several shapes,
+// and over a contract of 20 and of 400 pages with the findings the rule engine hands it (the
+// bytes per second of the two should match: the cost grows with the text, not faster).
 #include <string>
 #include <vector>
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
 
+#include "contratto_di_prova.h"
+#include "detection/da_tabella.h"
 #include "detection/propagazione.h"
 
 namespace {
@@ -52,5 +57,25 @@ void PropagaNomi(benchmark::State& stato) {
   stato.SetBytesProcessed(static_cast<std::int64_t>(stato.iterations() * testo.size()));
 }
 BENCHMARK(PropagaNomi)->Unit(benchmark::kMillisecond);
+
+void PropagaNomiContratto(benchmark::State& stato) {
+  const std::string testo = mirvessa::prova::contratto_di_pagine(static_cast<std::size_t>(stato.range(0)));
+  const auto regole = mirvessa::detection::da_tabella::scan_da_tabella(testo);
+  if (!regole) {
+    stato.SkipWithError("regole fallite");
+    return;
+  }
+  std::size_t trovate = 0;
+  for (auto _ : stato) {
+    auto nuove = mirvessa::detection::propagazione::propaga_nomi(testo, *regole);
+    trovate = nuove.size();
+    benchmark::DoNotOptimize(nuove);
+  }
+  stato.counters["forme"] =
+      static_cast<double>(mirvessa::detection::propagazione::forme_dei_nomi(*regole).size());
+  stato.counters["trovate"] = static_cast<double>(trovate);
+  stato.SetBytesProcessed(static_cast<std::int64_t>(stato.iterations() * testo.size()));
+}
+BENCHMARK(PropagaNomiContratto)->Arg(20)->Arg(400)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -1,6 +1,8 @@
 // Arbitrary text whose first line is taken as a person name found at the start: every
 // propagated finding lies inside the text on character boundaries, holds its own text, and
-// overlaps neither the name nor another propagated finding; the list is sorted by start.
+// overlaps neither the name nor another propagated finding; the list is sorted by start. The
+// occurrences of the name's forms found in one pass over the text are those that searching each
+// form's own pattern finds.
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <vector>
 
 #include "detection/propagazione.h"
+#include "propagazione_ricerca.h"
 #include "shared_types/utf8.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -33,5 +36,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (e.start < fine_precedente) std::abort();
     fine_precedente = e.end;
   }
+
+  const auto forme = detection::propagazione::forme_dei_nomi(ingresso);
+  const auto tutte = [](std::size_t, std::size_t) { return true; };
+  if (detection::propagazione::occorrenze_delle_forme(testo, forme, tutte) !=
+      detection::propagazione::occorrenze_forma_per_forma(testo, forme, tutte))
+    std::abort();
   return 0;
 }

@@ -134,6 +134,17 @@ TEST(Propagazione, PezziConfiniEContesto) {
       // occurrences too.
       {"Mario Bruni", EntityCategory::NomeCompleto, "Bruni chiama; le bruni.", std::nullopt},
       {"Mario Bruni", EntityCategory::NomeCompleto, "Bruni chiama.", "Bruni"},
+      // A carriage return does not start a line: what stands before it is still the prefix.
+      {"Rosa", EntityCategory::Nome, "x\r- Rosa:", std::nullopt},
+      {"Rosa", EntityCategory::Nome, "- Rosa:\r\nx", "Rosa"},
+      {"Rosa", EntityCategory::Nome, "x\t| Rosa\r\ny", "Rosa"},
+      {"Rosa", EntityCategory::Nome, "Rosa rossa\r| x", std::nullopt},
+      // Blanks between words are a run of spaces and tabs; other spaces part nothing.
+      {"Anna De Luca", EntityCategory::NomeCompleto, "De \t Luca  \t Anna", "De \t Luca  \t Anna"},
+      // Case is compared as the search compares it: a long s is an s, a dotless i is no i.
+      {"Mario Rossi", EntityCategory::NomeCompleto, "Sig. ro\u017F\u017Fi", "ro\u017F\u017Fi"},
+      {"Ilaria Bianchi", EntityCategory::NomeCompleto, "Sig. b\u0131anchi", std::nullopt},
+      {"Ilaria Bianchi", EntityCategory::NomeCompleto, "Sig. bianchi", "bianchi"},
   };
   for (const Caso& caso : casi) {
     const std::string testo = std::string(caso.nome) + "\n" + caso.candidato;
@@ -147,6 +158,44 @@ TEST(Propagazione, PezziConfiniEContesto) {
       EXPECT_GT(nuove.front().start, std::string_view(caso.nome).size());
     }
   }
+}
+
+// A form is searched from left to right, each match starting after the last one, as a pattern
+// search would: a match thrown away for its neighbours still hides the matches inside it.
+TEST(Propagazione, OccorrenzeUnaDopoLAltra) {
+  struct Caso {
+    const char* nome;
+    const char* dopo;  // the text after the name and a line feed
+    std::vector<std::string> attesi;
+  };
+  const Caso casi[] = {
+      // "Anna Anna" matches first after the X, where it is glued to a letter; the match at the
+      // second Anna overlaps it and is never seen, so the pieces are found one by one.
+      {"Anna Anna", "XAnna Anna Anna", {"Anna", "Anna"}},
+      {"Anna Anna", "Anna Anna Anna", {"Anna Anna", "Anna"}},
+      {"Anna Anna", "xanna.anna.anna", {}},
+      {"Luca Rossi", "RossiRossi Rossi, Rossi-Rossi", {"Rossi"}},
+  };
+  for (const Caso& caso : casi) {
+    const std::string testo = std::string(caso.nome) + "\n" + caso.dopo;
+    std::vector<std::string> valori;
+    for (const DetectedEntity& e :
+         propaga_nomi(testo, std::vector{persona(testo, caso.nome, EntityCategory::NomeCompleto)}))
+      valori.push_back(e.original_value);
+    EXPECT_EQ(valori, caso.attesi) << caso.dopo;
+  }
+}
+
+// A form too long for its pattern to compile is not searched; the other forms of the name are.
+TEST(Propagazione, FormaTroppoLunga) {
+  const std::string cognome = "B" + std::string(40'000, 'b');
+  const std::string nome = "Mario " + cognome;
+  const std::string testo = nome + "\n" + cognome + "\nMario";
+  std::vector<std::string> valori;
+  for (const DetectedEntity& e :
+       propaga_nomi(testo, std::vector{persona(testo, nome, EntityCategory::NomeCompleto)}))
+    valori.push_back(e.original_value);
+  EXPECT_EQ(valori, std::vector<std::string>{"Mario"});
 }
 
 TEST(Propagazione, MaiuscoleEIngressiVuoti) {

@@ -1,6 +1,7 @@
 // What the PDF reader, the redaction walk and the metadata lookups need of the PDF object model,
 // in plain values: documents loaded from bytes or from a file, page contents decoded under a cap,
-// content parsed into operations one at a time, and the few dictionary lookups they make.
+// content parsed into operations one at a time (contenuto_pdf.h reads it where it lies, by the
+// library's rules), and the few dictionary lookups they make.
 //
 // qpdf 11's headers do not compile as C++20 or later under clang, so everything that talks to
 // qpdf lives behind this header, which stays valid C++17 (no std::expected, no std::span). The
@@ -32,29 +33,42 @@ inline constexpr std::size_t LIMITE_CONTENUTO_DOCUMENTO = 256 * 1024 * 1024;
 // costs no memory; the rest are only counted.
 inline constexpr std::size_t OPERANDI_TENUTI = 32;
 
-// An operand, or an element of an array operand.
+// A run of values owned by the reader, valid while the operation that holds it is visited.
+template <typename T>
+struct Elenco {
+  const T* primo = nullptr;
+  std::size_t quanti = 0;
+
+  const T* begin() const { return primo; }
+  const T* end() const { return primo + quanti; }
+  std::size_t size() const { return quanti; }
+  bool empty() const { return quanti == 0; }
+  const T& operator[](std::size_t i) const { return primo[i]; }
+};
+
+// An operand, or an element of an array operand. Its bytes lie in the content or in the reader's
+// own buffer, valid while the operation is visited.
 struct Valore {
   enum class Tipo : unsigned char { intero, reale, stringa, nome, array, altro };
 
   Tipo tipo = Tipo::altro;
-  float numero = 0;  // intero, reale: the value as a float
-  std::string byte;  // stringa: its bytes; nome: the name with its leading '/'
+  float numero = 0;       // intero, reale: the value as a float
+  std::string_view byte;  // stringa: its bytes; nome: the name with its leading '/'
 
   bool e_numero() const { return tipo == Tipo::intero || tipo == Tipo::reale; }
 };
 
 struct Operando : Valore {
   // array: its elements; an array inside it is an `array` without elements.
-  std::vector<Valore> elementi;
+  Elenco<Valore> elementi;
 };
 
+// One operation, valid while it is visited: the reader reuses its memory for the next one.
 struct Operazione {
-  std::string operatore;
-  std::vector<Operando> operandi;     // the first OPERANDI_TENUTI
+  std::string_view operatore;
+  Elenco<Operando> operandi;          // the first OPERANDI_TENUTI
   std::size_t numero_operandi = 0;    // all of them
   bool scartati_tutti_numeri = true;  // whether the ones not kept were all numbers
-  // false when an operand could not be described: the readers then ignore the operation.
-  bool leggibile = true;
 };
 
 enum class EsitoCaricamento { caricato, fallito, password };
@@ -109,23 +123,33 @@ class Pagine {
   // cannot be described.
   std::string chiave_pagina(std::size_t indice);
 
-  // Calls `visita` for every operation of `testo` in order until it returns false. Returns false
-  // when the content cannot be parsed. The document is not changed.
-  bool per_ogni_operazione(const std::string& testo, const std::function<bool(const Operazione&)>& visita);
+  // Calls `visita` for every operation of `testo` in order until it returns false (contenuto_pdf.h
+  // reads it). Returns false when the content cannot be parsed. The document is not changed.
+  bool per_ogni_operazione(std::string_view testo, const std::function<bool(const Operazione&)>& visita);
 
   // The fill opacity ("ca") of the graphics state `nome` (with its '/') of page `indice`, looked up
   // only in resources the page holds itself; nullopt when a step fails or "ca" is not a number.
-  std::optional<float> opacita(std::size_t indice, const std::string& nome);
+  std::optional<float> opacita(std::size_t indice, std::string_view nome);
 
   enum class Carattere { semplice, composito, illeggibile };
   // Whether the page's font `nome` (with its '/') is composite (Subtype Type0); `illeggibile` when
   // the library fails on the way.
-  Carattere carattere(std::size_t indice, const std::string& nome);
+  Carattere carattere(std::size_t indice, std::string_view nome);
 
  private:
   struct Dati;
   std::unique_ptr<Dati> dati_;
 };
+
+// Where the data of an inline image ends in page content, by the library's own search for "EI":
+// `da` is the offset after the character that follows the operator "ID". `fine` is where reading
+// goes on; without data (no "EI" the search accepts) the image gives no operand.
+struct DatiImmagine {
+  enum class Esito { trovati, mancanti, errore };
+  Esito esito;
+  std::size_t fine;
+};
+DatiImmagine dati_immagine_in_linea(std::string_view testo, std::size_t da);
 
 // The bytes of the trailer's Info entry `chiave` (without '/'), references followed; nullopt when a
 // lookup fails or the value is not a string.

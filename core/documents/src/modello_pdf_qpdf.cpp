@@ -7,7 +7,6 @@
 #include <qpdf/QPDFPageDocumentHelper.hh>
 #include <qpdf/QPDFPageObjectHelper.hh>
 #include <qpdf/QPDFTokenizer.hh>
-#include <qpdf/QUtil.hh>
 
 #include <algorithm>
 #include <cstdio>
@@ -15,6 +14,7 @@
 #include <stdexcept>
 #include <utility>
 
+#include "contenuto_pdf.h"
 #include "modello_pdf.h"
 
 namespace mirvessa::documents::pdf {
@@ -75,224 +75,12 @@ std::optional<std::string> dati_flusso(QPDFObjectHandle flusso, std::size_t limi
   return uscita;
 }
 
+// The library reads a real's text by the program's locale; it is read here by the "C" one.
 std::optional<float> come_numero(QPDFObjectHandle oggetto) {
   if (oggetto.isInteger()) return static_cast<float>(oggetto.getIntValue());
-  if (oggetto.isReal()) return static_cast<float>(oggetto.getNumericValue());
+  if (oggetto.isReal()) return static_cast<float>(reale_nel_locale_c(oggetto.getRealValue()));
   return std::nullopt;
 }
-
-void descrivi(QPDFObjectHandle oggetto, Valore& valore) {
-  if (oggetto.isInteger()) {
-    valore.tipo = Valore::Tipo::intero;
-    valore.numero = static_cast<float>(oggetto.getIntValue());
-  } else if (oggetto.isReal()) {
-    valore.tipo = Valore::Tipo::reale;
-    valore.numero = static_cast<float>(oggetto.getNumericValue());
-  } else if (oggetto.isString()) {
-    valore.tipo = Valore::Tipo::stringa;
-    valore.byte = oggetto.getStringValue();
-  } else if (oggetto.isName()) {
-    valore.tipo = Valore::Tipo::nome;
-    valore.byte = oggetto.getName();
-  } else if (oggetto.isArray()) {
-    valore.tipo = Valore::Tipo::array;
-  }
-}
-
-// Gathers the operands of each operation and hands the operation to `visita`.
-class Raccoglitore {
- public:
-  explicit Raccoglitore(const std::function<bool(const Operazione&)>& visita) : visita_(visita) {}
-
-  void oggetto(QPDFObjectHandle oggetto) {
-    bool operatore = false;
-    try {
-      operatore = oggetto.isOperator();
-      if (operatore) {
-        operazione_.operatore = oggetto.getOperatorValue();
-      } else {
-        aggiungi_operando(oggetto);
-      }
-    } catch (const std::exception&) {
-      operazione_.leggibile = false;
-    }
-    if (!operatore) return;
-    fermato_ = !visita_(operazione_);
-    operazione_.operandi.clear();
-    operazione_.numero_operandi = 0;
-    operazione_.scartati_tutti_numeri = true;
-    operazione_.leggibile = true;
-  }
-
-  // Whether a visit asked to stop.
-  bool fermato() const { return fermato_; }
-
- private:
-  void aggiungi_operando(QPDFObjectHandle oggetto) {
-    ++operazione_.numero_operandi;
-    if (operazione_.operandi.size() < OPERANDI_TENUTI) {
-      Operando& operando = operazione_.operandi.emplace_back();
-      descrivi(oggetto, operando);
-      if (operando.tipo == Valore::Tipo::array) {
-        for (QPDFObjectHandle elemento : oggetto.aitems())
-          descrivi(elemento, operando.elementi.emplace_back());
-      }
-    } else if (!oggetto.isNumber()) {
-      operazione_.scartati_tutti_numeri = false;
-    }
-  }
-
-  const std::function<bool(const Operazione&)>& visita_;
-  Operazione operazione_;
-  bool fermato_ = false;
-};
-
-// Nesting of arrays and dictionaries past which the library's parser gives a null.
-constexpr std::size_t ANNIDAMENTO_MASSIMO = 500;
-
-// Page content parsed into objects as the library's own content parser makes them, over the text
-// where it lies: that parser first copies the content out of its stream twice, which on a content
-// of tens of megabytes costs more than all the rest of the reading. The tokens are the library's;
-// the objects are put together by its rules: a word is an operator; a bad token, a brace or a
-// stray closing token is a null, and so is an object after more than five of them without four
-// good tokens between; nesting past 500 levels is a null; the end of the text ends the content,
-// inside an array or a dictionary too. Dictionaries are kept empty: operations read none of their
-// entries.
-class Analisi {
- public:
-  Analisi(const std::string& testo, Raccoglitore& raccoglitore)
-      : buffer_(reinterpret_cast<unsigned char*>(const_cast<char*>(testo.data())), testo.size()),
-        ingresso_(std::make_shared<BufferInputSource>("contenuto", &buffer_)),
-        lunghezza_(static_cast<qpdf_offset_t>(testo.size())),
-        raccoglitore_(raccoglitore) {
-    tokenizer_.allowEOF();
-  }
-
-  void esegui() {
-    while (ingresso_->tell() < lunghezza_) {
-      // The object starts at the next token, past blanks and comments.
-      tokenizer_.readToken(ingresso_, "contenuto", true);
-      ingresso_->seek(ingresso_->getLastOffset(), SEEK_SET);
-      std::optional<QPDFObjectHandle> letto = oggetto();
-      if (!letto) return;
-      const bool immagine = letto->isOperator() && letto->getOperatorValue() == "ID";
-      raccoglitore_.oggetto(*letto);
-      if (raccoglitore_.fermato()) return;
-      if (!immagine) continue;
-      // An inline image's data runs from the character after "ID" to "EI".
-      char spazio = 0;
-      ingresso_->read(&spazio, 1);
-      tokenizer_.expectInlineImage(ingresso_);
-      const QPDFTokenizer::Token dati = tokenizer_.readToken(ingresso_, "contenuto", true);
-      if (dati.getType() == QPDFTokenizer::tt_bad) continue;
-      raccoglitore_.oggetto(QPDFObjectHandle::newInlineImage(dati.getValue()));
-      if (raccoglitore_.fermato()) return;
-    }
-  }
-
- private:
-  struct Livello {
-    bool dizionario = false;
-    std::vector<QPDFObjectHandle> elementi;
-  };
-
-  // The next object; nullopt at the end of the text.
-  std::optional<QPDFObjectHandle> oggetto() {
-    std::vector<Livello> aperti;
-    int cattivi = 0;
-    int buoni = 0;
-    for (;;) {
-      const QPDFTokenizer::Token token = tokenizer_.readToken(ingresso_, "contenuto", true);
-      enum class Passo { cima, dentro, aperto, chiuso };
-      Passo passo = aperti.empty() ? Passo::cima : Passo::dentro;
-      bool cattivo = false;
-      QPDFObjectHandle letto;
-      switch (token.getType()) {
-        case QPDFTokenizer::tt_eof:
-          return std::nullopt;
-        case QPDFTokenizer::tt_array_close:
-        case QPDFTokenizer::tt_dict_close: {
-          const bool dizionario = token.getType() == QPDFTokenizer::tt_dict_close;
-          if (!aperti.empty() && aperti.back().dizionario == dizionario) {
-            passo = Passo::chiuso;
-          } else {
-            cattivo = true;
-          }
-          break;
-        }
-        case QPDFTokenizer::tt_array_open:
-        case QPDFTokenizer::tt_dict_open:
-          if (aperti.size() >= ANNIDAMENTO_MASSIMO) {
-            cattivo = true;
-            passo = Passo::cima;
-          } else {
-            aperti.push_back({token.getType() == QPDFTokenizer::tt_dict_open, {}});
-            passo = Passo::aperto;
-          }
-          break;
-        case QPDFTokenizer::tt_bool:
-          letto = QPDFObjectHandle::newBool(token.getValue() == "true");
-          break;
-        case QPDFTokenizer::tt_null:
-          break;
-        case QPDFTokenizer::tt_integer:
-          letto = QPDFObjectHandle::newInteger(QUtil::string_to_ll(token.getValue().c_str()));
-          break;
-        case QPDFTokenizer::tt_real:
-          letto = QPDFObjectHandle::newReal(token.getValue());
-          break;
-        case QPDFTokenizer::tt_name:
-          letto = QPDFObjectHandle::newName(token.getValue());
-          break;
-        case QPDFTokenizer::tt_string:
-          letto = QPDFObjectHandle::newString(token.getValue());
-          break;
-        case QPDFTokenizer::tt_word:
-          letto = QPDFObjectHandle::newOperator(token.getValue());
-          break;
-        default:  // a bad token, a brace
-          cattivo = true;
-          break;
-      }
-      if (cattivo) {
-        ++cattivi;
-        buoni = 0;
-      } else if (++buoni > 3) {
-        buoni = 0;
-        cattivi = 0;
-      }
-      if (cattivi > 5) {
-        passo = Passo::cima;
-        letto = QPDFObjectHandle();
-      }
-      if (!letto.isInitialized()) letto = QPDFObjectHandle::newNull();
-      switch (passo) {
-        case Passo::cima:
-          return letto;
-        case Passo::dentro:
-          aperti.back().elementi.push_back(letto);
-          break;
-        case Passo::aperto:
-          break;
-        case Passo::chiuso: {
-          Livello chiuso = std::move(aperti.back());
-          aperti.pop_back();
-          QPDFObjectHandle composto = chiuso.dizionario ? QPDFObjectHandle::newDictionary()
-                                                        : QPDFObjectHandle::newArray(chiuso.elementi);
-          if (aperti.empty()) return composto;
-          aperti.back().elementi.push_back(composto);
-          break;
-        }
-      }
-    }
-  }
-
-  Buffer buffer_;
-  std::shared_ptr<InputSource> ingresso_;
-  qpdf_offset_t lunghezza_;
-  QPDFTokenizer tokenizer_;
-  Raccoglitore& raccoglitore_;
-};
 
 }  // namespace
 
@@ -325,6 +113,7 @@ bool Documento::da_file(const std::string& percorso, std::string& errore) {
 struct Pagine::Dati {
   explicit Dati(QPDF& documento_) : documento(documento_) {}
   QPDF& documento;
+  LettoreContenuto lettore;
   std::vector<QPDFPageObjectHelper> pagine;
   bool complete = true;
   // The last content decoded and its key, and what the walk decoded so far.
@@ -481,25 +270,37 @@ bool Pagine::oltre_il_limite_del_documento() const {
   return dati_->oltre_il_documento;
 }
 
-bool Pagine::per_ogni_operazione(const std::string& testo,
+bool Pagine::per_ogni_operazione(std::string_view testo,
                                  const std::function<bool(const Operazione&)>& visita) {
+  return dati_->lettore.per_ogni_operazione(testo, visita) == LettoreContenuto::Esito::letto;
+}
+
+DatiImmagine dati_immagine_in_linea(std::string_view testo, std::size_t da) {
   try {
-    Raccoglitore raccoglitore(visita);
-    Analisi(testo, raccoglitore).esegui();
-    return true;
+    Buffer buffer(reinterpret_cast<unsigned char*>(const_cast<char*>(testo.data())), testo.size());
+    auto ingresso = std::make_shared<BufferInputSource>("contenuto", &buffer);
+    ingresso->seek(static_cast<qpdf_offset_t>(da), SEEK_SET);
+    QPDFTokenizer tokenizer;
+    tokenizer.allowEOF();
+    tokenizer.expectInlineImage(ingresso);
+    const QPDFTokenizer::Token dati = tokenizer.readToken(ingresso, "contenuto", true);
+    const auto fine = static_cast<std::size_t>(ingresso->tell());
+    return {dati.getType() == QPDFTokenizer::tt_bad ? DatiImmagine::Esito::mancanti
+                                                    : DatiImmagine::Esito::trovati,
+            fine};
   } catch (const std::exception&) {
-    return false;
+    return {DatiImmagine::Esito::errore, da};
   }
 }
 
 // Only resources the page holds itself: a shared dictionary reached by reference is not followed.
-std::optional<float> Pagine::opacita(std::size_t indice, const std::string& nome) {
+std::optional<float> Pagine::opacita(std::size_t indice, std::string_view nome) {
   try {
     QPDFObjectHandle risorse = dati_->pagine.at(indice).getObjectHandle().getKey("/Resources");
     if (risorse.isIndirect() || !risorse.isDictionary()) return std::nullopt;
     QPDFObjectHandle stati = risorse.getKey("/ExtGState");
     if (!stati.isDictionary()) return std::nullopt;
-    QPDFObjectHandle stato = stati.getKey(nome);
+    QPDFObjectHandle stato = stati.getKey(std::string(nome));
     if (!stato.isDictionary()) return std::nullopt;
     return come_numero(stato.getKey("/ca"));
   } catch (const std::exception&) {
@@ -507,13 +308,13 @@ std::optional<float> Pagine::opacita(std::size_t indice, const std::string& nome
   }
 }
 
-Pagine::Carattere Pagine::carattere(std::size_t indice, const std::string& nome) {
+Pagine::Carattere Pagine::carattere(std::size_t indice, std::string_view nome) {
   try {
     QPDFObjectHandle risorse = dati_->pagine.at(indice).getAttribute("/Resources", false);
     if (!risorse.isDictionary()) return Carattere::semplice;
     QPDFObjectHandle caratteri = risorse.getKey("/Font");
     if (!caratteri.isDictionary()) return Carattere::semplice;
-    QPDFObjectHandle font = caratteri.getKey(nome);
+    QPDFObjectHandle font = caratteri.getKey(std::string(nome));
     if (!font.isDictionary()) return Carattere::semplice;
     QPDFObjectHandle sottotipo = font.getKey("/Subtype");
     return sottotipo.isName() && sottotipo.getName() == "/Type0" ? Carattere::composito : Carattere::semplice;

@@ -43,7 +43,6 @@ bool stringa_non_vuota(const Valore& valore) {
 // A page shows text only through these operators with a non-empty string: writers often open an
 // empty text object on a scanned page, which must not hide the scan from OCR.
 bool mostra_testo(const Operazione& operazione) {
-  if (!operazione.leggibile) return false;
   const std::string_view o = operazione.operatore;
   if (o != "Tj" && o != "TJ" && o != "'" && o != "\"") return false;
   for (const Operando& operando : operazione.operandi) {

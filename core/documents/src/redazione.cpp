@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 #include <map>
+#include <span>
 #include <utility>
 
 #include "modello_pdf.h"
@@ -96,7 +97,7 @@ std::optional<std::array<float, N>> numeri(const pdf::Operazione& operazione) {
 // Whether a drawn subpath is an axis-aligned rectangle, however many points its producer wrote:
 // repeated consecutive points and a closing point equal to the first are dropped, and what is left
 // must be the four corners, each next to the one before along a side.
-bool e_rettangolo(const std::vector<Punto>& punti, const Estremi& estremi) {
+bool e_rettangolo(std::span<const Punto> punti, const Estremi& estremi) {
   const float larghezza = estremi.max_x - estremi.min_x;
   const float altezza = estremi.max_y - estremi.min_y;
   if (!(larghezza > 0) || !(altezza > 0)) return false;
@@ -104,18 +105,19 @@ bool e_rettangolo(const std::vector<Punto>& punti, const Estremi& estremi) {
   const auto uguali = [tolleranza](Punto a, Punto b) {
     return std::fabs(a.x - b.x) < tolleranza && std::fabs(a.y - b.y) < tolleranza;
   };
-  std::vector<Punto> angoli;
+  std::array<Punto, 6> angoli{};
+  std::size_t quanti = 0;
   for (Punto p : punti) {
-    if (angoli.empty() || !uguali(angoli.back(), p)) angoli.push_back(p);
-    if (angoli.size() > 5) return false;
+    if (quanti == 0 || !uguali(angoli[quanti - 1], p)) angoli[quanti++] = p;
+    if (quanti > 5) return false;
   }
-  if (angoli.size() == 5 && uguali(angoli.front(), angoli.back())) angoli.pop_back();
-  if (angoli.size() != 4) return false;
+  if (quanti == 5 && uguali(angoli[0], angoli[4])) --quanti;
+  if (quanti != 4) return false;
   // The corner of each point: bit 0 its x at the maximum, bit 1 its y at the maximum.
   unsigned visti = 0;
   int precedente = -1;
-  for (std::size_t i = 0; i <= angoli.size(); ++i) {
-    const Punto p = angoli[i % angoli.size()];
+  for (std::size_t i = 0; i <= quanti; ++i) {
+    const Punto p = angoli[i % quanti];
     const bool x_min = std::fabs(p.x - estremi.min_x) < tolleranza;
     const bool x_max = std::fabs(p.x - estremi.max_x) < tolleranza;
     const bool y_min = std::fabs(p.y - estremi.min_y) < tolleranza;
@@ -136,7 +138,6 @@ class Pagina {
   Pagina(pdf::Pagine& pagine, std::size_t pagina) : pagine_(pagine), pagina_(pagina) {}
 
   void esegui(const pdf::Operazione& op, std::size_t indice) {
-    if (!op.leggibile) return;
     const std::string_view o = op.operatore;
     if (o == "q") {
       pila_.push_back(stato_);
@@ -163,10 +164,12 @@ class Pagina {
     } else if (o == "gs") {
       stato_grafico(op);
     } else if (o == "m") {
-      if (auto v = numeri<2>(op)) sottopercorsi_.push_back({{(*v)[0], (*v)[1]}});
+      if (auto v = numeri<2>(op)) {
+        inizi_sottopercorsi_.push_back(punti_.size());
+        punti_.push_back({(*v)[0], (*v)[1]});
+      }
     } else if (o == "l") {
-      if (auto v = numeri<2>(op); v && !sottopercorsi_.empty())
-        sottopercorsi_.back().push_back({(*v)[0], (*v)[1]});
+      if (auto v = numeri<2>(op); v && !inizi_sottopercorsi_.empty()) punti_.push_back({(*v)[0], (*v)[1]});
     } else if (o == "re") {
       if (auto v = numeri<4>(op)) rettangoli_.push_back(*v);
     } else if (o == "S" || o == "s" || o == "n") {
@@ -207,7 +210,8 @@ class Pagina {
 
  private:
   float frazione_coperta(const Riquadro& testo) const {
-    std::vector<const Riquadro*> candidati;
+    std::vector<const Riquadro*>& candidati = candidati_;
+    candidati.clear();
     for (const Riquadro& scuro : scuri_) {
       // Only boxes that reach the text can hold one of its samples.
       if (scuro.indice > testo.indice && scuro.min_x <= testo.max_x && scuro.max_x >= testo.min_x &&
@@ -317,14 +321,16 @@ class Pagina {
         }
         aggiungi_scuro(estremi.riquadro(indice));
       }
-      for (const auto& sottopercorso : sottopercorsi_) {
-        std::vector<Punto> punti;
+      for (std::size_t k = 0; k < inizi_sottopercorsi_.size(); ++k) {
+        const std::size_t fine =
+            k + 1 < inizi_sottopercorsi_.size() ? inizi_sottopercorsi_[k + 1] : punti_.size();
+        mappati_.clear();
         Estremi estremi;
-        for (Punto p : sottopercorso) {
-          punti.push_back(applica(stato_.ctm, p));
-          estremi.aggiungi(punti.back());
+        for (std::size_t i = inizi_sottopercorsi_[k]; i < fine; ++i) {
+          mappati_.push_back(applica(stato_.ctm, punti_[i]));
+          estremi.aggiungi(mappati_.back());
         }
-        if (e_rettangolo(punti, estremi)) aggiungi_scuro(estremi.riquadro(indice));
+        if (e_rettangolo(mappati_, estremi)) aggiungi_scuro(estremi.riquadro(indice));
       }
     }
     scarta_percorso();
@@ -336,7 +342,8 @@ class Pagina {
 
   void scarta_percorso() {
     rettangoli_.clear();
-    sottopercorsi_.clear();
+    punti_.clear();
+    inizi_sottopercorsi_.clear();
   }
 
   static bool e_nome(const pdf::Operazione& op) {
@@ -352,10 +359,15 @@ class Pagina {
   float corpo_ = CORPO_INIZIALE;
   float interlinea_ = 0;
   bool composito_ = false;
+  // The current path: its rectangles, and its subpaths as runs of points, each starting at its
+  // entry of `inizi_sottopercorsi_`. The buffers keep their memory from one path to the next.
   std::vector<std::array<float, 4>> rettangoli_;
-  std::vector<std::vector<Punto>> sottopercorsi_;
+  std::vector<Punto> punti_;
+  std::vector<std::size_t> inizi_sottopercorsi_;
+  std::vector<Punto> mappati_;
   std::vector<Riquadro> testi_;
   std::vector<Riquadro> scuri_;
+  mutable std::vector<const Riquadro*> candidati_;
 };
 
 }  // namespace

@@ -3,6 +3,11 @@
 // an XMP packet. The object model, the page gaps, the redaction walk, the properties block and the
 // text extractor all run; the rate reads as pages per second.
 //
+// The same load over 20 and 100 pages set as office and browser exports set them: one glyph per
+// string in TJ arrays with a kerning adjustment between glyphs, a text matrix per line, the fill
+// colour and graphics state at the top of the page; the walk over the content then handles tens of
+// operands per line (the pages per second of the two lengths should match).
+//
 // Hostile files: pages that all share one deflated content stream (30 pages and 60 MB of blanks;
 // 1,000 pages and 10^6 text operators). The counter "picco_MB" is the process's peak resident
 // memory, meaningful when one benchmark runs per process (--benchmark_filter).
@@ -87,6 +92,48 @@ void BM_CaricaPdf(benchmark::State& stato) {
   stato.counters["avvisi"] = static_cast<double>(avvisi);
 }
 BENCHMARK(BM_CaricaPdf)->Unit(benchmark::kMillisecond);
+
+std::string pdf_crenato(int pagine) {
+  prova::Pdf pdf;
+  int numero = 0;
+  for (int pagina = 0; pagina < pagine; ++pagina) {
+    std::string contenuto = "1 0 0 -1 0 842 cm q 0 0 0 rg BT 12 0 0 -12 48 59.138672 Tm /F1 1 Tf";
+    for (int r = 0; r < RIGHE_PER_PAGINA; ++r) {
+      contenuto += " [";
+      const std::string testo = riga(numero++);
+      for (std::size_t i = 0; i < testo.size(); ++i) {
+        const char c = testo[i];
+        contenuto += c == '(' || c == ')' || c == '\\' ? fmt::format("(\\{})", c) : fmt::format("({})", c);
+        if (i + 1 < testo.size()) contenuto += std::to_string(static_cast<int>(i * 37 % 70) - 35);
+      }
+      contenuto += "]TJ 0 -1.5 Td";
+    }
+    contenuto += " ET Q";
+    if (pagina % 5 == 0) contenuto += " q 0 g 50 700 400 16 re f Q";
+    prova::Pagina deflata;
+    deflata.contenuto = std::move(contenuto);
+    deflata.compresso = true;
+    pdf.pagine.push_back(std::move(deflata));
+  }
+  pdf.info = "/Author (Anna Verdi) /Title (Referto ambulatoriale) /Producer (Prova)";
+  return prova::scrivi(pdf);
+}
+
+void BM_CaricaPdfCrenato(benchmark::State& stato) {
+  const auto pagine = static_cast<int>(stato.range(0));
+  const prova::FileDiProva file("crenato.pdf", pdf_crenato(pagine));
+  for (auto _ : stato) {
+    auto caricato = mirvessa::documents::load(file.percorso());
+    if (!caricato || caricato->pages != static_cast<std::size_t>(pagine)) {
+      stato.SkipWithError("caricamento fallito");
+      return;
+    }
+    benchmark::DoNotOptimize(caricato->text.data());
+  }
+  stato.counters["pagine/s"] =
+      benchmark::Counter(static_cast<double>(stato.iterations() * pagine), benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_CaricaPdfCrenato)->Arg(20)->Arg(100)->Unit(benchmark::kMillisecond);
 
 void BM_CaricaPdfFlussoCondiviso(benchmark::State& stato) {
   const auto pagine = static_cast<std::size_t>(stato.range(0));

@@ -10,7 +10,9 @@
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
+
 #include <zlib.h>
+#include <clocale>
 
 #include "../src/modello_pdf.h"
 #include "documents/documento.h"
@@ -232,9 +234,9 @@ std::string descritto(const pdf::Valore& valore) {
     case pdf::Valore::Tipo::reale:
       return fmt::format("r{}", valore.numero);
     case pdf::Valore::Tipo::stringa:
-      return "s" + valore.byte;
+      return "s" + std::string(valore.byte);
     case pdf::Valore::Tipo::nome:
-      return "n" + valore.byte;
+      return "n" + std::string(valore.byte);
     case pdf::Valore::Tipo::array:
       return "[";
     case pdf::Valore::Tipo::altro:
@@ -281,7 +283,7 @@ std::string operazioni_della_passata(const std::string& contenuto) {
   pdf::Pagine pagine(documento);
   std::string testo;
   const bool letto = pagine.per_ogni_operazione(contenuto, [&](const pdf::Operazione& operazione) {
-    testo += operazione.operatore + ":";
+    testo += std::string(operazione.operatore) + ":";
     for (const pdf::Operando& operando : operazione.operandi) {
       testo += descritto(operando);
       if (operando.tipo == pdf::Valore::Tipo::array) {
@@ -321,8 +323,15 @@ TEST(Pdf, IstruzioniComeLeLeggeLaLibreria) {
       "true false null 1 0 R Do",
       "% commento\n(a) Tj % fine",
       ".5 -.25 +7 --3 1e5 cm",
-      "",
-      "   \n\t  ",
+      "5. +.5 -0 . + - 1.2.3 007 9223372036854775807 -9223372036854775808 "
+      "0.0000000000000000000000000000000000000000000001 cm",
+      "/A#41 /B#4 /C# /E##41 /F#4g /D Do",
+      "(a\\101\\1\\12x\\7777\\q) Tj (c\\\r\nd) Tj (e\rf\r\ng) Tj (\\) Tj",
+      "<41 4> Tj <> Tj < 4 1\n> Tj",
+      std::string("q\0Q\vq\fQ", 7),
+      "[(a) 1 [2 [3]] << /K [4] >> /N true null] TJ",
+      ") (a) Tj > (b) Tj",
+      "(a) Tj %fine senza a capo",
   };
   for (const std::string& contenuto : contenuti) {
     EXPECT_EQ(operazioni_della_passata(contenuto), operazioni_della_libreria(contenuto)) << contenuto;
@@ -405,6 +414,37 @@ TEST(Redazione, Casi) {
   EXPECT_EQ(sospette({.pagine = {{dieci}}, .font = "<< /Type /Font /Subtype /Type0 /BaseFont /Prova >>"}),
             (std::vector<redazione::PaginaSospetta>{{1, 1}}));
   EXPECT_TRUE(sospette({}).empty());
+}
+
+// The window runs in the user's locale, where the decimal point may be a comma: the real numbers
+// of a page and of its graphics states read as they are written all the same (a reading by the
+// locale took a grey 0.5 for black and an opacity 0.9 for none).
+TEST(Redazione, NumeriRealiNelLocaleDellUtente) {
+  const char* con_virgola = nullptr;
+  for (const char* nome : {"it_IT.UTF-8", "it_IT.utf8", "de_DE.UTF-8", "fr_FR.UTF-8"}) {
+    if (std::setlocale(LC_NUMERIC, nome) != nullptr) {
+      con_virgola = nome;
+      break;
+    }
+  }
+  if (con_virgola == nullptr) GTEST_SKIP() << "nessun locale con la virgola decimale installato";
+  struct RipristinaLocale {
+    ~RipristinaLocale() { std::setlocale(LC_NUMERIC, "C"); }
+  } ripristino;
+  ASSERT_EQ(std::string_view(std::localeconv()->decimal_point), ",");
+
+  const std::string gs = "<< /Font << /F1 3 0 R >> /ExtGState << /G1 << /ca 0.5 >> /G9 << /ca 0.9 >> >> >>";
+  const std::pair<std::string, std::size_t> casi[] = {
+      {TESTO + " 0.5 g 70 690 120 30 re f", 0},
+      {TESTO + " 0.95 0.95 0.95 rg 70 690 120 30 re f", 0},
+      {TESTO + " /G1 gs 0 g 70 690 120 30 re f", 0},
+      {TESTO + " /G9 gs 0 g 70 690 120 30 re f", 1},
+      {"BT /F1 12.5 Tf 72.5 700.5 Td (Mario Rossi) Tj ET 0 g 70.5 690.5 120.5 30.5 re f", 1},
+  };
+  for (const auto& [contenuto, frammenti] : casi) {
+    const auto trovate = sospette({.pagine = {{contenuto, gs}}});
+    EXPECT_EQ(trovate.size(), frammenti == 0 ? 0u : 1u) << contenuto << " in " << con_virgola;
+  }
 }
 
 TEST(Redazione, Mul) {

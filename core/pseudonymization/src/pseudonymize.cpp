@@ -32,7 +32,7 @@ using TabellaChiamata =
 
 RisultatoPseudonimi pseudonymize_da(std::string_view testo, std::span<const DetectedEntity> entita,
                                     const EntityMapping& mapping) {
-  RisultatoPseudonimi risultato{std::string(testo), mapping};
+  RisultatoPseudonimi risultato{{}, mapping};
 
   PlaceholderGenerator generatore;
   generatore.parti_da(mapping);
@@ -42,15 +42,34 @@ RisultatoPseudonimi pseudonymize_da(std::string_view testo, std::span<const Dete
     const interno::Parti parti = interno::parti_di(voce.placeholder);
     riuso.insert_or_assign({std::string(parti.etichetta), voce.original_value}, voce.placeholder);
   }
+  // What a new placeholder may not be: in the text as passed in (placeholders written by this call
+  // do not count) or inside a value already mapped.
+  NomiPresenti presenti(testo);
+  for (const MappingEntry& voce : mapping.mappings) presenti.aggiungi(voce.original_value);
 
-  std::vector<DetectedEntity> preparate = sostituzione::prepara_sostituzioni(testo, entita);
-  std::stable_sort(preparate.begin(), preparate.end(),
-                   [](const DetectedEntity& a, const DetectedEntity& b) { return a.end > b.end; });
+  const std::vector<DetectedEntity> preparate = sostituzione::prepara_sostituzioni(testo, entita);
+  // The findings by end, descending, equal ends in the order of preparation; sorted as pointers, so
+  // that no finding is moved.
+  std::vector<const DetectedEntity*> per_fine;
+  per_fine.reserve(preparate.size());
+  for (const DetectedEntity& finding : preparate) per_fine.push_back(&finding);
+  std::stable_sort(per_fine.begin(), per_fine.end(),
+                   [](const DetectedEntity* a, const DetectedEntity* b) { return a->end > b->end; });
 
+  // The placeholders are chosen from the end of the text towards its start; the text is then
+  // written once, from the start. `lunghezza` is the length the text would have with the
+  // replacements so far made in place, which the guard below reads.
+  struct Sostituzione {
+    std::size_t inizio;
+    std::size_t fine;
+    std::string placeholder;
+  };
+  std::vector<Sostituzione> sostituzioni;
+  std::size_t lunghezza = testo.size();
   TabellaChiamata chiamata;
-  std::string& riscritto = risultato.testo;
-  for (const DetectedEntity& finding : preparate) {
-    if (finding.start >= riscritto.size() || finding.end > riscritto.size() || finding.start >= finding.end ||
+  for (const DetectedEntity* da_sostituire : per_fine) {
+    const DetectedEntity& finding = *da_sostituire;
+    if (finding.start >= lunghezza || finding.end > lunghezza || finding.start >= finding.end ||
         finding.end > testo.size()) {
       continue;
     }
@@ -67,14 +86,35 @@ RisultatoPseudonimi pseudonymize_da(std::string_view testo, std::span<const Dete
       placeholder = riusato->second;
       chiamata.emplace(std::move(chiave_chiamata), placeholder);
     } else {
-      // Tested against the text as passed in: placeholders written by this call do not count.
-      placeholder =
-          generatore.generate_placeholder_libero(finding.category, testo, risultato.mapping.mappings, valore);
+      placeholder = generatore.generate_placeholder_libero(finding.category, presenti, valore);
       risultato.mapping.mappings.push_back({placeholder, valore});
+      presenti.aggiungi(valore);
       chiamata.emplace(std::move(chiave_chiamata), placeholder);
     }
-    riscritto.replace(finding.start, finding.end - finding.start, placeholder);
+    lunghezza = lunghezza - (finding.end - finding.start) + placeholder.size();
+    sostituzioni.push_back({finding.start, finding.end, std::move(placeholder)});
   }
+
+  // Prepared spans lie apart, so each replacement leaves the places of the others as they were.
+  const bool separate = std::adjacent_find(sostituzioni.begin(), sostituzioni.end(),
+                                           [](const Sostituzione& dopo, const Sostituzione& prima) {
+                                             return prima.fine > dopo.inizio;
+                                           }) == sostituzioni.end();
+  std::string& riscritto = risultato.testo;
+  if (!separate) {
+    // Not reached with prepared spans; replaced in place one after the other, as they were chosen.
+    riscritto = std::string(testo);
+    for (const Sostituzione& s : sostituzioni) riscritto.replace(s.inizio, s.fine - s.inizio, s.placeholder);
+    return risultato;
+  }
+  riscritto.reserve(lunghezza);
+  std::size_t copiato = 0;
+  for (auto s = sostituzioni.rbegin(); s != sostituzioni.rend(); ++s) {
+    riscritto.append(testo.substr(copiato, s->inizio - copiato));
+    riscritto.append(s->placeholder);
+    copiato = s->fine;
+  }
+  riscritto.append(testo.substr(copiato));
   return risultato;
 }
 

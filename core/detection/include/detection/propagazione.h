@@ -4,7 +4,9 @@
 //
 // Names that are also common words (rosa, conte, roma) are propagated only where the context
 // shows a name: a title before it, the head of a chat or list line, a table cell, a greeting.
-// Propagation only adds: a new finding overlaps no input finding and no other new one.
+// Propagation only adds: a new finding overlaps no input finding and no other new one. The forms
+// of all the names are looked for in one pass over the text, so the cost grows with the text and
+// the number of occurrences, not with names times text.
 //
 // Requires valid UTF-8; offsets are bytes into the given text, end exclusive. Pure; safe from
 // any thread (the only shared object, the line-head pattern, is compiled once).
