@@ -9,6 +9,7 @@
 #include "attestazione/documento.h"
 #include "desktop/applicazione.h"
 #include "desktop/destinazioni.h"
+#include "desktop/esportazione.h"
 #include "desktop/logo.h"
 #include "documents/decodifica.h"
 #include "esportazione/file.h"
@@ -109,12 +110,8 @@ Esito crea_attestazione(Applicazione& applicazione, const Argomenti& argomenti) 
   auto firmata = a::firma(contenuto, seme);
   if (!firmata) return std::unexpected(firmata.error());
 
-  bool pdf = false;
-  if (formato == "pdf") {
-    pdf = true;
-  } else if (formato != "docx") {
-    return std::unexpected(std::string(ERRORE_FORMATO) + formato);
-  }
+  const std::optional<esportazione::FormatoDocumento> formato_file = formato_documento(formato);
+  if (!formato_file) return std::unexpected(std::string(ERRORE_FORMATO) + formato);
   const std::filesystem::path dati = percorso_dati(percorso_attestazione, percorso_documento);
   const std::vector<std::filesystem::path> riservate = cartelle_riservate(applicazione);
   for (const std::filesystem::path& destinazione : {percorso_attestazione, dati}) {
@@ -131,7 +128,7 @@ Esito crea_attestazione(Applicazione& applicazione, const Argomenti& argomenti) 
   }
 
   const esportazione::Documento leggibile = a::documento(*firmata).con_marchio(std::move(logo));
-  if (auto scritto = esportazione::esporta(leggibile, pdf, percorso_attestazione); !scritto) {
+  if (auto scritto = esportazione::esporta(leggibile, *formato_file, percorso_attestazione); !scritto) {
     return std::unexpected(scritto.error().testo());
   }
 

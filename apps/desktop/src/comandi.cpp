@@ -13,11 +13,11 @@
 #include "desktop/ai_comandi.h"
 #include "desktop/attestazione.h"
 #include "desktop/controllo_finale.h"
+#include "desktop/esportazione.h"
+#include "desktop/logo.h"
 #include "desktop/registro_audit.h"
 #include "desktop/retention.h"
 #include "desktop/rilettura.h"
-#include "desktop/esportazione.h"
-#include "desktop/logo.h"
 #include "desktop/rilevamento.h"
 
 namespace mirvessa::desktop {
@@ -40,7 +40,7 @@ Esito conferma_revisione_argomenti_comando(Applicazione& applicazione, const Arg
 }
 
 Esito export_document_comando(Applicazione& applicazione, const Argomenti& argomenti) {
-  ControlloFinaleDelProgramma controllo;
+  ControlloFinaleDelProgramma controllo(applicazione);
   ScrittoriDelProgramma scrittori;
   return export_document(applicazione, controllo, scrittori, argomenti.get<std::string>(0),
                          argomenti.get<std::string>(1), argomenti.get<std::string>(2),

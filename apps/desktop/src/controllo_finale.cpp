@@ -17,18 +17,11 @@ namespace {
 
 using leak_scanner::LeakScanResult;
 using leak_scanner::ResidualFinding;
-using leak_scanner::SEVERITA_AVVISO;
-using leak_scanner::SEVERITA_BLOCCO;
+using leak_scanner::Severita;
 
 // The payload of a recogniser error is cut to this many characters on standard error: a
 // recogniser that echoes its input must not spill a document there.
 constexpr std::size_t MASSIMO_DIAGNOSTICA = 200;
-
-std::string_view nome_severita(std::uint8_t severita) {
-  if (severita == 0) return "Basso";
-  if (severita == 1) return "Medio";
-  return "Alto";
-}
 
 std::string diagnostica(const detection::DetectionError& errore) {
   using Tipo = detection::DetectionError::Tipo;
@@ -57,15 +50,9 @@ std::string diagnostica(const detection::DetectionError& errore) {
   return errore.debug();
 }
 
-void registra(LeakScanResult& risultato, std::string kind, std::string value, std::size_t inizio,
-              std::size_t fine, std::uint8_t severita) {
-  risultato.findings.push_back({std::move(kind), std::move(value), {inizio, fine}, severita});
-  risultato.max_severity = std::max(risultato.max_severity, severita);
-  risultato.blocking = risultato.max_severity == SEVERITA_BLOCCO;
-}
-
 void incompleto(LeakScanResult& risultato, std::string motivo) {
-  registra(risultato, std::string(leak_scanner::KIND_INCOMPLETO), std::move(motivo), 0, 0, SEVERITA_BLOCCO);
+  risultato.aggiungi(
+      {std::string(leak_scanner::KIND_INCOMPLETO), std::move(motivo), {0, 0}, Severita::Blocco});
 }
 
 // A hit exactly on the label inside a placeholder's brackets ("PERSONA_1" of "[PERSONA_1]").
@@ -80,7 +67,7 @@ bool solo_etichetta(std::string_view testo, std::size_t inizio, std::size_t fine
 }
 
 bool sovrappone(const LeakScanResult& risultato, std::size_t inizio, std::size_t fine) {
-  return std::any_of(risultato.findings.begin(), risultato.findings.end(),
+  return std::any_of(risultato.findings().begin(), risultato.findings().end(),
                      [&](const ResidualFinding& f) { return inizio < f.span.second && f.span.first < fine; });
 }
 
@@ -103,8 +90,10 @@ void passata_nomi(Applicazione& applicazione, std::string_view testo, const Cost
   for (DetectedEntity& nome : *trovati) {
     if (solo_etichetta(testo, nome.start, nome.end)) continue;
     if (sovrappone(risultato, nome.start, nome.end)) continue;
-    registra(risultato, std::string(nome_variante(nome.category)), nome.original_value, nome.start, nome.end,
-             SEVERITA_AVVISO);
+    risultato.aggiungi({std::string(nome_variante(nome.category)),
+                        nome.original_value,
+                        {nome.start, nome.end},
+                        Severita::Avviso});
     risultato.entities.push_back(std::move(nome));
   }
 }
@@ -124,28 +113,20 @@ void passata_vocabolario(std::string_view testo, StorageState& storage, LeakScan
   for (DetectedEntity& termine : vocabolario->scan(testo)) {
     // A finding on exactly the same span stands for the term once; whatever found it, a term of
     // the user's own vocabulary still in clear blocks.
-    const auto stesso_posto =
-        std::find_if(risultato.findings.begin(), risultato.findings.end(), [&](const ResidualFinding& f) {
-          return f.span.first == termine.start && f.span.second == termine.end;
-        });
-    if (stesso_posto != risultato.findings.end()) {
-      stesso_posto->severity = SEVERITA_BLOCCO;
-      risultato.max_severity = SEVERITA_BLOCCO;
-      risultato.blocking = true;
+    const std::vector<ResidualFinding>& findings = risultato.findings();
+    const auto stesso_posto = std::find_if(findings.begin(), findings.end(), [&](const ResidualFinding& f) {
+      return f.span.first == termine.start && f.span.second == termine.end;
+    });
+    if (stesso_posto != findings.end()) {
+      risultato.blocca(static_cast<std::size_t>(stesso_posto - findings.begin()));
       continue;
     }
-    registra(risultato, std::string(nome_variante(termine.category)), termine.original_value, termine.start,
-             termine.end, SEVERITA_BLOCCO);
+    risultato.aggiungi({std::string(nome_variante(termine.category)),
+                        termine.original_value,
+                        {termine.start, termine.end},
+                        Severita::Blocco});
     risultato.entities.push_back(std::move(termine));
   }
-}
-
-std::optional<MotivoRevisione> motivo(const LeakScanResult& risultato, bool argomenti, bool quando_serve) {
-  if (risultato.blocking || risultato.max_severity > SEVERITA_AVVISO) return std::nullopt;
-  if (argomenti) return MotivoRevisione::Argomenti;
-  if (!quando_serve) return MotivoRevisione::Politica;
-  if (risultato.max_severity == SEVERITA_AVVISO) return MotivoRevisione::RischioMedio;
-  return std::nullopt;
 }
 
 ProviderNer provider_del_programma(Applicazione& applicazione) {
@@ -154,71 +135,52 @@ ProviderNer provider_del_programma(Applicazione& applicazione) {
 
 }  // namespace
 
-std::string_view nome_motivo(MotivoRevisione motivo) {
-  switch (motivo) {
-    case MotivoRevisione::Argomenti:
-      return "argomenti";
-    case MotivoRevisione::Politica:
-      return "politica";
-    case MotivoRevisione::RischioMedio:
-      break;
-  }
-  return "rischio_medio";
-}
-
 json::Ordinato to_json(const LeakScanSummary& sommario) {
   json::Ordinato findings = json::Ordinato::array();
-  for (const LeakFindingSummary& f : sommario.findings) {
-    findings.push_back({{"category", f.category},
+  for (const ResidualFinding& f : sommario.findings()) {
+    findings.push_back({{"category", f.kind},
                         {"value", f.value},
-                        {"start", f.start},
-                        {"end", f.end},
-                        {"severity", f.severity}});
+                        {"start", f.span.first},
+                        {"end", f.span.second},
+                        {"severity", leak_scanner::nome_severita(f.severity)}});
   }
   json::Ordinato risultato = json::Ordinato::object();
-  risultato["blocked"] = sommario.blocked;
-  risultato["risk"] = sommario.risk;
-  risultato["residual_count"] = sommario.residual_count;
-  risultato["findings_count"] = sommario.findings_count;
+  risultato["blocked"] = sommario.blocked();
+  risultato["risk"] = leak_scanner::nome_severita(sommario.risk());
+  risultato["residual_count"] = sommario.residual_count();
+  risultato["findings_count"] = sommario.findings_count();
   risultato["findings"] = std::move(findings);
-  risultato["argomenti_particolari"] = sommario.argomenti_particolari;
-  risultato["revisione_obbligatoria"] = sommario.revisione_obbligatoria;
+  risultato["argomenti_particolari"] = sommario.argomenti_particolari();
+  risultato["revisione_obbligatoria"] = sommario.revisione_obbligatoria();
   risultato["motivo_revisione"] =
-      sommario.motivo_revisione ? json::Ordinato(nome_motivo(*sommario.motivo_revisione)) : json::Ordinato();
+      sommario.motivo_revisione() ? json::Ordinato(leak_scanner::nome_motivo(*sommario.motivo_revisione()))
+                                  : json::Ordinato();
   return risultato;
 }
 
-LeakScanSummary scan_leak_interno(Applicazione& applicazione, std::string_view testo, StorageState& storage,
-                                  const CostruttoreNer& costruttore) {
+ControlloFinaleDelProgramma::ControlloFinaleDelProgramma(Applicazione& applicazione)
+    : ControlloFinaleDelProgramma(applicazione, provider_del_programma) {}
+
+ControlloFinaleDelProgramma::ControlloFinaleDelProgramma(Applicazione& applicazione,
+                                                         CostruttoreNer costruttore)
+    : applicazione_(applicazione), costruttore_(std::move(costruttore)) {}
+
+LeakScanSummary ControlloFinaleDelProgramma::scan_leak_interno(std::string_view testo) {
+  StorageState& storage = applicazione_.storage();
   LeakScanResult risultato = leak_scanner::scan_before_export(testo);
-  passata_nomi(applicazione, testo, costruttore, risultato);
+  passata_nomi(applicazione_, testo, costruttore_, risultato);
   passata_vocabolario(testo, storage, risultato);
-
-  LeakScanSummary sommario;
-  sommario.risk = nome_severita(risultato.max_severity);
-  for (ResidualFinding& f : risultato.findings) {
-    sommario.findings.push_back({std::move(f.kind), std::move(f.value), f.span.first, f.span.second,
-                                 std::string(nome_severita(f.severity))});
-  }
-  sommario.argomenti_particolari = leak_scanner::argomenti::argomenti_particolari(testo);
-  sommario.motivo_revisione = motivo(risultato, !sommario.argomenti_particolari.empty(), in_vigore(storage));
-  sommario.blocked = risultato.blocking;
-  sommario.residual_count = risultato.entities.size();
-  sommario.findings_count = sommario.findings.size();
-  sommario.revisione_obbligatoria = sommario.motivo_revisione.has_value();
-  return sommario;
-}
-
-LeakScanSummary scan_leak_interno(Applicazione& applicazione, std::string_view testo, StorageState& storage) {
-  return scan_leak_interno(applicazione, testo, storage, provider_del_programma);
+  std::vector<std::string> argomenti = leak_scanner::argomenti::argomenti_particolari(testo);
+  const bool quando_serve = in_vigore(storage);
+  return LeakScanSummary(std::move(risultato), std::move(argomenti), quando_serve);
 }
 
 LeakScanSummary scan_leak(Applicazione& applicazione, std::string_view testo,
                           const CostruttoreNer& costruttore) {
-  LeakScanSummary sommario = scan_leak_interno(applicazione, testo, applicazione.storage(), costruttore);
-  if (!sommario.blocked) {
+  LeakScanSummary sommario = ControlloFinaleDelProgramma(applicazione, costruttore).scan_leak_interno(testo);
+  if (!sommario.blocked()) {
     Approvati& lista =
-        sommario.revisione_obbligatoria ? applicazione.ai().in_revisione() : applicazione.ai().approvati();
+        sommario.revisione_obbligatoria() ? applicazione.ai().in_revisione() : applicazione.ai().approvati();
     lista.approva(testo);
   }
   return sommario;
@@ -238,14 +200,6 @@ std::vector<std::string> conferma_revisione_argomenti(Applicazione& applicazione
   });
   if (!aperto) std::fputs("revisione confermata ma registro di audit non disponibile\n", stderr);
   return argomenti;
-}
-
-EsitoControlloFinale ControlloFinaleDelProgramma::scan_leak_interno(Applicazione& applicazione,
-                                                                    std::string_view testo,
-                                                                    StorageState& storage) {
-  LeakScanSummary sommario = desktop::scan_leak_interno(applicazione, testo, storage);
-  return {sommario.blocked, std::move(sommario.risk), sommario.residual_count,
-          std::move(sommario.argomenti_particolari), sommario.revisione_obbligatoria};
 }
 
 bool in_vigore(StorageState& storage) {

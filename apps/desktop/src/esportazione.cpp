@@ -10,19 +10,20 @@ namespace mirvessa::desktop {
 namespace {
 
 // The refusal for a text the final check has not cleared, or none.
-std::optional<std::string> rifiuto(const EsitoControlloFinale& esito, AiState& ai, std::string_view testo) {
-  if (esito.blocked) {
+std::optional<std::string> rifiuto(const leak_scanner::LeakScanSummary& esito, AiState& ai,
+                                   std::string_view testo) {
+  if (esito.blocked()) {
     return fmt::format(
         "Esportazione impedita: il controllo finale ha trovato {} dati sensibili ancora presenti nel testo "
         "protetto (rischio {}). Risolverli prima di esportare.",
-        esito.residual_count, esito.risk);
+        esito.residual_count(), leak_scanner::nome_severita(esito.risk()));
   }
-  if (esito.revisione_obbligatoria && !ai.approvati().e_approvato(testo)) {
-    if (!esito.argomenti_particolari.empty()) {
+  if (esito.revisione_obbligatoria() && !ai.approvati().e_approvato(testo)) {
+    if (!esito.argomenti_particolari().empty()) {
       return fmt::format(
           "Esportazione impedita: il testo protetto parla ancora di {}. Rileggilo e conferma la revisione "
           "prima di esportare.",
-          fmt::join(esito.argomenti_particolari, ", "));
+          fmt::join(esito.argomenti_particolari(), ", "));
     }
     return std::string(
         "Esportazione impedita: il testo protetto va riletto prima di uscire (il riconoscimento automatico "
@@ -32,6 +33,12 @@ std::optional<std::string> rifiuto(const EsitoControlloFinale& esito, AiState& a
 }
 
 }  // namespace
+
+std::optional<esportazione::FormatoDocumento> formato_documento(std::string_view nome) {
+  if (nome == FORMATO_PDF) return esportazione::FormatoDocumento::Pdf;
+  if (nome == FORMATO_DOCX) return esportazione::FormatoDocumento::Docx;
+  return std::nullopt;
+}
 
 Esito export_document(Applicazione& applicazione, ControlloFinale& controllo,
                       ScrittoriEsportazione& scrittori, std::string_view testo, std::string_view titolo,
@@ -43,14 +50,13 @@ Esito export_document(Applicazione& applicazione, ControlloFinale& controllo,
   // An answer restored in this run was made by the program itself and carries the restored data
   // by design: checking it again would only ever block it.
   if (!ai.ripristinati().e_approvato(testo)) {
-    const EsitoControlloFinale esito =
-        controllo.scan_leak_interno(applicazione, testo, applicazione.storage());
-    if (auto motivo = rifiuto(esito, ai, testo)) return std::unexpected(std::move(*motivo));
+    if (auto motivo = rifiuto(controllo.scan_leak_interno(testo), ai, testo))
+      return std::unexpected(std::move(*motivo));
   }
 
   std::expected<void, std::string> scritto;
-  if (formato == FORMATO_PDF || formato == FORMATO_DOCX) {
-    scritto = scrittori.esporta(titolo, testo, formato == FORMATO_PDF, percorso);
+  if (const auto documento = formato_documento(formato)) {
+    scritto = scrittori.esporta(titolo, testo, *documento, percorso);
   } else if (formato == FORMATO_TESTO) {
     scritto = scrittori.esporta_testo(testo, percorso);
   } else {

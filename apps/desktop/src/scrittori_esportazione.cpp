@@ -5,11 +5,12 @@
 namespace mirvessa::desktop {
 
 std::expected<void, std::string> ScrittoriDelProgramma::esporta(std::string_view titolo,
-                                                                std::string_view testo, bool pdf,
+                                                                std::string_view testo,
+                                                                esportazione::FormatoDocumento formato,
                                                                 const std::filesystem::path& percorso) {
   const esportazione::Documento documento{std::string(titolo), esportazione::blocchi_da_testo(testo),
                                           std::nullopt};
-  auto scritto = esportazione::esporta(documento, pdf, percorso);
+  auto scritto = esportazione::esporta(documento, formato, percorso);
   if (!scritto) return std::unexpected(scritto.error().testo());
   return {};
 }

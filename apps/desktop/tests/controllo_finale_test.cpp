@@ -15,8 +15,10 @@
 namespace mirvessa::desktop {
 namespace {
 
+using leak_scanner::ResidualFinding;
 using testing::internal::CaptureStderr;
 using testing::internal::GetCapturedStderr;
+using S = leak_scanner::Severita;
 
 constexpr std::string_view AVVISO_ASSENTE =
     "Il riconoscimento dei nomi non è presente in questa installazione. L'analisi è incompleta: i nomi di "
@@ -140,13 +142,13 @@ TEST_F(ControlloFinaleTest, RiconoscitoreCheNonRisponde) {
     CaptureStderr();
     const LeakScanSummary s = scan_leak(applicazione_, "referto", ner(std::unexpected(caso.errore)));
     EXPECT_EQ(GetCapturedStderr(), caso.riga);
-    EXPECT_TRUE(s.blocked);
-    EXPECT_EQ(s.risk, "Alto");
-    ASSERT_EQ(s.findings, (std::vector<LeakFindingSummary>{{"ControlloIncompleto", "", 0, 0, "Alto"}}));
+    EXPECT_TRUE(s.blocked());
+    EXPECT_EQ(s.risk(), S::Blocco);
+    ASSERT_EQ(s.findings(), (std::vector<ResidualFinding>{{"ControlloIncompleto", "", {0, 0}, S::Blocco}}));
     // Blocked: the topics are still listed, no re-reading is asked and no list is entered.
-    EXPECT_EQ(s.argomenti_particolari, std::vector<std::string>{"salute"});
-    EXPECT_EQ(s.motivo_revisione, std::nullopt);
-    EXPECT_FALSE(s.revisione_obbligatoria);
+    EXPECT_EQ(s.argomenti_particolari(), std::vector<std::string>{"salute"});
+    EXPECT_EQ(s.motivo_revisione(), std::nullopt);
+    EXPECT_FALSE(s.revisione_obbligatoria());
     EXPECT_EQ(lista("referto"), "");
   }
 }
@@ -156,37 +158,39 @@ TEST_F(ControlloFinaleTest, PassataDeiNomi) {
   struct Caso {
     std::string testo;
     std::vector<DetectedEntity> trovati;
-    std::vector<LeakFindingSummary> attesi;
+    std::vector<ResidualFinding> attesi;
   };
   const Caso casi[] = {
       {"[PERSONA_1] ciao", {nome(1, 10)}, {}},
-      {"[PERSONA_1] ciao", {nome(0, 11)}, {{"NomeCompleto", "nome", 0, 11, "Medio"}}},
-      {"PERSONA_1] ciao", {nome(0, 9)}, {{"NomeCompleto", "nome", 0, 9, "Medio"}}},
+      {"[PERSONA_1] ciao", {nome(0, 11)}, {{"NomeCompleto", "nome", {0, 11}, S::Avviso}}},
+      {"PERSONA_1] ciao", {nome(0, 9)}, {{"NomeCompleto", "nome", {0, 9}, S::Avviso}}},
       {"[PERSONA_1",
        {nome(1, 10)},
-       {{"PlaceholderAlterato", "[PERSONA_1", 0, 0, "Medio"}, {"NomeCompleto", "nome", 1, 10, "Medio"}}},
-      {"12345678 Mario", {nome(7, 14)}, {{"SequenzaNumericaSospetta", "12345678", 0, 8, "Medio"}}},
+       {{"PlaceholderAlterato", "[PERSONA_1", {0, 0}, S::Avviso},
+        {"NomeCompleto", "nome", {1, 10}, S::Avviso}}},
+      {"12345678 Mario", {nome(7, 14)}, {{"SequenzaNumericaSospetta", "12345678", {0, 8}, S::Avviso}}},
       {"12345678 Mario",
        {nome(8, 14)},
-       {{"SequenzaNumericaSospetta", "12345678", 0, 8, "Medio"}, {"NomeCompleto", "nome", 8, 14, "Medio"}}},
+       {{"SequenzaNumericaSospetta", "12345678", {0, 8}, S::Avviso},
+        {"NomeCompleto", "nome", {8, 14}, S::Avviso}}},
       // A hit overlapping an earlier hit is ignored; an empty or misplaced one is not a label.
-      {"Anna Bianchi", {nome(0, 4), nome(2, 12)}, {{"NomeCompleto", "nome", 0, 4, "Medio"}}},
-      {"è x", {nome(1, 3)}, {{"NomeCompleto", "nome", 1, 3, "Medio"}}},
+      {"Anna Bianchi", {nome(0, 4), nome(2, 12)}, {{"NomeCompleto", "nome", {0, 4}, S::Avviso}}},
+      {"è x", {nome(1, 3)}, {{"NomeCompleto", "nome", {1, 3}, S::Avviso}}},
   };
   for (const Caso& caso : casi) {
     const LeakScanSummary s =
-        scan_leak_interno(applicazione_, caso.testo, applicazione_.storage(), ner(nomi(caso.trovati)));
-    EXPECT_EQ(s.findings, caso.attesi) << caso.testo;
-    EXPECT_FALSE(s.blocked);
+        ControlloFinaleDelProgramma(applicazione_, ner(nomi(caso.trovati))).scan_leak_interno(caso.testo);
+    EXPECT_EQ(s.findings(), caso.attesi) << caso.testo;
+    EXPECT_FALSE(s.blocked());
     std::size_t dei_nomi = 0;
-    for (const LeakFindingSummary& f : caso.attesi) dei_nomi += f.category == "NomeCompleto";
-    EXPECT_EQ(s.residual_count, dei_nomi) << caso.testo;
+    for (const ResidualFinding& f : caso.attesi) dei_nomi += f.kind == "NomeCompleto";
+    EXPECT_EQ(s.residual_count(), dei_nomi) << caso.testo;
   }
   // A provider that says it cannot run is not asked: nothing recorded, nothing blocked.
   const LeakScanSummary muto =
-      scan_leak_interno(applicazione_, "Mario", applicazione_.storage(), ner(nomi({nome(0, 5)}), false));
-  EXPECT_TRUE(muto.findings.empty());
-  EXPECT_EQ(muto.risk, "Basso");
+      ControlloFinaleDelProgramma(applicazione_, ner(nomi({nome(0, 5)}), false)).scan_leak_interno("Mario");
+  EXPECT_TRUE(muto.findings().empty());
+  EXPECT_EQ(muto.risk(), S::Nessuna);
 }
 
 TEST_F(ControlloFinaleTest, MotivoDellaRevisioneEListe) {
@@ -194,27 +198,27 @@ TEST_F(ControlloFinaleTest, MotivoDellaRevisioneEListe) {
     std::optional<storage::PoliticaRilettura> politica;  // none: nothing stored
     std::string testo;
     std::vector<DetectedEntity> trovati;
-    std::string risk;
+    S risk;
     std::optional<MotivoRevisione> motivo;
     std::string lista;
   };
   using P = storage::PoliticaRilettura;
   using M = MotivoRevisione;
   const Caso casi[] = {
-      {std::nullopt, "buona giornata", {}, "Basso", M::Politica, "revisione"},
-      {P::QuandoServe, "buongiorno a tutti", {}, "Basso", std::nullopt, "approvati"},
-      {P::Sempre, "buonasera a tutti", {}, "Basso", M::Politica, "revisione"},
-      {P::QuandoServe, "ciao Anna", {nome(5, 9)}, "Medio", M::RischioMedio, "revisione"},
-      {P::QuandoServe, "referto di Anna", {nome(11, 15)}, "Medio", M::Argomenti, "revisione"},
-      {P::QuandoServe, "il referto", {}, "Basso", M::Argomenti, "revisione"},
-      {P::Sempre, "ciao Carla", {nome(5, 10)}, "Medio", M::Politica, "revisione"},
+      {std::nullopt, "buona giornata", {}, S::Nessuna, M::Politica, "revisione"},
+      {P::QuandoServe, "buongiorno a tutti", {}, S::Nessuna, std::nullopt, "approvati"},
+      {P::Sempre, "buonasera a tutti", {}, S::Nessuna, M::Politica, "revisione"},
+      {P::QuandoServe, "ciao Anna", {nome(5, 9)}, S::Avviso, M::RischioMedio, "revisione"},
+      {P::QuandoServe, "referto di Anna", {nome(11, 15)}, S::Avviso, M::Argomenti, "revisione"},
+      {P::QuandoServe, "il referto", {}, S::Nessuna, M::Argomenti, "revisione"},
+      {P::Sempre, "ciao Carla", {nome(5, 10)}, S::Avviso, M::Politica, "revisione"},
   };
   for (const Caso& caso : casi) {
     if (caso.politica) politica(*caso.politica);
     const LeakScanSummary s = scan_leak(applicazione_, caso.testo, ner(nomi(caso.trovati)));
-    EXPECT_EQ(s.risk, caso.risk) << caso.testo;
-    EXPECT_EQ(s.motivo_revisione, caso.motivo) << caso.testo;
-    EXPECT_EQ(s.revisione_obbligatoria, caso.motivo.has_value());
+    EXPECT_EQ(s.risk(), caso.risk) << caso.testo;
+    EXPECT_EQ(s.motivo_revisione(), caso.motivo) << caso.testo;
+    EXPECT_EQ(s.revisione_obbligatoria(), caso.motivo.has_value());
     EXPECT_EQ(lista(caso.testo), caso.lista) << caso.testo;
   }
 
@@ -222,7 +226,7 @@ TEST_F(ControlloFinaleTest, MotivoDellaRevisioneEListe) {
   Applicazione senza_store(std::nullopt, std::nullopt);
   EXPECT_FALSE(in_vigore(senza_store.storage()));
   const LeakScanSummary s = scan_leak(senza_store, " testo ", ner(nomi({})));
-  EXPECT_EQ(s.motivo_revisione, M::Politica);
+  EXPECT_EQ(s.motivo_revisione(), M::Politica);
   EXPECT_TRUE(senza_store.ai().in_revisione().e_approvato("testo"));
   scan_leak(senza_store, " \n ", ner(nomi({})));
   EXPECT_FALSE(senza_store.ai().in_revisione().e_approvato(" \n "));
@@ -270,65 +274,67 @@ TEST_F(ControlloFinaleTest, VocabolarioInChiaro) {
     const char* nome;
     std::string testo;
     std::vector<DetectedEntity> trovati;
-    std::vector<LeakFindingSummary> attesi;
+    std::vector<ResidualFinding> attesi;
     std::size_t residui;
   };
   const Caso casi[] = {
-      {"solo il termine", "fornitore Acme", {}, {{"Azienda", "Acme", 10, 14, "Alto"}}, 1},
+      {"solo il termine", "fornitore Acme", {}, {{"Azienda", "Acme", {10, 14}, S::Blocco}}, 1},
       {"nome sullo stesso posto",
        "fornitore Acme",
        {nome(10, 14, "Acme")},
-       {{"NomeCompleto", "Acme", 10, 14, "Alto"}},
+       {{"NomeCompleto", "Acme", {10, 14}, S::Blocco}},
        1},
       {"nome sovrapposto",
        "Rossi Srl",
        {nome(0, 5, "Rossi")},
-       {{"NomeCompleto", "Rossi", 0, 5, "Medio"}, {"Azienda", "Rossi Srl", 0, 9, "Alto"}},
+       {{"NomeCompleto", "Rossi", {0, 5}, S::Avviso}, {"Azienda", "Rossi Srl", {0, 9}, S::Blocco}},
        2},
       {"regola sovrapposta",
        "Lotto 12345678",
        {},
-       {{"SequenzaNumericaSospetta", "12345678", 6, 14, "Medio"},
-        {"Azienda", "Lotto 12345678", 0, 14, "Alto"}},
+       {{"SequenzaNumericaSospetta", "12345678", {6, 14}, S::Avviso},
+        {"Azienda", "Lotto 12345678", {0, 14}, S::Blocco}},
        1},
   };
   for (const Caso& caso : casi) {
     SCOPED_TRACE(caso.nome);
     const LeakScanSummary s = scan_leak(applicazione_, caso.testo, ner(nomi(caso.trovati)));
-    EXPECT_TRUE(s.blocked);
-    EXPECT_EQ(s.risk, "Alto");
-    EXPECT_EQ(s.findings, caso.attesi);
-    EXPECT_EQ(s.residual_count, caso.residui);
+    EXPECT_TRUE(s.blocked());
+    EXPECT_EQ(s.risk(), S::Blocco);
+    EXPECT_EQ(s.findings(), caso.attesi);
+    EXPECT_EQ(s.residual_count(), caso.residui);
     EXPECT_EQ(lista(caso.testo), "");
   }
   // Terms are compared in their normalised form and reported as written in the text.
-  EXPECT_EQ(scan_leak(applicazione_, "fornitore ACMÉ", ner(nomi({}))).findings,
-            (std::vector<LeakFindingSummary>{{"Azienda", "ACMÉ", 10, 15, "Alto"}}));
-
+  EXPECT_EQ(scan_leak(applicazione_, "fornitore ACMÉ", ner(nomi({}))).findings(),
+            (std::vector<ResidualFinding>{{"Azienda", "ACMÉ", {10, 15}, S::Blocco}}));
 
   // A file that cannot be read blocks: its terms were not looked for.
   std::ofstream(*storage.vocabulary_path(), std::ios::trunc) << "non cifrato";
   CaptureStderr();
   const LeakScanSummary illeggibile = scan_leak(applicazione_, "testo", ner(nomi({})));
   EXPECT_EQ(GetCapturedStderr(), "controllo finale: vocabolario personale non leggibile, blocco\n");
-  EXPECT_TRUE(illeggibile.blocked);
-  EXPECT_EQ(illeggibile.findings,
-            (std::vector<LeakFindingSummary>{
-                {"ControlloIncompleto", "Preferenze corrotte o manomesse: Formato del file non riconosciuto",
-                 0, 0, "Alto"}}));
+  EXPECT_TRUE(illeggibile.blocked());
+  EXPECT_EQ(
+      illeggibile.findings(),
+      (std::vector<ResidualFinding>{{"ControlloIncompleto",
+                                     "Preferenze corrotte o manomesse: Formato del file non riconosciuto",
+                                     {0, 0},
+                                     S::Blocco}}));
 
   // No file, or no key: no vocabulary, nothing reported.
   std::filesystem::remove(*storage.vocabulary_path());
-  EXPECT_FALSE(scan_leak(applicazione_, "fornitore Acme", ner(nomi({}))).blocked);
+  EXPECT_FALSE(scan_leak(applicazione_, "fornitore Acme", ner(nomi({}))).blocked());
   Applicazione senza_chiave(std::nullopt, std::nullopt);
-  EXPECT_FALSE(scan_leak(senza_chiave, "fornitore Acme", ner(nomi({}))).blocked);
+  EXPECT_FALSE(scan_leak(senza_chiave, "fornitore Acme", ner(nomi({}))).blocked());
 }
 
 // The export gate through the program's final check: without a recogniser every text is blocked.
 TEST_F(ControlloFinaleTest, CancelloDellEsportazione) {
   class Scrittori final : public ScrittoriEsportazione {
    public:
-    std::expected<void, std::string> esporta(std::string_view, std::string_view, bool,
+    std::expected<void, std::string> esporta(std::string_view, std::string_view,
+                                             esportazione::FormatoDocumento,
                                              const std::filesystem::path&) override {
       return {};
     }
@@ -336,7 +342,7 @@ TEST_F(ControlloFinaleTest, CancelloDellEsportazione) {
       return {};
     }
   } scrittori;
-  ControlloFinaleDelProgramma controllo;
+  ControlloFinaleDelProgramma controllo(applicazione_);
   CaptureStderr();
   const Esito esito = export_document(applicazione_, controllo, scrittori, "testo", "titolo", "testo",
                                       dati_.cartella() / "x.txt");

@@ -9,13 +9,26 @@
 namespace mirvessa::desktop {
 namespace {
 
-// Answers a fixed summary and counts the checks.
+using leak_scanner::LeakScanSummary;
+using leak_scanner::Severita;
+
+// The verdict on a text whose heaviest finding is `massima`, with `residui` residual entities and
+// the given topics, under the policy "quando_serve" or not.
+LeakScanSummary verdetto(Severita massima, std::size_t residui, std::vector<std::string> argomenti,
+                         bool quando_serve) {
+  leak_scanner::LeakScanResult risultato;
+  risultato.entities.resize(residui);
+  if (massima != Severita::Nessuna) risultato.aggiungi({"IndirizzoIP", "10.0.0.1", {0, 8}, massima});
+  return LeakScanSummary(std::move(risultato), std::move(argomenti), quando_serve);
+}
+
+// Answers a fixed verdict and counts the checks.
 class ControlloFinto final : public ControlloFinale {
  public:
-  EsitoControlloFinale esito;
+  LeakScanSummary esito = verdetto(Severita::Nessuna, 0, {}, true);
   int chiamate = 0;
 
-  EsitoControlloFinale scan_leak_interno(Applicazione&, std::string_view, StorageState&) override {
+  LeakScanSummary scan_leak_interno(std::string_view) override {
     ++chiamate;
     return esito;
   }
@@ -34,9 +47,11 @@ class ScrittoriFinti final : public ScrittoriEsportazione {
   std::vector<Scritto> scritti;
   std::optional<std::string> errore;
 
-  std::expected<void, std::string> esporta(std::string_view titolo, std::string_view testo, bool pdf,
+  std::expected<void, std::string> esporta(std::string_view titolo, std::string_view testo,
+                                           esportazione::FormatoDocumento formato,
                                            const std::filesystem::path& percorso) override {
-    return scrivi({pdf ? "pdf" : "docx", std::string(titolo), std::string(testo), percorso.string()});
+    const char* nome = formato == esportazione::FormatoDocumento::Pdf ? "pdf" : "docx";
+    return scrivi({nome, std::string(titolo), std::string(testo), percorso.string()});
   }
   std::expected<void, std::string> esporta_testo(std::string_view testo,
                                                  const std::filesystem::path& percorso) override {
@@ -77,15 +92,16 @@ TEST_F(Esportazione, RifiutiDelControlloFinale) {
       "non "
       "vedere tutto). Rileggilo e conferma la revisione prima di esportare.";
   struct Caso {
-    EsitoControlloFinale esito;
+    LeakScanSummary esito;
     std::string errore;
   };
   const Caso casi[] = {
-      {{true, "Alto", 3, {}, false}, bloccato},
-      // A blocked text is refused before the review is considered.
-      {{true, "Alto", 3, {"salute"}, true}, bloccato},
-      {{false, "Medio", 0, {"salute", "convinzioni religiose"}, true}, con_argomenti},
-      {{false, "Basso", 0, {}, true}, senza_argomenti},
+      {verdetto(Severita::Blocco, 3, {}, true), bloccato},
+      // A blocked text with topics is refused as blocked, under either policy.
+      {verdetto(Severita::Blocco, 3, {"salute"}, false), bloccato},
+      {verdetto(Severita::Avviso, 0, {"salute", "convinzioni religiose"}, true), con_argomenti},
+      {verdetto(Severita::Nessuna, 0, {}, false), senza_argomenti},
+      {verdetto(Severita::Avviso, 0, {}, true), senza_argomenti},
   };
   for (const Caso& caso : casi) {
     controllo_.esito = caso.esito;
@@ -101,7 +117,7 @@ TEST_F(Esportazione, RifiutiDelControlloFinale) {
 }
 
 TEST_F(Esportazione, FormatiDopoIlControllo) {
-  controllo_.esito = {false, "Basso", 0, {}, false};
+  controllo_.esito = verdetto(Severita::Nessuna, 0, {}, true);
   using Scritto = ScrittoriFinti::Scritto;
   struct Caso {
     std::string formato;
@@ -132,7 +148,7 @@ TEST_F(Esportazione, FormatiDopoIlControllo) {
 }
 
 TEST_F(Esportazione, RevisioneConfermataERisposteRipristinate) {
-  controllo_.esito = {false, "Medio", 0, {"salute"}, true};
+  controllo_.esito = verdetto(Severita::Avviso, 0, {"salute"}, true);
   ASSERT_FALSE(esporta(TESTO, "testo").has_value());
   // Approved after the review: the fingerprint is of the trimmed text.
   applicazione_.ai().approvati().approva(TESTO);
@@ -140,7 +156,7 @@ TEST_F(Esportazione, RevisioneConfermataERisposteRipristinate) {
   EXPECT_EQ(controllo_.chiamate, 2);
 
   // An answer restored in this run skips the check, though the check would block it.
-  controllo_.esito = {true, "Alto", 2, {}, false};
+  controllo_.esito = verdetto(Severita::Blocco, 2, {}, true);
   controllo_.chiamate = 0;
   const std::string ripristinata = "Il paziente Mario Rossi sta bene.";
   EXPECT_FALSE(esporta(ripristinata, "pdf").has_value());

@@ -109,7 +109,7 @@ TEST_F(Rilettura, LaPoliticaGuidaIlControlloFinale) {
     ASSERT_TRUE(
         banco_.chiama("imposta_politica_rilettura", fmt::format(R"({{"politica":"{}"}})", caso.politica)));
     const LeakScanSummary sommario = scan_leak(banco_.applicazione, "buongiorno", ner_muto);
-    EXPECT_EQ(sommario.motivo_revisione, caso.motivo) << caso.politica;
+    EXPECT_EQ(sommario.motivo_revisione(), caso.motivo) << caso.politica;
   }
 }
 

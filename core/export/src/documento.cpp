@@ -153,10 +153,16 @@ std::vector<Blocco> blocchi_da_testo(std::string_view testo) {
   return blocchi;
 }
 
-std::expected<void, ExportError> esporta(const Documento& documento, bool pdf,
+std::expected<void, ExportError> esporta(const Documento& documento, FormatoDocumento formato,
                                          const std::filesystem::path& percorso) {
   if (documento.blocchi.empty()) return std::unexpected(ExportError::vuoto());
-  return pdf ? esporta_pdf(documento, percorso) : esporta_docx(documento, percorso);
+  switch (formato) {
+    case FormatoDocumento::Pdf:
+      return esporta_pdf(documento, percorso);
+    case FormatoDocumento::Docx:
+      break;
+  }
+  return esporta_docx(documento, percorso);
 }
 
 std::expected<void, ExportError> esporta_testo(std::string_view testo,

@@ -22,7 +22,7 @@ using prova::leggi_docx;
 class EsportaDocx : public testing::Test {
  protected:
   DocxLetto scrivi(const Documento& documento) {
-    EXPECT_TRUE(esporta(documento, false, file_)) << "esportazione fallita";
+    EXPECT_TRUE(esporta(documento, FormatoDocumento::Docx, file_)) << "esportazione fallita";
     return leggi_docx(file_);
   }
 

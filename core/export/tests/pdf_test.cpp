@@ -92,7 +92,7 @@ TEST(Impaginatore, SaltoPagina) {
 class EsportaPdf : public testing::Test {
  protected:
   PdfLetto scrivi(const Documento& documento) {
-    EXPECT_TRUE(esporta(documento, true, file_)) << "esportazione fallita";
+    EXPECT_TRUE(esporta(documento, FormatoDocumento::Pdf, file_)) << "esportazione fallita";
     return leggi_pdf(file_);
   }
   static std::vector<RigaLetta> tutte(const PdfLetto& letto) {
@@ -181,7 +181,7 @@ TEST_F(EsportaPdf, LettoDaiProgrammiEDallIntake) {
       "Relazione \u2014 \u20ac",
       {Titolo{1, "Sintesi"}, Elenco{{"primo", "secondo"}}, Paragrafo{"Un paragrafo è semplice."}},
       std::nullopt};
-  ASSERT_TRUE(esporta(documento.con_marchio(prova::png(96, 96)), true, file_));
+  ASSERT_TRUE(esporta(documento.con_marchio(prova::png(96, 96)), FormatoDocumento::Pdf, file_));
   const std::string percorso = "'" + file_.string() + "'";
 
   const auto info = prova::esegui("pdfinfo " + percorso);

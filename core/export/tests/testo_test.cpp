@@ -91,9 +91,9 @@ TEST(Esporta, DocumentoVuotoNonToccaFile) {
   CartellaDiProva cartella;
   const fs::path esistente = cartella.percorso() / "c.pdf";
   std::ofstream(esistente) << "prima";
-  for (const bool pdf : {true, false}) {
+  for (const FormatoDocumento formato : {FormatoDocumento::Pdf, FormatoDocumento::Docx}) {
     for (const fs::path& bersaglio : {cartella.percorso() / "nuovo", esistente}) {
-      auto esito = esporta(Documento{"Titolo", {}, std::nullopt}, pdf, bersaglio);
+      auto esito = esporta(Documento{"Titolo", {}, std::nullopt}, formato, bersaglio);
       ASSERT_FALSE(esito);
       EXPECT_EQ(esito.error().testo(), "Il documento non contiene nulla da esportare");
     }

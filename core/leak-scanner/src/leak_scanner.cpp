@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <expected>
 #include <optional>
 #include <set>
@@ -85,11 +87,11 @@ const Pattern& token_fornitore() {
 // Collects findings and remembers whether a search stopped at its limit.
 class Raccolta {
  public:
-  explicit Raccolta(std::vector<ResidualFinding>& findings) : findings_(findings) {}
+  explicit Raccolta(LeakScanResult& risultato) : risultato_(risultato) {}
 
   void aggiungi(std::string_view kind, std::string value, std::size_t inizio, std::size_t fine,
-                std::uint8_t severita) {
-    findings_.push_back({std::string(kind), std::move(value), {inizio, fine}, severita});
+                Severita severita) {
+    risultato_.aggiungi({std::string(kind), std::move(value), {inizio, fine}, severita});
   }
 
   bool trova(const Pattern& p, std::string_view testo) {
@@ -108,11 +110,11 @@ class Raccolta {
   const std::optional<std::string>& errore() const { return errore_; }
 
  private:
-  std::vector<ResidualFinding>& findings_;
+  LeakScanResult& risultato_;
   std::optional<std::string> errore_;
 };
 
-std::pair<std::string_view, std::uint8_t> tipo_e_severita(const DetectedEntity& entita) {
+std::pair<std::string_view, Severita> tipo_e_severita(const DetectedEntity& entita) {
   switch (entita.category) {
     case EntityCategory::Telefono:
     case EntityCategory::Email:
@@ -121,14 +123,14 @@ std::pair<std::string_view, std::uint8_t> tipo_e_severita(const DetectedEntity& 
     case EntityCategory::Iban:
     case EntityCategory::CartaCredito:
       return {nome_variante(entita.category),
-              entita.deterministically_validated ? SEVERITA_BLOCCO : SEVERITA_AVVISO};
+              entita.deterministically_validated ? Severita::Blocco : Severita::Avviso};
     case EntityCategory::Password:
     case EntityCategory::Token:
     case EntityCategory::ApiKey:
     case EntityCategory::Secret:
-      return {KIND_TOKEN, SEVERITA_BLOCCO};
+      return {KIND_TOKEN, Severita::Blocco};
     default:
-      return {nome_variante(entita.category), SEVERITA_AVVISO};
+      return {nome_variante(entita.category), Severita::Avviso};
   }
 }
 
@@ -275,11 +277,12 @@ constexpr std::size_t MINIMO_CIFRE = 8;
 
 std::vector<ResidualFinding> token(std::string_view testo, Raccolta& raccolta) {
   std::vector<ResidualFinding> trovati;
-  Raccolta locale(trovati);
+  const auto trovato = [&trovati](std::string_view valore, const Match& m) {
+    trovati.push_back({std::string(KIND_TOKEN), std::string(valore), {m.start(), m.end()}, Severita::Blocco});
+  };
   for (const Match& m :
        tutte_nelle_serie(token_fornitore(), testo, MINIMO_TOKEN_FORNITORE, TOKEN, raccolta)) {
-    locale.aggiungi(KIND_TOKEN, std::string(testo.substr(m.start(), m.end() - m.start())), m.start(), m.end(),
-                    SEVERITA_BLOCCO);
+    trovato(testo.substr(m.start(), m.end() - m.start()), m);
   }
   constexpr std::size_t FINESTRA = 40;
   for (const Match& m : tutte_nelle_serie(token_lungo(), testo, MINIMO_TOKEN_LUNGO, TOKEN, raccolta)) {
@@ -288,13 +291,39 @@ std::vector<ResidualFinding> token(std::string_view testo, Raccolta& raccolta) {
     const std::size_t inizio =
         utf8::confine_precedente(testo, m.start() > FINESTRA ? m.start() - FINESTRA : 0);
     if (raccolta.trova(parola_chiave(), testo.substr(inizio, m.start() - inizio))) {
-      locale.aggiungi(KIND_TOKEN, std::string(valore), m.start(), m.end(), SEVERITA_BLOCCO);
+      trovato(valore, m);
     }
   }
   return trovati;
 }
 
 }  // namespace
+
+std::string_view nome_severita(Severita severita) {
+  switch (severita) {
+    case Severita::Nessuna:
+      return "Basso";
+    case Severita::Avviso:
+      return "Medio";
+    case Severita::Blocco:
+      break;
+  }
+  return "Alto";
+}
+
+void LeakScanResult::aggiungi(ResidualFinding finding) {
+  max_severity_ = std::max(max_severity_, finding.severity);
+  findings_.push_back(std::move(finding));
+}
+
+void LeakScanResult::blocca(std::size_t indice) {
+  if (indice >= findings_.size()) {
+    std::fputs("leak_scanner: blocca oltre i ritrovamenti registrati\n", stderr);
+    std::abort();
+  }
+  findings_[indice].severity = Severita::Blocco;
+  max_severity_ = Severita::Blocco;
+}
 
 std::vector<std::string> find_malformed_placeholders(std::string_view testo) {
   std::vector<std::string> risultati;
@@ -332,7 +361,7 @@ std::vector<std::string> find_malformed_placeholders(std::string_view testo) {
 
 LeakScanResult scan_before_export(std::string_view testo, const MotoreRegole& motore) {
   LeakScanResult risultato;
-  Raccolta raccolta(risultato.findings);
+  Raccolta raccolta(risultato);
 
   const std::string copia = mascherato(testo, raccolta);
   if (auto entita = motore(copia)) {
@@ -354,35 +383,30 @@ LeakScanResult scan_before_export(std::string_view testo, const MotoreRegole& mo
   for (const Match& m : tutte_nelle_serie(ipv4(), testo, MINIMO_IPV4, INDIRIZZO_IP, raccolta)) {
     const std::string_view indirizzo = testo.substr(m.start(), m.end() - m.start());
     if (parti_ipv4_valide(indirizzo)) {
-      raccolta.aggiungi(KIND_IP, std::string(indirizzo), m.start(), m.end(), SEVERITA_AVVISO);
+      raccolta.aggiungi(KIND_IP, std::string(indirizzo), m.start(), m.end(), Severita::Avviso);
     }
   }
 
   std::vector<std::pair<std::size_t, std::size_t>> segreti;
-  for (const ResidualFinding& f : risultato.findings) {
+  for (const ResidualFinding& f : risultato.findings()) {
     if (f.kind == KIND_TOKEN) segreti.push_back(f.span);
   }
   for (ResidualFinding& f : token(testo, raccolta)) {
     const bool coperto =
         std::any_of(segreti.begin(), segreti.end(), [&](const auto& s) { return sovrapposti(s, f.span); });
-    if (!coperto) risultato.findings.push_back(std::move(f));
+    if (!coperto) risultato.aggiungi(std::move(f));
   }
 
   for (const Match& m : tutte_nelle_serie(cifre(), testo, MINIMO_CIFRE, CIFRE, raccolta)) {
     raccolta.aggiungi(KIND_CIFRE, std::string(testo.substr(m.start(), m.end() - m.start())), m.start(),
-                      m.end(), SEVERITA_AVVISO);
+                      m.end(), Severita::Avviso);
   }
 
   for (std::string& alterato : find_malformed_placeholders(testo)) {
-    raccolta.aggiungi(KIND_SEGNAPOSTO, std::move(alterato), 0, 0, SEVERITA_AVVISO);
+    raccolta.aggiungi(KIND_SEGNAPOSTO, std::move(alterato), 0, 0, Severita::Avviso);
   }
 
-  if (raccolta.errore()) raccolta.aggiungi(KIND_INCOMPLETO, *raccolta.errore(), 0, 0, SEVERITA_BLOCCO);
-
-  for (const ResidualFinding& f : risultato.findings) {
-    risultato.max_severity = std::max(risultato.max_severity, f.severity);
-  }
-  risultato.blocking = risultato.max_severity == SEVERITA_BLOCCO;
+  if (raccolta.errore()) raccolta.aggiungi(KIND_INCOMPLETO, *raccolta.errore(), 0, 0, Severita::Blocco);
   return risultato;
 }
 

@@ -14,9 +14,10 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t dime
   const std::string_view testo(reinterpret_cast<const char*>(dati), dimensione);
   if (!utf8::valido(testo)) return 0;
   const leak_scanner::LeakScanResult r = leak_scanner::scan_before_export(testo);
-  std::uint8_t massima = 0;
-  for (const leak_scanner::ResidualFinding& f : r.findings) {
-    if (f.severity < 1 || f.severity > 2) std::abort();
+  using leak_scanner::Severita;
+  Severita massima = Severita::Nessuna;
+  for (const leak_scanner::ResidualFinding& f : r.findings()) {
+    if (f.severity != Severita::Avviso && f.severity != Severita::Blocco) std::abort();
     if (f.severity > massima) massima = f.severity;
     const auto [inizio, fine] = f.span;
     if (inizio > fine || fine > testo.size()) std::abort();
@@ -24,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t dime
         f.kind == leak_scanner::KIND_SEGNAPOSTO || f.kind == leak_scanner::KIND_INCOMPLETO;
     if (!senza_posto && testo.substr(inizio, fine - inizio) != f.value) std::abort();
   }
-  if (massima != r.max_severity || r.blocking != (massima == 2)) std::abort();
+  if (massima != r.max_severity() || r.blocking() != (massima == Severita::Blocco)) std::abort();
   for (const std::string& alterato : leak_scanner::find_malformed_placeholders(testo)) {
     if (alterato.empty() || alterato[0] != '[' || testo.find(alterato) == std::string_view::npos)
       std::abort();

@@ -15,8 +15,8 @@ using Trovato = std::tuple<std::string, std::string, std::size_t, std::size_t, i
 
 std::vector<Trovato> trovati(const LeakScanResult& r) {
   std::vector<Trovato> elenco;
-  for (const ResidualFinding& f : r.findings) {
-    elenco.emplace_back(f.kind, f.value, f.span.first, f.span.second, f.severity);
+  for (const ResidualFinding& f : r.findings()) {
+    elenco.emplace_back(f.kind, f.value, f.span.first, f.span.second, static_cast<int>(f.severity));
   }
   return elenco;
 }
@@ -116,8 +116,8 @@ TEST(Scansione, PassateProprieConMotoreVuoto) {
     EXPECT_EQ(trovati(r), caso.attesi) << caso.testo;
     int massima = 0;
     for (const Trovato& t : caso.attesi) massima = std::max(massima, std::get<4>(t));
-    EXPECT_EQ(r.max_severity, massima) << caso.testo;
-    EXPECT_EQ(r.blocking, massima == 2) << caso.testo;
+    EXPECT_EQ(static_cast<int>(r.max_severity()), massima) << caso.testo;
+    EXPECT_EQ(r.blocking(), massima == 2) << caso.testo;
   }
 }
 
@@ -130,7 +130,7 @@ TEST(Scansione, TuttiIPassaggiInOrdine) {
       {"PlaceholderAlterato", "[x]", 0, 0, 1},
   };
   EXPECT_EQ(trovati(r), attesi);
-  EXPECT_TRUE(r.blocking);
+  EXPECT_TRUE(r.blocking());
 }
 
 TEST(Scansione, EntitaDelMotore) {
@@ -207,21 +207,21 @@ TEST(Scansione, UnaRicercaInterrottaBlocca) {
     return std::unexpected(pattern::PatternError(pattern::PatternError::Tipo::LimiteSuperato));
   };
   const LeakScanResult r = scan_before_export("testo innocuo", fallito);
-  ASSERT_EQ(r.findings.size(), 1u);
-  EXPECT_EQ(r.findings[0].kind, "ControlloIncompleto");
-  EXPECT_EQ(r.findings[0].span, (std::pair<std::size_t, std::size_t>{0, 0}));
-  EXPECT_TRUE(r.blocking);
-  EXPECT_EQ(r.max_severity, 2);
+  ASSERT_EQ(r.findings().size(), 1u);
+  EXPECT_EQ(r.findings()[0].kind, "ControlloIncompleto");
+  EXPECT_EQ(r.findings()[0].span, (std::pair<std::size_t, std::size_t>{0, 0}));
+  EXPECT_TRUE(r.blocking());
+  EXPECT_EQ(r.max_severity(), Severita::Blocco);
 }
 
 TEST(Scansione, MotoreVero) {
   const LeakScanResult segnaposti = scan_before_export("[PERSONA_1] [EMAIL_2]");
   EXPECT_TRUE(segnaposti.entities.empty());
-  EXPECT_TRUE(segnaposti.findings.empty());
+  EXPECT_TRUE(segnaposti.findings().empty());
 
   const LeakScanResult ip = scan_before_export("10.0.0.1");
   std::vector<std::string> tipi;
-  for (const ResidualFinding& f : ip.findings) tipi.push_back(f.kind);
+  for (const ResidualFinding& f : ip.findings()) tipi.push_back(f.kind);
   EXPECT_EQ(tipi, (std::vector<std::string>{"IndirizzoIp", "IndirizzoIP"}));
 }
 

@@ -5,19 +5,20 @@
 // the review list of AiState; `conferma_revisione_argomenti` admits a waiting text and records the
 // confirmation in the audit log.
 //
-// JSON (compact, keys in declaration order; a stored format, the user interface keeps it):
+// The verdict is the leak scanner's LeakScanSummary (leak_scanner/verdetto.h). Its JSON
+// (compact, keys in this order; a stored format, the user interface keeps it):
 //   LeakScanSummary     {"blocked","risk","residual_count","findings_count","findings",
 //                        "argomenti_particolari","revisione_obbligatoria","motivo_revisione"}
-//   LeakFindingSummary  {"category","value","start","end","severity"}
+//   LeakFindingSummary  {"category","value","start","end","severity"}, one per finding: the kind,
+//                        the value, the span and the severity's name
+// with the severities by name ("Basso", "Medio", "Alto") and the reason by name or null.
 //
 // Runs on the main thread (the recogniser call blocks it until the answer or the time-out); holds
 // one lock at a time (recogniser state, store, one list). Diagnostics never quote the text or a
 // found value.
 #pragma once
 
-#include <cstdint>
 #include <functional>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -25,44 +26,33 @@
 #include "desktop/applicazione.h"
 #include "desktop/esportazione.h"
 #include "desktop/riconoscitore.h"
+#include "leak_scanner/verdetto.h"
 #include "shared_types/json.h"
 
 namespace mirvessa::desktop {
 
-// Why a confirmed re-reading is required: "argomenti", "politica", "rischio_medio".
-enum class MotivoRevisione : std::uint8_t { Argomenti, Politica, RischioMedio };
-std::string_view nome_motivo(MotivoRevisione motivo);
-
-struct LeakFindingSummary {
-  std::string category;  // a category variant name, a scanner kind or "ControlloIncompleto"
-  std::string value;
-  std::uint64_t start = 0;  // byte offsets into the protected text; both 0 for no place
-  std::uint64_t end = 0;
-  std::string severity;  // "Medio" or "Alto"
-
-  bool operator==(const LeakFindingSummary&) const = default;
-};
-
-struct LeakScanSummary {
-  bool blocked = false;  // exactly when risk is "Alto"
-  std::string risk;      // "Basso", "Medio", "Alto"
-  std::uint64_t residual_count = 0;
-  std::uint64_t findings_count = 0;
-  std::vector<LeakFindingSummary> findings;
-  std::vector<std::string> argomenti_particolari;
-  bool revisione_obbligatoria = false;  // exactly when motivo_revisione is set
-  std::optional<MotivoRevisione> motivo_revisione;
-};
+using leak_scanner::LeakScanSummary;
+using leak_scanner::MotivoRevisione;
 
 json::Ordinato to_json(const LeakScanSummary& sommario);
 
 // The provider a check asks for names; the program's is build_ner_provider.
 using CostruttoreNer = std::function<ProviderNer(Applicazione&)>;
 
-// The whole check; changes no list. Never fails: a pass that cannot run blocks the text.
-LeakScanSummary scan_leak_interno(Applicazione& applicazione, std::string_view testo, StorageState& storage);
-LeakScanSummary scan_leak_interno(Applicazione& applicazione, std::string_view testo, StorageState& storage,
-                                  const CostruttoreNer& costruttore);
+// The whole check, bound to the application whose recogniser, vocabulary and re-reading policy it
+// reads; changes no list. Never fails: a pass that cannot run blocks the text. The application
+// outlives the check.
+class ControlloFinaleDelProgramma final : public ControlloFinale {
+ public:
+  explicit ControlloFinaleDelProgramma(Applicazione& applicazione);
+  ControlloFinaleDelProgramma(Applicazione& applicazione, CostruttoreNer costruttore);
+
+  LeakScanSummary scan_leak_interno(std::string_view testo) override;
+
+ private:
+  Applicazione& applicazione_;
+  CostruttoreNer costruttore_;
+};
 
 // The check, then a text not blocked enters the review list when a re-reading is required, else
 // the approved list (a blank text enters none).
@@ -73,13 +63,6 @@ LeakScanSummary scan_leak(Applicazione& applicazione, std::string_view testo,
 // The topics of the text. A text waiting in the review list also enters the approved list, and
 // the confirmation goes to the audit log (or a line to standard error when no log is open).
 std::vector<std::string> conferma_revisione_argomenti(Applicazione& applicazione, std::string_view testo);
-
-// The export gate's final check: the check above.
-class ControlloFinaleDelProgramma final : public ControlloFinale {
- public:
-  EsitoControlloFinale scan_leak_interno(Applicazione& applicazione, std::string_view testo,
-                                         StorageState& storage) override;
-};
 
 // True only when the re-reading policy stored in the document store is "quando_serve": not for
 // "sempre", none stored, an unreadable setting or an unavailable store. Takes the store's lock.

@@ -2,9 +2,9 @@
 //
 // A caller builds a `Documento` (with `blocchi_da_testo` or block by block), optionally attaches a
 // brand image with `con_marchio`, then calls `esporta` once, which writes the document as PDF or
-// DOCX; or it calls `esporta_testo` with the text alone. Every writer builds the whole file in
-// memory and puts it in place with `scrivi_file` (esportazione/file.h), so a refused or failing
-// export leaves an existing target as it was.
+// DOCX (a `FormatoDocumento`); or it calls `esporta_testo` with the text alone. Every writer
+// builds the whole file in memory and puts it in place with `scrivi_file` (esportazione/file.h),
+// so a refused or failing export leaves an existing target as it was.
 //
 // No state is kept between calls: every function is safe from any thread. Two calls writing the
 // same path at once are not coordinated. Texts must be valid UTF-8.
@@ -91,9 +91,12 @@ class ExportError {
 // Never fails; a text without content gives no block.
 std::vector<Blocco> blocchi_da_testo(std::string_view testo);
 
-// Writes the document as PDF when `pdf` is true, else as DOCX. A document without blocks is
+// The file formats of a document.
+enum class FormatoDocumento : std::uint8_t { Docx, Pdf };
+
+// Writes the document in `formato` (esporta_docx, esporta_pdf). A document without blocks is
 // `Vuoto` before any file is touched.
-std::expected<void, ExportError> esporta(const Documento& documento, bool pdf,
+std::expected<void, ExportError> esporta(const Documento& documento, FormatoDocumento formato,
                                          const std::filesystem::path& percorso);
 
 // Writes the text byte for byte (no byte-order mark, line ends unchanged). A text that is blank

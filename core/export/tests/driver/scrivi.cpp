@@ -26,7 +26,7 @@ int main(int argc, char** argv) {
                    "due\x01tre"},
          Elenco{{"primo", "secondo"}}, Tabella{{"Colonna", "Altra"}, {{"a", "", "c"}, {}}}},
         std::nullopt};
-    esito = esporta(documento.con_marchio(prova::png(600, 120)), false, argv[2]);
+    esito = esporta(documento.con_marchio(prova::png(600, 120)), FormatoDocumento::Docx, argv[2]);
   }
   if (!esito) {
     std::fprintf(stderr, "%s\n", esito.error().testo().c_str());

@@ -32,23 +32,46 @@ inline constexpr std::string_view KIND_SEGNAPOSTO = "PlaceholderAlterato";
 // A pass that could not run to its end (a search over its computation limit): the check failed.
 inline constexpr std::string_view KIND_INCOMPLETO = "ControlloIncompleto";
 
-inline constexpr std::uint8_t SEVERITA_AVVISO = 1;
-inline constexpr std::uint8_t SEVERITA_BLOCCO = 2;
+// How much a finding weighs; a result weighs as much as its heaviest finding. The names are
+// the risk levels the final check reports: "Basso", "Medio", "Alto".
+enum class Severita : std::uint8_t {
+  Nessuna = 0,  // a result without findings; never a finding's
+  Avviso = 1,   // reported, the text may still leave
+  Blocco = 2,   // the text must not leave
+};
+
+std::string_view nome_severita(Severita severita);
 
 struct ResidualFinding {
   std::string kind;
   std::string value;
   std::pair<std::size_t, std::size_t> span;  // byte offsets, end exclusive; (0, 0) for no place
-  std::uint8_t severity = SEVERITA_AVVISO;
+  Severita severity = Severita::Avviso;      // Avviso or Blocco
 
   bool operator==(const ResidualFinding&) const = default;
 };
 
-struct LeakScanResult {
-  std::vector<DetectedEntity> entities;   // the engine's findings, values read from the text
-  std::vector<ResidualFinding> findings;  // in the order of the passes
-  bool blocking = false;                  // exactly when max_severity is 2
-  std::uint8_t max_severity = 0;          // 0 without findings
+// The result of a scan, which the final check extends with passes of its own. A finding enters
+// only through `aggiungi` and is raised only through `blocca`, so `blocking()` holds exactly when
+// `max_severity()` is Blocco.
+class LeakScanResult {
+ public:
+  // The engine's findings, values read from the text, then those the caller's passes add. No rule
+  // ties them to the findings.
+  std::vector<DetectedEntity> entities;
+
+  // Appends a finding, after those already recorded.
+  void aggiungi(ResidualFinding finding);
+  // Raises the finding at `indice` (below findings().size()) to Blocco, and the result with it.
+  void blocca(std::size_t indice);
+
+  const std::vector<ResidualFinding>& findings() const { return findings_; }  // in the order recorded
+  Severita max_severity() const { return max_severity_; }                     // Nessuna without findings
+  bool blocking() const { return max_severity_ == Severita::Blocco; }
+
+ private:
+  std::vector<ResidualFinding> findings_;
+  Severita max_severity_ = Severita::Nessuna;
 };
 
 // The rule engine the scan runs on the masked copy; production passes detection::scan_deterministic.
