@@ -25,10 +25,6 @@ import {
   tokenDistinti,
   type ElencoModelli,
   type MotivoRevisione,
-  type RispostaChat,
-  type RispostaEstensione,
-  type RispostaRipristino,
-  type SintesiControllo,
   type StatoFornitore,
   type Vista,
   type Voce,
@@ -100,7 +96,7 @@ export function PannelloChat({
   }, []);
 
   const aggiornaStato = useCallback(() => {
-    invoke<StatoFornitore[]>("ai_stato").then(
+    invoke("ai_stato").then(
       (lista) => {
         impostaErroreStato(null);
         applicaStato(lista);
@@ -128,7 +124,7 @@ export function PannelloChat({
       impostaElenco(nuovo);
       impostaModello(scegliModello(nuovo.modelli, fornitore, leggiSelezione()));
     };
-    invoke<ElencoModelli>("ai_modelli", { fornitore }).then(applica, (errore) => {
+    invoke("ai_modelli", { fornitore }).then(applica, (errore) => {
       const predefiniti = statoOra.current?.find((f) => f.codice === fornitore)?.modelli_predefiniti ?? [];
       applica({ modelli: [...predefiniti], origine: "predefiniti", avviso: testoErrore(errore) });
     });
@@ -144,7 +140,7 @@ export function PannelloChat({
     const tokens = tokenDistinti(voci.map((voce) => voce.testoProtetto));
     void Promise.all(
       tokens.map((token) =>
-        invoke<RispostaRipristino>("restore_response", { responseText: token, sessionId, mappingCifrato: mapping }).then(
+        invoke("restore_response", { responseText: token, sessionId, mappingCifrato: mapping }).then(
           (risposta) =>
             risposta.status === "ok" && typeof risposta.restored_text === "string" && risposta.restored_text !== token
               ? ([token, risposta.restored_text] as const)
@@ -183,14 +179,14 @@ export function PannelloChat({
     occupatoOra.current = true;
     impostaOccupato(true);
     try {
-      const rilevati = await invoke<{ entities: unknown[] }>("detect_entities", { text: testo });
-      const estensione = await invoke<RispostaEstensione>("estendi_protezione", {
+      const rilevati = await invoke("detect_entities", { text: testo });
+      const estensione = await invoke("estendi_protezione", {
         testo,
         entita: rilevati.entities,
         mappingCifrato: mapping ?? "",
       });
       const protetto = estensione.testo_protetto;
-      const sintesi = await invoke<SintesiControllo | null>("scan_leak", { protectedText: protetto });
+      const sintesi = await invoke("scan_leak", { protectedText: protetto });
       if (statoDiControllo(sintesi) !== "sicuro") {
         impostaErroreBox({ tipo: "bloccato", testo: TESTO_BLOCCATO });
         return;
@@ -203,7 +199,7 @@ export function PannelloChat({
         }
         await invoke("conferma_revisione_argomenti", { protectedText: protetto });
       }
-      const risposta = await invoke<RispostaChat>("ai_invia", {
+      const risposta = await invoke("ai_invia", {
         richiesta: {
           fornitore,
           modello,
@@ -296,7 +292,7 @@ export function PannelloChat({
     }
     impostaSalvataggioInCorso(true);
     try {
-      const ripristino = await invoke<RispostaRipristino>("restore_response", {
+      const ripristino = await invoke("restore_response", {
         responseText: voce.testoProtetto,
         sessionId,
         mappingCifrato: mapping,
@@ -318,7 +314,7 @@ export function PannelloChat({
         return;
       }
       await invoke("export_document", {
-        text: ripristino.restored_text,
+        text: ripristino.restored_text ?? "",
         title: "Risposta",
         format: formatoDiPercorso(percorso),
         path: percorso,

@@ -29,9 +29,16 @@ export type RispostaEstensione = { testo_protetto: string; mapping_cifrato: stri
 
 export type MessaggioChat = { ruolo: "utente" | "assistente"; testo: string };
 
-export type RispostaChat = { testo_protetto: string; token_ingresso: number; token_uscita: number };
+// What goes to the provider: only protected texts.
+export type RichiestaChat = {
+  fornitore: string;
+  modello: string;
+  documento_protetto: string;
+  storico: MessaggioChat[];
+  messaggio_protetto: string;
+};
 
-export type RispostaRipristino = { status: string; restored_text: string };
+export type RispostaChat = { testo_protetto: string; token_ingresso: number; token_uscita: number };
 
 // The final check of a draft is read as the workspace reads it.
 export type { MotivoRevisione } from "../workspace/tipi";

@@ -51,7 +51,7 @@ function Contenuto({ sessionId, mappingCifrato, onChiudi }: Omit<PropsCassetto, 
   const ripristina = async () => {
     if (sessionId === null || testo.trim() === "") return;
     try {
-      const risposta = await invoke<RestoreResponse>("restore_response", {
+      const risposta = await invoke("restore_response", {
         responseText: testo,
         sessionId,
         mappingCifrato,

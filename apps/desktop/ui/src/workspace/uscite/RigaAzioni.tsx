@@ -7,6 +7,7 @@ import { riempi } from "../../i18n/riempi";
 import { attesta, copia, esporta, type DocumentoCaricato } from "./azioni";
 import { cancelloAperto, type IngressoCancello } from "./cancello";
 import { IconaCopia, IconaFileSpuntato, IconaRuotaIndietro, IconaScarica } from "../../icone";
+import type { DetectedEntity } from "../tipi";
 import { estensioneTesto, type FormatoAttestazione, type FormatoEsportazione } from "./nomiFile";
 import "./uscite.css";
 
@@ -14,7 +15,7 @@ export type PropsRigaAzioni = {
   protectedText: string;
   cancello: IngressoCancello;
   loadedDocument: DocumentoCaricato | null;
-  entities: readonly unknown[];
+  entities: readonly DetectedEntity[];
   ocrConfirmationPending: boolean;
   sessionId: string | null;
   mappingCifrato: string | null;

@@ -3,6 +3,7 @@
 import { invoke } from "../../bridge/invoke";
 import { copiaNegliAppunti, servizio } from "../../bridge/shell";
 import type { Catalogo } from "../../i18n/it";
+import type { DetectedEntity } from "../tipi";
 import { cancelloAperto, motivoCancello, type IngressoCancello } from "./cancello";
 import {
   opzioniAttestazione,
@@ -23,7 +24,7 @@ export type ContestoUscite = {
   protectedText: string;
   cancello: IngressoCancello;
   loadedDocument: DocumentoCaricato | null;
-  entities: readonly unknown[];
+  entities: readonly DetectedEntity[];
   impostaErrore: (messaggio: string | null) => void;
   mostraAvviso: (testo: string, durataMs: number) => void;
 };
