@@ -6,7 +6,8 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
 
 import { invoke, testoErrore } from "../bridge/invoke";
-import { copiaNegliAppunti, servizio } from "../bridge/shell";
+import { copiaNegliAppunti } from "../bridge/shell";
+import { FILTRI_DAL_NOME, salvaTestoComeFile } from "../salvaTesto";
 import "./chat.css";
 import { DialogoChiavi } from "./DialogoChiavi";
 import {
@@ -14,7 +15,7 @@ import {
   collegati,
   condizioni,
   conValori,
-  formatoDiPercorso,
+  esitoDelSalvataggio,
   leggiSelezione,
   motivoRevisione,
   salvaSelezione,
@@ -22,6 +23,7 @@ import {
   scegliModello,
   statoDiControllo,
   TESTO_BLOCCATO,
+  testoDelFallimento,
   tokenDistinti,
   type ElencoModelli,
   type MotivoRevisione,
@@ -301,28 +303,14 @@ export function PannelloChat({
         esito("Non riesco a rimettere i dati veri: il mapping non si apre su questo computer.");
         return;
       }
-      const percorso = await servizio<string | null>("dialogSave", {
-        defaultPath: "risposta.docx",
-        filters: [
-          { name: "Word", extensions: ["docx"] },
-          { name: "PDF", extensions: ["pdf"] },
-          { name: "Testo", extensions: ["txt"] },
-        ],
+      const salvataggio = await salvaTestoComeFile({
+        testo: ripristino.restored_text ?? "",
+        titolo: "Risposta",
+        dialogo: { defaultPath: "risposta.docx", filters: FILTRI_DAL_NOME },
       });
-      if (typeof percorso !== "string" || percorso === "") {
-        esito("Annullato");
-        return;
-      }
-      await invoke("export_document", {
-        text: ripristino.restored_text ?? "",
-        title: "Risposta",
-        format: formatoDiPercorso(percorso),
-        path: percorso,
-      });
-      esito("Salvato");
+      esito(esitoDelSalvataggio(salvataggio));
     } catch (errore) {
-      const testo = typeof errore === "string" ? errore.trim() : "";
-      esito(testo !== "" ? testo : "Salvataggio non riuscito.");
+      esito(testoDelFallimento(errore));
     } finally {
       impostaSalvataggioInCorso(false);
     }

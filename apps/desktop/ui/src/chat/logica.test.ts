@@ -6,7 +6,6 @@ import {
   CLASSE_DI_ETICHETTA,
   classeChip,
   condizioni,
-  formatoDiPercorso,
   leggiSelezione,
   motivoRevisione,
   pezzi,
@@ -264,18 +263,5 @@ describe("minimal markdown", () => {
     ["<b>x</b>", [{ tipo: "paragrafo", contenuto: semplice("<b>x</b>") }]],
   ])("%j reads as %j", (testo, atteso) => {
     expect(blocchiMarkdown(testo)).toEqual(atteso);
-  });
-});
-
-describe("format of a saved answer", () => {
-  it.each<[string, string]>([
-    ["/home/u/risposta", "docx"],
-    ["/home/u/risposta.docx", "docx"],
-    ["/home/u/x.TXT", "testo"],
-    ["/home/u/x.Pdf", "pdf"],
-    ["/home/u/x.odt", "docx"],
-    ["/home/u.txt/risposta", "docx"],
-  ])("%s is written as %s", (percorso, formato) => {
-    expect(formatoDiPercorso(percorso)).toBe(formato);
   });
 });

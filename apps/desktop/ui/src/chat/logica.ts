@@ -3,6 +3,7 @@
 // protected draft, the placeholder tokens with their colour classes and the answers' minimal
 // markdown. Nothing here touches the page or the back end but the guarded local storage.
 import { CHIAVI, leggi, scrivi } from "../memoriaLocale";
+import type { EsitoSalvataggio } from "../salvaTesto";
 
 export type StatoFornitore = {
   codice: string;
@@ -354,11 +355,20 @@ export function blocchiMarkdown(testo: string): Blocco[] {
 
 // ---- Saving an answer ----
 
-export function formatoDiPercorso(percorso: string): "pdf" | "testo" | "docx" {
-  const nome = percorso.split(/[\\/]/).pop() ?? "";
-  const punto = nome.lastIndexOf(".");
-  const estensione = punto > 0 ? nome.slice(punto + 1).toLowerCase() : "";
-  if (estensione === "pdf") return "pdf";
-  if (estensione === "txt") return "testo";
-  return "docx";
+// A failure's own text, or a general one when it brings none.
+export function testoDelFallimento(errore: unknown): string {
+  const testo = typeof errore === "string" ? errore.trim() : "";
+  return testo !== "" ? testo : "Salvataggio non riuscito.";
+}
+
+// The line under an answer once its save is over.
+export function esitoDelSalvataggio(salvataggio: EsitoSalvataggio): string {
+  switch (salvataggio.esito) {
+    case "salvato":
+      return "Salvato";
+    case "annullato":
+      return "Annullato";
+    case "fallito":
+      return testoDelFallimento(salvataggio.errore);
+  }
 }

@@ -8,7 +8,8 @@ import { attesta, copia, esporta, type DocumentoCaricato } from "./azioni";
 import { cancelloAperto, type IngressoCancello } from "./cancello";
 import { IconaCopia, IconaFileSpuntato, IconaRuotaIndietro, IconaScarica } from "../../icone";
 import type { DetectedEntity } from "../tipi";
-import { estensioneTesto, type FormatoAttestazione, type FormatoEsportazione } from "./nomiFile";
+import type { FormatoEsportazione } from "../../salvaTesto";
+import { estensioneTesto, type FormatoAttestazione } from "./nomiFile";
 import "./uscite.css";
 
 export type PropsRigaAzioni = {
