@@ -9,7 +9,7 @@ import type {
   RispostaEstensione,
   StatoFornitore,
 } from "../chat/logica";
-import type { StorageStatus, StoredDocument } from "../documenti/tipi";
+import type { StorageStatus, StoredDocument } from "../documenti/tipiDocumenti";
 import type { Brand } from "../marchio/MarchioProvider";
 import type { RestoreResponse } from "../ripristino/esito";
 import type { RegistroLetto } from "../schermate/SezioneRegistro";

@@ -5,7 +5,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { NOMI_E_FORMATI, riassunto } from "../prova/dati";
 import type { StatoFornitore } from "./logica";
 import { PannelloChat, type PropsPannelloChat } from "./PannelloChat";
-import { PonteFinto } from "./ponteFinto";
+import { PonteFinto } from "./ponteFintoChat";
 
 const DOCUMENTO = "Contratto tra [PERSONA_1] e [AZIENDA_1].";
 

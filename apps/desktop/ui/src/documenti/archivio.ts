@@ -8,7 +8,7 @@ import type { Catalogo } from "../i18n/it";
 import { vuoto } from "../workspace/derivati";
 import type { Azione, DocumentoRiaperto, StatoWorkspace } from "../workspace/stato";
 import { costruisciRecord, leggiDocumento, type DocumentoAperto } from "./record";
-import type { StorageStatus, StoredDocument } from "./tipi";
+import type { StorageStatus, StoredDocument } from "./tipiDocumenti";
 
 export const PREFISSI_ARCHIVIO = {
   stato: "Errore nello stato dell'archivio locale:",

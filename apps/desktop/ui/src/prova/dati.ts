@@ -1,4 +1,4 @@
-import type { StoredDocument } from "../documenti/tipi";
+import type { StoredDocument } from "../documenti/tipiDocumenti";
 import type { FormatoEsportazione } from "../salvaTesto";
 import type { LeakScanSummary } from "../workspace/tipi";
 

@@ -1,7 +1,7 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { ponteFinto, scollega } from "../documenti/ponteFinto";
+import { ponteFinto, scollega } from "../documenti/ponteFintoDocumenti";
 import { I18nProvider } from "../i18n/I18nProvider";
 import { NOMI_E_FORMATI } from "../prova/dati";
 import { CassettoRipristino, type PropsCassetto } from "./CassettoRipristino";

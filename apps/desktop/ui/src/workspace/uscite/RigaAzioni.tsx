@@ -4,7 +4,7 @@ import { useState } from "react";
 
 import { useT } from "../../i18n/I18nProvider";
 import { riempi } from "../../i18n/riempi";
-import { attesta, copia, esporta, type DocumentoCaricato } from "./azioni";
+import { attesta, copia, esporta, type DocumentoCaricato } from "./azioniUscite";
 import { cancelloAperto, type IngressoCancello } from "./cancello";
 import { IconaCopia, IconaFileSpuntato, IconaRuotaIndietro, IconaScarica } from "../../icone";
 import type { DetectedEntity } from "../tipi";
