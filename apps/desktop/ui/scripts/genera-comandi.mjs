@@ -118,18 +118,24 @@ function usa({ ts, da }) {
 function tipoArgomento(comando, argomento) {
   if (argomento.tipo === "Record") {
     const record = RECORD[argomento.record];
-    if (record === undefined) fallisci(`${comando}: il record ${JSON.stringify(argomento.record)} non ha un tipo della pagina`);
+    if (record === undefined) {
+      fallisci(`${comando}: il record ${JSON.stringify(argomento.record)} non ha un tipo della pagina`);
+    }
     return { ts: usa(record), opzionale: false };
   }
   const tipo = Object.hasOwn(TIPI, argomento.tipo) ? TIPI[argomento.tipo] : undefined;
-  if (tipo === undefined) fallisci(`${comando}: il tipo di argomento ${JSON.stringify(argomento.tipo)} non ha un tipo della pagina`);
+  if (tipo === undefined) {
+    fallisci(`${comando}: il tipo di argomento ${JSON.stringify(argomento.tipo)} non ha un tipo della pagina`);
+  }
   return { ts: usa(tipo), opzionale: tipo.opzionale === true };
 }
 
 function genera(tabella) {
   const nomi = tabella.map((riga) => riga.nome);
   for (const nome of nomi) {
-    if (typeof nome !== "string" || !/^[a-z_]+$/.test(nome)) fallisci(`nome di comando non ammesso: ${JSON.stringify(nome)}`);
+    if (typeof nome !== "string" || !/^[a-z_]+$/.test(nome)) {
+      fallisci(`nome di comando non ammesso: ${JSON.stringify(nome)}`);
+    }
     if (!Object.hasOwn(RISULTATI, nome)) fallisci(`${nome} non ha un risultato in RISULTATI`);
   }
   for (const nome of Object.keys(RISULTATI)) {
@@ -141,12 +147,15 @@ function genera(tabella) {
     if (!Array.isArray(lista)) fallisci(`${nome}: gli argomenti non sono un elenco`);
     if (lista.length === 0) return `  ${nome}: Record<string, never>;`;
     const campi = lista.map((argomento) => {
-      if (!/^[A-Za-z_]+$/.test(argomento.chiave)) fallisci(`${nome}: chiave non ammessa ${JSON.stringify(argomento.chiave)}`);
+      if (!/^[A-Za-z_]+$/.test(argomento.chiave)) {
+        fallisci(`${nome}: chiave non ammessa ${JSON.stringify(argomento.chiave)}`);
+      }
       const { ts, opzionale } = tipoArgomento(nome, argomento);
       return `${argomento.chiave}${opzionale ? "?" : ""}: ${ts}`;
     });
     const riga = `  ${nome}: { ${campi.join("; ")} };`;
-    return riga.length <= LARGHEZZA ? riga : [`  ${nome}: {`, ...campi.map((campo) => `    ${campo};`), "  };"].join("\n");
+    if (riga.length <= LARGHEZZA) return riga;
+    return [`  ${nome}: {`, ...campi.map((campo) => `    ${campo};`), "  };"].join("\n");
   });
   const risultati = tabella.flatMap(({ nome }) => {
     const risultato = RISULTATI[nome];
@@ -161,7 +170,8 @@ function genera(tabella) {
     .map((da) => {
       const nomi = moduli.get(da).sort();
       const riga = `import type { ${nomi.join(", ")} } from "${da}";`;
-      return riga.length <= LARGHEZZA ? riga : ["import type {", ...nomi.map((nome) => `  ${nome},`), `} from "${da}";`].join("\n");
+      if (riga.length <= LARGHEZZA) return riga;
+      return ["import type {", ...nomi.map((nome) => `  ${nome},`), `} from "${da}";`].join("\n");
     });
 
   return [
@@ -207,9 +217,11 @@ if (!controlla) {
     const trovate = scritta.split("\n");
     const riga = attese.findIndex((testo, i) => testo !== trovate[i]);
     const dove = riga < 0 ? trovate.length : riga + 1;
+    const attesa = JSON.stringify(attese[dove - 1] ?? "");
+    const trovata = JSON.stringify(trovate[dove - 1] ?? "");
     fallisci(
-      `src/bridge/comandi.ts non corrisponde alla tabella dei comandi (riga ${dove}: attesa ${JSON.stringify(attese[dove - 1] ?? "")}, ` +
-        `trovata ${JSON.stringify(trovate[dove - 1] ?? "")}); rigenerala con node scripts/genera-comandi.mjs <mirvessa-invoke>`,
+      `src/bridge/comandi.ts non corrisponde alla tabella dei comandi (riga ${dove}: attesa ${attesa}, ` +
+        `trovata ${trovata}); rigenerala con node scripts/genera-comandi.mjs <mirvessa-invoke>`,
     );
   }
 }

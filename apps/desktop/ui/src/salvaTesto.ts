@@ -50,7 +50,12 @@ export async function salvaTestoComeFile(salvataggio: Salvataggio): Promise<Esit
     const percorso = await servizio<string | null>("dialogSave", salvataggio.dialogo);
     if (typeof percorso !== "string" || percorso === "") return { esito: "annullato" };
     const formato = salvataggio.formato ?? formatoDaPercorso(percorso);
-    await invoke("export_document", { text: salvataggio.testo, title: salvataggio.titolo, format: formato, path: percorso });
+    await invoke("export_document", {
+      text: salvataggio.testo,
+      title: salvataggio.titolo,
+      format: formato,
+      path: percorso,
+    });
     return { esito: "salvato", percorso, formato };
   } catch (errore) {
     return { esito: "fallito", errore };

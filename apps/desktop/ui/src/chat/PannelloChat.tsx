@@ -348,7 +348,11 @@ export function PannelloChat({
 
       <div className="chat-comandi">
         <div className="chat-vista" role="group" aria-label="Come vuoi vedere la conversazione">
-          <button type="button" aria-pressed={vista === "anonima"} onClick={() => cambia({ tipo: "vista", vista: "anonima" })}>
+          <button
+            type="button"
+            aria-pressed={vista === "anonima"}
+            onClick={() => cambia({ tipo: "vista", vista: "anonima" })}
+          >
             Dati protetti
           </button>
           <button

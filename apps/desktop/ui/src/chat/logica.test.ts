@@ -179,7 +179,10 @@ const casiChat: CasoChat[] = [
       elenco: { modelli: ["g-1", "g-2", "g-3"], origine: "predefiniti", avviso: "Elenco non aggiornato." },
       salvata: { fornitore: "google", modello: "g-3" },
     },
-    atteso: { modello: "g-3", elenco: { modelli: ["g-1", "g-2", "g-3"], origine: "predefiniti", avviso: "Elenco non aggiornato." } },
+    atteso: {
+      modello: "g-3",
+      elenco: { modelli: ["g-1", "g-2", "g-3"], origine: "predefiniti", avviso: "Elenco non aggiornato." },
+    },
   },
   {
     nome: "the models arriving for a provider another's model is stored for take the middle one",
