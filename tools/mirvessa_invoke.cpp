@@ -1,21 +1,26 @@
 // mirvessa-invoke <command> ['<json arguments>' | -] [options]
 // mirvessa-invoke --help
+// mirvessa-invoke --tabella-comandi
 //
 // Runs one command of the program without a window: the managed states and the setup hook as
 // the program builds them (data directory from MIRVESSA_DATA_DIR or HOME), then the command
 // through the dispatcher, waiting for an asynchronous one. Prints the compact JSON result, or
 // the error as a JSON string. The arguments "-" are read from standard input, for documents
 // larger than a command-line argument may be. --help lists the options and the commands of the
-// dispatcher's table with their argument keys. Exit status: 0 success (and --help), 1 command
-// error, 2 bad usage.
+// dispatcher's table with their argument keys. --tabella-comandi prints that table as JSON, for
+// the generator of the page's command map (apps/desktop/ui/scripts/genera-comandi.mjs):
+//   [{"nome": text, "esecuzione": "principale" | "asincrona",
+//     "argomenti": [{"chiave": text, "tipo": the TipoArgomento's name, "record"?: text}]}]
+// in the table's order, "record" only for a record argument. Exit status: 0 success (and --help,
+// --tabella-comandi), 1 command error, 2 bad usage.
 //
-// The options other than --risorse and --help are developer settings of the run (the program has
-// none of them): --chiave-pacchetti-fidata trusts one more dictionary-pack signing key after the
-// built-in one; --marchio '{"id":…,"name":…,"color":…|null}' sets the organisation brand (an empty
-// id: no brand); --manifest-aggiornamenti and --base-marchi name where the update manifest and the
-// brand's logo come from; --chiave-aggiornamenti-fidata (repeatable) gives the update keys in
-// place of the built-in one; --base-ai openai=http://127.0.0.1:8080 sends that provider's requests
-// to another base (plain http only to a loopback host).
+// The options other than --risorse, --help and --tabella-comandi are developer settings of the run
+// (the program has none of them): --chiave-pacchetti-fidata trusts one more dictionary-pack signing
+// key after the built-in one; --marchio '{"id":…,"name":…,"color":…|null}' sets the organisation
+// brand (an empty id: no brand); --manifest-aggiornamenti and --base-marchi name where the update
+// manifest and the brand's logo come from; --chiave-aggiornamenti-fidata (repeatable) gives the
+// update keys in place of the built-in one; --base-ai openai=http://127.0.0.1:8080 sends that
+// provider's requests to another base (plain http only to a loopback host).
 #include <glib.h>
 #include <signal.h>
 
@@ -83,6 +88,7 @@ struct Richiesta {
   desktop::ImpostazioniEsecuzione impostazioni;
   bool chiavi_aggiornamenti_date = false;
   bool aiuto = false;
+  bool tabella = false;
 };
 
 // A malformed value gives the line to print (bad usage).
@@ -154,6 +160,11 @@ constexpr Opzione OPZIONI[] = {
        r.aiuto = true;
        return std::nullopt;
      }},
+    {"--tabella-comandi", "", "la tabella dei comandi in JSON, con le chiavi e i tipi degli argomenti",
+     [](Richiesta& r, std::string_view) -> EsitoOpzione {
+       r.tabella = true;
+       return std::nullopt;
+     }},
 };
 
 void scrivi_uso(std::FILE* uscita) {
@@ -185,6 +196,64 @@ int aiuto() {
     }
     fmt::print("  {}{}\n", comando.nome, chiavi);
   }
+  return 0;
+}
+
+// The enumerator's own name: the generator of the page's map reads these.
+std::string_view nome_tipo(desktop::TipoArgomento tipo) {
+  using T = desktop::TipoArgomento;
+  switch (tipo) {
+    case T::Testo:
+      return "Testo";
+    case T::TestoOpzionale:
+      return "TestoOpzionale";
+    case T::Flag:
+      return "Flag";
+    case T::U32:
+      return "U32";
+    case T::Conteggio:
+      return "Conteggio";
+    case T::ListaTesti:
+      return "ListaTesti";
+    case T::Entita:
+      return "Entita";
+    case T::Copertura:
+      return "Copertura";
+    case T::Documento:
+      return "Documento";
+    case T::Retention:
+      return "Retention";
+    case T::PoliticaRilettura:
+      return "PoliticaRilettura";
+    case T::NuovaVoce:
+      return "NuovaVoce";
+    case T::VoceVocabolario:
+      return "VoceVocabolario";
+    case T::Record:
+      return "Record";
+  }
+  // Not an enumerator: the generator refuses an empty type by name.
+  return "";
+}
+
+int tabella_comandi() {
+  json::Ordinato tabella = json::Ordinato::array();
+  for (const desktop::Comando& comando : desktop::comandi()) {
+    json::Ordinato argomenti = json::Ordinato::array();
+    for (const desktop::Argomento& argomento : comando.argomenti) {
+      json::Ordinato voce = json::Ordinato::object();
+      voce["chiave"] = std::string(argomento.chiave);
+      voce["tipo"] = std::string(nome_tipo(argomento.tipo));
+      if (!argomento.record.empty()) voce["record"] = std::string(argomento.record);
+      argomenti.push_back(std::move(voce));
+    }
+    json::Ordinato riga = json::Ordinato::object();
+    riga["nome"] = std::string(comando.nome);
+    riga["esecuzione"] = comando.esecuzione == desktop::Esecuzione::Principale ? "principale" : "asincrona";
+    riga["argomenti"] = std::move(argomenti);
+    tabella.push_back(std::move(riga));
+  }
+  std::puts(json::scrivi(tabella).c_str());
   return 0;
 }
 
@@ -237,6 +306,7 @@ int main(int argc, char** argv) {
   auto richiesta = leggi_riga_di_comando(argc, argv);
   if (!richiesta) return richiesta.error();
   if (richiesta->aiuto) return aiuto();
+  if (richiesta->tabella) return tabella_comandi();
   if (!richiesta->nome) return uso();
   std::string testo_argomenti = richiesta->testo_argomenti.value_or("{}");
   if (testo_argomenti == "-") {

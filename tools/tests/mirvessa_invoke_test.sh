@@ -30,6 +30,31 @@ for riga in '  load_document path' '  protect_text text, entities, mode' '  list
   printf '%s\n' "$out" | grep -qxF -- "$riga" || { echo "FAIL --help lacks [$riga]" >&2; fail=1; }
 done
 
+# --tabella-comandi prints the same table as JSON, with each argument's type and record.
+"$bin" --tabella-comandi >"$scratch/tabella.json" 2>/dev/null; rc=$?
+[ "$rc" = 0 ] || { echo "FAIL --tabella-comandi status $rc" >&2; fail=1; }
+python3 - "$scratch/tabella.json" <<'EOP' || fail=1
+import json, sys
+tabella = json.load(open(sys.argv[1]))
+righe = {riga["nome"]: riga for riga in tabella}
+attese = [
+    {"nome": "load_document", "esecuzione": "principale", "argomenti": [{"chiave": "path", "tipo": "Testo"}]},
+    {"nome": "list_documents", "esecuzione": "principale", "argomenti": []},
+    {"nome": "restore_response", "esecuzione": "principale", "argomenti": [
+        {"chiave": "responseText", "tipo": "Testo"}, {"chiave": "sessionId", "tipo": "Testo"},
+        {"chiave": "mappingCifrato", "tipo": "TestoOpzionale"}]},
+    {"nome": "ai_invia", "esecuzione": "asincrona", "argomenti": [
+        {"chiave": "richiesta", "tipo": "Record", "record": "struct RichiestaChat"}]},
+]
+for attesa in attese:
+    if righe.get(attesa["nome"]) != attesa:
+        print("FAIL --tabella-comandi row %s: %s" % (attesa["nome"], righe.get(attesa["nome"])), file=sys.stderr)
+        sys.exit(1)
+if len(righe) != len(tabella) or tabella[0]["nome"] != "load_document":
+    print("FAIL --tabella-comandi: names repeated or out of the table's order", file=sys.stderr)
+    sys.exit(1)
+EOP
+
 # Arguments "-" come from standard input: a text of 1 MB with its findings is protected as a
 # small one given on the command line.
 export MIRVESSA_CHIAVE_SOLO_FILE=1 MIRVESSA_DATA_DIR="$scratch/dati/ingresso"

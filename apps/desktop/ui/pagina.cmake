@@ -59,6 +59,11 @@ if(MIRVESSA_TESTS)
   # The page's tests and the two that drive the program take turns: each fills the cores it finds,
   # and side by side on a small machine their waits ran out.
   set_tests_properties(ui_unit PROPERTIES LABELS desktop TIMEOUT 600 RESOURCE_LOCK pagina)
+  # The page's command map (src/bridge/comandi.ts) says what the program's command table says.
+  add_test(NAME ui_comandi
+           COMMAND ${MIRVESSA_NODE} scripts/genera-comandi.mjs --controlla $<TARGET_FILE:mirvessa-invoke>
+           WORKING_DIRECTORY ${MIRVESSA_UI})
+  set_tests_properties(ui_comandi PROPERTIES LABELS desktop TIMEOUT 60)
 endif()
 
 # The end-to-end tests drive the built program (scripts/ui-e2e).

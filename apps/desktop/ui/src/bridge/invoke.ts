@@ -1,5 +1,8 @@
 // The page's side of the command channel: the only code that posts to the shell's "invoke"
 // handler. A command answers with its JSON result or rejects with the Italian text the user reads.
+// Names, argument keys and results are typed by the command map (comandi.ts), generated from the
+// program's command table.
+import type { ArgomentiComandi, NomeComando, RisultatiComandi } from "./comandi";
 
 export type Canale = { postMessage(messaggio: unknown): Promise<unknown> };
 
@@ -38,6 +41,11 @@ export async function posta<T>(nome: string, cmd: string, args: object): Promise
   }
 }
 
-export function invoke<T>(name: string, args: object = {}): Promise<T> {
-  return posta<T>("invoke", name, args);
+// A command without arguments may be called without an object.
+type ArgomentiDi<K extends NomeComando> = {} extends ArgomentiComandi[K]
+  ? [args?: ArgomentiComandi[K]]
+  : [args: ArgomentiComandi[K]];
+
+export function invoke<K extends NomeComando>(name: K, ...args: ArgomentiDi<K>): Promise<RisultatiComandi[K]> {
+  return posta<RisultatiComandi[K]>("invoke", name, args[0] ?? {});
 }

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 
 import { DialogoChiavi } from "./DialogoChiavi";
 import type { StatoFornitore } from "./logica";
-import { PonteFinto } from "./ponteFinto";
+import { PonteFinto } from "./ponteFintoChat";
 
 const fornitori = (...connessi: string[]): StatoFornitore[] =>
   [

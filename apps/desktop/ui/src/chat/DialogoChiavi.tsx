@@ -6,7 +6,7 @@ import { useEffect, useRef, useState, type FormEvent } from "react";
 import { createPortal } from "react-dom";
 
 import { invoke, testoErrore } from "../bridge/invoke";
-import type { EsitoCollegamento, StatoFornitore } from "./logica";
+import type { StatoFornitore } from "./logica";
 
 type Sezione = { chiave: string; inCorso: boolean; errore: string | null; avviso: string | null };
 
@@ -49,7 +49,7 @@ export function DialogoChiavi({ stato, onChiudi, onAggiornaStato, onStato }: Pro
     if (chiave === "" || attuale.inCorso) return;
     aggiorna(fornitore, { inCorso: true, errore: null, avviso: null });
     try {
-      const esito = await invoke<EsitoCollegamento>("ai_salva_chiave", { fornitore, chiave });
+      const esito = await invoke("ai_salva_chiave", { fornitore, chiave });
       aggiorna(fornitore, { chiave: "", inCorso: false, avviso: esito.avviso ?? "Chiave verificata." });
       onAggiornaStato();
     } catch (errore) {
@@ -61,7 +61,7 @@ export function DialogoChiavi({ stato, onChiudi, onAggiornaStato, onStato }: Pro
     if (sezione(fornitore).inCorso) return;
     aggiorna(fornitore, { inCorso: true, errore: null });
     try {
-      const lista = await invoke<StatoFornitore[]>("ai_rimuovi_chiave", { fornitore });
+      const lista = await invoke("ai_rimuovi_chiave", { fornitore });
       aggiorna(fornitore, { inCorso: false, avviso: null });
       onStato(lista);
     } catch (errore) {

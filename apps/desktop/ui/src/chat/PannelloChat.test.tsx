@@ -2,10 +2,10 @@ import { act, cleanup, fireEvent, render, screen, waitFor, within } from "@testi
 import userEvent from "@testing-library/user-event";
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
-import { riassunto } from "../prova/dati";
+import { NOMI_E_FORMATI, riassunto } from "../prova/dati";
 import type { StatoFornitore } from "./logica";
 import { PannelloChat, type PropsPannelloChat } from "./PannelloChat";
-import { PonteFinto } from "./ponteFinto";
+import { PonteFinto } from "./ponteFintoChat";
 
 const DOCUMENTO = "Contratto tra [PERSONA_1] e [AZIENDA_1].";
 
@@ -651,6 +651,23 @@ describe("copy and save", () => {
         },
       });
     }
+  });
+
+  it("saves an answer under every name of the shared table in that name's format", async () => {
+    let nome = "";
+    const voce = await conRisposta((p) => {
+      p.comandi.export_document = () => null;
+      p.servizi.dialogSave = () => nome;
+    });
+    const salva = () => voce.getByRole("button", { name: "Salva con i miei dati…" }) as HTMLButtonElement;
+    for (const [percorso] of NOMI_E_FORMATI) {
+      nome = percorso;
+      const prima = ponte.di("export_document").length;
+      fireEvent.click(salva());
+      await waitFor(() => expect(ponte.di("export_document")).toHaveLength(prima + 1));
+      await waitFor(() => expect(salva().disabled).toBe(false));
+    }
+    expect(ponte.di("export_document").map(({ path, format }) => [path, format])).toEqual(NOMI_E_FORMATI);
   });
 
   it("offers the save only with real data and an open chat", async () => {

@@ -6,7 +6,8 @@
 import { useCallback, useEffect, useRef, useState, type KeyboardEvent } from "react";
 
 import { invoke, testoErrore } from "../bridge/invoke";
-import { copiaNegliAppunti, servizio } from "../bridge/shell";
+import { copiaNegliAppunti } from "../bridge/shell";
+import { FILTRI_DAL_NOME, salvaTestoComeFile } from "../salvaTesto";
 import "./chat.css";
 import { DialogoChiavi } from "./DialogoChiavi";
 import {
@@ -14,23 +15,19 @@ import {
   collegati,
   condizioni,
   conValori,
-  formatoDiPercorso,
+  esitoDelSalvataggio,
   leggiSelezione,
   motivoRevisione,
+  riduttoreChat,
   salvaSelezione,
-  scegliFornitore,
-  scegliModello,
   statoDiControllo,
-  TESTO_BLOCCATO,
+  statoInizialeChat,
+  testoDelFallimento,
   tokenDistinti,
+  type AzioneChat,
   type ElencoModelli,
-  type MotivoRevisione,
-  type RispostaChat,
-  type RispostaEstensione,
-  type RispostaRipristino,
-  type SintesiControllo,
+  type StatoChat,
   type StatoFornitore,
-  type Vista,
   type Voce,
 } from "./logica";
 import { Risposta, TestoConChip } from "./Testo";
@@ -44,10 +41,22 @@ export type PropsPannelloChat = {
   onMappingAggiornato: (mapping: string) => void;
 };
 
-type ErroreBox = { tipo: "bloccato" | "errore"; testo: string };
-type Conferma = { testo: string; argomenti: string[]; motivo: MotivoRevisione };
-
 export const DURATA_ESITO_COPIA_MS = 2_500;
+
+// The panel's state behind its reducer. The reference holds the latest state at once: a second
+// Enter before the next render finds the panel busy, and an answer reads what the earlier
+// answers left.
+function useStatoChat(mappingCifrato: string | null) {
+  const corrente = useRef<StatoChat | null>(null);
+  if (corrente.current === null) corrente.current = statoInizialeChat(mappingCifrato);
+  const [stato, impostaStato] = useState<StatoChat>(corrente.current);
+  const cambia = useCallback((azione: AzioneChat) => {
+    corrente.current = riduttoreChat(corrente.current as StatoChat, azione);
+    impostaStato(corrente.current);
+  }, []);
+  const ora = useCallback(() => corrente.current as StatoChat, []);
+  return { stato, cambia, ora };
+}
 
 export function PannelloChat({
   documentoProtetto,
@@ -57,27 +66,27 @@ export function PannelloChat({
   motivoBlocco,
   onMappingAggiornato,
 }: PropsPannelloChat) {
-  const [stato, impostaStato] = useState<StatoFornitore[] | null>(null);
-  const [erroreStato, impostaErroreStato] = useState<string | null>(null);
-  const [fornitore, impostaFornitore] = useState<string | null>(null);
-  const [elenco, impostaElenco] = useState<ElencoModelli | null>(null);
-  const [modello, impostaModello] = useState("");
-  const [voci, impostaVoci] = useState<Voce[]>([]);
-  const [bozza, impostaBozza] = useState("");
-  const [occupato, impostaOccupato] = useState(false);
-  const [erroreBox, impostaErroreBox] = useState<ErroreBox | null>(null);
-  const [conferma, impostaConferma] = useState<Conferma | null>(null);
-  const [vista, impostaVista] = useState<Vista>("anonima");
-  const [valori, impostaValori] = useState<ReadonlyMap<string, string>>(new Map());
-  const [mapping, impostaMapping] = useState<string | null>(mappingCifrato);
-  const [dialogoAperto, impostaDialogoAperto] = useState(false);
-  const [esitiCopia, impostaEsitiCopia] = useState<Record<string, string>>({});
-  const [esitiSalvataggio, impostaEsitiSalvataggio] = useState<Record<string, string>>({});
-  const [salvataggioInCorso, impostaSalvataggioInCorso] = useState(false);
+  const { stato, cambia, ora } = useStatoChat(mappingCifrato);
+  const {
+    fornitori,
+    erroreStato,
+    fornitore,
+    elenco,
+    modello,
+    voci,
+    bozza,
+    occupato,
+    erroreInvio,
+    conferma,
+    vista,
+    valori,
+    mapping,
+    dialogoAperto,
+    esitiCopia,
+    esitiSalvataggio,
+    salvataggioInCorso,
+  } = stato;
 
-  const contatore = useRef(0);
-  const occupatoOra = useRef(false);
-  const statoOra = useRef<StatoFornitore[] | null>(null);
   const campo = useRef<HTMLTextAreaElement>(null);
   const registro = useRef<HTMLDivElement>(null);
   const timerCopia = useRef(new Map<string, ReturnType<typeof setTimeout>>());
@@ -88,54 +97,47 @@ export function PannelloChat({
     mappingCifrato: mapping,
     puoUscire,
     motivoBlocco,
-    statoArrivato: stato !== null,
+    statoArrivato: fornitori !== null,
     fornitore,
   });
   const avviso = avvisoPrincipale(c, motivoBlocco);
 
-  const applicaStato = useCallback((lista: StatoFornitore[]) => {
-    statoOra.current = lista;
-    impostaStato(lista);
-    impostaFornitore((prima) => scegliFornitore(lista, prima, leggiSelezione().fornitore));
-  }, []);
+  const statoDalDialogo = useCallback(
+    (lista: StatoFornitore[]) => cambia({ tipo: "statoCambiato", lista, salvato: leggiSelezione().fornitore }),
+    [cambia],
+  );
 
   const aggiornaStato = useCallback(() => {
-    invoke<StatoFornitore[]>("ai_stato").then(
-      (lista) => {
-        impostaErroreStato(null);
-        applicaStato(lista);
-      },
+    invoke("ai_stato").then(
+      (lista) => cambia({ tipo: "statoLetto", lista, salvato: leggiSelezione().fornitore }),
       (errore) => {
         const testo = testoErrore(errore);
         console.error("Stato dei fornitori AI non letto:", testo);
-        impostaErroreStato(testo);
-        applicaStato([]);
+        cambia({ tipo: "statoNonLetto", errore: testo, salvato: leggiSelezione().fornitore });
       },
     );
-  }, [applicaStato]);
+  }, [cambia]);
 
   useEffect(aggiornaStato, [aggiornaStato]);
 
   // The model list follows the selected provider; a reply for a provider no longer selected is
   // dropped.
   useEffect(() => {
-    impostaElenco(null);
-    impostaModello("");
+    cambia({ tipo: "modelliInAttesa" });
     if (fornitore === null) return;
     let attuale = true;
-    const applica = (nuovo: ElencoModelli) => {
+    const arrivati = (nuovo: ElencoModelli) => {
       if (!attuale) return;
-      impostaElenco(nuovo);
-      impostaModello(scegliModello(nuovo.modelli, fornitore, leggiSelezione()));
+      cambia({ tipo: "modelliArrivati", fornitore, elenco: nuovo, salvata: leggiSelezione() });
     };
-    invoke<ElencoModelli>("ai_modelli", { fornitore }).then(applica, (errore) => {
-      const predefiniti = statoOra.current?.find((f) => f.codice === fornitore)?.modelli_predefiniti ?? [];
-      applica({ modelli: [...predefiniti], origine: "predefiniti", avviso: testoErrore(errore) });
+    invoke("ai_modelli", { fornitore }).then(arrivati, (errore) => {
+      const predefiniti = ora().fornitori?.find((f) => f.codice === fornitore)?.modelli_predefiniti ?? [];
+      arrivati({ modelli: [...predefiniti], origine: "predefiniti", avviso: testoErrore(errore) });
     });
     return () => {
       attuale = false;
     };
-  }, [fornitore]);
+  }, [fornitore, cambia, ora]);
 
   // The real-data view asks the session for the value of every token of the conversation.
   useEffect(() => {
@@ -144,7 +146,7 @@ export function PannelloChat({
     const tokens = tokenDistinti(voci.map((voce) => voce.testoProtetto));
     void Promise.all(
       tokens.map((token) =>
-        invoke<RispostaRipristino>("restore_response", { responseText: token, sessionId, mappingCifrato: mapping }).then(
+        invoke("restore_response", { responseText: token, sessionId, mappingCifrato: mapping }).then(
           (risposta) =>
             risposta.status === "ok" && typeof risposta.restored_text === "string" && risposta.restored_text !== token
               ? ([token, risposta.restored_text] as const)
@@ -154,12 +156,12 @@ export function PannelloChat({
       ),
     ).then((coppie) => {
       if (!attuale) return;
-      impostaValori(new Map(coppie.filter((coppia) => coppia !== null)));
+      cambia({ tipo: "valoriLetti", valori: new Map(coppie.filter((coppia) => coppia !== null)) });
     });
     return () => {
       attuale = false;
     };
-  }, [vista, voci, sessionId, mapping]);
+  }, [vista, voci, sessionId, mapping, cambia]);
 
   useEffect(() => {
     const elemento = registro.current;
@@ -172,66 +174,61 @@ export function PannelloChat({
   }, []);
 
   const invia = async (confermato?: string) => {
-    const testo = bozza;
-    if (testo.trim() === "" || occupatoOra.current || c.composerDisabilitato) return;
-    if (fornitore === null) {
-      impostaDialogoAperto(true);
+    const prima = ora();
+    const testo = prima.bozza;
+    if (testo.trim() === "" || prima.occupato || c.composerDisabilitato) return;
+    if (prima.fornitore === null) {
+      cambia({ tipo: "dialogo", aperto: true });
       return;
     }
-    impostaErroreBox(null);
-    impostaConferma(null);
-    occupatoOra.current = true;
-    impostaOccupato(true);
+    cambia({ tipo: "invioIniziato" });
     try {
-      const rilevati = await invoke<{ entities: unknown[] }>("detect_entities", { text: testo });
-      const estensione = await invoke<RispostaEstensione>("estendi_protezione", {
+      const rilevati = await invoke("detect_entities", { text: testo });
+      const estensione = await invoke("estendi_protezione", {
         testo,
         entita: rilevati.entities,
-        mappingCifrato: mapping ?? "",
+        mappingCifrato: prima.mapping ?? "",
       });
       const protetto = estensione.testo_protetto;
-      const sintesi = await invoke<SintesiControllo | null>("scan_leak", { protectedText: protetto });
+      const sintesi = await invoke("scan_leak", { protectedText: protetto });
       if (statoDiControllo(sintesi) !== "sicuro") {
-        impostaErroreBox({ tipo: "bloccato", testo: TESTO_BLOCCATO });
+        cambia({ tipo: "invioBloccato" });
         return;
       }
       const motivo = motivoRevisione(sintesi);
       if (motivo !== null) {
         if (confermato !== protetto) {
-          impostaConferma({ testo: protetto, argomenti: sintesi?.argomenti_particolari ?? [], motivo });
+          cambia({
+            tipo: "confermaRichiesta",
+            conferma: { testo: protetto, argomenti: sintesi?.argomenti_particolari ?? [], motivo },
+          });
           return;
         }
         await invoke("conferma_revisione_argomenti", { protectedText: protetto });
       }
-      const risposta = await invoke<RispostaChat>("ai_invia", {
+      const risposta = await invoke("ai_invia", {
         richiesta: {
-          fornitore,
-          modello,
+          fornitore: prima.fornitore,
+          modello: prima.modello,
           documento_protetto: documentoProtetto,
-          storico: voci.map((voce) => ({ ruolo: voce.ruolo, testo: voce.testoProtetto })),
+          storico: prima.voci.map((voce) => ({ ruolo: voce.ruolo, testo: voce.testoProtetto })),
           messaggio_protetto: protetto,
         },
       });
-      const domanda: Voce = { id: `voce-${++contatore.current}`, ruolo: "utente", testoProtetto: protetto };
-      const replica: Voce = {
-        id: `voce-${++contatore.current}`,
-        ruolo: "assistente",
-        testoProtetto: risposta.testo_protetto,
-      };
-      impostaVoci((prima) => [...prima, domanda, replica]);
-      impostaBozza("");
+      cambia({
+        tipo: "scambioRiuscito",
+        domanda: protetto,
+        risposta: risposta.testo_protetto,
+        mapping: estensione.mapping_cifrato,
+      });
       campo.current?.focus();
-      if (estensione.mapping_cifrato !== mapping) {
-        impostaMapping(estensione.mapping_cifrato);
-        onMappingAggiornato(estensione.mapping_cifrato);
-      }
+      if (estensione.mapping_cifrato !== prima.mapping) onMappingAggiornato(estensione.mapping_cifrato);
     } catch (errore) {
       const messaggio = testoErrore(errore);
       console.error("Messaggio non inviato:", messaggio);
-      impostaErroreBox({ tipo: "errore", testo: messaggio });
+      cambia({ tipo: "invioFallito", messaggio });
     } finally {
-      occupatoOra.current = false;
-      impostaOccupato(false);
+      cambia({ tipo: "invioFinito" });
     }
   };
 
@@ -244,22 +241,12 @@ export function PannelloChat({
 
   const scegliFornitoreUtente = (codice: string) => {
     salvaSelezione({ fornitore: codice });
-    impostaFornitore(codice);
+    cambia({ tipo: "fornitoreScelto", codice });
   };
 
   const scegliModelloUtente = (id: string) => {
     if (fornitore !== null) salvaSelezione({ fornitore, modello: id });
-    impostaModello(id);
-  };
-
-  const nuovaConversazione = () => {
-    impostaVoci([]);
-    impostaValori(new Map());
-    impostaErroreBox(null);
-    impostaConferma(null);
-    impostaVista("anonima");
-    impostaEsitiCopia({});
-    impostaEsitiSalvataggio({});
+    cambia({ tipo: "modelloScelto", modello: id });
   };
 
   const testoNellaVista = (voce: Voce) => (vista === "locale" ? conValori(voce.testoProtetto, valori) : voce.testoProtetto);
@@ -271,7 +258,7 @@ export function PannelloChat({
     } catch {
       esito = "Non riesco a copiare";
     }
-    impostaEsitiCopia((prima) => ({ ...prima, [voce.id]: esito }));
+    cambia({ tipo: "esitoCopia", id: voce.id, testo: esito });
     const timer = timerCopia.current;
     const precedente = timer.get(voce.id);
     if (precedente !== undefined) clearTimeout(precedente);
@@ -279,24 +266,20 @@ export function PannelloChat({
       voce.id,
       setTimeout(() => {
         timer.delete(voce.id);
-        impostaEsitiCopia((prima) => {
-          const resto = { ...prima };
-          delete resto[voce.id];
-          return resto;
-        });
+        cambia({ tipo: "esitoCopiaScaduto", id: voce.id });
       }, DURATA_ESITO_COPIA_MS),
     );
   };
 
   const salva = async (voce: Voce) => {
-    const esito = (testo: string) => impostaEsitiSalvataggio((prima) => ({ ...prima, [voce.id]: testo }));
+    const esito = (testo: string) => cambia({ tipo: "esitoSalvataggio", id: voce.id, testo });
     if (!sessionId || !mapping) {
       esito("Non riesco a rimettere i dati veri: manca il mapping.");
       return;
     }
-    impostaSalvataggioInCorso(true);
+    cambia({ tipo: "salvataggioIniziato" });
     try {
-      const ripristino = await invoke<RispostaRipristino>("restore_response", {
+      const ripristino = await invoke("restore_response", {
         responseText: voce.testoProtetto,
         sessionId,
         mappingCifrato: mapping,
@@ -305,34 +288,20 @@ export function PannelloChat({
         esito("Non riesco a rimettere i dati veri: il mapping non si apre su questo computer.");
         return;
       }
-      const percorso = await servizio<string | null>("dialogSave", {
-        defaultPath: "risposta.docx",
-        filters: [
-          { name: "Word", extensions: ["docx"] },
-          { name: "PDF", extensions: ["pdf"] },
-          { name: "Testo", extensions: ["txt"] },
-        ],
+      const salvataggio = await salvaTestoComeFile({
+        testo: ripristino.restored_text ?? "",
+        titolo: "Risposta",
+        dialogo: { defaultPath: "risposta.docx", filters: FILTRI_DAL_NOME },
       });
-      if (typeof percorso !== "string" || percorso === "") {
-        esito("Annullato");
-        return;
-      }
-      await invoke("export_document", {
-        text: ripristino.restored_text,
-        title: "Risposta",
-        format: formatoDiPercorso(percorso),
-        path: percorso,
-      });
-      esito("Salvato");
+      esito(esitoDelSalvataggio(salvataggio));
     } catch (errore) {
-      const testo = typeof errore === "string" ? errore.trim() : "";
-      esito(testo !== "" ? testo : "Salvataggio non riuscito.");
+      esito(testoDelFallimento(errore));
     } finally {
-      impostaSalvataggioInCorso(false);
+      cambia({ tipo: "salvataggioFinito" });
     }
   };
 
-  const connessi = collegati(stato);
+  const connessi = collegati(fornitori);
   const listaModelli = elenco?.modelli ?? [];
   const datiVeriOfferti = !c.datiVeriNonDisponibili && !c.documentoVuoto && !c.chatChiusa;
   const pulsanteInviaDisabilitato = c.composerDisabilitato || occupato || bozza.trim() === "";
@@ -372,14 +341,18 @@ export function PannelloChat({
             ))}
           </select>
         </label>
-        <button type="button" className="chat-chiavi" onClick={() => impostaDialogoAperto(true)}>
+        <button type="button" className="chat-chiavi" onClick={() => cambia({ tipo: "dialogo", aperto: true })}>
           Chiavi API
         </button>
       </div>
 
       <div className="chat-comandi">
         <div className="chat-vista" role="group" aria-label="Come vuoi vedere la conversazione">
-          <button type="button" aria-pressed={vista === "anonima"} onClick={() => impostaVista("anonima")}>
+          <button
+            type="button"
+            aria-pressed={vista === "anonima"}
+            onClick={() => cambia({ tipo: "vista", vista: "anonima" })}
+          >
             Dati protetti
           </button>
           <button
@@ -387,12 +360,12 @@ export function PannelloChat({
             aria-pressed={vista === "locale"}
             disabled={c.datiVeriNonDisponibili}
             title={c.datiVeriNonDisponibili ? "Nessun mapping disponibile per questo documento" : undefined}
-            onClick={() => impostaVista("locale")}
+            onClick={() => cambia({ tipo: "vista", vista: "locale" })}
           >
             Dati veri
           </button>
         </div>
-        <button type="button" onClick={nuovaConversazione}>
+        <button type="button" onClick={() => cambia({ tipo: "nuovaConversazione" })}>
           Nuova conversazione
         </button>
       </div>
@@ -415,7 +388,7 @@ export function PannelloChat({
         <div className="chat-avviso">
           <p>{avviso}</p>
           {!c.documentoVuoto && !c.chatChiusa && !c.irreversibile && c.chiaviMancanti ? (
-            <button type="button" onClick={() => impostaDialogoAperto(true)}>
+            <button type="button" onClick={() => cambia({ tipo: "dialogo", aperto: true })}>
               Collega le chiavi API
             </button>
           ) : null}
@@ -462,9 +435,9 @@ export function PannelloChat({
             {occupato ? <p className="chat-in-corso">Sto elaborando…</p> : null}
           </div>
 
-          {erroreBox !== null ? (
-            <p className={`chat-errore-invio ${erroreBox.tipo}`} role="alert">
-              {erroreBox.testo}
+          {erroreInvio !== null ? (
+            <p className={`chat-errore-invio ${erroreInvio.tipo}`} role="alert">
+              {erroreInvio.testo}
             </p>
           ) : null}
 
@@ -524,8 +497,7 @@ export function PannelloChat({
               disabled={c.composerDisabilitato}
               placeholder="Fai domande usando il testo anonimizzato. I nomi e i dati personali che scrivi vengono protetti prima dell'invio."
               onChange={(evento) => {
-                impostaBozza(evento.target.value);
-                impostaConferma(null);
+                cambia({ tipo: "bozza", testo: evento.target.value });
               }}
               onKeyDown={tastoNelCampo}
             />
@@ -538,10 +510,10 @@ export function PannelloChat({
 
       {dialogoAperto ? (
         <DialogoChiavi
-          stato={stato ?? []}
-          onChiudi={() => impostaDialogoAperto(false)}
+          stato={fornitori ?? []}
+          onChiudi={() => cambia({ tipo: "dialogo", aperto: false })}
           onAggiornaStato={aggiornaStato}
-          onStato={applicaStato}
+          onStato={statoDalDialogo}
         />
       ) : null}
     </div>

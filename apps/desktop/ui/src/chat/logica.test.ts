@@ -6,16 +6,19 @@ import {
   CLASSE_DI_ETICHETTA,
   classeChip,
   condizioni,
-  formatoDiPercorso,
   leggiSelezione,
   motivoRevisione,
   pezzi,
+  riduttoreChat,
   scegliFornitore,
   scegliModello,
   statoDiControllo,
+  statoInizialeChat,
   tokenDistinti,
+  type AzioneChat,
   type Ingressi,
   type SintesiControllo,
+  type StatoChat,
   type StatoFornitore,
 } from "./logica";
 
@@ -102,6 +105,190 @@ describe("provider choice", () => {
     [[], null, undefined, null],
   ])("case %#", (lista, selezionato, salvato, atteso) => {
     expect(scegliFornitore(lista, selezionato, salvato)).toBe(atteso);
+  });
+});
+
+// OpenAI and Google connected, Anthropic not.
+const FORNITORI: StatoFornitore[] = [
+  { codice: "openai", nome: "OpenAI", collegata: true, modelli_predefiniti: ["o-1"] },
+  { codice: "anthropic", nome: "Anthropic (Claude)", collegata: false, modelli_predefiniti: ["a-1"] },
+  { codice: "google", nome: "Google (Gemini)", collegata: true, modelli_predefiniti: ["g-1"] },
+];
+
+// A panel in the middle of a conversation: one exchange, its answer copied and saved, the
+// real-data view open, a draft typed and waiting for its re-reading.
+const inConversazione: StatoChat = {
+  ...statoInizialeChat("m+"),
+  fornitori: FORNITORI,
+  erroreStato: "Servizio non raggiungibile.",
+  fornitore: "google",
+  elenco: { modelli: ["g-1", "g-2", "g-3"], origine: "fornitore", avviso: null },
+  modello: "g-2",
+  voci: [
+    { id: "voce-1", ruolo: "utente", testoProtetto: "Chi è [PERSONA_1]?" },
+    { id: "voce-2", ruolo: "assistente", testoProtetto: "[PERSONA_1] è il cliente." },
+  ],
+  contatore: 2,
+  bozza: "E [PERSONA_2]?",
+  erroreInvio: { tipo: "errore", testo: "Fornitore non raggiungibile." },
+  conferma: { testo: "E [PERSONA_2]?", argomenti: ["salute"], motivo: "argomenti" },
+  vista: "locale",
+  valori: new Map([["[PERSONA_1]", "Mario Rossi"]]),
+  esitiCopia: { "voce-2": "Copiato", "voce-9": "Copiato" },
+  esitiSalvataggio: { "voce-2": "Salvato" },
+};
+
+type CasoChat = { nome: string; prima?: Partial<StatoChat>; azione: AzioneChat; atteso: Partial<StatoChat> };
+
+const casiChat: CasoChat[] = [
+  {
+    nome: "the providers' status read ends its error and keeps the selected provider while connected",
+    azione: { tipo: "statoLetto", lista: FORNITORI, salvato: "openai" },
+    atteso: { erroreStato: null, fornitori: FORNITORI, fornitore: "google" },
+  },
+  {
+    nome: "a status where the selected provider is no longer connected takes the stored one",
+    azione: {
+      tipo: "statoLetto",
+      lista: FORNITORI.map((f) => ({ ...f, collegata: f.codice !== "google" })),
+      salvato: "anthropic",
+    },
+    atteso: { fornitore: "anthropic" },
+  },
+  {
+    nome: "a status that cannot be read shows its error and connects nobody",
+    prima: { erroreStato: null },
+    azione: { tipo: "statoNonLetto", errore: "Portachiavi bloccato.", salvato: "google" },
+    atteso: { erroreStato: "Portachiavi bloccato.", fornitori: [], fornitore: null },
+  },
+  {
+    nome: "the key dialog's list leaves a reading error shown",
+    azione: { tipo: "statoCambiato", lista: FORNITORI.slice(0, 1), salvato: undefined },
+    atteso: { erroreStato: "Servizio non raggiungibile.", fornitore: "openai" },
+  },
+  {
+    nome: "a provider asked for its models shows none until they arrive",
+    azione: { tipo: "modelliInAttesa" },
+    atteso: { elenco: null, modello: "", fornitore: "google" },
+  },
+  {
+    nome: "the models arriving take the stored model of their provider",
+    azione: {
+      tipo: "modelliArrivati",
+      fornitore: "google",
+      elenco: { modelli: ["g-1", "g-2", "g-3"], origine: "predefiniti", avviso: "Elenco non aggiornato." },
+      salvata: { fornitore: "google", modello: "g-3" },
+    },
+    atteso: {
+      modello: "g-3",
+      elenco: { modelli: ["g-1", "g-2", "g-3"], origine: "predefiniti", avviso: "Elenco non aggiornato." },
+    },
+  },
+  {
+    nome: "the models arriving for a provider another's model is stored for take the middle one",
+    azione: {
+      tipo: "modelliArrivati",
+      fornitore: "google",
+      elenco: { modelli: ["g-1", "g-2", "g-3"], origine: "fornitore", avviso: null },
+      salvata: { fornitore: "openai", modello: "g-3" },
+    },
+    atteso: { modello: "g-2" },
+  },
+  {
+    nome: "a change of the draft drops the re-reading it waited for",
+    azione: { tipo: "bozza", testo: "E [PERSONA_3]?" },
+    atteso: { bozza: "E [PERSONA_3]?", conferma: null, erroreInvio: inConversazione.erroreInvio },
+  },
+  {
+    nome: "a send starting clears the last error and the waiting re-reading",
+    azione: { tipo: "invioIniziato" },
+    atteso: { occupato: true, erroreInvio: null, conferma: null, bozza: "E [PERSONA_2]?" },
+  },
+  {
+    nome: "a blocked draft keeps its text in the composer",
+    prima: { occupato: true, erroreInvio: null, conferma: null },
+    azione: { tipo: "invioBloccato" },
+    atteso: {
+      erroreInvio: {
+        tipo: "bloccato",
+        testo: "Il messaggio contiene ancora dati personali che non sono riuscito a proteggere. Non l'ho inviato.",
+      },
+      bozza: "E [PERSONA_2]?",
+      occupato: true,
+    },
+  },
+  {
+    nome: "an exchange adds the question and the answer under new ids, empties the draft, takes the mapping",
+    prima: { occupato: true, conferma: null },
+    azione: { tipo: "scambioRiuscito", domanda: "E [PERSONA_2]?", risposta: "Il fornitore.", mapping: "m++" },
+    atteso: {
+      voci: [
+        ...inConversazione.voci,
+        { id: "voce-3", ruolo: "utente", testoProtetto: "E [PERSONA_2]?" },
+        { id: "voce-4", ruolo: "assistente", testoProtetto: "Il fornitore." },
+      ],
+      contatore: 4,
+      bozza: "",
+      mapping: "m++",
+      occupato: true,
+    },
+  },
+  {
+    nome: "an exchange after a new conversation numbers on",
+    prima: { voci: [] },
+    azione: { tipo: "scambioRiuscito", domanda: "Ciao", risposta: "Salve", mapping: "m+" },
+    atteso: {
+      voci: [
+        { id: "voce-3", ruolo: "utente", testoProtetto: "Ciao" },
+        { id: "voce-4", ruolo: "assistente", testoProtetto: "Salve" },
+      ],
+    },
+  },
+  {
+    nome: "a failed send shows the command's text",
+    azione: { tipo: "invioFallito", messaggio: "Chiave non valida." },
+    atteso: { erroreInvio: { tipo: "errore", testo: "Chiave non valida." } },
+  },
+  {
+    nome: "a new conversation forgets the exchanges and their outcomes, not the provider, draft or mapping",
+    azione: { tipo: "nuovaConversazione" },
+    atteso: {
+      voci: [],
+      valori: new Map(),
+      erroreInvio: null,
+      conferma: null,
+      vista: "anonima",
+      esitiCopia: {},
+      esitiSalvataggio: {},
+      contatore: 2,
+      fornitore: "google",
+      modello: "g-2",
+      bozza: "E [PERSONA_2]?",
+      mapping: "m+",
+    },
+  },
+  {
+    nome: "a copy's outcome expiring drops only that answer's line",
+    azione: { tipo: "esitoCopiaScaduto", id: "voce-2" },
+    atteso: { esitiCopia: { "voce-9": "Copiato" } },
+  },
+  {
+    nome: "a save's outcome stands beside the other answers'",
+    azione: { tipo: "esitoSalvataggio", id: "voce-4", testo: "Annullato" },
+    atteso: { esitiSalvataggio: { "voce-2": "Salvato", "voce-4": "Annullato" } },
+  },
+];
+
+describe("riduttoreChat", () => {
+  it.each(casiChat)("$nome", ({ prima, azione, atteso }) => {
+    expect(riduttoreChat({ ...inConversazione, ...prima }, azione)).toMatchObject(atteso);
+  });
+
+  it("changes nothing it is not asked to", () => {
+    expect(riduttoreChat(inConversazione, { tipo: "vista", vista: "anonima" })).toEqual({
+      ...inConversazione,
+      vista: "anonima",
+    });
   });
 });
 
@@ -264,18 +451,5 @@ describe("minimal markdown", () => {
     ["<b>x</b>", [{ tipo: "paragrafo", contenuto: semplice("<b>x</b>") }]],
   ])("%j reads as %j", (testo, atteso) => {
     expect(blocchiMarkdown(testo)).toEqual(atteso);
-  });
-});
-
-describe("format of a saved answer", () => {
-  it.each<[string, string]>([
-    ["/home/u/risposta", "docx"],
-    ["/home/u/risposta.docx", "docx"],
-    ["/home/u/x.TXT", "testo"],
-    ["/home/u/x.Pdf", "pdf"],
-    ["/home/u/x.odt", "docx"],
-    ["/home/u.txt/risposta", "docx"],
-  ])("%s is written as %s", (percorso, formato) => {
-    expect(formatoDiPercorso(percorso)).toBe(formato);
   });
 });

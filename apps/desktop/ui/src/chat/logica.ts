@@ -1,8 +1,11 @@
 // The chat panel's pure parts: the records of the AI commands, the conditions derived from the
-// panel's inputs, the provider and model choice, the stored selection, the final check of a
-// protected draft, the placeholder tokens with their colour classes and the answers' minimal
-// markdown. Nothing here touches the page or the back end but the guarded local storage.
+// panel's inputs, the stored selection, the provider and model choice, the panel's state with the
+// one reducer that changes it, the final check of a protected draft, the placeholder tokens with
+// their colour classes, the answers' minimal markdown and the lines a save ends with. Nothing here
+// touches the page or the back end but the guarded local storage.
 import { CHIAVI, leggi, scrivi } from "../memoriaLocale";
+import type { EsitoSalvataggio } from "../salvaTesto";
+import type { MotivoRevisione } from "../workspace/tipi";
 
 export type StatoFornitore = {
   codice: string;
@@ -29,12 +32,19 @@ export type RispostaEstensione = { testo_protetto: string; mapping_cifrato: stri
 
 export type MessaggioChat = { ruolo: "utente" | "assistente"; testo: string };
 
+// What goes to the provider: only protected texts.
+export type RichiestaChat = {
+  fornitore: string;
+  modello: string;
+  documento_protetto: string;
+  storico: MessaggioChat[];
+  messaggio_protetto: string;
+};
+
 export type RispostaChat = { testo_protetto: string; token_ingresso: number; token_uscita: number };
 
-export type RispostaRipristino = { status: string; restored_text: string };
-
 // The final check of a draft is read as the workspace reads it.
-export type { MotivoRevisione } from "../workspace/tipi";
+export type { MotivoRevisione };
 export type { SintesiControllo, StatoControllo } from "../workspace/derivati";
 export { motivoRevisione, statoDelControllo as statoDiControllo } from "../workspace/derivati";
 
@@ -146,6 +156,174 @@ export function scegliModello(modelli: string[], fornitore: string, salvata: Sel
   }
   if (modelli.length === 0) return "";
   return modelli[Math.floor((modelli.length - 1) / 2)];
+}
+
+// ---- The panel's state and the one reducer that changes it ----
+
+export type ErroreInvio = { tipo: "bloccato" | "errore"; testo: string };
+export type Conferma = { testo: string; argomenti: string[]; motivo: MotivoRevisione };
+
+export type StatoChat = {
+  // The providers' status; null until the first reading has answered.
+  fornitori: StatoFornitore[] | null;
+  erroreStato: string | null;
+  fornitore: string | null;
+  // The selected provider's models; null while they are asked for.
+  elenco: ElencoModelli | null;
+  modello: string;
+  voci: Voce[];
+  // The answers numbered so far: ids are never given twice, not even after a new conversation.
+  contatore: number;
+  bozza: string;
+  occupato: boolean;
+  erroreInvio: ErroreInvio | null;
+  // A protected draft waiting for the person's re-reading.
+  conferma: Conferma | null;
+  vista: Vista;
+  // The real value of every token the session knows, for the real-data view.
+  valori: ReadonlyMap<string, string>;
+  // The session's encrypted mapping, as the exchanges have grown it.
+  mapping: string | null;
+  dialogoAperto: boolean;
+  // By answer id, the line shown beside it after a copy, and below it after a save.
+  esitiCopia: Record<string, string>;
+  esitiSalvataggio: Record<string, string>;
+  salvataggioInCorso: boolean;
+};
+
+export function statoInizialeChat(mappingCifrato: string | null): StatoChat {
+  return {
+    fornitori: null,
+    erroreStato: null,
+    fornitore: null,
+    elenco: null,
+    modello: "",
+    voci: [],
+    contatore: 0,
+    bozza: "",
+    occupato: false,
+    erroreInvio: null,
+    conferma: null,
+    vista: "anonima",
+    valori: new Map(),
+    mapping: mappingCifrato,
+    dialogoAperto: false,
+    esitiCopia: {},
+    esitiSalvataggio: {},
+    salvataggioInCorso: false,
+  };
+}
+
+// `salvato` and `salvata` are the selection stored between runs, read when the answer arrived.
+export type AzioneChat =
+  // The providers' status read: a reading error is over.
+  | { tipo: "statoLetto"; lista: StatoFornitore[]; salvato: string | undefined }
+  // The reading failed: the error is shown and no provider is connected.
+  | { tipo: "statoNonLetto"; errore: string; salvato: string | undefined }
+  // The key dialog's list after a key was stored or removed: a reading error stays shown.
+  | { tipo: "statoCambiato"; lista: StatoFornitore[]; salvato: string | undefined }
+  | { tipo: "modelliInAttesa" }
+  // The models asked for `fornitore`.
+  | { tipo: "modelliArrivati"; fornitore: string; elenco: ElencoModelli; salvata: Selezione }
+  | { tipo: "fornitoreScelto"; codice: string }
+  | { tipo: "modelloScelto"; modello: string }
+  | { tipo: "valoriLetti"; valori: ReadonlyMap<string, string> }
+  | { tipo: "bozza"; testo: string }
+  | { tipo: "invioIniziato" }
+  | { tipo: "invioBloccato" }
+  | { tipo: "confermaRichiesta"; conferma: Conferma }
+  // The draft went out as `domanda` and `risposta` came back; `mapping` is the session's grown one.
+  | { tipo: "scambioRiuscito"; domanda: string; risposta: string; mapping: string }
+  | { tipo: "invioFallito"; messaggio: string }
+  | { tipo: "invioFinito" }
+  | { tipo: "nuovaConversazione" }
+  | { tipo: "vista"; vista: Vista }
+  | { tipo: "dialogo"; aperto: boolean }
+  | { tipo: "esitoCopia"; id: string; testo: string }
+  | { tipo: "esitoCopiaScaduto"; id: string }
+  | { tipo: "salvataggioIniziato" }
+  | { tipo: "esitoSalvataggio"; id: string; testo: string }
+  | { tipo: "salvataggioFinito" };
+
+function conFornitori(stato: StatoChat, lista: StatoFornitore[], salvato: string | undefined): StatoChat {
+  return { ...stato, fornitori: lista, fornitore: scegliFornitore(lista, stato.fornitore, salvato) };
+}
+
+export function riduttoreChat(stato: StatoChat, azione: AzioneChat): StatoChat {
+  switch (azione.tipo) {
+    case "statoLetto":
+      return conFornitori({ ...stato, erroreStato: null }, azione.lista, azione.salvato);
+    case "statoNonLetto":
+      return conFornitori({ ...stato, erroreStato: azione.errore }, [], azione.salvato);
+    case "statoCambiato":
+      return conFornitori(stato, azione.lista, azione.salvato);
+    case "modelliInAttesa":
+      if (stato.elenco === null && stato.modello === "") return stato;
+      return { ...stato, elenco: null, modello: "" };
+    case "modelliArrivati":
+      return {
+        ...stato,
+        elenco: azione.elenco,
+        modello: scegliModello(azione.elenco.modelli, azione.fornitore, azione.salvata),
+      };
+    case "fornitoreScelto":
+      return { ...stato, fornitore: azione.codice };
+    case "modelloScelto":
+      return { ...stato, modello: azione.modello };
+    case "valoriLetti":
+      return { ...stato, valori: azione.valori };
+    case "bozza":
+      return { ...stato, bozza: azione.testo, conferma: null };
+    case "invioIniziato":
+      return { ...stato, erroreInvio: null, conferma: null, occupato: true };
+    case "invioBloccato":
+      return { ...stato, erroreInvio: { tipo: "bloccato", testo: TESTO_BLOCCATO } };
+    case "confermaRichiesta":
+      return { ...stato, conferma: azione.conferma };
+    case "scambioRiuscito": {
+      const domanda: Voce = { id: `voce-${stato.contatore + 1}`, ruolo: "utente", testoProtetto: azione.domanda };
+      const replica: Voce = { id: `voce-${stato.contatore + 2}`, ruolo: "assistente", testoProtetto: azione.risposta };
+      return {
+        ...stato,
+        voci: [...stato.voci, domanda, replica],
+        contatore: stato.contatore + 2,
+        bozza: "",
+        mapping: azione.mapping,
+      };
+    }
+    case "invioFallito":
+      return { ...stato, erroreInvio: { tipo: "errore", testo: azione.messaggio } };
+    case "invioFinito":
+      return { ...stato, occupato: false };
+    case "nuovaConversazione":
+      return {
+        ...stato,
+        voci: [],
+        valori: new Map(),
+        erroreInvio: null,
+        conferma: null,
+        vista: "anonima",
+        esitiCopia: {},
+        esitiSalvataggio: {},
+      };
+    case "vista":
+      return { ...stato, vista: azione.vista };
+    case "dialogo":
+      return { ...stato, dialogoAperto: azione.aperto };
+    case "esitoCopia":
+      return { ...stato, esitiCopia: { ...stato.esitiCopia, [azione.id]: azione.testo } };
+    case "esitoCopiaScaduto": {
+      const esitiCopia = { ...stato.esitiCopia };
+      delete esitiCopia[azione.id];
+      return { ...stato, esitiCopia };
+    }
+    case "salvataggioIniziato":
+      return { ...stato, salvataggioInCorso: true };
+    case "esitoSalvataggio":
+      return { ...stato, esitiSalvataggio: { ...stato.esitiSalvataggio, [azione.id]: azione.testo } };
+    case "salvataggioFinito":
+      return { ...stato, salvataggioInCorso: false };
+  }
 }
 
 // ---- Final check of a protected draft ----
@@ -347,11 +525,20 @@ export function blocchiMarkdown(testo: string): Blocco[] {
 
 // ---- Saving an answer ----
 
-export function formatoDiPercorso(percorso: string): "pdf" | "testo" | "docx" {
-  const nome = percorso.split(/[\\/]/).pop() ?? "";
-  const punto = nome.lastIndexOf(".");
-  const estensione = punto > 0 ? nome.slice(punto + 1).toLowerCase() : "";
-  if (estensione === "pdf") return "pdf";
-  if (estensione === "txt") return "testo";
-  return "docx";
+// A failure's own text, or a general one when it brings none.
+export function testoDelFallimento(errore: unknown): string {
+  const testo = typeof errore === "string" ? errore.trim() : "";
+  return testo !== "" ? testo : "Salvataggio non riuscito.";
+}
+
+// The line under an answer once its save is over.
+export function esitoDelSalvataggio(salvataggio: EsitoSalvataggio): string {
+  switch (salvataggio.esito) {
+    case "salvato":
+      return "Salvato";
+    case "annullato":
+      return "Annullato";
+    case "fallito":
+      return testoDelFallimento(salvataggio.errore);
+  }
 }

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { I18nProvider } from "../i18n/I18nProvider";
 import { documentoSalvato } from "../prova/dati";
 import { ElencoDocumenti, type PropsElenco } from "./ElencoDocumenti";
-import type { StoredDocument } from "./tipi";
+import type { StoredDocument } from "./tipiDocumenti";
 
 afterEach(() => {
   cleanup();

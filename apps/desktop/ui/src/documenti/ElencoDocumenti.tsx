@@ -4,7 +4,7 @@ import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 
 import { useT } from "../i18n/I18nProvider";
 import { dataBreve } from "./record";
-import type { StoredDocument } from "./tipi";
+import type { StoredDocument } from "./tipiDocumenti";
 import "./ElencoDocumenti.css";
 
 export type PropsElenco = {

@@ -7,8 +7,8 @@ import { reviewPending } from "../workspace/derivati";
 import { riduttore, statoIniziale, type DetectedEntity, type LeakScanSummary, type StatoWorkspace } from "../workspace/stato";
 import { motivoCancello } from "../workspace/uscite/cancello";
 import { archivioIniziale, creaArchivio, type StatoArchivio } from "./archivio";
-import { ponteFinto, scollega } from "./ponteFinto";
-import type { StoredDocument } from "./tipi";
+import { ponteFinto, scollega } from "./ponteFintoDocumenti";
+import type { StoredDocument } from "./tipiDocumenti";
 
 afterEach(() => {
   scollega();

@@ -8,7 +8,7 @@ import type { Catalogo } from "../i18n/it";
 import { vuoto } from "../workspace/derivati";
 import type { Azione, DocumentoRiaperto, StatoWorkspace } from "../workspace/stato";
 import { costruisciRecord, leggiDocumento, type DocumentoAperto } from "./record";
-import type { StorageStatus, StoredDocument } from "./tipi";
+import type { StorageStatus, StoredDocument } from "./tipiDocumenti";
 
 export const PREFISSI_ARCHIVIO = {
   stato: "Errore nello stato dell'archivio locale:",
@@ -63,7 +63,7 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
 
   async function aggiorna() {
     try {
-      const documenti = await invoke<StoredDocument[]>("list_documents");
+      const documenti = await invoke("list_documents");
       if (Array.isArray(documenti)) cambiaArchivio((a) => ({ ...a, documenti }));
     } catch (e) {
       console.error(PREFISSI_ARCHIVIO.elenco, e);
@@ -73,7 +73,7 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
   async function avvia() {
     let status: StorageStatus;
     try {
-      status = await invoke<StorageStatus>("storage_status");
+      status = await invoke("storage_status");
     } catch (e) {
       console.error(PREFISSI_ARCHIVIO.stato, e);
       cambiaArchivio((a) => ({ ...a, status: { available: false, key_source: "nessuna", error: String(e) } }));
@@ -85,7 +85,7 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
     // The first listing may have left out documents it could not read (the status names them), or
     // met a damaged file, which makes storage unavailable from then on.
     try {
-      const dopo = await invoke<StorageStatus>("storage_status");
+      const dopo = await invoke("storage_status");
       cambiaArchivio((a) => ({ ...a, status: dopo }));
     } catch (e) {
       console.error(PREFISSI_ARCHIVIO.stato, e);
@@ -124,7 +124,7 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
   async function apri(id: string) {
     let letto: ReturnType<typeof leggiDocumento>;
     try {
-      letto = leggiDocumento(await invoke<StoredDocument>("open_stored_document", { id }));
+      letto = leggiDocumento(await invoke("open_stored_document", { id }));
     } catch (e) {
       letto = { ok: false, motivo: String(e) };
     }

@@ -4,7 +4,7 @@ import { afterEach, describe, expect, it, vi } from "vitest";
 import { I18nProvider } from "../i18n/I18nProvider";
 import { documentoSalvato, riassunto } from "../prova/dati";
 import { Workspace } from "../workspace/Workspace";
-import { ponteFinto, scollega } from "./ponteFinto";
+import { ponteFinto, scollega } from "./ponteFintoDocumenti";
 
 afterEach(() => {
   cleanup();

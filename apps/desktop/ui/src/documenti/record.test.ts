@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { riassunto } from "../prova/dati";
 import { costruisciRecord, dataBreve, leggiDocumento, nuovoId, type LavoroDaSalvare } from "./record";
-import type { StoredDocument } from "./tipi";
+import type { StoredDocument } from "./tipiDocumenti";
 import type { DetectedEntity, LoadDocumentResponse, StatoRevisione } from "../workspace/stato";
 
 const ADESSO = new Date("2025-03-05T09:07:44.123Z");

@@ -9,7 +9,7 @@ import type {
   LeakScanSummary,
   StatoWorkspace,
 } from "../workspace/stato";
-import type { DocumentStatus, StoredDocument } from "./tipi";
+import type { DocumentStatus, StoredDocument } from "./tipiDocumenti";
 
 // What the record is built from: the workspace's fields, as it holds them.
 export type LavoroDaSalvare = Pick<

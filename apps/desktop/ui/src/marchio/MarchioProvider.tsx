@@ -17,8 +17,8 @@ export type FonteMarchio = {
 };
 
 export const fonteDelProgramma: FonteMarchio = {
-  brand: () => invoke<Brand | null>("leggi_marchio"),
-  logo: () => invoke<string | null>("logo_marchio"),
+  brand: () => invoke("leggi_marchio"),
+  logo: () => invoke("logo_marchio"),
 };
 
 // The brand of this installation, told step by step to `imposta`: nothing when the source fails,

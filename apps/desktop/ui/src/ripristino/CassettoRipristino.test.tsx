@@ -1,8 +1,9 @@
 import { act, cleanup, fireEvent, render, screen, waitFor } from "@testing-library/react";
 import { afterEach, describe, expect, it, vi } from "vitest";
 
-import { ponteFinto, scollega } from "../documenti/ponteFinto";
+import { ponteFinto, scollega } from "../documenti/ponteFintoDocumenti";
 import { I18nProvider } from "../i18n/I18nProvider";
+import { NOMI_E_FORMATI } from "../prova/dati";
 import { CassettoRipristino, type PropsCassetto } from "./CassettoRipristino";
 import type { RestoreResponse } from "./esito";
 
@@ -135,11 +136,7 @@ describe("the restore drawer", () => {
     ]);
   });
 
-  it.each([
-    ["R.TXT", "testo"],
-    ["/tmp/risposta", "docx"],
-    ["/tmp/x.PDF", "pdf"],
-  ])("exports to %s as %s", async (percorso, formato) => {
+  it.each(NOMI_E_FORMATI)("exports to %s as %s", async (percorso, formato) => {
     const ponte = ponteFinto({ restore_response: ok(), dialogSave: percorso, export_document: null });
     mostra();
     await ripristina();

@@ -4,15 +4,14 @@
 import { useState } from "react";
 
 import { ERRORE_IMPREVISTO, invoke } from "../bridge/invoke";
-import { copiaNegliAppunti, servizio } from "../bridge/shell";
+import { copiaNegliAppunti } from "../bridge/shell";
 import { useT } from "../i18n/I18nProvider";
 import { riempi } from "../i18n/riempi";
+import { FILTRI_DAL_NOME, salvaTestoComeFile } from "../salvaTesto";
 import {
   bannerDi,
   ERRORE_RIPRISTINO,
   ERRORE_SALVATAGGIO_FILE,
-  FILTRI_RISULTATO,
-  formatoDaPercorso,
   NOME_RISULTATO,
   type RestoreResponse,
   type TipoBanner,
@@ -51,7 +50,7 @@ function Contenuto({ sessionId, mappingCifrato, onChiudi }: Omit<PropsCassetto, 
   const ripristina = async () => {
     if (sessionId === null || testo.trim() === "") return;
     try {
-      const risposta = await invoke<RestoreResponse>("restore_response", {
+      const risposta = await invoke("restore_response", {
         responseText: testo,
         sessionId,
         mappingCifrato,
@@ -72,22 +71,15 @@ function Contenuto({ sessionId, mappingCifrato, onChiudi }: Omit<PropsCassetto, 
   };
 
   const esporta = async () => {
-    try {
-      const percorso = await servizio<string | null>("dialogSave", {
-        defaultPath: NOME_RISULTATO,
-        filters: FILTRI_RISULTATO,
-      });
-      if (typeof percorso !== "string" || percorso === "") return;
-      await invoke("export_document", {
-        text: ripristinato,
-        title: t.restore.title,
-        format: formatoDaPercorso(percorso),
-        path: percorso,
-      });
-    } catch (e) {
-      console.error("Errore durante l'esportazione del risultato:", e);
-      setErrore(typeof e === "string" && e !== "" && e !== ERRORE_IMPREVISTO ? e : ERRORE_SALVATAGGIO_FILE);
-    }
+    const salvataggio = await salvaTestoComeFile({
+      testo: ripristinato,
+      titolo: t.restore.title,
+      dialogo: { defaultPath: NOME_RISULTATO, filters: FILTRI_DAL_NOME },
+    });
+    if (salvataggio.esito !== "fallito") return;
+    const e = salvataggio.errore;
+    console.error("Errore durante l'esportazione del risultato:", e);
+    setErrore(typeof e === "string" && e !== "" && e !== ERRORE_IMPREVISTO ? e : ERRORE_SALVATAGGIO_FILE);
   };
 
   const banner = bannerDi(errore, esito, t);

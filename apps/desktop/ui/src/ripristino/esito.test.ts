@@ -2,7 +2,7 @@ import { describe, expect, it } from "vitest";
 
 import { en } from "../i18n/en";
 import { it as itCat } from "../i18n/it";
-import { bannerDi, formatoDaPercorso, type RestoreResponse } from "./esito";
+import { bannerDi, type RestoreResponse } from "./esito";
 
 function esito(campi: Partial<RestoreResponse>): RestoreResponse {
   return {
@@ -42,18 +42,5 @@ describe("the restore banner", () => {
 
   it("follows the interface's language", () => {
     expect(bannerDi(null, esito({}), en)?.titolo).toBe("Restore complete");
-  });
-});
-
-describe("the format of the restored answer's file", () => {
-  it.each([
-    ["R.TXT", "testo"],
-    ["risposta", "docx"],
-    ["x.PDF", "pdf"],
-    ["/home/u/risposta-ripristinata.docx", "docx"],
-    ["/home/u/cartella.pdf/risposta", "docx"],
-    ["/home/u/note.odt", "docx"],
-  ])("%s gives %s", (percorso, formato) => {
-    expect(formatoDaPercorso(percorso)).toBe(formato);
   });
 });

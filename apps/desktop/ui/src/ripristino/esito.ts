@@ -1,7 +1,6 @@
 // What the restore drawer shows of an answer: the banner that follows from the command's status,
-// and the export format that follows from the chosen file name.
+// and the file its export proposes.
 import type { Catalogo } from "../i18n/it";
-import type { FormatoEsportazione } from "../workspace/uscite/nomiFile";
 
 export type RestoreResponse = {
   status: string;
@@ -47,23 +46,5 @@ export function bannerDi(errore: string | null, esito: RestoreResponse | null, t
     testo: t.restore.partialMessage,
   };
 }
-
-export type { FormatoEsportazione };
-
-// The text after the file name's last full stop decides: "pdf", "txt", anything else Word.
-export function formatoDaPercorso(percorso: string): FormatoEsportazione {
-  const nome = percorso.slice(percorso.lastIndexOf("/") + 1);
-  const punto = nome.lastIndexOf(".");
-  const estensione = punto < 0 ? "" : nome.slice(punto + 1).toLowerCase();
-  if (estensione === "pdf") return "pdf";
-  if (estensione === "txt") return "testo";
-  return "docx";
-}
-
-export const FILTRI_RISULTATO = [
-  { name: "Word", extensions: ["docx"] },
-  { name: "PDF", extensions: ["pdf"] },
-  { name: "Testo", extensions: ["txt"] },
-];
 
 export const NOME_RISULTATO = "risposta-ripristinata.docx";

@@ -4,7 +4,7 @@ import { describe, expect, it } from "vitest";
 
 import { ambienteDiProva } from "../prova/ambiente";
 import { Dizionari, type DictionaryInfo } from "./Dizionari";
-import { fallisce, mostra, ponteFinto } from "./ponteFinto";
+import { fallisce, mostra, ponteFinto } from "./ponteFintoSchermate";
 
 function pacchetto(id: string, enabled: boolean, pattern_count: number, description = ""): DictionaryInfo {
   return { id, name: `Pacchetto ${id}`, version: "1.2.0", description, language: "it", pattern_count, enabled };

@@ -19,7 +19,7 @@ export function Dizionari() {
 
   useEffect(() => {
     let mostrata = true;
-    invoke<DictionaryInfo[]>("list_dictionaries")
+    invoke("list_dictionaries")
       .then((elenco) => {
         if (mostrata) setVoci(elenco);
       })
@@ -38,7 +38,7 @@ export function Dizionari() {
   // The whole list meant to be active goes to the back end; its answer decides every check box.
   const cambia = (cliccata: DictionaryInfo) => {
     const ids = voci.filter((voce) => (voce.id === cliccata.id ? !voce.enabled : voce.enabled)).map((voce) => voce.id);
-    invoke<string[]>("set_active_dictionaries", { ids })
+    invoke("set_active_dictionaries", { ids })
       .then((attivi) => {
         const insieme = new Set(attivi);
         setVoci((correnti) => correnti.map((voce) => ({ ...voce, enabled: insieme.has(voce.id) })));

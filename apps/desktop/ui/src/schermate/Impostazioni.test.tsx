@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 
 import { EVENTO_RETENTION_CAMBIATA } from "../memoriaLocale";
 import { Impostazioni } from "./Impostazioni";
-import { fallisce, inSospeso, mostra, ponteFinto } from "./ponteFinto";
+import { fallisce, inSospeso, mostra, ponteFinto } from "./ponteFintoSchermate";
 import type { RegistroLetto, RigaRegistro } from "./SezioneRegistro";
 import type { Retention, StatoRetention } from "./SezioneRetention";
 

@@ -37,7 +37,7 @@ export function SezioneRegistro() {
 
   useEffect(() => {
     let mostrata = true;
-    invoke<RegistroLetto>("leggi_registro_audit")
+    invoke("leggi_registro_audit")
       .then((letto) => {
         if (!mostrata) return;
         setLettura(letto);
@@ -76,7 +76,7 @@ export function SezioneRegistro() {
     try {
       const destinazione = await servizio<string | null>("dialogSave", OPZIONI_ESPORTAZIONE);
       if (destinazione === null || destinazione === undefined) return;
-      const righe = await invoke<number>("esporta_registro_audit", { destinazione });
+      const righe = await invoke("esporta_registro_audit", { destinazione });
       setEsportazione({ riuscita: true, righe });
     } catch {
       setEsportazione({ riuscita: false });

@@ -39,7 +39,7 @@ export function SezioneRetention() {
 
   const leggi = async () => {
     try {
-      const letto = await invoke<StatoRetention>("leggi_retention");
+      const letto = await invoke("leggi_retention");
       if (!mostrata.current) return;
       setStato(letto);
       setErrore(null);
@@ -58,7 +58,7 @@ export function SezioneRetention() {
 
   const salva = async (politica: Retention) => {
     try {
-      await invoke<unknown>("imposta_retention", { politica });
+      await invoke("imposta_retention", { politica });
     } catch {
       if (mostrata.current) setErrore("saveError");
       return;
@@ -77,7 +77,7 @@ export function SezioneRetention() {
     if (politica.tipo === "giorni") {
       let daCancellare: number;
       try {
-        daCancellare = await invoke<number>("anteprima_retention", { giorni: politica.giorni });
+        daCancellare = await invoke("anteprima_retention", { giorni: politica.giorni });
       } catch {
         if (mostrata.current) setErrore("saveError");
         return;

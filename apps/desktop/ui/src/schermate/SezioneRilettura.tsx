@@ -18,7 +18,7 @@ export function SezioneRilettura() {
 
   useEffect(() => {
     let mostrata = true;
-    invoke<StatoRilettura>("leggi_politica_rilettura")
+    invoke("leggi_politica_rilettura")
       .then((letto) => {
         if (!mostrata) return;
         setStato(letto);
@@ -36,7 +36,7 @@ export function SezioneRilettura() {
     if (stato === null || !stato.disponibile || politica === stato.politica) return;
     setErrore(null);
     setSalvata(false);
-    invoke<StatoRilettura>("imposta_politica_rilettura", { politica })
+    invoke("imposta_politica_rilettura", { politica })
       .then((dopo) => {
         setStato(dopo);
         setSalvata(true);

@@ -3,7 +3,7 @@ import userEvent from "@testing-library/user-event";
 import { describe, expect, it } from "vitest";
 
 import { ambienteDiProva } from "../prova/ambiente";
-import { fallisce, inSospeso, mostra, ponteFinto } from "./ponteFinto";
+import { fallisce, inSospeso, mostra, ponteFinto } from "./ponteFintoSchermate";
 import { Vocabolario } from "./Vocabolario";
 import type { VoceVocabolario } from "./vocabolario";
 

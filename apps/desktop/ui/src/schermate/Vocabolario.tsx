@@ -74,7 +74,7 @@ export function Vocabolario() {
 
   useEffect(() => {
     let mostrata = true;
-    invoke<{ voci: VoceVocabolario[] }>("list_vocabulary")
+    invoke("list_vocabulary")
       .then((vocabolario) => {
         if (mostrata) setVoci(vocabolario.voci);
       })
@@ -111,11 +111,11 @@ export function Vocabolario() {
     }
     try {
       if (registrata === undefined) {
-        const aggiunta = await invoke<VoceVocabolario>("add_vocabulary_term", { voce: campi });
+        const aggiunta = await invoke("add_vocabulary_term", { voce: campi });
         setVoci((correnti) => [...correnti, aggiunta]);
       } else {
         const inviata: VoceVocabolario = { ...registrata, ...campi, id: registrata.id };
-        await invoke<null>("update_vocabulary_term", { voce: inviata });
+        await invoke("update_vocabulary_term", { voce: inviata });
         setVoci((correnti) => correnti.map((voce) => (voce.id === inviata.id ? inviata : voce)));
       }
     } catch (e) {
@@ -131,7 +131,7 @@ export function Vocabolario() {
 
   const alterna = (voce: VoceVocabolario) => {
     const attivo = !voce.attivo;
-    invoke<null>("set_vocabulary_term_enabled", { id: voce.id, enabled: attivo })
+    invoke("set_vocabulary_term_enabled", { id: voce.id, enabled: attivo })
       .then(() => setVoci((correnti) => correnti.map((v) => (v.id === voce.id ? { ...v, attivo } : v))))
       .catch((e: unknown) => {
         console.error("Errore nel cambio stato:", e);
@@ -153,7 +153,7 @@ export function Vocabolario() {
     }
     if (confermato !== true) return;
     try {
-      await invoke<null>("delete_vocabulary_term", { id: voce.id });
+      await invoke("delete_vocabulary_term", { id: voce.id });
       setVoci((correnti) => correnti.filter((v) => v.id !== voce.id));
     } catch (e) {
       console.error("Errore nell'eliminazione:", e);
@@ -163,7 +163,7 @@ export function Vocabolario() {
 
   const analizza = () => {
     if (testoIncollato.trim() === "") return;
-    invoke<Candidato[]>("suggest_vocabulary_terms", { text: testoIncollato, max: massimo })
+    invoke("suggest_vocabulary_terms", { text: testoIncollato, max: massimo })
       .then((candidati) => {
         setSuggerimenti(candidati);
         setSelezione([]);
@@ -182,7 +182,7 @@ export function Vocabolario() {
     const aggiunte: VoceVocabolario[] = [];
     for (const termine of selezione) {
       try {
-        aggiunte.push(await invoke<VoceVocabolario>("add_vocabulary_term", { voce: voceImportata(termine) }));
+        aggiunte.push(await invoke("add_vocabulary_term", { voce: voceImportata(termine) }));
       } catch (e) {
         console.error("Errore nell'aggiunta:", e);
         setErrore("Errore durante l'aggiunta dei termini selezionati.");

@@ -36,7 +36,7 @@ export function BannerAggiornamento() {
   useEffect(() => {
     montato.current = true;
     const timer = window.setTimeout(() => {
-      invoke<EsitoControllo>("controlla_aggiornamenti").then(
+      invoke("controlla_aggiornamenti").then(
         (esito) => {
           if (montato.current && esito !== null && typeof esito === "object" && esito.disponibile === true)
             impostaOfferta(esito);
@@ -54,7 +54,7 @@ export function BannerAggiornamento() {
 
   const scarica = () => {
     impostaFase("in-corso");
-    invoke<string>("scarica_aggiornamento").then(
+    invoke("scarica_aggiornamento").then(
       (path) => {
         if (!montato.current) return;
         impostaPercorso(typeof path === "string" ? path : "");

@@ -5,8 +5,6 @@ import { useT } from "../i18n/I18nProvider";
 import { EVENTO_RETENTION_CAMBIATA } from "../memoriaLocale";
 import { Banner } from "./Banner";
 
-type StatoRetention = { politica?: { tipo?: unknown } };
-
 type Props = { onVaiAlleImpostazioni: () => void };
 
 // The retention period was never chosen: read when the frame shows and after every saved policy;
@@ -19,7 +17,7 @@ export function BannerRetention({ onVaiAlleImpostazioni }: Props) {
   useEffect(() => {
     let montato = true;
     const leggi = () => {
-      invoke<StatoRetention>("leggi_retention").then(
+      invoke("leggi_retention").then(
         (stato) => {
           if (montato) impostaVisibile(stato?.politica?.tipo === "non_scelta");
         },

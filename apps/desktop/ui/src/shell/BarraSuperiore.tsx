@@ -61,7 +61,7 @@ function useNumeroDizionari(): number | null {
   const [numero, impostaNumero] = useState<number | null>(null);
   useEffect(() => {
     let attivo = true;
-    invoke<unknown>("list_dictionaries").then(
+    invoke("list_dictionaries").then(
       (elenco) => {
         if (attivo && Array.isArray(elenco)) impostaNumero(elenco.length);
       },

@@ -1,6 +1,6 @@
 import { createPortal } from "react-dom";
 
-import { ElencoDocumenti } from "./ElencoDocumenti";
+import { ElencoDocumentiCollegato } from "../documenti/ElencoDocumentiCollegato";
 
 // The stored-documents list goes into the sidebar's slot when the shell has one, else it stays
 // inside the workspace (which then carries the class "workspace-con-elenco").
@@ -9,9 +9,9 @@ export function SlotDocumenti({ slot }: { slot: HTMLElement | null | undefined }
   if (slot === null) {
     return (
       <div className="workspace-elenco">
-        <ElencoDocumenti />
+        <ElencoDocumentiCollegato />
       </div>
     );
   }
-  return createPortal(<ElencoDocumenti />, slot);
+  return createPortal(<ElencoDocumentiCollegato />, slot);
 }

@@ -4,7 +4,7 @@ import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 import { I18nProvider } from "../i18n/I18nProvider";
 import { riassunto } from "../prova/dati";
 import type { ValoreWorkspace } from "./contesto";
-import { installaPonte, type Gestore, type PonteFinto } from "./ponteFinto";
+import { installaPonte, type Gestore, type PonteFinto } from "./ponteFintoWorkspace";
 import { descrizioneNer } from "./RigaRilevamento";
 import type { CoperturaScansione, DetectedEntity, LeakScanSummary, LoadDocumentResponse } from "./tipi";
 import { Workspace } from "./Workspace";

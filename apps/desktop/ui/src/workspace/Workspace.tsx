@@ -2,26 +2,26 @@ import "./workspace.css";
 
 import { useEffect, useState } from "react";
 
+import { PannelloChatCollegato } from "../chat/PannelloChatCollegato";
+import { GuidaFlusso } from "../flusso/GuidaFlusso";
 import { useT } from "../i18n/I18nProvider";
+import { CassettoRipristinoCollegato } from "../ripristino/CassettoRipristinoCollegato";
 import { AreaCaricamento } from "./AreaCaricamento";
 import { BannerCopertura } from "./BannerCopertura";
 import { BannerUscita } from "./BannerUscita";
-import { BarraScansione } from "./BarraScansione";
 import { BlocchiSorgente } from "./BlocchiSorgente";
 import { BloccoRevisione } from "./BloccoRevisione";
 import { CassettoElementi } from "./CassettoElementi";
-import { CassettoRipristino } from "./CassettoRipristino";
+import { BarraScansioneCollegata } from "./coda/BarraScansioneCollegata";
 import { CodaFile } from "./CodaFile";
 import { useWorkspace, WorkspaceProvider } from "./contesto";
 import { criticalPending, vuoto } from "./derivati";
 import { Editor } from "./Editor";
-import { GuidaFlusso } from "./GuidaFlusso";
-import { PannelloChat } from "./PannelloChat";
-import { RigaAzioni } from "./RigaAzioni";
 import { RigaRilevamento } from "./RigaRilevamento";
 import { SlotDocumenti } from "./SlotDocumenti";
 import type { StatoWorkspace } from "./stato";
 import { TestoProtetto } from "./TestoProtetto";
+import { RigaAzioniCollegata } from "./uscite/RigaAzioniCollegata";
 import { VistaOriginale } from "./VistaOriginale";
 
 function PannelloSinistro() {
@@ -105,7 +105,7 @@ function SchedaTesto() {
       {stato.protectedText !== "" && (
         <>
           <GuidaFlusso />
-          <RigaAzioni />
+          <RigaAzioniCollegata />
         </>
       )}
     </>
@@ -146,7 +146,7 @@ function PannelloDestro() {
         <SchedaTesto />
       </div>
       <div role="tabpanel" id="pannello-chat" aria-labelledby="scheda-chat" hidden={stato.activeTab !== "chat"}>
-        <PannelloChat key={stato.sessionId ?? "nessuna"} />
+        <PannelloChatCollegato key={stato.sessionId ?? "nessuna"} />
       </div>
     </section>
   );
@@ -177,10 +177,10 @@ function Contenuto() {
         <PannelloSinistro />
         <PannelloDestro />
       </div>
-      <BarraScansione />
+      <BarraScansioneCollegata />
       <Avviso />
       <CassettoElementi />
-      <CassettoRipristino />
+      <CassettoRipristinoCollegato />
     </section>
   );
 }

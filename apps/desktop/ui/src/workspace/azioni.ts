@@ -5,14 +5,7 @@ import { servizio } from "../bridge/shell";
 import type { Catalogo } from "../i18n/it";
 import { modalitaInviata, vuoto } from "./derivati";
 import type { Azione, DocumentoRiaperto, StatoWorkspace } from "./stato";
-import type {
-  CoperturaScansione,
-  DetectEntitiesResponse,
-  DetectedEntity,
-  LeakScanSummary,
-  LoadDocumentResponse,
-  ProtectResponse,
-} from "./tipi";
+import type { CoperturaScansione, DetectedEntity, ProtectResponse } from "./tipi";
 
 export const PREFISSI = {
   caricamento: "Errore nel caricamento del documento:",
@@ -65,7 +58,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
   async function carica(percorso: string) {
     invia({ tipo: "caricamentoIniziato", percorso });
     try {
-      const documento = await invoke<LoadDocumentResponse>("load_document", { path: percorso });
+      const documento = await invoke("load_document", { path: percorso });
       invia({ tipo: "caricamentoRiuscito", percorso, documento });
     } catch (errore) {
       console.error(PREFISSI.caricamento, errore);
@@ -95,7 +88,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
 
   async function verificaFreschezza(testo: string, coverage: CoperturaScansione) {
     try {
-      const fresca = await invoke<boolean>("check_scan_freshness", { text: testo, coverage });
+      const fresca = await invoke("check_scan_freshness", { text: testo, coverage });
       invia({ tipo: "freschezza", coverage, fresca: fresca === true });
     } catch (errore) {
       console.error(PREFISSI.freschezza, errore);
@@ -113,7 +106,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
     const testo = stato().originalText;
     if (vuoto(testo)) return null;
     try {
-      const risposta = await invoke<DetectEntitiesResponse>("detect_entities", { text: testo });
+      const risposta = await invoke("detect_entities", { text: testo });
       invia({ tipo: "rilevamentoRiuscito", testo, risposta, mantieniRevisione });
       return stato().entities;
     } catch (errore) {
@@ -125,7 +118,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
 
   async function controllo(testoProtetto: string) {
     try {
-      const summary = await invoke<LeakScanSummary>("scan_leak", { protectedText: testoProtetto });
+      const summary = await invoke("scan_leak", { protectedText: testoProtetto });
       invia({ tipo: "controlloRiuscito", perTesto: testoProtetto, summary });
     } catch (errore) {
       console.error(PREFISSI.controllo, errore);
@@ -152,7 +145,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
     }
     let risposta: ProtectResponse;
     try {
-      risposta = await invoke<ProtectResponse>("protect_text", {
+      risposta = await invoke("protect_text", {
         text: testo,
         entities: daSostituire,
         mode: modalitaInviata(prima.protectionMode),

@@ -7,7 +7,6 @@ import { ascoltaTrascinamenti } from "../bridge/shell";
 import { useT } from "../i18n/I18nProvider";
 import { creaAzioni, PREFISSI, type AzioniWorkspace } from "./azioni";
 import { riduttore, statoIniziale, type Azione, type StatoWorkspace } from "./stato";
-import type { DictionaryInfo, Vocabolario } from "./tipi";
 
 export type ValoreWorkspace = {
   stato: StatoWorkspace;
@@ -50,14 +49,14 @@ export function WorkspaceProvider({ children, iniziale }: { children: ReactNode;
   useEffect(() => {
     if (letti.current) return;
     letti.current = true;
-    invoke<DictionaryInfo[]>("list_dictionaries")
+    invoke("list_dictionaries")
       .then((elenco) => {
         const nomi: Record<string, string> = {};
         for (const d of Array.isArray(elenco) ? elenco : []) nomi[d.id] = d.name;
         invia({ tipo: "dizionari", nomi });
       })
       .catch(() => {});
-    invoke<Vocabolario>("list_vocabulary")
+    invoke("list_vocabulary")
       .then((vocabolario) => {
         const voci = Array.isArray(vocabolario?.voci) ? vocabolario.voci : [];
         invia({ tipo: "vocabolario", termini: voci.map((v) => v.termine) });

@@ -1,6 +1,6 @@
 // The workspace's whole state and the one reducer that changes it. Every command result reaches
 // the reducer as an action and is applied to the state current when it arrives.
-import { accoda, segnaAperto, segnaNonLeggibile, type VoceCoda } from "./coda";
+import { accoda, segnaAperto, segnaNonLeggibile, type VoceCoda } from "./coda/coda";
 import { partiNonLetteDi, statoDelControllo, type ModalitaProtezione, type StatoControllo } from "./derivati";
 import type {
   CoperturaScansione,
@@ -13,7 +13,7 @@ import type {
 
 export type * from "./tipi";
 export type { ModalitaProtezione, StatoControllo } from "./derivati";
-export type { VoceCoda, StatoVoceCoda } from "./coda";
+export type { VoceCoda, StatoVoceCoda } from "./coda/coda";
 
 export type NerInfo = { ran: boolean; error: string | null; model: string | null; license: string | null };
 export type Scheda = "testo" | "chat";

@@ -1,8 +1,17 @@
 import { describe, expect, it } from "vitest";
 
 import { it as itCat } from "../../i18n/it";
-import { accoda as aggiungiPercorsi, nomeDelFile as nomeDaPercorso, segnaAperto } from "../coda";
-import { aggiornaVoce, prossimaDaAnalizzare, riepilogoCoda, testoStato, togliVoce, type VoceCoda } from "./coda";
+import {
+  accoda as aggiungiPercorsi,
+  aggiornaVoce,
+  nomeDelFile as nomeDaPercorso,
+  prossimaDaAnalizzare,
+  riepilogoCoda,
+  segnaAperto,
+  testoStato,
+  togliVoce,
+  type VoceCoda,
+} from "./coda";
 
 const voce = (percorso: string, stato: VoceCoda["stato"], altro: Partial<VoceCoda> = {}): VoceCoda => ({
   percorso,

@@ -5,9 +5,6 @@ import { aggiornaVoce, prossimaDaAnalizzare, type VoceCoda } from "./coda";
 
 const NON_SI_APRE = "Non si è lasciato aprire.";
 
-type Caricato = { text: string; da_ocr?: boolean };
-type Rilevati = { entities: unknown[] };
-
 // Reads and analyses the waiting files one at a time, in list order, whenever the queue
 // changes; only the entry's state, count and OCR flag are kept, never the findings. While a
 // foreground load runs (`inPausa`) no new round starts: the file being opened is not read twice.
@@ -27,8 +24,8 @@ export function useAnalisiCoda(
     void (async () => {
       let campi: Partial<VoceCoda>;
       try {
-        const documento = await invoke<Caricato>("load_document", { path: percorso });
-        const rilevati = await invoke<Rilevati>("detect_entities", { text: documento.text });
+        const documento = await invoke("load_document", { path: percorso });
+        const rilevati = await invoke("detect_entities", { text: documento.text });
         campi = { stato: "analizzato", quanti: rilevati.entities.length, daOcr: documento.da_ocr === true };
       } catch (errore) {
         campi = { stato: "non-leggibile", errore: typeof errore === "string" ? errore : NON_SI_APRE };

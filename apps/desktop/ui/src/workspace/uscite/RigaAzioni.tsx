@@ -4,17 +4,19 @@ import { useState } from "react";
 
 import { useT } from "../../i18n/I18nProvider";
 import { riempi } from "../../i18n/riempi";
-import { attesta, copia, esporta, type DocumentoCaricato } from "./azioni";
+import { attesta, copia, esporta, type DocumentoCaricato } from "./azioniUscite";
 import { cancelloAperto, type IngressoCancello } from "./cancello";
 import { IconaCopia, IconaFileSpuntato, IconaRuotaIndietro, IconaScarica } from "../../icone";
-import { estensioneTesto, type FormatoAttestazione, type FormatoEsportazione } from "./nomiFile";
+import type { DetectedEntity } from "../tipi";
+import type { FormatoEsportazione } from "../../salvaTesto";
+import { estensioneTesto, type FormatoAttestazione } from "./nomiFile";
 import "./uscite.css";
 
 export type PropsRigaAzioni = {
   protectedText: string;
   cancello: IngressoCancello;
   loadedDocument: DocumentoCaricato | null;
-  entities: readonly unknown[];
+  entities: readonly DetectedEntity[];
   ocrConfirmationPending: boolean;
   sessionId: string | null;
   mappingCifrato: string | null;

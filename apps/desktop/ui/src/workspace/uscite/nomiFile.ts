@@ -1,11 +1,8 @@
 // The names the exits propose: the extension of a plain-text export, a file's base name, the
 // default path and the filter of the save dialogs.
+import type { FormatoEsportazione, OpzioniSalvataggio } from "../../salvaTesto";
 
-export type FormatoEsportazione = "testo" | "docx" | "pdf";
 export type FormatoAttestazione = "pdf" | "docx";
-
-export type FiltroDialogo = { name: string; extensions: string[] };
-export type OpzioniSalvataggio = { defaultPath: string; filters: FiltroDialogo[] };
 
 // "csv" or "tsv" for a loaded file of those kinds, "txt" for anything else.
 export function estensioneTesto(fileName: string | null | undefined): "csv" | "tsv" | "txt" {

@@ -3,7 +3,7 @@
 import { useWorkspace } from "../workspace/contesto";
 import { CassettoRipristino } from "./CassettoRipristino";
 
-export function CassettoCollegato() {
+export function CassettoRipristinoCollegato() {
   const { stato, invia } = useWorkspace();
   return (
     <CassettoRipristino

@@ -3,14 +3,10 @@
 import { invoke } from "../../bridge/invoke";
 import { copiaNegliAppunti, servizio } from "../../bridge/shell";
 import type { Catalogo } from "../../i18n/it";
+import { salvaTestoComeFile, type FormatoEsportazione, type OpzioniSalvataggio } from "../../salvaTesto";
+import type { DetectedEntity } from "../tipi";
 import { cancelloAperto, motivoCancello, type IngressoCancello } from "./cancello";
-import {
-  opzioniAttestazione,
-  pianoEsportazione,
-  type FormatoAttestazione,
-  type FormatoEsportazione,
-  type OpzioniSalvataggio,
-} from "./nomiFile";
+import { opzioniAttestazione, pianoEsportazione, type FormatoAttestazione } from "./nomiFile";
 
 export const DURATA_ESPORTAZIONE_MS = 4000;
 export const DURATA_ATTESTAZIONE_MS = 5000;
@@ -23,7 +19,7 @@ export type ContestoUscite = {
   protectedText: string;
   cancello: IngressoCancello;
   loadedDocument: DocumentoCaricato | null;
-  entities: readonly unknown[];
+  entities: readonly DetectedEntity[];
   impostaErrore: (messaggio: string | null) => void;
   mostraAvviso: (testo: string, durataMs: number) => void;
 };
@@ -62,16 +58,20 @@ export async function esporta(c: ContestoUscite, formato: FormatoEsportazione): 
     c.t.workspace.newDocument,
     c.t.export.protectedDocument,
   );
-  try {
-    const percorso = await salvaCome({ defaultPath: piano.defaultPath, filters: piano.filters });
-    if (!percorso) return;
-    await invoke("export_document", { text: c.protectedText, title: piano.title, format: piano.format, path: percorso });
-    c.impostaErrore(null);
-    c.mostraAvviso(c.t.export.done, DURATA_ESPORTAZIONE_MS);
-  } catch (errore) {
-    console.error("Errore durante l'esportazione:", errore);
+  const salvataggio = await salvaTestoComeFile({
+    testo: c.protectedText,
+    titolo: piano.title,
+    formato: piano.format,
+    dialogo: { defaultPath: piano.defaultPath, filters: piano.filters },
+  });
+  if (salvataggio.esito === "annullato") return;
+  if (salvataggio.esito === "fallito") {
+    console.error("Errore durante l'esportazione:", salvataggio.errore);
     c.impostaErrore(c.t.export.error);
+    return;
   }
+  c.impostaErrore(null);
+  c.mostraAvviso(c.t.export.done, DURATA_ESPORTAZIONE_MS);
 }
 
 // Needs neither a protected text nor an open gate; the record says whether a person confirmed

@@ -1,15 +1,16 @@
-import { PannelloChat as Chat } from "../chat/PannelloChat";
 import { useT } from "../i18n/I18nProvider";
-import { useWorkspace } from "./contesto";
-import { ingressoCancello, motivoBlocco, puoUscire } from "./uscite/cancello";
+import { useWorkspace } from "../workspace/contesto";
+import { ingressoCancello, motivoBlocco, puoUscire } from "../workspace/uscite/cancello";
+import { PannelloChat } from "./PannelloChat";
 
-// The chat panel of the "Chat AI" tab; created afresh whenever the session changes.
-export function PannelloChat() {
+// The chat panel of the workspace's "Chat AI" tab, on the workspace's protected text and session;
+// created afresh whenever the session changes.
+export function PannelloChatCollegato() {
   const t = useT();
   const { stato, invia } = useWorkspace();
   const cancello = ingressoCancello(stato);
   return (
-    <Chat
+    <PannelloChat
       documentoProtetto={stato.protectedText}
       sessionId={stato.sessionId}
       mappingCifrato={stato.mappingCifrato}

@@ -7,7 +7,7 @@ import { useWorkspace } from "../workspace/contesto";
 import { archivioIniziale, creaArchivio, type StatoArchivio } from "./archivio";
 import { ElencoDocumenti } from "./ElencoDocumenti";
 
-export function ElencoCollegato() {
+export function ElencoDocumentiCollegato() {
   const t = useT();
   const { stato, invia, azioni } = useWorkspace();
   const corrente = useRef<StatoArchivio>(archivioIniziale);

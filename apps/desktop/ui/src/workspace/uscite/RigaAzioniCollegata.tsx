@@ -1,13 +1,14 @@
-import { useWorkspace } from "./contesto";
-import { mostraAvviso } from "./uscite/avviso";
-import { ingressoCancello } from "./uscite/cancello";
-import { RigaAzioni as Riga } from "./uscite/RigaAzioni";
+import { useWorkspace } from "../contesto";
+import { mostraAvviso } from "./avviso";
+import { ingressoCancello } from "./cancello";
+import { RigaAzioni } from "./RigaAzioni";
 
-// The action row at the end of the first tab: copy, export, attestation and restore.
-export function RigaAzioni() {
+// The action row at the end of the first tab on the workspace's state: copy, export, attestation
+// and restore.
+export function RigaAzioniCollegata() {
   const { stato, invia } = useWorkspace();
   return (
-    <Riga
+    <RigaAzioni
       protectedText={stato.protectedText}
       cancello={ingressoCancello(stato)}
       loadedDocument={stato.loadedDocument}

@@ -1,2 +1,0 @@
-// The stored-documents list, placed into the sidebar's documents slot.
-export { ElencoCollegato as ElencoDocumenti } from "../documenti/ElencoCollegato";

@@ -1,2 +1,0 @@
-// The guide "Cosa fare adesso", shown once a protected text exists.
-export { GuidaFlusso } from "../flusso/GuidaFlusso";
