@@ -51,7 +51,7 @@ std::expected<ValoreArgomento, json::JsonError> leggi(const Argomento& argomento
     case TipoArgomento::ListaTesti:
       return come_argomento(json::leggi_lista_stringhe(valore));
     case TipoArgomento::Entita:
-      return come_argomento(leggi_entities(valore));
+      return come_argomento(json::leggi<std::vector<DetectedEntity>>(valore));
     case TipoArgomento::Copertura:
       return come_argomento(copertura::leggi_copertura(valore));
     case TipoArgomento::Documento:

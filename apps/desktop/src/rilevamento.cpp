@@ -96,7 +96,7 @@ void unisci_in(std::vector<DetectedEntity>& lista, SpanOccupati& occupati,
 
 json::Ordinato DetectEntitiesResponse::a_json() const {
   json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["entities"] = to_json(entities);
+  oggetto["entities"] = json::a_json(entities);
   oggetto["ner_ran"] = ner_ran;
   oggetto["ner_error"] = ner_error ? json::Ordinato(*ner_error) : json::Ordinato(nullptr);
   oggetto["ner_model"] = ner_model;

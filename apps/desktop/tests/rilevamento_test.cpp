@@ -94,7 +94,7 @@ TEST_F(Rilevamento, SenzaRiconoscitore) {
       R"({{"entities":{},"ner_ran":false,"ner_error":"{}","ner_model":"none","ner_license":"n/a",)"
       R"("dictionaries_used":[],"coverage":{{"dizionari_usati":[],"dizionari_mancanti":[],)"
       R"("ner_attivo":false,"ner_modello":"none","voci_vocabolario":0,"impronta_testo":"{}"}}}})",
-      scrivi_json(*regole), AVVISO_ASSENTE, copertura::impronta_testo(CF));
+      json::testo_json(*regole), AVVISO_ASSENTE, copertura::impronta_testo(CF));
   EXPECT_EQ(*risposta, atteso);
 }
 
