@@ -53,7 +53,7 @@ std::expected<ValoreArgomento, json::JsonError> leggi(const Argomento& argomento
     case TipoArgomento::Entita:
       return come_argomento(json::leggi<std::vector<DetectedEntity>>(valore));
     case TipoArgomento::Copertura:
-      return come_argomento(copertura::leggi_copertura(valore));
+      return come_argomento(json::leggi<copertura::CoperturaScansione>(valore));
     case TipoArgomento::Documento:
       return come_argomento(storage::leggi_documento(valore));
     case TipoArgomento::Retention:

@@ -42,7 +42,8 @@ constexpr auto campi_json(json::Di<MappingEntry>) {
 }
 
 constexpr auto campi_json(json::Di<EntityMapping>) {
-  return json::tabella<EntityMapping>("struct EntityMapping", json::campo("mappings", &EntityMapping::mappings));
+  return json::tabella<EntityMapping>("struct EntityMapping",
+                                      json::campo("mappings", &EntityMapping::mappings));
 }
 
 // Why a mapping could not be written: a placeholder or value that is not UTF-8 (a mapping

@@ -162,13 +162,13 @@ inline std::span<const std::string_view> varianti_json(ReviewStatus) {
 
 constexpr auto campi_json(json::Di<DetectedEntity>) {
   using E = DetectedEntity;
-  return json::tabella<E>("struct DetectedEntity", json::campo("id", &E::id), json::campo("category", &E::category),
-                          json::campo("original_value", &E::original_value), json::campo("start", &E::start),
-                          json::campo("end", &E::end), json::campo("source", &E::source),
-                          json::campo("confidence", &E::confidence),
-                          json::campo("deterministically_validated", &E::deterministically_validated),
-                          json::campo("review_status", &E::review_status),
-                          json::campo("placeholder", &E::placeholder));
+  return json::tabella<E>(
+      "struct DetectedEntity", json::campo("id", &E::id), json::campo("category", &E::category),
+      json::campo("original_value", &E::original_value), json::campo("start", &E::start),
+      json::campo("end", &E::end), json::campo("source", &E::source),
+      json::campo("confidence", &E::confidence),
+      json::campo("deterministically_validated", &E::deterministically_validated),
+      json::campo("review_status", &E::review_status), json::campo("placeholder", &E::placeholder));
 }
 
 // The bytes of json::testo_json(entita), written straight without the generic tree: a scan can
