@@ -15,9 +15,9 @@
 // Pure; safe from any thread.
 #pragma once
 
-#include <cstddef>
 #include <algorithm>
 #include <array>
+#include <cstddef>
 #include <cstdint>
 #include <expected>
 #include <functional>
@@ -174,16 +174,8 @@ std::expected<std::vector<T>, JsonError> leggi_lista(const Valore& valore, F&& l
 std::expected<std::vector<std::string>, JsonError> leggi_lista_stringhe(const Valore& valore);
 
 // The fields of a record given as an object, or (where the record allows it) as an array with
-// exactly one element per field in declaration order.
-//
-//   static constexpr std::string_view CAMPI[] = {"placeholder", "original_value"};
-//   auto campi = json::Campi::di(valore, "struct MappingEntry", CAMPI);
-//   if (!campi) return std::unexpected(campi.error());
-//   auto placeholder = campi->richiesto(0);
-//   if (!placeholder) return std::unexpected(placeholder.error());
-//   auto testo = json::leggi_stringa(*placeholder);
-//
-// (g++ 12's std::expected has no and_then/transform: test and unwrap by hand.)
+// exactly one element per field in declaration order: the machinery under the record readers
+// made from field tables (below), which is where records are read; not called by them directly.
 //
 // `di` rejects a known key given twice ("duplicate field"); unknown keys are skipped and never
 // named. `richiesto` reports "missing field"; `opzionale` gives nullptr for an absent key.
@@ -239,7 +231,9 @@ template <typename T>
 struct Codifica;
 
 template <typename T>
-concept ConTabella = requires { campi_json(Di<T>{}); };
+concept ConTabella = requires {
+  campi_json(Di<T>{});
+};
 
 template <typename E>
 concept ConVarianti = std::is_enum_v<E> && requires(E valore) {
@@ -313,6 +307,12 @@ struct Codifica<std::int32_t> {
   static Ordinato scrivi(std::int32_t valore) { return valore; }
 };
 
+// A value already built as JSON, written as it is (records whose part is free-form).
+template <>
+struct Codifica<Ordinato> {
+  static Ordinato scrivi(const Ordinato& valore) { return valore; }
+};
+
 template <typename T>
 struct Codifica<std::optional<T>> {
   static std::expected<std::optional<T>, JsonError> leggi(const Valore& valore) {
@@ -360,6 +360,11 @@ struct SoloNome {
   static Ordinato scrivi(E valore) { return Codifica<E>::scrivi(valore); }
 };
 
+template <typename M>
+inline constexpr bool E_OPZIONALE = false;
+template <typename T>
+inline constexpr bool E_OPZIONALE<std::optional<T>> = true;
+
 template <typename S, typename M, typename C>
 struct Campo {
   using Struttura = S;
@@ -372,25 +377,28 @@ struct Campo {
   // Fields are read turn by turn, each turn in table order: a field of a later turn is read
   // (and its error reported) after every field of the earlier ones.
   std::uint8_t turno = 0;
+  // An std::optional member without a value is left out of the written object (else null).
+  bool omesso_se_assente = false;
 
   constexpr Campo letto_dopo() const {
     Campo copia = *this;
     copia.turno = static_cast<std::uint8_t>(turno + 1);
     return copia;
   }
+  constexpr Campo omesso_senza_valore() const {
+    static_assert(E_OPZIONALE<M>, "only an optional member can be left out");
+    Campo copia = *this;
+    copia.omesso_se_assente = true;
+    return copia;
+  }
 };
-
-template <typename M>
-inline constexpr bool E_OPZIONALE = false;
-template <typename T>
-inline constexpr bool E_OPZIONALE<std::optional<T>> = true;
 
 // A field read and written by its codec C (Codifica<M> by default); an std::optional member may
 // be absent, any other is required.
 template <typename C = void, typename S, typename M>
 constexpr auto campo(std::string_view nome, M S::*membro) {
   using Codec = std::conditional_t<std::is_void_v<C>, Codifica<M>, C>;
-  return Campo<S, M, Codec>{nome, membro, E_OPZIONALE<M>, 0};
+  return Campo<S, M, Codec>{nome, membro, E_OPZIONALE<M>, 0, false};
 }
 
 // A field whose absence keeps the member's default.
@@ -487,13 +495,14 @@ struct Codifica<S> {
   static Ordinato scrivi(const S& record) {
     static constexpr auto TABELLA = campi_json(Di<S>{});
     Ordinato oggetto = Ordinato::object();
-    std::apply(
-        [&](const auto&... campo) {
-          ((oggetto[std::string(campo.nome)] =
-                std::remove_cvref_t<decltype(campo)>::Codec::scrivi(record.*campo.membro)),
-           ...);
-        },
-        TABELLA.campi);
+    const auto scrivi_uno = [&](const auto& campo) {
+      using Campo = std::remove_cvref_t<decltype(campo)>;
+      if constexpr (E_OPZIONALE<typename Campo::Membro>) {
+        if (campo.omesso_se_assente && !(record.*campo.membro)) return;
+      }
+      oggetto[std::string(campo.nome)] = Campo::Codec::scrivi(record.*campo.membro);
+    };
+    std::apply([&](const auto&... campo) { (scrivi_uno(campo), ...); }, TABELLA.campi);
     return oggetto;
   }
 };
