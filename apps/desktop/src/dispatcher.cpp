@@ -55,11 +55,11 @@ std::expected<ValoreArgomento, json::JsonError> leggi(const Argomento& argomento
     case TipoArgomento::Copertura:
       return come_argomento(json::leggi<copertura::CoperturaScansione>(valore));
     case TipoArgomento::Documento:
-      return come_argomento(storage::leggi_documento(valore));
+      return come_argomento(json::leggi<storage::StoredDocument>(valore));
     case TipoArgomento::Retention:
-      return come_argomento(storage::leggi_retention(valore));
+      return come_argomento(json::leggi<storage::Retention>(valore));
     case TipoArgomento::PoliticaRilettura:
-      return come_argomento(storage::leggi_politica_rilettura(valore));
+      return come_argomento(json::leggi<storage::PoliticaRilettura>(valore));
     case TipoArgomento::NuovaVoce:
       return come_argomento(vocabolario::NuovaVoce::da_json(valore));
     case TipoArgomento::VoceVocabolario:
