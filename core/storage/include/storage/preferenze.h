@@ -126,31 +126,9 @@ std::expected<void, PreferenzeError> salva_valore(const std::filesystem::path& p
                                                   const crypto::Chiave& chiave, const json::Ordinato& valore);
 }  // namespace dettaglio
 
-// A record kept through carica_json/salva_json: read and written through its field table (or,
-// for the records not yet moved onto one, through its members a_json and da_json).
+// A record kept through carica_json/salva_json: read and written through its field table.
 template <typename T>
-concept RecordJson = json::ConTabella<T> || requires(const T& record, const json::Valore& valore) {
-  { record.a_json() } -> std::convertible_to<json::Ordinato>;
-  { T::da_json(valore) } -> std::same_as<std::expected<T, json::JsonError>>;
-};
-
-template <typename T>
-std::expected<T, json::JsonError> leggi_record(const json::Valore& valore) {
-  if constexpr (json::ConTabella<T>) {
-    return json::leggi<T>(valore);
-  } else {
-    return T::da_json(valore);
-  }
-}
-
-template <typename T>
-json::Ordinato scrivi_record(const T& record) {
-  if constexpr (json::ConTabella<T>) {
-    return json::a_json(record);
-  } else {
-    return record.a_json();
-  }
-}
+concept RecordJson = json::ConTabella<T>;
 
 // nullopt when the file is absent.
 template <RecordJson T>
@@ -159,7 +137,7 @@ std::expected<std::optional<T>, PreferenzeError> carica_json(const std::filesyst
   std::optional<T> record;
   auto letto = dettaglio::carica_valore(
       percorso, chiave, [&record](const json::Valore& valore) -> std::expected<void, json::JsonError> {
-        auto risultato = leggi_record<T>(valore);
+        auto risultato = json::leggi<T>(valore);
         if (!risultato) return std::unexpected(std::move(risultato.error()));
         record.emplace(std::move(*risultato));
         return {};
@@ -171,7 +149,7 @@ std::expected<std::optional<T>, PreferenzeError> carica_json(const std::filesyst
 template <RecordJson T>
 std::expected<void, PreferenzeError> salva_json(const std::filesystem::path& percorso,
                                                 const crypto::Chiave& chiave, const T& record) {
-  return dettaglio::salva_valore(percorso, chiave, scrivi_record(record));
+  return dettaglio::salva_valore(percorso, chiave, json::a_json(record));
 }
 
 inline std::expected<std::optional<Preferenze>, PreferenzeError> carica(const std::filesystem::path& percorso,
