@@ -12,7 +12,8 @@ DIR is a source tree with a Release build in `build-rel` (tools/mirvessa-invoke 
 2. The scripts of tools/tests, each run as its test runs it (the command line ctest has for it),
    once with each tree's mirvessa-invoke behind registra_invoke.py: every call, its answer and
    every file of the run's folder afterwards (settings files decrypted, audit lines, exports,
-   attestations) compared.
+   attestations) compared. The script that injects faults with strace runs the tool itself, and
+   only its own checks and exit status are compared.
 
 What differs from run to run whatever the code (identifiers, times, nonces, ciphertexts, hash
 chains, signatures) is renamed in each record in order of first appearance, in both runs alike;
@@ -31,6 +32,9 @@ import tempfile
 QUI = os.path.dirname(os.path.abspath(__file__))
 
 VOLATILI = [
+    ("installazione", re.compile(r"\b[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}\b(?!-)")),
+    ("ora", re.compile(r"\b\d{1,2} [a-z]+ \d{4}, ore \d{1,2}:\d{2}")),
+    ("pdf", re.compile(r"\(D:\d{14}(?:Z|[+-]\d{2}'\d{2}'?)?\)")),
     ("uuid", re.compile(r"[0-9a-f]{8}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{4}-[0-9a-f]{12}")),
     ("tempo", re.compile(r"\d{4}-\d{2}-\d{2}T\d{2}:\d{2}:\d{2}(?:\.\d+)?(?:Z|[+-]\d{2}:\d{2})")),
     ("cifrato", re.compile(r"[A-Za-z0-9+/]{16}\.[A-Za-z0-9+/=]{16,}")),
@@ -206,12 +210,19 @@ def comandi_degli_script(albero):
     return script
 
 
+# Scripts that run the tool under strace's fault injection: the faults are counted in the traced
+# process's own calls, so the tool runs as it is, and only the script's own checks and exit status
+# are compared.
+SENZA_REGISTRO = ("guasti_invoke_test.sh",)
+
+
 def esegui_script(parti, albero_script, albero, log, lavoro):
     invoke = os.path.join(albero, "build-rel/tools/mirvessa-invoke")
+    registrato = not any(os.path.basename(parte) in SENZA_REGISTRO for parte in parti)
     comando = []
     for parte in parti:
         if parte.endswith("/mirvessa-invoke"):
-            comando.append(os.path.join(QUI, "registra_invoke.py"))
+            comando.append(os.path.join(QUI, "registra_invoke.py") if registrato else invoke)
         else:
             comando.append(parte)
     ambiente = dict(os.environ, DIFF_REALE=invoke, DIFF_LOG=log, TMPDIR=lavoro)
@@ -224,6 +235,28 @@ def esegui_script(parti, albero_script, albero, log, lavoro):
             voci = [normalizza(riga.rstrip("\n")) for riga in f]
     resoconto = normalizza(esito.stdout.decode("utf-8", "replace") + esito.stderr.decode("utf-8", "replace"))
     return esito.returncode, voci, resoconto
+
+
+def senza_file(voce):
+    """A normalised record without its files, its renamed values numbered again from the start."""
+    registrata = json.loads(voce)
+    registrata.pop("file", None)
+    if registrata["argomenti"][:1] == ["list_vocabulary"] and registrata["stato"] == 0:
+        # The entries added side by side stand in the order their writers took the lock.
+        elenco = json.loads(registrata["uscita"])
+        elenco["voci"].sort(key=lambda voce: voce["termine"])
+        # Entries written within the same second share their time or not, as the scheduler had it.
+        registrata["uscita"] = re.sub(r"<tempo\d+>", "<tempo>",
+                                      json.dumps(elenco, ensure_ascii=False, separators=(",", ":")))
+    testo = json.dumps(registrata, ensure_ascii=False, sort_keys=True)
+    visti = {}
+
+    def rinumera(trovato):
+        categoria = trovato.group(1)
+        numeri = visti.setdefault(categoria, {})
+        return "<%s%d>" % (categoria, numeri.setdefault(trovato.group(0), len(numeri)))
+
+    return re.sub(r"<([a-z]+)\d+>", rinumera, testo)
 
 
 def main():
@@ -259,9 +292,10 @@ def main():
             stato_n, voci_n, resoconto_n = esegui_script(parti, a.nuovo, a.nuovo,
                                                          os.path.join(lavoro, nome + ".nuovo.log"), lavoro)
             if "concorrenza" in nome:
-                # Parallel calls: their order in the log is the scheduler's.
-                voci_v.sort()
-                voci_n.sort()
+                # Parallel calls: their order, and the files as each one left them, are the
+                # scheduler's; the calls and answers are compared as a set (the script checks the end state).
+                voci_v = sorted(senza_file(v) for v in voci_v)
+                voci_n = sorted(senza_file(v) for v in voci_n)
             diverse = [i for i in range(max(len(voci_v), len(voci_n)))
                        if i >= len(voci_v) or i >= len(voci_n) or voci_v[i] != voci_n[i]]
             if stato_v != stato_n or resoconto_v != resoconto_n:
