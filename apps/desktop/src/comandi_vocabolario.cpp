@@ -45,7 +45,7 @@ Esito cambia_e_salva(Applicazione& applicazione, Cambio&& cambia) {
 Esito list_vocabulary(Applicazione& applicazione, const Argomenti&) {
   auto caricato = applicazione.storage().vocabolario();
   if (!caricato) return std::unexpected(std::move(caricato.error()));
-  return caricato->a_json();
+  return json::a_json(*caricato);
 }
 
 Esito add_vocabulary_term(Applicazione& applicazione, const Argomenti& argomenti) {
@@ -73,7 +73,7 @@ Esito add_vocabulary_term(Applicazione& applicazione, const Argomenti& argomenti
     return attuale.aggiungi(std::move(voce));
   });
   if (!esito) return esito;
-  return creata->a_json();
+  return json::a_json(*creata);
 }
 
 Esito update_vocabulary_term(Applicazione& applicazione, const Argomenti& argomenti) {
@@ -102,7 +102,7 @@ Esito suggest_vocabulary_terms(Applicazione& applicazione, const Argomenti& argo
   json::Ordinato elenco = json::Ordinato::array();
   for (const vocabolario::Candidato& candidato : vocabolario::estrai_candidati(
            *caricato, argomenti.get<std::string>(0), argomenti.get<std::uint64_t>(1)))
-    elenco.push_back(candidato.a_json());
+    elenco.push_back(json::a_json(candidato));
   return elenco;
 }
 

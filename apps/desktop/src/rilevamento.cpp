@@ -94,18 +94,6 @@ void unisci_in(std::vector<DetectedEntity>& lista, SpanOccupati& occupati,
 
 }  // namespace
 
-json::Ordinato DetectEntitiesResponse::a_json() const {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["entities"] = to_json(entities);
-  oggetto["ner_ran"] = ner_ran;
-  oggetto["ner_error"] = ner_error ? json::Ordinato(*ner_error) : json::Ordinato(nullptr);
-  oggetto["ner_model"] = ner_model;
-  oggetto["ner_license"] = ner_license;
-  oggetto["dictionaries_used"] = dictionaries_used;
-  oggetto["coverage"] = copertura::to_json(coverage);
-  return oggetto;
-}
-
 void unisci_stadio(std::vector<DetectedEntity>& lista, const std::vector<DetectedEntity>& stadio) {
   SpanOccupati occupati;
   for (const DetectedEntity& entita : lista) occupati.aggiungi(entita.start, entita.end);
@@ -183,7 +171,7 @@ bool check_scan_freshness(Applicazione& applicazione, std::string_view testo,
 Esito detect_entities(Applicazione& applicazione, const Argomenti& argomenti) {
   auto risposta = detect_entities(applicazione, argomenti.get<std::string>(0));
   if (!risposta) return std::unexpected(std::move(risposta.error()));
-  return risposta->a_json();
+  return json::a_json(*risposta);
 }
 
 Esito check_scan_freshness(Applicazione& applicazione, const Argomenti& argomenti) {

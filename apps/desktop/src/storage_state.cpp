@@ -136,24 +136,32 @@ std::expected<void, std::string> StorageState::salva_vocabolario(
   return {};
 }
 
+namespace {
+
+// The answer of storage_status.
+struct StatoArchivio {
+  bool available = false;
+  std::string key_source;
+  std::optional<std::string> error;
+  std::optional<std::string> warning;
+};
+
+constexpr auto campi_json(json::Di<StatoArchivio>) {
+  using S = StatoArchivio;
+  return json::tabella<S>("struct StatoArchivio", json::campo("available", &S::available),
+                          json::campo("key_source", &S::key_source), json::campo("error", &S::error),
+                          json::campo("warning", &S::warning));
+}
+
+}  // namespace
+
 json::Ordinato StorageState::stato() {
-  struct Letto {
-    bool disponibile;
-    std::optional<std::string> errore;
-    std::optional<std::string> avviso;
-  };
-  const Letto letto = con_store([this](storage::DocumentStore* store) {
-    return Letto{store != nullptr, error_, avviso_elenco_};
+  StatoArchivio stato = con_store([this](storage::DocumentStore* store) {
+    return StatoArchivio{
+        .available = store != nullptr, .key_source = {}, .error = error_, .warning = avviso_elenco_};
   });
-  const auto testo_o_null = [](const std::optional<std::string>& testo) {
-    return testo ? json::Ordinato(*testo) : json::Ordinato(nullptr);
-  };
-  json::Ordinato risultato = json::Ordinato::object();
-  risultato["available"] = letto.disponibile;
-  risultato["key_source"] = key_source_;
-  risultato["error"] = testo_o_null(letto.errore);
-  risultato["warning"] = testo_o_null(letto.avviso);
-  return risultato;
+  stato.key_source = key_source_;
+  return json::a_json(stato);
 }
 
 }  // namespace mirvessa::desktop

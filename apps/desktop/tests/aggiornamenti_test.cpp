@@ -122,7 +122,7 @@ TEST(Aggiornamenti, ControlloDelManifest) {
   const std::string url = server.base() + "/stabile.json";
   const auto esito = controlla_da(impostazioni, url, 0, 1000);
   EXPECT_TRUE(esito.disponibile) << esito.motivo;
-  EXPECT_EQ(json::scrivi(esito.to_json()),
+  EXPECT_EQ(json::testo_json(esito),
             R"({"disponibile":true,"versione":"0.6.0","note":"n","dimensione":3,"motivo":""})");
   EXPECT_EQ(controlla_da(impostazioni, url, 0, 1000).motivo, "manifest oltre la dimensione ammessa");
   EXPECT_EQ(controlla_da(impostazioni, url, 0, 1000).motivo, "origine ha risposto 404 Not Found");

@@ -230,7 +230,7 @@ class AttestazioneConMarchio : public ComandoAttestazione {
     const std::string png = esportazione::prova::png(600, 120);
     const std::vector<std::uint8_t> byte(png.begin(), png.end());
     const LogoInCache logo{std::string(marchio), std::nullopt, "image/png", storage::codifica_base64(byte)};
-    scrivi(*banco_.applicazione.storage().logo_path(), json::scrivi(logo.to_json()));
+    scrivi(*banco_.applicazione.storage().logo_path(), json::testo_json(logo));
   }
 };
 
@@ -251,7 +251,7 @@ TEST_F(ComandoAttestazione, SenzaMarchioNessunaImmagine) {
   const std::string png = esportazione::prova::png(600, 120);
   const LogoInCache logo{"a", std::nullopt, "image/png",
                          storage::codifica_base64(std::vector<std::uint8_t>(png.begin(), png.end()))};
-  scrivi(*banco_.applicazione.storage().logo_path(), json::scrivi(logo.to_json()));
+  scrivi(*banco_.applicazione.storage().logo_path(), json::testo_json(logo));
   ASSERT_TRUE(crea(uscite_ / "s.docx", "docx"));
   EXPECT_FALSE(voce_zip(uscite_ / "s.docx", "word/media/image1.png"));
 }

@@ -72,13 +72,6 @@ bool solo_spazi(std::string_view separatore) {
 
 }  // namespace
 
-json::Ordinato Candidato::a_json() const {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["termine"] = termine;
-  oggetto["occorrenze"] = occorrenze;
-  return oggetto;
-}
-
 std::vector<Candidato> estrai_candidati(const Vocabolario& vocabolario, std::string_view testo,
                                         std::uint64_t max) {
   std::vector<std::string> note;

@@ -20,10 +20,13 @@ struct Candidato {
   std::string termine;  // the first spelling met in the text, spaces included
   std::uint64_t occorrenze = 0;
 
-  json::Ordinato a_json() const;
-
   bool operator==(const Candidato&) const = default;
 };
+
+constexpr auto campi_json(json::Di<Candidato>) {
+  return json::tabella<Candidato>("struct Candidato", json::campo("termine", &Candidato::termine),
+                                  json::campo("occorrenze", &Candidato::occorrenze));
+}
 
 // At most `max` candidates, most frequent first, then by term byte for byte. A word counts when
 // it begins with an upper-case letter, has at least three characters and is not a stop word; a
