@@ -422,6 +422,7 @@ class Analisi {
   bool congiunzione_prima(std::vector<Gettone>& g, std::size_t indice);
   bool battuta(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
   bool accanto(std::size_t fine, std::size_t inizio) const;
+  bool desinenza_dopo(const Gettone& gettone) const;
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
@@ -467,6 +468,13 @@ std::size_t Analisi::forma_societaria(std::size_t pos) const {
   return 0;
 }
 
+// Whether a slash and a lower-case ending follow the word: "Benvenuto/a", "Caro/i".
+bool Analisi::desinenza_dopo(const Gettone& gettone) const {
+  const std::size_t dopo = gettone.fine;
+  return dopo + 1 < testo_.size() && testo_[dopo] == '/' && testo_[dopo + 1] >= 'a' &&
+         testo_[dopo + 1] <= 'z';
+}
+
 // Whether tokens [da, a) begin with given names followed by a surname; `fine` is then the token
 // after the name.
 bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine) {
@@ -502,6 +510,11 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
     if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto)) return false;
     if (!noto && (classi(parola) & LUOGO) != 0 && comune(parola)) return false;
     fine = cognome_da + 1;
+    // A word no list gives as a surname, then a listed surname: the name runs to the surname
+    // ("Julia Neutro Roberts").
+    if (!noto && fine < a && g[fine].forma == parola.forma && cognome(g[fine]) && !nome(g[fine]) &&
+        !particella(g[fine]))
+      ++fine;
     return true;
   }
   if (dati >= 2) {
@@ -720,9 +733,13 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
       nomi.push_back({da, da + 2});
       break;
     }
-    // A given name of Italian use alone, when it is no ordinary word and no place.
+    // A given name of Italian use alone, when it is no ordinary word and no place; not after a
+    // capitalised particle, with which it is a surname ("De Morgan"), nor written with another
+    // ending after a slash, as an ordinary word is ("Benvenuto/a").
     if (g[da].forma == Forma::Iniziale && forte(g[da]) && (classi(g[da]) & (NOME | LUOGO)) == NOME &&
-        g[da].fine - g[da].inizio >= 3) {
+        g[da].fine - g[da].inizio >= 3 &&
+        !(da > primo && particella(g[da - 1]) && g[da - 1].forma != Forma::Minuscola) &&
+        !desinenza_dopo(g[da])) {
       nomi.push_back({da, da + 1});
     }
     ++da;
@@ -978,7 +995,10 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
           (chiave(g[dopo]) == "e" || chiave(g[dopo]) == "ed") &&
           g[dopo + 1].separatore == Separatore::Spazio && persona_a(dopo + 1))
         vicino = true;
-      if (fila->primo > 0 && g[fila->primo].separatore == Separatore::Virgola && persona_a(fila->primo - 1))
+      // On an attribution line the comma after the author opens the source, not another author
+      // ("-- Anna Neri, Cavalli Marci"): authors are joined by "e" or "&".
+      if (fila->primo > 0 && g[fila->primo].separatore == Separatore::Virgola && persona_a(fila->primo - 1) &&
+          !g[fila->primo].riga_di_attribuzione)
         vicino = true;
       if (fila->primo > 1 && g[fila->primo].separatore == Separatore::Spazio &&
           (chiave(g[fila->primo - 1]) == "e" || chiave(g[fila->primo - 1]) == "ed") &&

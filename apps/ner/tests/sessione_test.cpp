@@ -80,6 +80,8 @@ const Caso CASI[] = {
     {"Meglio tardi.\n\t\t-- Antonio Martino, ex ministro di Forza Italia", {"Antonio Martino"}},
     {"Meglio tardi.\n\t\t-- Campanile", {"Campanile"}},
     {"Meglio tardi.\n\t\t-- Da Rodari, via \"Il Giornale\"", {"Rodari"}},
+    // After the author's name and a comma comes the source, not another author.
+    {"Meglio tardi.\n\t\t-- Anna Neri, Cavalli Marci", {"Anna Neri"}},
     // Quoted titles on an attribution line, on the indented line that goes on with it, after a
     // work's noun, or reading as a title; a quoted nickname beside a name leaves the name.
     {"Meglio tardi.\n\t\t-- Anna Neri, \"Le lettere di Mario Bianchi\"", {"Anna Neri"}},
@@ -133,6 +135,13 @@ const Caso CASI[] = {
     {"Scrive Mario\nRossi risponde.", {"Mario"}},
     {"Ne ha parlato Luca. Rossi ha risposto.", {"Luca"}},
     {"In copia LUCIA FERRARI.", {"LUCIA FERRARI"}},
+    // A given name after a capitalised particle is a surname's; with another ending after a
+    // slash it is an ordinary word; a surname after an ordinary word that follows a given name
+    // ends the name.
+    {"Vale il teorema di De Morgan.", {}},
+    {"Sin da Adamo, e poi.", {"Adamo"}},
+    {"Benvenuto/a a bordo.", {}},
+    {"Protagonista: Julia Neutro Roberts.", {"Julia Neutro Roberts"}},
 };
 
 TEST(SessioneProgramma, CasiDelRiconoscimento) {
