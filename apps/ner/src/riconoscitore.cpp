@@ -718,6 +718,13 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
       if (fine - da >= 3 && !forte(g[da]) && nome_pieno(g, da + 1, fine, dopo) && dopo == fine) ++da;
       // Initials after it belong to it too: "Simone C."
       while (fine < ultimo && iniziale_puntata(g[fine])) ++fine;
+      // A given name that is an ordinary word, its surname and then one more ordinary word are a
+      // heading's, not a name: "La Prima Guerra Mondiale".
+      if (fine < ultimo && !forte(g[da]) && maiuscolo_o_iniziale(g[fine]) && comune(g[fine]) &&
+          !nome(g[fine]) && !cognome(g[fine])) {
+        da = fine;
+        continue;
+      }
       nomi.push_back({da == primo ? iniziali : da, fine});
       da = fine;
       continue;

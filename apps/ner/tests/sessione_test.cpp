@@ -142,6 +142,9 @@ const Caso CASI[] = {
     {"Sin da Adamo, e poi.", {"Adamo"}},
     {"Benvenuto/a a bordo.", {}},
     {"Protagonista: Julia Neutro Roberts.", {"Julia Neutro Roberts"}},
+    // A given name that is an ordinary word, a surname and one more ordinary word make a heading.
+    {"La Prima Guerra Mondiale, un errore.", {}},
+    {"Firma: Mario Rossi Amministratore Unico.", {"Mario Rossi"}},
 };
 
 TEST(SessioneProgramma, CasiDelRiconoscimento) {
