@@ -679,6 +679,11 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     const std::size_t fine = std::min(ultimo, primo + 4);
     // "Dott. ROSSI" alone is a surname in capitals: kept, the capitals pass reads it again.
     nomi.push_back({iniziali, fine});
+    // A surname alone after a title vouches for a word before it elsewhere: "Signor Gandhi" for
+    // "Mahatma Gandhi".
+    if (spunto == Spunto::Titolo && fine == primo + 1 && iniziali == primo &&
+        g[primo].forma == Forma::Iniziale && cognomi_noti_.size() < MASSIMO_CANDIDATI)
+      cognomi_noti_.insert(chiave(g[primo]));
     return;
   }
   // Initials and a listed surname: "L. Ferrari", "M. ROSSI"; an "S." before a given name is a

@@ -109,6 +109,9 @@ const Caso CASI[] = {
     // A given name before the surname of a full name found in the same text.
     {"Carcarlo Pravettoni, manager.\n\t\t-- Scheda di C. Pravettoni",
      {"Carcarlo Pravettoni", "C. Pravettoni"}},
+    // A word before a surname that follows a title elsewhere.
+    {"Ospite: Mahatma Gandhi. \"Signor Gandhi, come sta?\"", {"Mahatma Gandhi", "Gandhi"}},
+    {"Ospite: Mahatma Gandhi.", {}},
     // Who speaks: after a verb of saying, or as the speaker of a line of dialogue, unless a role
     // names the speaker; a pet's name is no person's.
     {"\"No\", disse Nasrudin, \"mai\".", {"Nasrudin"}},
