@@ -84,6 +84,12 @@ constexpr std::array<std::string_view, 34> OPERE = {
     "settimanale", "spettacolo", "show",      "serie",    "telefilm", "cartone",     "album",
     "disco",       "commedia",   "opera",     "poesia",   "saggio",   "articolo",    "titolo",
     "testata",     "fumetto",    "brano",     "singolo",  "tv",       "telegiornale"};
+// The words of OPERE that name a broadcaster, a paper or a programme: a name-shaped quoted row
+// after one is that outlet's name, and is no person anywhere in the text ("l'emittente
+// \"Ciccio Riccio\""). A film or a book is left out: many are titled with a real person's name.
+constexpr std::array<std::string_view, 12> TESTATE = {
+    "emittente", "radio",     "rivista", "giornale",     "quotidiano", "settimanale",
+    "testata",   "programma", "rubrica", "trasmissione", "tv",         "telegiornale"};
 // Words before the name of an author on an attribution line ("-- Scheda di Anna Neri", "-- Mafalda,
 // by Quino").
 constexpr std::array<std::string_view, 6> PREPOSIZIONI_D_AUTORE = {"di", "da", "by", "of", "von", "par"};
@@ -178,6 +184,7 @@ enum Regola : std::uint32_t {
   R_FESTA = 8192,
   R_PARENTELA = 16384,
   R_PARTICELLA_ITALIANA = 32768,  // a title written out, whose full stop ends a sentence
+  R_TESTATA = 65536,
 };
 
 const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole() {
@@ -201,6 +208,7 @@ const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole()
     segna(PREPOSIZIONI_LUOGO, R_PREPOSIZIONE);
     segna(detection::PAROLE_DI_STRUTTURA, R_STRUTTURA);
     segna(OPERE, R_OPERA);
+    segna(TESTATE, R_TESTATA);
     segna(PREPOSIZIONI_D_AUTORE, R_AUTORE);
     return mappa;
   }();
@@ -282,6 +290,22 @@ std::string minuscolo(std::string_view parola) {
   }
   chiave.append(resto);
   return chiave;
+}
+
+// The words of `testo` (runs without blanks) in lower case, joined by single spaces, as the keys of
+// tokens are.
+std::string parole_in_minuscolo(std::string_view testo) {
+  std::string chiave_parole;
+  for (std::size_t pos = 0; pos < testo.size();) {
+    const std::size_t inizio = testo.find_first_not_of(" \t", pos);
+    if (inizio == std::string_view::npos) break;
+    std::size_t fine = testo.find_first_of(" \t", inizio);
+    if (fine == std::string_view::npos) fine = testo.size();
+    if (!chiave_parole.empty()) chiave_parole.push_back(' ');
+    chiave_parole.append(minuscolo(testo.substr(inizio, fine - inizio)));
+    pos = fine;
+  }
+  return chiave_parole;
 }
 
 // `chiave` with its last letter, a vowel, accented as plain text drops it ("sara" -> "sarà").
@@ -436,6 +460,8 @@ class Analisi {
   std::unordered_set<std::string> pezzi_noti_;
   std::unordered_set<std::string> cognomi_noti_;
   std::vector<Candidato> candidati_;
+  // The names of outlets given in the text, their words' keys joined by single spaces.
+  std::unordered_set<std::string> testate_;
 };
 
 bool Analisi::titolo(std::vector<Gettone>& g, std::size_t i) {
@@ -883,6 +909,19 @@ std::vector<bool> Analisi::titoli_citati(std::vector<Gettone>& g) {
     if (a > 1 && g[a - 1].forma == Forma::Minuscola && g[a - 1].separatore == Separatore::Spazio &&
         di(g[a - 2], R_OPERA))
       titolo_citato = true;
+    const bool di_testata = (a > 0 && di(g[a - 1], R_TESTATA)) ||
+                            (a > 1 && g[a - 1].forma == Forma::Minuscola &&
+                             g[a - 1].separatore == Separatore::Spazio && di(g[a - 2], R_TESTATA));
+    if (di_testata && b - a >= 2 && b - a <= MASSIMO_PAROLE_NOME && testate_.size() < MASSIMO_CANDIDATI &&
+        std::all_of(g.begin() + static_cast<std::ptrdiff_t>(a), g.begin() + static_cast<std::ptrdiff_t>(b),
+                    [this](const Gettone& t) { return maiuscolo_o_iniziale(t); })) {
+      std::string chiave_testata;
+      for (std::size_t k = a; k < b; ++k) {
+        if (k > a) chiave_testata.push_back(' ');
+        chiave_testata.append(chiave(g[k]));
+      }
+      testate_.insert(std::move(chiave_testata));
+    }
     if (titolo_citato)
       for (std::size_t k = a; k < b; ++k) citato[k] = true;
     a = b;
@@ -1084,10 +1123,13 @@ std::optional<std::vector<Entita>> Analisi::risultato() {
     std::sort(entita_.begin(), entita_.end(),
               [](const Entita& a, const Entita& b) { return a.inizio < b.inizio; });
   }
-  // Rows of one piece never overlap; an organisation and a place of the same word may.
+  // Rows of one piece never overlap; an organisation and a place of the same word may. A person
+  // named as an outlet of the text is the outlet.
   std::vector<Entita> senza_sovrapposte;
   for (Entita& e : entita_) {
     if (!senza_sovrapposte.empty() && e.inizio < senza_sovrapposte.back().fine) continue;
+    if (!testate_.empty() && e.etichetta == "PER" && testate_.contains(parole_in_minuscolo(e.testo)))
+      continue;
     senza_sovrapposte.push_back(std::move(e));
   }
   return senza_sovrapposte;

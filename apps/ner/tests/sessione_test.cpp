@@ -145,6 +145,10 @@ const Caso CASI[] = {
     {"Sin da Adamo, e poi.", {"Adamo"}},
     {"Benvenuto/a a bordo.", {}},
     {"Protagonista: Julia Neutro Roberts.", {"Julia Neutro Roberts"}},
+    // A name-shaped quoted row after a word that names an outlet is the outlet's name, in the
+    // whole text; a film may be titled with a person's name.
+    {"- Anna Neri, buongiorno.\nEra la radio \"Anna Neri\".", {}},
+    {"Ho visto il film \"Anna Neri\".\nAnna Neri ha vinto la causa.", {"Anna Neri"}},
     // A given name that is an ordinary word, a surname and one more ordinary word make a heading.
     {"La Prima Guerra Mondiale, un errore.", {}},
     {"Firma: Mario Rossi Amministratore Unico.", {"Mario Rossi"}},
