@@ -447,6 +447,7 @@ class Analisi {
   bool battuta(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
   bool accanto(std::size_t fine, std::size_t inizio) const;
   bool desinenza_dopo(const Gettone& gettone) const;
+  bool maiuscola_dentro(const Gettone& gettone) const;
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
@@ -492,6 +493,16 @@ std::size_t Analisi::forma_societaria(std::size_t pos) const {
     return forma.size();
   }
   return 0;
+}
+
+// Whether a capital stands after the first letter of the word: "PiErre", "McDonald".
+bool Analisi::maiuscola_dentro(const Gettone& gettone) const {
+  for (std::size_t pos = utf8::avanza(testo_, gettone.inizio); pos < gettone.fine;) {
+    const Carattere c = leggi(testo_, pos);
+    if (c.maiuscola) return true;
+    pos += c.lunghezza;
+  }
+  return false;
 }
 
 // Whether a slash and a lower-case ending follow the word: "Benvenuto/a", "Caro/i".
@@ -771,13 +782,14 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
       nomi.push_back({da, da + 2});
       break;
     }
-    // A given name of Italian use alone, when it is no ordinary word and no place; not after a
+    // A given name of Italian use alone, when it is no ordinary word and no place, written as a
+    // name is, with no capital after its first letter ("il PiErre" is no Pierre); not after a
     // capitalised particle, with which it is a surname ("De Morgan"), nor written with another
     // ending after a slash, as an ordinary word is ("Benvenuto/a").
     if (g[da].forma == Forma::Iniziale && forte(g[da]) && (classi(g[da]) & (NOME | LUOGO)) == NOME &&
         g[da].fine - g[da].inizio >= 3 &&
         !(da > primo && particella(g[da - 1]) && g[da - 1].forma != Forma::Minuscola) &&
-        !desinenza_dopo(g[da])) {
+        !desinenza_dopo(g[da]) && !maiuscola_dentro(g[da])) {
       nomi.push_back({da, da + 1});
     }
     ++da;
