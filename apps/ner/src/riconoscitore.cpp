@@ -185,6 +185,7 @@ enum Regola : std::uint32_t {
   R_PARENTELA = 16384,
   R_PARTICELLA_ITALIANA = 32768,  // a title written out, whose full stop ends a sentence
   R_TESTATA = 65536,
+  R_RANGO = 131072,  // a rank, an office or a title of nobility or religion
 };
 
 const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole() {
@@ -194,7 +195,7 @@ const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole()
       for (std::string_view parola : lista) mappa[parola] |= regola;
     };
     segna(TITOLI, R_TITOLO);
-    segna(TITOLI_DI_RANGO, static_cast<Regola>(R_TITOLO | R_PER_ESTESO));
+    segna(TITOLI_DI_RANGO, static_cast<Regola>(R_TITOLO | R_PER_ESTESO | R_RANGO));
     segna(TITOLI_PER_ESTESO, R_PER_ESTESO);
     segna(ARTICOLATE, R_ARTICOLATA);
     segna(VERBI_DI_NOME, R_VERBO);
@@ -505,11 +506,16 @@ bool Analisi::maiuscola_dentro(const Gettone& gettone) const {
   return false;
 }
 
-// Whether a slash and a lower-case ending follow the word: "Benvenuto/a", "Caro/i".
+// Whether a slash and an ending of one or two lower-case letters follow the word: "Benvenuto/a",
+// "Caro/i" (not "Nicolò/come").
 bool Analisi::desinenza_dopo(const Gettone& gettone) const {
+  const auto minuscola = [this](std::size_t pos) {
+    return pos < testo_.size() && testo_[pos] >= 'a' && testo_[pos] <= 'z';
+  };
   const std::size_t dopo = gettone.fine;
-  return dopo + 1 < testo_.size() && testo_[dopo] == '/' && testo_[dopo + 1] >= 'a' &&
-         testo_[dopo + 1] <= 'z';
+  if (dopo >= testo_.size() || testo_[dopo] != '/' || !minuscola(dopo + 1)) return false;
+  const std::size_t oltre = minuscola(dopo + 2) ? dopo + 3 : dopo + 2;
+  return oltre >= testo_.size() || !leggi(testo_, oltre).lettera;
 }
 
 // Whether tokens [da, a) begin with given names followed by a surname; `fine` is then the token
@@ -547,9 +553,9 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
     if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto)) return false;
     if (!noto && (classi(parola) & LUOGO) != 0 && comune(parola)) return false;
     fine = cognome_da + 1;
-    // A word no list gives as a surname, then a listed surname: the name runs to the surname
-    // ("Julia Neutro Roberts").
-    if (!noto && fine < a && g[fine].forma == parola.forma && cognome(g[fine]) && !nome(g[fine]) &&
+    // A word no list gives as a surname, then a listed surname that ends the row: the name runs to
+    // the surname ("Julia Neutro Roberts").
+    if (!noto && fine + 1 == a && g[fine].forma == parola.forma && cognome(g[fine]) && !nome(g[fine]) &&
         !particella(g[fine]))
       ++fine;
     return true;
@@ -716,10 +722,11 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     const std::size_t fine = std::min(ultimo, primo + 4);
     // "Dott. ROSSI" alone is a surname in capitals: kept, the capitals pass reads it again.
     nomi.push_back({iniziali, fine});
-    // A surname alone after a title vouches for a word before it elsewhere: "Signor Gandhi" for
-    // "Mahatma Gandhi".
-    if (spunto == Spunto::Titolo && fine == primo + 1 && iniziali == primo &&
-        g[primo].forma == Forma::Iniziale && cognomi_noti_.size() < MASSIMO_CANDIDATI)
+    // A surname alone after a title (not a rank, which goes before given names too: "Regina
+    // Elisabetta") vouches for a word before it elsewhere: "Signor Gandhi" for "Mahatma Gandhi".
+    if (spunto == Spunto::Titolo && fine == primo + 1 && iniziali == primo && primo > 0 &&
+        !di(g[primo - 1], R_RANGO) && g[primo].forma == Forma::Iniziale &&
+        cognomi_noti_.size() < MASSIMO_CANDIDATI)
       cognomi_noti_.insert(chiave(g[primo]));
     return;
   }
@@ -783,14 +790,13 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
       break;
     }
     // A given name of Italian use alone, when it is no ordinary word and no place, written as a
-    // name is, with no capital after its first letter ("il PiErre" is no Pierre); not after a
-    // capitalised particle, with which it is a surname ("De Morgan"), nor written with another
-    // ending after a slash, as an ordinary word is ("Benvenuto/a").
+    // name is, with no capital after its first letter ("il PiErre" is no Pierre), nor with another
+    // ending after a slash, as an ordinary word is ("Benvenuto/a"). After a capitalised particle it
+    // is a surname with it: "De Luca".
     if (g[da].forma == Forma::Iniziale && forte(g[da]) && (classi(g[da]) & (NOME | LUOGO)) == NOME &&
-        g[da].fine - g[da].inizio >= 3 &&
-        !(da > primo && particella(g[da - 1]) && g[da - 1].forma != Forma::Minuscola) &&
-        !desinenza_dopo(g[da]) && !maiuscola_dentro(g[da])) {
-      nomi.push_back({da, da + 1});
+        g[da].fine - g[da].inizio >= 3 && !desinenza_dopo(g[da]) && !maiuscola_dentro(g[da])) {
+      const bool di_cognome = da > primo && particella(g[da - 1]) && g[da - 1].forma != Forma::Minuscola;
+      nomi.push_back({di_cognome ? da - 1 : da, da + 1});
     }
     ++da;
   }

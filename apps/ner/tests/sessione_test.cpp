@@ -138,12 +138,13 @@ const Caso CASI[] = {
     {"Scrive Mario\nRossi risponde.", {"Mario"}},
     {"Ne ha parlato Luca. Rossi ha risposto.", {"Luca"}},
     {"In copia LUCIA FERRARI.", {"LUCIA FERRARI"}},
-    // A given name after a capitalised particle is a surname's; with another ending after a
+    // A given name after a capitalised particle is a surname with it; with another ending after a
     // slash, or a capital inside, it is an ordinary word; a surname after an ordinary word that
     // follows a given name ends the name.
-    {"Vale il teorema di De Morgan.", {}},
+    {"Ne parla De Luca.", {"De Luca"}},
     {"Sin da Adamo, e poi.", {"Adamo"}},
     {"Benvenuto/a a bordo.", {}},
+    {"Scrivete a Giorgio/oppure a Luca.", {"Giorgio", "Luca"}},
     {"Fare il PiErre e' un lavoro; lo fa Pierre.", {"Pierre"}},
     {"Protagonista: Julia Neutro Roberts.", {"Julia Neutro Roberts"}},
     // A name-shaped quoted row after a word that names an outlet is the outlet's name, in the
