@@ -209,9 +209,9 @@ TEST(Punteggio, InsiemeDiSviluppoConTuttoIlRilevamento) {
   const double precisione = trovati == 0 ? 0 : static_cast<double>(giusti) / static_cast<double>(trovati);
   std::fprintf(stderr, "sviluppo: %zu voci, richiamo %.3f (%zu di %zu), precisione %.3f (%zu di %zu)\n",
                voci.size(), richiamo, giusti, annotati, precisione, giusti, trovati);
-  // The figures reached so far, as a floor: the aim for precision is 0.95.
+  // The figures reached so far, as a floor.
   EXPECT_GE(richiamo, 0.86);
-  EXPECT_GE(precisione, 0.93);
+  EXPECT_GE(precisione, 0.95);
 }
 
 }  // namespace
