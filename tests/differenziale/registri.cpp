@@ -101,9 +101,9 @@ std::string esegui(const std::string& tipo, const json::Valore& v, std::string_v
   if (tipo == "EntityMapping") return esito(json::leggi<pseudonymization::EntityMapping>(v), mapping);
   if (tipo == "CoperturaScansione") return esito(json::leggi<copertura::CoperturaScansione>(v), scritto);
   if (tipo == "Preferenze") return esito(json::leggi<storage::preferenze::Preferenze>(v), scritto);
-  if (tipo == "VoceVocabolario") return esito(json::leggi<vocabolario::VoceVocabolario>(v), scritto);
-  if (tipo == "NuovaVoce") return esito(json::leggi<vocabolario::NuovaVoce>(v), scritto);
-  if (tipo == "Vocabolario") return esito(json::leggi<vocabolario::Vocabolario>(v), scritto);
+  if (tipo == "VoceVocabolario") return esito(json::leggi<vocabulary::VoceVocabolario>(v), scritto);
+  if (tipo == "NuovaVoce") return esito(json::leggi<vocabulary::NuovaVoce>(v), scritto);
+  if (tipo == "Vocabolario") return esito(json::leggi<vocabulary::Vocabolario>(v), scritto);
   if (tipo == "StoredDocument") return esito(json::leggi<storage::StoredDocument>(v), scritto);
   if (tipo == "StoredDocuments") return esito(json::leggi<std::vector<storage::StoredDocument>>(v), scritto);
   if (tipo == "Retention") return esito(json::leggi<storage::Retention>(v), scritto);
@@ -130,11 +130,11 @@ std::string esegui(const std::string& tipo, const json::Valore& v, std::string_v
     return esito(storage::preferenze::Preferenze::da_json(v),
                  [](const auto& p) { return testo(p.a_json()); });
   if (tipo == "VoceVocabolario")
-    return esito(vocabolario::VoceVocabolario::da_json(v), [](const auto& p) { return testo(p.a_json()); });
+    return esito(vocabulary::VoceVocabolario::da_json(v), [](const auto& p) { return testo(p.a_json()); });
   if (tipo == "NuovaVoce")
-    return esito(vocabolario::NuovaVoce::da_json(v), [](const auto& p) { return testo(p.a_json()); });
+    return esito(vocabulary::NuovaVoce::da_json(v), [](const auto& p) { return testo(p.a_json()); });
   if (tipo == "Vocabolario")
-    return esito(vocabolario::Vocabolario::da_json(v), [](const auto& p) { return testo(p.a_json()); });
+    return esito(vocabulary::Vocabolario::da_json(v), [](const auto& p) { return testo(p.a_json()); });
   if (tipo == "StoredDocument")
     return esito(storage::leggi_documento(v), [](const auto& d) { return storage::scrivi_json(d); });
   if (tipo == "StoredDocuments")

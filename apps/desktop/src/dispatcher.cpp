@@ -61,9 +61,9 @@ std::expected<ValoreArgomento, json::JsonError> leggi(const Argomento& argomento
     case TipoArgomento::PoliticaRilettura:
       return come_argomento(json::leggi<storage::PoliticaRilettura>(valore));
     case TipoArgomento::NuovaVoce:
-      return come_argomento(json::leggi<vocabolario::NuovaVoce>(valore));
+      return come_argomento(json::leggi<vocabulary::NuovaVoce>(valore));
     case TipoArgomento::VoceVocabolario:
-      return come_argomento(json::leggi<vocabolario::VoceVocabolario>(valore));
+      return come_argomento(json::leggi<vocabulary::VoceVocabolario>(valore));
     case TipoArgomento::Record:
       // A record comes as an object or as the array of its values in field order: both go on
       // to the record's own reader, which checks the fields and the array's length.

@@ -7,7 +7,7 @@
 
 #include "desktop/aggiornamenti.h"
 #include "desktop/applicazione.h"
-#include "esportazione/file.h"
+#include "export/file.h"
 #include "http/http.h"
 #include "storage/base64.h"
 
@@ -118,7 +118,7 @@ Esito logo_marchio(Applicazione& applicazione, const Argomenti&) {
   const LogoInCache nuova{marchio->id, scaricato->etag, scaricato->tipo, base64};
   // A cache that cannot be written is only a cache: the fetched logo is answered all the same.
   if (auto testo = json::scrivi_se_utf8(json::a_json(nuova)))
-    (void)esportazione::scrivi_file(*percorso, *testo);
+    (void)export_::scrivi_file(*percorso, *testo);
   return json::Ordinato("data:" + scaricato->tipo + ";base64," + base64);
 }
 

@@ -18,7 +18,7 @@ namespace mirvessa::desktop {
 
 namespace {
 
-using vocabolario::Vocabolario;
+using vocabulary::Vocabolario;
 
 // The spans already in the merged list, for overlap tests in O(log n). The first stage may hold
 // overlapping findings, so the non-empty spans are kept as the union of the ones that overlap

@@ -117,18 +117,18 @@ std::optional<storage::preferenze::Preferenze> StorageState::preferenze() const 
   return std::move(*lette);
 }
 
-std::expected<vocabolario::Vocabolario, std::string> StorageState::vocabolario() const {
+std::expected<vocabulary::Vocabolario, std::string> StorageState::vocabolario() const {
   if (!key_) return std::unexpected(std::string("Chiave locale non disponibile."));
   if (!vocabulary_path_) return std::unexpected(std::string("Percorso del vocabolario non disponibile."));
   auto letto =
-      storage::preferenze::carica_json<mirvessa::vocabolario::Vocabolario>(*vocabulary_path_, key_->byte());
+      storage::preferenze::carica_json<mirvessa::vocabulary::Vocabolario>(*vocabulary_path_, key_->byte());
   if (!letto) return std::unexpected(letto.error().testo());
-  if (!*letto) return mirvessa::vocabolario::Vocabolario{};
+  if (!*letto) return mirvessa::vocabulary::Vocabolario{};
   return std::move(**letto);
 }
 
 std::expected<void, std::string> StorageState::salva_vocabolario(
-    const mirvessa::vocabolario::Vocabolario& vocabolario) const {
+    const mirvessa::vocabulary::Vocabolario& vocabolario) const {
   if (!key_) return std::unexpected(std::string("Chiave locale non disponibile."));
   if (!vocabulary_path_) return std::unexpected(std::string("Percorso del vocabolario non disponibile."));
   auto salvato = storage::preferenze::salva_json(*vocabulary_path_, key_->byte(), vocabolario);

@@ -12,7 +12,7 @@
 #include "tabelle.h"
 #include "vocabulary/normalizza.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 
 namespace {
 
@@ -128,4 +128,4 @@ std::vector<Candidato> estrai_candidati(const Vocabolario& vocabolario, std::str
   return candidati;
 }
 
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

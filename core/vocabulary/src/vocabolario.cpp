@@ -11,7 +11,7 @@
 #include "shared_types/unicode.h"
 #include "vocabulary/normalizza.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 
 namespace {
 
@@ -109,4 +109,4 @@ std::vector<std::reference_wrapper<const VoceVocabolario>> Vocabolario::attive()
   return risultato;
 }
 
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

@@ -7,7 +7,7 @@
 
 #include "voce_prova.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 namespace {
 
 using prova::voce;
@@ -76,4 +76,4 @@ TEST(Suggerimenti, VocabolarioEMassimo) {
 }
 
 }  // namespace
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

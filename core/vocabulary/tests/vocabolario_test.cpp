@@ -7,7 +7,7 @@
 
 #include "voce_prova.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 namespace {
 
 using prova::voce;
@@ -249,4 +249,4 @@ TEST(VocabolarioError, Testi) {
 }
 
 }  // namespace
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

@@ -13,7 +13,7 @@
 #include "shared_types/json.h"
 #include "vocabulary/vocabolario.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 
 // One suggestion. JSON (written only): {"termine", "occorrenze"}.
 struct Candidato {
@@ -35,4 +35,4 @@ constexpr auto campi_json(json::Di<Candidato>) {
 std::vector<Candidato> estrai_candidati(const Vocabolario& vocabolario, std::string_view testo,
                                         std::uint64_t max);
 
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

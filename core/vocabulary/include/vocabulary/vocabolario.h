@@ -32,7 +32,7 @@
 #include "shared_types/entity.h"
 #include "shared_types/json.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 
 // Where an entry came from; nothing here depends on it.
 enum class Provenienza : std::uint8_t { Manuale, ImportTxt, ImportCsv, ImportDocx, DaRevisione };
@@ -173,4 +173,4 @@ constexpr auto campi_json(json::Di<Vocabolario>) {
 // with inizio <= fine <= testo.size().
 bool confini_di_parola_validi(std::string_view testo, std::size_t inizio, std::size_t fine);
 
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary
