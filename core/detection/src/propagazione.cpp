@@ -280,80 +280,6 @@ class Righe {
   std::vector<std::size_t> separatori_;
 };
 
-// The quoted titles of the attribution lines, found once for many occurrences. An attribution
-// line opens, after its blanks, with "--" (not a longer row of hyphens) or a dash U+2014 or U+2013
-// ("-- Anna Neri, \"Lettere di Anna Neri\""); an indented line right after one goes on with it.
-// There a quoted stretch is the title of a work: a name inside it, among other words, names the
-// work, not the person.
-class TitoliDelleAttribuzioni {
- public:
-  explicit TitoliDelleAttribuzioni(std::string_view testo) {
-    bool prima_di_attribuzione = false;
-    for (std::size_t inizio = 0; inizio < testo.size();) {
-      const std::size_t a_capo = testo.find('\n', inizio);
-      const std::size_t fine = a_capo == std::string_view::npos ? testo.size() : a_capo;
-      const std::string_view riga = testo.substr(inizio, fine - inizio);
-      const std::size_t primo = riga.find_first_not_of(" \t");
-      const bool con_parole = primo != std::string_view::npos;
-      const std::string_view resto = con_parole ? riga.substr(primo) : std::string_view();
-      const bool segno = (resto.starts_with("--") && !resto.substr(2).starts_with('-')) ||
-                         resto.starts_with("\u2014") || resto.starts_with("\u2013");
-      const bool di_attribuzione = con_parole && (segno || (prima_di_attribuzione && primo > 0));
-      if (di_attribuzione) {
-        righe_.emplace_back(inizio, fine);
-        for (std::size_t pos = inizio + primo; pos < fine; ++pos) {
-          const std::string_view qui = testo.substr(pos, fine - pos);
-          if (qui[0] == '"') {
-            dritte_.push_back(pos);
-          } else if (qui.starts_with("\u201C") || qui.starts_with("\u00AB")) {
-            aperture_.push_back(pos + (qui[0] == '\xC2' ? 2 : 3));
-          } else if (qui.starts_with("\u201D") || qui.starts_with("\u00BB")) {
-            chiusure_.push_back(pos);
-          }
-        }
-      }
-      prima_di_attribuzione = di_attribuzione;
-      inizio = fine + 1;
-    }
-  }
-
-  // Whether [inizio, fine) stands in a quoted title of an attribution line with other text beside
-  // it: a quotation mark opened before it and not closed, closed after it on its line or not at
-  // all. A quoted stretch that is the occurrence alone is a nickname ("-- \"Doc\" Emmett Brown").
-  bool dentro(std::size_t inizio, std::size_t fine) const {
-    const auto dopo =
-        std::ranges::upper_bound(righe_, inizio, {}, &std::pair<std::size_t, std::size_t>::first);
-    if (dopo == righe_.begin()) return false;
-    const auto [inizio_riga, fine_riga] = *std::prev(dopo);
-    if (fine > fine_riga) return false;
-    // The last straight quote before the occurrence opens a stretch when an odd number of them
-    // stands before it on the line.
-    const auto prima_dritta = std::ranges::lower_bound(dritte_, inizio_riga);
-    const auto dritta_dopo = std::ranges::lower_bound(dritte_, inizio);
-    if ((dritta_dopo - prima_dritta) % 2 == 1) {
-      const std::size_t aperta = *std::prev(dritta_dopo) + 1;
-      const auto chiusa = std::ranges::lower_bound(dritte_, fine);
-      const bool chiusa_in_riga = chiusa != dritte_.end() && *chiusa < fine_riga;
-      return aperta != inizio || !chiusa_in_riga || *chiusa != fine;
-    }
-    // The last “ or « before it, with no ” or » between.
-    const auto apertura = std::ranges::upper_bound(aperture_, inizio);
-    if (apertura == aperture_.begin() || *std::prev(apertura) <= inizio_riga) return false;
-    const std::size_t aperta = *std::prev(apertura);
-    const auto chiusura_prima = std::ranges::lower_bound(chiusure_, inizio);
-    if (chiusura_prima != chiusure_.begin() && *std::prev(chiusura_prima) >= aperta) return false;
-    const auto chiusa = std::ranges::lower_bound(chiusure_, fine);
-    const bool chiusa_in_riga = chiusa != chiusure_.end() && *chiusa < fine_riga;
-    return aperta != inizio || !chiusa_in_riga || *chiusa != fine;
-  }
-
- private:
-  std::vector<std::pair<std::size_t, std::size_t>> righe_;  // the attribution lines, in order
-  std::vector<std::size_t> dritte_;                         // their straight quotes
-  std::vector<std::size_t> aperture_;                       // where their “ and « end
-  std::vector<std::size_t> chiusure_;                       // their ” and »
-};
-
 // The word before an occurrence: the end of its prefix, without trailing blanks, after the last
 // space, tab, "(", double quote or «.
 std::string_view parola_prima(std::string_view prefisso_pulito) {
@@ -539,7 +465,6 @@ std::vector<DetectedEntity> propaga_nomi(std::string_view testo, std::span<const
   const std::vector<std::vector<Occorrenza>> per_forma = occorrenze_delle_forme(
       testo, forme, [testo](std::size_t inizio, std::size_t fine) { return a_confine(testo, inizio, fine); });
   std::optional<Righe> righe;
-  std::optional<TitoliDelleAttribuzioni> titoli;
 
   for (std::size_t indice_forma = 0; indice_forma < forme.size(); ++indice_forma) {
     const Forma& forma = forme[indice_forma];
@@ -560,8 +485,6 @@ std::vector<DetectedEntity> propaga_nomi(std::string_view testo, std::span<const
         if (!contesto_di_nome(testo, *righe, inizio, fine)) continue;
       }
       if (ingresso.sovrappone(inizio, fine) || prese.sovrappone(inizio, fine)) continue;
-      if (!titoli) titoli.emplace(testo);
-      if (titoli->dentro(inizio, fine)) continue;
       DetectedEntity nuova;
       nuova.id = fmt::format("propagato_{}", nuove.size());
       nuova.category = forma.categoria;

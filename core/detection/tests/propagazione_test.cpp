@@ -186,45 +186,6 @@ TEST(Propagazione, OccorrenzeUnaDopoLAltra) {
   }
 }
 
-// On an attribution line, and on the indented lines that go on with it, a quoted stretch is the
-// title of a work: a name among its other words is the work's, not a further mention of the person.
-TEST(Propagazione, TitoliCitatiDelleAttribuzioni) {
-  struct Caso {
-    const char* dopo;  // the text after "Anna Ferri" and a line feed
-    std::vector<std::string> attesi;
-  };
-  const Caso casi[] = {
-      {"-- Luca Bianchi, \"Le lettere di Anna Ferri\"", {}},
-      {"\t\t-- Luca Bianchi, \"Vita di Ferri\", 1990", {}},
-      {"-- Luca Bianchi, \u201CLe lettere di Anna Ferri\u201D", {}},
-      {"\u2014 Luca Bianchi, \u00ABFerri e il mare\u00BB", {}},
-      {"\u2013 \"Ferri & Bianchi\"", {}},
-      {"--Luca Bianchi, \"Le lettere di Anna Ferri\"", {}},
-      // The title goes on to the next line, or stands on an indented line after the attribution.
-      {"-- Luca Bianchi, \"Anna Ferri e\n   il mare\"", {}},
-      {"-- Luca Bianchi, \"Il mare\",\n\t\"Lettere di Anna Ferri\"", {}},
-      // Outside the quotes, or a quoted stretch that is the name alone (a nickname, or a title
-      // that is the name itself): the person.
-      {"-- Anna Ferri, \"Il mare\"", {"Anna Ferri"}},
-      {"-- Luca Bianchi, \"Il mare\" e Anna Ferri", {"Anna Ferri"}},
-      {"-- \"Ferri\" Luca Bianchi", {"Ferri"}},
-      {"-- Luca Bianchi, \u201CAnna Ferri\u201D", {"Anna Ferri"}},
-      // No attribution line: a quotation, a list item, a line after a blank one.
-      {"Disse: \"Ciao Anna Ferri, come va?\"", {"Anna Ferri"}},
-      {"- Luca Bianchi, \"Le lettere di Anna Ferri\"", {"Anna Ferri"}},
-      {"-- Luca Bianchi\n\n   \"Le lettere di Anna Ferri\"", {"Anna Ferri"}},
-      {"---- \"Le lettere di Anna Ferri\" ----", {"Anna Ferri"}},
-  };
-  for (const Caso& caso : casi) {
-    const std::string testo = std::string("Anna Ferri\n") + caso.dopo;
-    std::vector<std::string> valori;
-    for (const DetectedEntity& e :
-         propaga_nomi(testo, std::vector{persona(testo, "Anna Ferri", EntityCategory::NomeCompleto)}))
-      valori.push_back(e.original_value);
-    EXPECT_EQ(valori, caso.attesi) << caso.dopo;
-  }
-}
-
 // A form too long for its pattern to compile is not searched; the other forms of the name are.
 TEST(Propagazione, FormaTroppoLunga) {
   const std::string cognome = "B" + std::string(40'000, 'b');
