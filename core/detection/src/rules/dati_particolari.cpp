@@ -13,6 +13,7 @@
 
 #include <fmt/format.h>
 
+#include "blocchi.h"
 #include "detection/rules/categorie_art9.h"
 #include "detection/rules/contesto.h"
 #include "rules/otto_byte.h"
@@ -21,10 +22,6 @@
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mirvessa::detection::rules::dati_particolari {
 
@@ -455,26 +452,20 @@ std::vector<std::size_t> posti_di_farmaco(std::string_view testo) {
   };
   std::size_t pos = 0;  // the places before it are looked at
   std::size_t blocco = 0;
-#if defined(__SSE2__)
   // Thirty-two bytes at a time: most hold no digit and no byte outside ASCII.
-  constexpr std::size_t BLOCCO = 32;
-  constexpr std::size_t META = BLOCCO / 2;
-  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(CONTINUAZIONE));
-  const __m128i latino = _mm_set1_epi8(static_cast<char>(LATINO_1));
-  const auto primi_di_piu_byte = [&](__m128i byte) {
-    return static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(byte, primo_alto), byte))) &
-           ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(byte, latino)));
+  constexpr std::size_t META = blocchi::BYTE_DEL_BLOCCO;
+  constexpr std::size_t BLOCCO = 2 * META;
+  const auto primi_di_piu_byte = [](blocchi::Sedici byte) {
+    return byte.almeno(CONTINUAZIONE).bit() & ~byte.uguali(LATINO_1).bit();
   };
   std::uint32_t riporto = 0;  // whether the byte before the block is an ASCII digit
   for (; blocco + BLOCCO <= testo.size(); blocco += BLOCCO) {
-    const __m128i prima = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + blocco));
-    const __m128i seconda = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + blocco + META));
-    const std::uint32_t cifre =
-        static_cast<std::uint32_t>(_mm_movemask_epi8(ancorata::tra_byte(prima, '0', '9'))) |
-        static_cast<std::uint32_t>(_mm_movemask_epi8(ancorata::tra_byte(seconda, '0', '9'))) << META;
+    const auto prima = blocchi::Sedici::leggi(testo.data() + blocco);
+    const auto seconda = blocchi::Sedici::leggi(testo.data() + blocco + META);
+    const std::uint32_t cifre = prima.tra('0', '9').bit() | seconda.tra('0', '9').bit() << META;
     std::uint32_t candidati = cifre & ~((cifre << 1) | riporto);
     riporto = cifre >> (BLOCCO - 1);
-    if ((_mm_movemask_epi8(prima) | _mm_movemask_epi8(seconda)) != 0) {
+    if ((prima.bit() | seconda.bit()) != 0) {
       candidati |= primi_di_piu_byte(prima) | primi_di_piu_byte(seconda) << META;
     }
     for (; candidati != 0; candidati &= candidati - 1) {
@@ -483,7 +474,6 @@ std::vector<std::size_t> posti_di_farmaco(std::string_view testo) {
       if (posto >= pos) pos = dalla_cifra(posto);
     }
   }
-#endif
   for (pos = std::max(pos, blocco); pos < testo.size();) {
     pos = puo_iniziare(pos) ? dalla_cifra(pos) : pos + 1;
   }

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "blocchi.h"
 #include "detection/rules/contesto.h"
 #include "rules/intervalli.h"
 #include "rules/otto_byte.h"
@@ -21,10 +22,6 @@
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mirvessa::detection::rules::nome_introdotto {
 
@@ -871,21 +868,14 @@ Esito<void> per_ogni_innesco(std::string_view testo, Forse&& forse, Prova&& prov
     return INNESCO_LATINO[((byte & 0x1FU) << 6) | (static_cast<unsigned char>(testo[pos + 1]) & 0x3FU)];
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // Sixteen bytes at a time: the ASCII triggers (blanks from 0x09 to 0x0D, ' ', '-', ':') and the
   // first bytes of characters that are not ASCII, which are read first.
-  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
-    const __m128i controllo = ancorata::tra_byte(blocco, 0x09, 0x0D);
-    const __m128i segni = _mm_or_si128(
-        _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8(' ')), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('-'))),
-        _mm_cmpeq_epi8(blocco, _mm_set1_epi8(':')));
-    // 0xC0 and up: negative as signed bytes, and at least -0x40.
-    const __m128i primi = _mm_and_si128(_mm_cmpgt_epi8(blocco, _mm_set1_epi8(static_cast<char>(0xBF))),
-                                        _mm_cmplt_epi8(blocco, _mm_setzero_si128()));
-    const auto ascii = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(controllo, segni)));
-    const auto alti = static_cast<unsigned>(_mm_movemask_epi8(primi));
+    const auto blocco = blocchi::Sedici::leggi(testo.data() + pos);
+    const unsigned ascii =
+        (blocco.tra(0x09, 0x0D) | blocco.uguali(' ') | blocco.uguali('-') | blocco.uguali(':')).bit();
+    const unsigned alti = blocco.almeno(0xC0).bit();
     for (unsigned candidati = ascii | alti; candidati != 0; candidati &= candidati - 1) {
       const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
       if (((ascii >> (posto - pos)) & 1U) == 0 && !innesco_a(posto, nullptr)) continue;
@@ -895,7 +885,6 @@ Esito<void> per_ogni_innesco(std::string_view testo, Forse&& forse, Prova&& prov
   }
   // The scalar walk goes on from a character's first byte.
   while (pos < testo.size() && utf8::continuazione(static_cast<unsigned char>(testo[pos]))) ++pos;
-#endif
   while (pos < testo.size()) {
     std::size_t lunghezza = 1;
     if (innesco_a(pos, &lunghezza) && forse(pos)) {
@@ -1133,22 +1122,18 @@ Esito<std::vector<pattern::Match>> nomi_nei_titoli(std::string_view testo) {
     }
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // The bytes of PRIMI, sixteen at a time.
-  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
-    const auto uguale = [blocco](char c) { return _mm_cmpeq_epi8(blocco, _mm_set1_epi8(c)); };
-    const __m128i primi = _mm_or_si128(
-        _mm_or_si128(_mm_or_si128(uguale('-'), uguale('\n')), _mm_or_si128(uguale('\r'), uguale('v'))),
-        _mm_or_si128(uguale('V'), uguale('\xE2')));
-    auto candidati = static_cast<unsigned>(_mm_movemask_epi8(primi));
+    const auto blocco = blocchi::Sedici::leggi(testo.data() + pos);
+    auto candidati = (blocco.uguali('-') | blocco.uguali('\n') | blocco.uguali('\r') | blocco.uguali('v') |
+                      blocco.uguali('V') | blocco.uguali(0xE2))
+                         .bit();
     while (candidati != 0) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
       candidati &= candidati - 1;
     }
   }
-#endif
   for (; pos < testo.size(); ++pos) {
     if (PRIMI[static_cast<unsigned char>(testo[pos])]) guarda(pos);
   }

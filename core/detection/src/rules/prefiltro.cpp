@@ -12,15 +12,12 @@
 #include <unordered_map>
 #include <utility>
 
+#include "blocchi.h"
 #include "detection/rules/regola.h"
 #include "rules/lettura_pattern.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mirvessa::detection::rules::prefiltro {
 
@@ -770,15 +767,8 @@ constexpr std::size_t BLOCCO_DI_PAROLE = 64;
 
 // Bit i set when byte `da + i` of `testo` is an ASCII letter or digit; none past the end.
 std::uint64_t byte_di_parole(std::string_view testo, std::size_t da) {
-#if defined(__SSE2__)
-  const auto vettoriale = [](__m128i byte) {
-    return _mm_or_si128(ancorata::tra_byte(_mm_or_si128(byte, _mm_set1_epi8(0x20)), 'a', 'z'),
-                        ancorata::tra_byte(byte, '0', '9'));
-  };
-#else
-  const auto vettoriale = nullptr;
-#endif
-  return ancorata::bit_dei_64(testo, da, vettoriale, [](char c) { return byte_di_parola(c) != 0; });
+  return blocchi::bit_dei_64(
+      testo, da, [](blocchi::Sedici byte) { return (byte | 0x20).tra('a', 'z') | byte.tra('0', '9'); });
 }
 
 // Each word of `testo`, a maximal run of ASCII letters and digits, with its key, in text order.

@@ -10,15 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "blocchi.h"
 #include "detection/rules/contesto.h"
 #include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mirvessa::detection::rules::relazione {
 
@@ -247,16 +244,10 @@ constexpr std::size_t FINESTRA = 64;
 // letter's end: at the start, after a byte that is no ASCII letter, or at a byte from 0x80 up.
 std::size_t ruoli_nella_finestra(std::string_view testo, std::size_t pos,
                                  std::vector<pattern::Intervallo>& parole) {
-#if defined(__SSE2__)
-  std::uint64_t lettere = 0;
-  std::uint64_t alti = 0;
-  for (std::size_t blocco = 0; blocco < FINESTRA / 16; ++blocco) {
-    const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + 16 * blocco));
-    // With 0x20 set, exactly the ASCII letters fall in "a".."z".
-    const __m128i lettera = ancorata::tra_byte(_mm_or_si128(byte, _mm_set1_epi8(0x20)), 'a', 'z');
-    lettere |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lettera))) << (16 * blocco);
-    alti |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(byte))) << (16 * blocco);
-  }
+  // With 0x20 set, exactly the ASCII letters fall in "a".."z".
+  auto [lettere, alti] = blocchi::segnati_nei_64(
+      testo.data() + pos, [](blocchi::Sedici byte) { return (byte | 0x20).tra('a', 'z'); },
+      [](blocchi::Sedici byte) { return byte; });
   const std::size_t limite = alti == 0 ? FINESTRA : static_cast<std::size_t>(std::countr_zero(alti));
   if (limite < FINESTRA) lettere &= (std::uint64_t{1} << limite) - 1;
   while (lettere != 0) {
@@ -270,11 +261,6 @@ std::size_t ruoli_nella_finestra(std::string_view testo, std::size_t pos,
     lettere &= ~((std::uint64_t{1} << fine) - 1);
   }
   return pos + limite;
-#else
-  (void)testo;
-  (void)parole;
-  return pos;
-#endif
 }
 
 bool in_contesto(std::string_view testo, std::size_t inizio, std::size_t fine) {

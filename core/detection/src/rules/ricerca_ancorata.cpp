@@ -4,12 +4,9 @@
 #include <cstring>
 #include <optional>
 
+#include "blocchi.h"
 #include "rules/lettura_pattern.h"
 #include "shared_types/unicode.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mirvessa::detection::rules::ancorata {
 
@@ -166,22 +163,18 @@ std::size_t ParoleIniziali::prossima(std::string_view testo, std::size_t da) con
 
 namespace {
 
-#if defined(__SSE2__)
+using blocchi::Sedici;
+
 // The ASCII word characters among 16 bytes, one bit each.
-unsigned maschera_di_parola(__m128i blocco) {
-  const auto tra = [blocco](unsigned char da, unsigned char a) { return tra_byte(blocco, da, a); };
-  const __m128i parola =
-      _mm_or_si128(_mm_or_si128(tra('0', '9'), tra('A', 'Z')),
-                   _mm_or_si128(tra('a', 'z'), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_'))));
-  return static_cast<unsigned>(_mm_movemask_epi8(parola));
+unsigned maschera_di_parola(Sedici blocco) {
+  return (blocco.tra('0', '9') | blocco.tra('A', 'Z') | blocco.tra('a', 'z') | blocco.uguali('_')).bit();
 }
-#endif
 
 }  // namespace
 
 // The walk of `prossima` when no keyword begins with an ASCII byte that is not a word character:
 // it need only look at word characters after a byte that is none (and at bytes from 0x80 up when
-// a keyword may begin there), sixteen bytes at a time where the platform allows.
+// a keyword may begin there), sixteen bytes at a time.
 std::size_t ParoleIniziali::prossima_a_inizio(std::string_view testo, std::size_t da) const {
   const auto guarda = [&](std::size_t pos) {
     const auto byte = static_cast<unsigned char>(testo[pos]);
@@ -189,15 +182,14 @@ std::size_t ParoleIniziali::prossima_a_inizio(std::string_view testo, std::size_
     return byte_di_parola(byte) && puo_iniziare_parola(testo, pos) && puo_cominciare(testo, pos);
   };
   std::size_t pos = da;
-#if defined(__SSE2__)
-  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   unsigned riporto = pos > 0 && byte_di_parola(static_cast<unsigned char>(testo[pos - 1])) ? 1 : 0;
   while (pos + BLOCCO <= testo.size()) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+    const Sedici blocco = Sedici::leggi(testo.data() + pos);
     const unsigned parola = maschera_di_parola(blocco);
     const unsigned dopo_parola = ((parola << 1) | riporto) & 0xFFFF;
     unsigned candidati = parola & ~dopo_parola;
-    if (primi_non_ascii_) candidati |= static_cast<unsigned>(_mm_movemask_epi8(blocco));
+    if (primi_non_ascii_) candidati |= blocco.bit();
     while (candidati != 0) {
       const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
       if (primi_[static_cast<unsigned char>(testo[posto])] && puo_cominciare(testo, posto)) return posto;
@@ -206,7 +198,6 @@ std::size_t ParoleIniziali::prossima_a_inizio(std::string_view testo, std::size_
     riporto = parola >> (BLOCCO - 1);
     pos += BLOCCO;
   }
-#endif
   for (; pos < testo.size(); ++pos) {
     if (guarda(pos)) return pos;
   }
@@ -215,21 +206,16 @@ std::size_t ParoleIniziali::prossima_a_inizio(std::string_view testo, std::size_
 
 std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da) {
   std::size_t pos = da;
-#if defined(__SSE2__)
   // Sixteen bytes at a time: the ASCII digits after no ASCII word character, and the first bytes
   // of longer characters but the Latin-1 letters, are looked at.
-  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   // A digit after a digit begins no word.
   unsigned riporto =
       pos > 0 && pos <= testo.size() && cifra_ascii(static_cast<unsigned char>(testo[pos - 1])) ? 1 : 0;
-  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(PRIMO_DI_PIU_BYTE));
-  const __m128i latino = _mm_set1_epi8(static_cast<char>(LATINO_1));
   while (pos + BLOCCO <= testo.size()) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
-    const auto cifre = static_cast<unsigned>(_mm_movemask_epi8(tra_byte(blocco, '0', '9')));
-    const auto alti =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco))) &
-        ~static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(blocco, latino)));
+    const Sedici blocco = Sedici::leggi(testo.data() + pos);
+    const unsigned cifre = blocco.tra('0', '9').bit();
+    const unsigned alti = blocco.almeno(PRIMO_DI_PIU_BYTE).bit() & ~blocco.uguali(LATINO_1).bit();
     for (unsigned candidati = (cifre & ~((cifre << 1) | riporto)) | alti; candidati != 0;
          candidati &= candidati - 1) {
       const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
@@ -238,7 +224,6 @@ std::size_t prossima_cifra_a_inizio(std::string_view testo, std::size_t da) {
     riporto = cifre >> (BLOCCO - 1);
     pos += BLOCCO;
   }
-#endif
   for (; pos < testo.size(); ++pos) {
     if (cifra_a_inizio(testo, pos)) return pos;
   }
@@ -291,18 +276,15 @@ std::vector<std::size_t> posti_di_sigla(std::string_view testo) {
     controllato = pos;
   };
   std::size_t pos = 1;
-#if defined(__SSE2__)
   // Sixteen bytes at a time; the places before a digit or a byte that is not ASCII are few.
-  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
-    const auto segnati =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(tra_byte(blocco, '0', '9'), blocco)));
-    for (unsigned resto = segnati; resto != 0; resto &= resto - 1) {
+    const Sedici blocco = Sedici::leggi(testo.data() + pos);
+    // The high bit of a byte from 0x80 up is its own mark.
+    for (unsigned resto = (blocco.tra('0', '9') | blocco).bit(); resto != 0; resto &= resto - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctz(resto)));
     }
   }
-#endif
   for (pos = prossima_cifra_o_da(testo, pos, ASCII); pos < testo.size();
        pos = prossima_cifra_o_da(testo, pos + 1, ASCII)) {
     guarda(pos);
@@ -477,36 +459,32 @@ std::vector<std::vector<std::size_t>> PostiDelleParole::in(std::string_view test
       }
     };
     std::size_t pos = 0;
-#if defined(__SSE2__)
     // When the keywords open with few ASCII bytes, sixteen bytes at a time: only the places whose
     // byte, with the bit of lower case set, is such a first byte with it set (the byte itself or,
     // for a letter, its capital), or is no ASCII byte, are looked at.
     constexpr std::size_t MASSIMO_PRIMI = 16;
-    constexpr std::size_t BLOCCO = 16;
+    constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
     std::array<bool, ASCII> piegato_primo{};
     std::size_t quanti = 0;
-    __m128i confronti[MASSIMO_PRIMI];
+    std::array<Sedici, MASSIMO_PRIMI> confronti;
     for (std::size_t primo = 0; primo < ASCII && quanti <= MASSIMO_PRIMI; ++primo) {
       const std::size_t piegato = primo | DISTANZA_MAIUSCOLA;
       if (!primi[primo] || piegato_primo[piegato]) continue;
       piegato_primo[piegato] = true;
-      if (quanti < MASSIMO_PRIMI) confronti[quanti] = _mm_set1_epi8(static_cast<char>(piegato));
+      if (quanti < MASSIMO_PRIMI) confronti[quanti] = Sedici::ripetuto(static_cast<unsigned char>(piegato));
       ++quanti;
     }
     if (quanti <= MASSIMO_PRIMI) {
-      const __m128i bit_minuscolo = _mm_set1_epi8(static_cast<char>(DISTANZA_MAIUSCOLA));
       for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
-        const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
-        const __m128i piegato = _mm_or_si128(blocco, bit_minuscolo);
-        __m128i segnati = blocco;  // the high bit marks the bytes from 0x80 up
-        for (std::size_t i = 0; i < quanti; ++i)
-          segnati = _mm_or_si128(segnati, _mm_cmpeq_epi8(piegato, confronti[i]));
-        for (auto resto = static_cast<unsigned>(_mm_movemask_epi8(segnati)); resto != 0; resto &= resto - 1) {
+        const Sedici blocco = Sedici::leggi(testo.data() + pos);
+        const Sedici piegato = blocco | DISTANZA_MAIUSCOLA;
+        Sedici segnati = blocco;  // the high bit marks the bytes from 0x80 up
+        for (std::size_t i = 0; i < quanti; ++i) segnati |= piegato.uguali(confronti[i]);
+        for (unsigned resto = segnati.bit(); resto != 0; resto &= resto - 1) {
           guarda(pos + static_cast<std::size_t>(__builtin_ctz(resto)));
         }
       }
     }
-#endif
     for (; pos < testo.size(); ++pos) guarda(pos);
     return posti;
   }
@@ -970,56 +948,47 @@ void PostiDiInizio::cammina(const Albero& albero, std::string_view testo, std::s
 // blocks of sixteen bytes from the start of the text where a tree may begin (a byte that begins
 // one of its strings, after no ASCII word character for the strings that ask it) and at some
 // others, which `guarda` looks at again. Returns where the blocks end: 0 when the first bytes of
-// the trees are not of the kinds the blocks find, or when the platform has no such blocks.
+// the trees are not of the kinds the blocks find.
 template <class Guarda>
 std::size_t PostiDiInizio::guarda_a_blocchi(const Albero& a_inizio, const Albero& ovunque,
                                             std::string_view testo, Guarda& guarda) {
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // The ASCII bytes that begin a string anywhere are compared one by one: they are few.
   constexpr std::size_t MASSIMO_CONFRONTI = 8;
-  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   if (!a_inizio.primi_di_parola || ovunque.primi_ascii.size() > MASSIMO_CONFRONTI) return pos;
-  __m128i confronti[MASSIMO_CONFRONTI];
+  std::array<Sedici, MASSIMO_CONFRONTI> confronti;
   const std::size_t quanti = ovunque.primi_ascii.size();
-  for (std::size_t i = 0; i < quanti; ++i)
-    confronti[i] = _mm_set1_epi8(static_cast<char>(ovunque.primi_ascii[i]));
-  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0xC0));
+  for (std::size_t i = 0; i < quanti; ++i) confronti[i] = Sedici::ripetuto(ovunque.primi_ascii[i]);
   const unsigned alti_a_inizio = a_inizio.primi_alti ? 0xFFFF : 0;
   const unsigned alti_ovunque = ovunque.primi_alti ? 0xFFFF : 0;
   // When the strings after no word character open with few ASCII bytes, only the word characters
   // that are one of them, with the bit of lower case set (the byte itself or, for a letter, its
   // capital), are looked at, not every word character.
-  __m128i piegati[MASSIMO_CONFRONTI];
+  std::array<Sedici, MASSIMO_CONFRONTI> piegati;
   std::size_t quanti_piegati = 0;
   std::array<bool, ASCII> gia_piegato{};
   for (const unsigned char primo : a_inizio.primi_ascii) {
     const auto piegato = static_cast<unsigned char>(primo | DISTANZA_MAIUSCOLA);
     if (gia_piegato[piegato]) continue;
     gia_piegato[piegato] = true;
-    if (quanti_piegati < MASSIMO_CONFRONTI)
-      piegati[quanti_piegati] = _mm_set1_epi8(static_cast<char>(piegato));
+    if (quanti_piegati < MASSIMO_CONFRONTI) piegati[quanti_piegati] = Sedici::ripetuto(piegato);
     ++quanti_piegati;
   }
   const bool pochi_primi = quanti_piegati <= MASSIMO_CONFRONTI;
-  const __m128i bit_minuscolo = _mm_set1_epi8(static_cast<char>(DISTANZA_MAIUSCOLA));
   unsigned riporto = 0;  // whether the byte before the block is an ASCII word character
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
+    const Sedici blocco = Sedici::leggi(testo.data() + pos);
     // The bytes from 0xC0 up: those that begin a character of several bytes.
-    const auto alti =
-        static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco)));
+    const unsigned alti = blocco.almeno(0xC0).bit();
     unsigned ovunque_qui = alti & alti_ovunque;
-    for (std::size_t i = 0; i < quanti; ++i) {
-      ovunque_qui |= static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(blocco, confronti[i])));
-    }
+    for (std::size_t i = 0; i < quanti; ++i) ovunque_qui |= blocco.uguali(confronti[i]).bit();
     unsigned primi = 0xFFFF;
     if (pochi_primi) {
-      const __m128i piegato = _mm_or_si128(blocco, bit_minuscolo);
-      __m128i uguali = _mm_setzero_si128();
-      for (std::size_t i = 0; i < quanti_piegati; ++i)
-        uguali = _mm_or_si128(uguali, _mm_cmpeq_epi8(piegato, piegati[i]));
-      primi = static_cast<unsigned>(_mm_movemask_epi8(uguali));
+      const Sedici piegato = blocco | DISTANZA_MAIUSCOLA;
+      Sedici uguali{};
+      for (std::size_t i = 0; i < quanti_piegati; ++i) uguali |= piegato.uguali(piegati[i]);
+      primi = uguali.bit();
       // Most blocks hold no byte a string begins with: the word characters need not be found.
       if ((primi | (alti & alti_a_inizio) | ovunque_qui) == 0) {
         riporto = byte_di_parola(static_cast<unsigned char>(testo[pos + BLOCCO - 1])) ? 1 : 0;
@@ -1037,7 +1006,6 @@ std::size_t PostiDiInizio::guarda_a_blocchi(const Albero& a_inizio, const Albero
     }
     riporto = parola >> (BLOCCO - 1);
   }
-#endif
   return pos;
 }
 

@@ -27,10 +27,6 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "rules/prefiltro.h"
 #include "shared_types/pattern.h"
 #include "shared_types/unicode.h"
@@ -55,54 +51,6 @@ inline bool puo_iniziare_parola(std::string_view testo, std::size_t pos) {
 
 inline bool cifra_ascii(unsigned char byte) {
   return byte >= '0' && byte <= '9';
-}
-
-#if defined(__SSE2__)
-// The bytes from `da` to `a` among the sixteen of `blocco`, each 0xFF in the result and the others
-// 0: (byte - da) as unsigned is at most (a - da) exactly for them.
-inline __m128i tra_byte(__m128i blocco, unsigned char da, unsigned char a) {
-  const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8(static_cast<char>(da)));
-  return _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8(static_cast<char>(a - da))),
-                        _mm_setzero_si128());
-}
-
-// The walks that read sixty-four bytes at a time: for each of `scelte` (a function of sixteen bytes
-// that sets to 0xFF those it chooses), the chosen bytes among the sixty-four at `byte`, one bit
-// each, lowest first. Each block of sixteen is read once for all of them.
-template <typename... Scelte>
-std::array<std::uint64_t, sizeof...(Scelte)> segnati_nei_64(const char* byte, const Scelte&... scelte) {
-  constexpr std::size_t BLOCCO = 16;
-  std::array<std::uint64_t, sizeof...(Scelte)> segnati{};
-  for (std::size_t da = 0; da < 4 * BLOCCO; da += BLOCCO) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte + da));
-    std::size_t i = 0;
-    ((segnati[i++] |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(scelte(blocco)))} << da), ...);
-  }
-  return segnati;
-}
-#endif
-
-// The bits of the sixty-four bytes of `testo` from `da` on that `vettoriale` (sixteen bytes at a
-// time, as for `segnati_nei_64`) or, without SSE2, `scalare` (one byte) chooses; the bytes past the
-// end of the text read as zero.
-template <typename Vettoriale, typename Scalare>
-std::uint64_t bit_dei_64(std::string_view testo, std::size_t da,
-                         [[maybe_unused]] const Vettoriale& vettoriale,
-                         [[maybe_unused]] const Scalare& scalare) {
-  constexpr std::size_t PASSO = 64;
-  const char* byte = testo.data() + da;
-  std::array<char, PASSO> copia{};
-  if (testo.size() - da < PASSO) {
-    std::memcpy(copia.data(), byte, testo.size() - da);
-    byte = copia.data();
-  }
-#if defined(__SSE2__)
-  return segnati_nei_64(byte, vettoriale)[0];
-#else
-  std::uint64_t bit = 0;
-  for (std::size_t i = 0; i < PASSO; ++i) bit |= std::uint64_t{scalare(byte[i])} << i;
-  return bit;
-#endif
 }
 
 // Sixteen bytes of a text, for the walks that read them at once.

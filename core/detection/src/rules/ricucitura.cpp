@@ -9,10 +9,7 @@
 
 #include <fmt/format.h>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "blocchi.h"
 #include "detection/rules/codice_fiscale.h"
 #include "detection/rules/contesto.h"
 #include "rules/carta_credito.h"
@@ -121,16 +118,12 @@ bool maiuscola_o_cifra(char c) {
   return cifra_ascii(c) || (c >= 'A' && c <= 'Z');
 }
 
-#if defined(__SSE2__)
 // The ASCII letters and digits among the sixteen bytes at `byte`, one bit each, lowest first.
 unsigned alfanumerici_del_blocco(const char* byte) {
-  const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte));
+  const auto blocco = blocchi::Sedici::leggi(byte);
   // With the bit of lower case set, a capital reads as its small letter and no other byte as one.
-  const __m128i lettere = ancorata::tra_byte(_mm_or_si128(blocco, _mm_set1_epi8(0x20)), 'a', 'z');
-  return static_cast<unsigned>(
-      _mm_movemask_epi8(_mm_or_si128(lettere, ancorata::tra_byte(blocco, '0', '9'))));
+  return ((blocco | 0x20).tra('a', 'z') | blocco.tra('0', '9')).bit();
 }
-#endif
 
 // The characters other than ASCII ones that caseless matching may read as ASCII letters: the long
 // s, the Kelvin sign, the dotted and the dotless i.
@@ -146,8 +139,7 @@ bool codice_senza_separatori_possibile(std::string_view v, std::size_t giuntura)
   // The run through the joint, or enough of it to know it is longer than a code.
   std::size_t inizio = giuntura;
   std::size_t fine = giuntura;
-#if defined(__SSE2__)
-  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   if (giuntura >= BLOCCO + 1 && giuntura + BLOCCO + 1 <= v.size()) {
     const auto prima = static_cast<std::uint16_t>(alfanumerici_del_blocco(v.data() + giuntura - BLOCCO));
     const auto dopo = static_cast<std::uint16_t>(alfanumerici_del_blocco(v.data() + giuntura));
@@ -158,9 +150,7 @@ bool codice_senza_separatori_possibile(std::string_view v, std::size_t giuntura)
     if (indietro + avanti > CARATTERI_DEL_CODICE) return false;
     inizio = giuntura - indietro;
     fine = giuntura + avanti;
-  } else
-#endif
-  {
+  } else {
     while (inizio > 0 && giuntura - inizio <= CARATTERI_DEL_CODICE && alfanumerico_ascii(v[inizio - 1]))
       --inizio;
     while (fine < v.size() && fine - inizio <= CARATTERI_DEL_CODICE && alfanumerico_ascii(v[fine])) ++fine;

@@ -11,12 +11,9 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <fmt/format.h>
 
+#include "blocchi.h"
 #include "detection/rules/contesto.h"
 #include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
@@ -639,29 +636,21 @@ PostiDeiNumeri posti_dei_numeri(std::string_view testo) {
     }
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // Sixty-four bytes at a time: "+", "(" and the first digit of a run, when it is "0" or "3".
   constexpr std::size_t PASSO = 64;
-  const auto cifra = [](__m128i blocco) { return ancorata::tra_byte(blocco, '0', '9'); };
-  const auto segno = [](__m128i blocco) {
-    return _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('+')),
-                        _mm_cmpeq_epi8(blocco, _mm_set1_epi8('(')));
-  };
-  const auto zero_o_tre = [](__m128i blocco) {
-    return _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('0')),
-                        _mm_cmpeq_epi8(blocco, _mm_set1_epi8('3')));
-  };
+  const auto cifra = [](blocchi::Sedici blocco) { return blocco.tra('0', '9'); };
+  const auto segno = [](blocchi::Sedici blocco) { return blocco.uguali('+') | blocco.uguali('('); };
+  const auto zero_o_tre = [](blocchi::Sedici blocco) { return blocco.uguali('0') | blocco.uguali('3'); };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII digit
   for (; pos + PASSO <= testo.size(); pos += PASSO) {
     const auto [cifre, segni, zeri_e_tre] =
-        ancorata::segnati_nei_64(testo.data() + pos, cifra, segno, zero_o_tre);
+        blocchi::segnati_nei_64(testo.data() + pos, cifra, segno, zero_o_tre);
     for (std::uint64_t candidati = segni | (zeri_e_tre & ~((cifre << 1) | riporto)); candidati != 0;
          candidati &= candidati - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));
     }
     riporto = cifre >> (PASSO - 1);
   }
-#endif
   for (; pos < testo.size(); ++pos) guarda(pos);
   return posti;
 }
