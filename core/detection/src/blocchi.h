@@ -17,6 +17,7 @@
 #pragma once
 
 #include <array>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -29,6 +30,11 @@
 namespace mirvessa::detection::blocchi {
 
 inline constexpr std::size_t BYTE_DEL_BLOCCO = 16;
+
+// The lowest set bit of a block's sixteen, or 16 when none is set.
+constexpr std::size_t primo_di(unsigned bit) {
+  return static_cast<std::size_t>(std::countr_zero(bit | (1U << BYTE_DEL_BLOCCO)));
+}
 
 // The plain form: sixteen bytes in an array, each question a loop over them.
 namespace portabile {
@@ -82,6 +88,8 @@ class Sedici {
     for (std::size_t i = 0; i < BYTE_DEL_BLOCCO; ++i) bit |= static_cast<unsigned>(byte_[i] >> 7U) << i;
     return bit;
   }
+  // The offset of the first byte whose high bit is set, or 16 when none is.
+  std::size_t primo() const { return primo_di(bit()); }
 
   friend Sedici operator|(const Sedici& a, const Sedici& b) {
     Sedici esito;
@@ -138,6 +146,7 @@ class Sedici {
   Sedici tranne(const Sedici& esclusi) const { return Sedici(_mm_andnot_si128(esclusi.v_, v_)); }
 
   unsigned bit() const { return static_cast<unsigned>(_mm_movemask_epi8(v_)); }
+  std::size_t primo() const { return primo_di(bit()); }
 
   friend Sedici operator|(const Sedici& a, const Sedici& b) { return Sedici(_mm_or_si128(a.v_, b.v_)); }
   friend Sedici operator&(const Sedici& a, const Sedici& b) { return Sedici(_mm_and_si128(a.v_, b.v_)); }

@@ -85,16 +85,10 @@ bool carattere_di_maschera(char32_t c) {
   return c == U'*' || c == U'x' || c == 0x2022;
 }
 
-using Blocco = unsigned char __attribute__((vector_size(16)));
-
 // Whether one of the sixteen bytes at `byte` is "*", "x" or 0xE2.
 bool forse_maschera(const char* byte) {
-  Blocco blocco;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  const auto maschera = (blocco == '*') | (blocco == 'x') | (blocco == 0xE2);
-  std::uint64_t meta[2];
-  std::memcpy(meta, &maschera, sizeof(meta));
-  return (meta[0] | meta[1]) != 0;
+  const auto blocco = blocchi::Sedici::leggi(byte);
+  return (blocco.uguali('*') | blocco.uguali('x') | blocco.uguali(0xE2)).bit() != 0;
 }
 
 // The masked numbers in text order, as the pattern's successive matches.
@@ -105,8 +99,8 @@ std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_ma
   while (pos < testo.size()) {
     // Only "*", "x" and the lead byte of U+2022 can start a mask character; continuation bytes
     // are none of them, so stepping byte by byte past the others lands on the next character.
-    if (pos + sizeof(Blocco) <= testo.size() && !forse_maschera(testo.data() + pos)) {
-      pos += sizeof(Blocco);
+    if (pos + blocchi::BYTE_DEL_BLOCCO <= testo.size() && !forse_maschera(testo.data() + pos)) {
+      pos += blocchi::BYTE_DEL_BLOCCO;
       continue;
     }
     const char primo = testo[pos];

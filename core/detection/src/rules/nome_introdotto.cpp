@@ -408,13 +408,11 @@ std::string minuscolo_del_testo(std::string_view testo) {
 // a time.
 std::size_t oltre_il_latino(std::string_view testo, std::size_t pos) {
   constexpr unsigned char PRIMO_OLTRE = 0xC4;
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
-  for (; pos + sizeof(ancorata::Blocco) <= testo.size(); pos += sizeof(ancorata::Blocco)) {
-    ancorata::Blocco blocco;
-    std::memcpy(&blocco, byte + pos, sizeof blocco);
-    const std::size_t primo = ancorata::primo_segnato(blocco >= PRIMO_OLTRE, byte + pos,
-                                                      [](unsigned char b) { return b >= PRIMO_OLTRE; });
-    if (primo < sizeof blocco) return pos + primo;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const std::size_t primo = blocchi::Sedici::leggi(testo.data() + pos).almeno(PRIMO_OLTRE).primo();
+    if (primo < BLOCCO) return pos + primo;
   }
   while (pos < testo.size() && byte[pos] < PRIMO_OLTRE) ++pos;
   return pos;

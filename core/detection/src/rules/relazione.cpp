@@ -151,32 +151,27 @@ bool lettera_ascii(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
 
-using ancorata::Blocco;
-using ancorata::primo_segnato;
+using blocchi::Sedici;
 
 // The ASCII letters among sixteen bytes: with 0x20 set, exactly they fall in "a".."z".
-Blocco lettere_in(Blocco blocco) {
-  return (blocco | 0x20) - 'a' < 26;
+Sedici lettere_in(Sedici blocco) {
+  return (blocco | 0x20).tra('a', 'z');
 }
 
 bool lettera_o_non_ascii(unsigned char byte) {
   return lettera_ascii(byte) || byte >= 0x80;
 }
 
-bool non_lettera_ascii(unsigned char byte) {
-  return !lettera_ascii(byte);
-}
-
 // The first place at or after `pos` that holds an ASCII letter or a byte from 0x80 up, or the
 // text's length; sixteen bytes at a time, then byte by byte near the end.
 std::size_t prossima_lettera_o_non_ascii(std::string_view testo, std::size_t pos) {
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
-  for (; pos + sizeof(Blocco) <= testo.size(); pos += sizeof(Blocco)) {
-    Blocco blocco;
-    std::memcpy(&blocco, byte + pos, sizeof(blocco));
-    const std::size_t primo =
-        primo_segnato(lettere_in(blocco) | (blocco >= 0x80), byte + pos, lettera_o_non_ascii);
-    if (primo < sizeof(Blocco)) return pos + primo;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const Sedici blocco = Sedici::leggi(testo.data() + pos);
+    // The high bit of a byte from 0x80 up is its own mark.
+    const std::size_t primo = (lettere_in(blocco) | blocco).primo();
+    if (primo < BLOCCO) return pos + primo;
   }
   while (pos < testo.size() && !lettera_o_non_ascii(byte[pos])) ++pos;
   return pos;
@@ -184,12 +179,12 @@ std::size_t prossima_lettera_o_non_ascii(std::string_view testo, std::size_t pos
 
 // The end of the run of ASCII letters from `pos` on.
 std::size_t fine_delle_lettere(std::string_view testo, std::size_t pos) {
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
-  for (; pos + sizeof(Blocco) <= testo.size(); pos += sizeof(Blocco)) {
-    Blocco blocco;
-    std::memcpy(&blocco, byte + pos, sizeof(blocco));
-    const std::size_t primo = primo_segnato(~lettere_in(blocco), byte + pos, non_lettera_ascii);
-    if (primo < sizeof(Blocco)) return pos + primo;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const auto lettere =
+        static_cast<std::size_t>(std::countr_one(lettere_in(Sedici::leggi(testo.data() + pos)).bit()));
+    if (lettere < BLOCCO) return pos + lettere;
   }
   while (pos < testo.size() && lettera_ascii(byte[pos])) ++pos;
   return pos;

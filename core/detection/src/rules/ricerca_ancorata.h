@@ -27,6 +27,7 @@
 #include <utility>
 #include <vector>
 
+#include "blocchi.h"
 #include "rules/prefiltro.h"
 #include "shared_types/pattern.h"
 #include "shared_types/unicode.h"
@@ -53,36 +54,11 @@ inline bool cifra_ascii(unsigned char byte) {
   return byte >= '0' && byte <= '9';
 }
 
-// Sixteen bytes of a text, for the walks that read them at once.
-using Blocco = unsigned char __attribute__((vector_size(16)));
-
-// The offset of the first of the sixteen bytes at `byte` whose byte in `maschera` (the result of a
-// comparison of `Blocco`s: 0xFF or 0) is set, or 16. `segnato(b)` tells the same of one byte, for
-// platforms where the mask cannot be read in the bytes' order.
-template <class Maschera, class Segnato>
-std::size_t primo_segnato(const Maschera& maschera, const unsigned char* byte, Segnato segnato) {
-  static_assert(sizeof(Maschera) == sizeof(Blocco));
-  std::uint64_t meta[2];
-  std::memcpy(meta, &maschera, sizeof(meta));
-  if constexpr (std::endian::native == std::endian::little) {
-    // Each such byte is 0xFF in the mask: the lowest set bit tells which comes first.
-    if (meta[0] != 0) return static_cast<std::size_t>(std::countr_zero(meta[0])) / 8;
-    if (meta[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(meta[1])) / 8;
-    return sizeof(Blocco);
-  } else {
-    std::size_t i = 0;
-    while (i < sizeof(Blocco) && !segnato(byte[i])) ++i;
-    return i;
-  }
-}
-
 // The offset of the first of the sixteen bytes at `byte` that is an ASCII digit or at least
 // `soglia`, or 16: the walks that look for digits skip the rest of a text this way.
 inline std::size_t prima_cifra_o_da(const unsigned char* byte, unsigned char soglia) {
-  Blocco blocco;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  return primo_segnato((blocco - '0' < 10) | (blocco >= soglia), byte,
-                       [soglia](unsigned char b) { return cifra_ascii(b) || b >= soglia; });
+  const auto blocco = blocchi::Sedici::leggi(reinterpret_cast<const char*>(byte));
+  return (blocco.tra('0', '9') | blocco.almeno(soglia)).primo();
 }
 
 // The first place at or after `pos` that holds an ASCII digit or a byte at least `soglia`, or the

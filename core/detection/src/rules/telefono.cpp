@@ -122,45 +122,32 @@ constexpr LettereDelleParole LETTERE_DELLE_PAROLE = [] {
   return lettere;
 }();
 
-using ancorata::Blocco;
+using blocchi::Sedici;
 
 // The bytes of `blocco` equal to one of `lettere[0 .. sizeof...(I))`, compared one letter after
 // the other without a loop.
 template <std::size_t... I>
-auto una_di(const Blocco& blocco, const std::array<unsigned char, 26>& lettere, std::index_sequence<I...>) {
-  return ((blocco == lettere[I]) | ...);
+Sedici una_di(const Sedici& blocco, const std::array<unsigned char, 26>& lettere, std::index_sequence<I...>) {
+  return (blocco.uguali(lettere[I]) | ...);
 }
 
 // The sixteen bytes at `byte` where `parola_di_telefono_prima` has something to look at, bit i
 // for byte i: a byte beyond ASCII, a one-byte word, or the first letter of a longer word (in
 // either case) before a letter such a word goes on with. Reads seventeen bytes.
 std::uint32_t da_guardare(const unsigned char* byte) {
-  Blocco blocco;
-  Blocco dopo;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  std::memcpy(&dopo, byte + 1, sizeof(dopo));
+  const Sedici blocco = Sedici::leggi(reinterpret_cast<const char*>(byte));
   // ASCII letters in lower case; other bytes are compared with letters only, so that what they
   // turn into does not matter.
-  const Blocco letto = blocco | 0x20;
-  const Blocco letto_dopo = dopo | 0x20;
+  const Sedici letto = blocco | 0x20;
+  const Sedici letto_dopo = Sedici::leggi(reinterpret_cast<const char*>(byte + 1)) | 0x20;
   constexpr const LettereDelleParole& lettere = LETTERE_DELLE_PAROLE;
-  const auto prima = una_di(letto, lettere.prime, std::make_index_sequence<lettere.quante_prime>{});
-  const auto seconda =
+  const Sedici prima = una_di(letto, lettere.prime, std::make_index_sequence<lettere.quante_prime>{});
+  const Sedici seconda =
       una_di(letto_dopo, lettere.seconde, std::make_index_sequence<lettere.quante_seconde>{});
-  auto maschera = (prima & seconda) | (blocco >= 0x80);
-  for (std::size_t i = 0; i < lettere.quante_corte; ++i) maschera |= blocco == lettere.corte[i];
-  std::uint64_t meta[2];
-  std::memcpy(meta, &maschera, sizeof(meta));
-  if constexpr (std::endian::native == std::endian::little) {
-    // Each such byte is 0xFF in the mask; the multiplication gathers their top bits, byte i of
-    // the half to bit 56 + i.
-    constexpr std::uint64_t RACCOGLI = 0x0102040810204080ULL;
-    const auto bassi = static_cast<std::uint32_t>(((meta[0] & 0x8080808080808080ULL) >> 7) * RACCOGLI >> 56);
-    const auto alti = static_cast<std::uint32_t>(((meta[1] & 0x8080808080808080ULL) >> 7) * RACCOGLI >> 56);
-    return bassi | alti << 8;
-  } else {
-    return 0xFFFF;  // every byte is looked at
-  }
+  // The high bit of a byte from 0x80 up is its own mark.
+  Sedici maschera = (prima & seconda) | blocco;
+  for (std::size_t i = 0; i < lettere.quante_corte; ++i) maschera |= blocco.uguali(lettere.corte[i]);
+  return maschera.bit();
 }
 
 constexpr bool senza_spazi_ne_maiuscole(std::size_t indice) {
@@ -347,11 +334,10 @@ bool puo_cominciare_un_numero(std::string_view testo, std::size_t pos) {
 // The offset of the first of the sixteen bytes at `byte` that may begin an Italian number (see
 // `primo_di_un_numero`), or 16.
 std::size_t primo_di_un_numero_in_blocco(const unsigned char* byte) {
-  ancorata::Blocco blocco;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  return ancorata::primo_segnato(
-      (blocco - '0' < 10) | (blocco >= PRIMO_DI_ALTRA_CIFRA) | (blocco == '(') | (blocco == '+'), byte,
-      primo_di_un_numero);
+  const Sedici blocco = Sedici::leggi(reinterpret_cast<const char*>(byte));
+  return (blocco.tra('0', '9') | blocco.almeno(PRIMO_DI_ALTRA_CIFRA) | blocco.uguali('(') |
+          blocco.uguali('+'))
+      .primo();
 }
 
 // The first place at or after `pos` whose byte may begin an Italian number, or the text's length.
