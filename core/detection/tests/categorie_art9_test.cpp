@@ -13,7 +13,7 @@
 
 #include "detection/detection.h"
 #include "detection/rules/categorie_art9.h"
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "verifica_trovate.h"
 

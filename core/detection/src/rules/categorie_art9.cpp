@@ -10,7 +10,7 @@
 #include <fmt/format.h>
 
 #include "blocchi.h"
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"

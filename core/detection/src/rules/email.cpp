@@ -14,9 +14,9 @@
 
 #include "blocchi.h"
 #include "detection/rules/contesto.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/della_scansione.h"
 #include "rules/intervalli.h"
-#include "rules/prefiltro.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 

@@ -17,8 +17,8 @@
 
 #include "blocchi.h"
 #include "detection/rules/contesto.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/intervalli.h"
-#include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"

@@ -14,6 +14,7 @@
 #include "detection/rules/categorie_art9.h"
 #include "detection/rules/codice_fiscale.h"
 #include "detection/strutture.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/cap.h"
 #include "rules/carta_credito.h"
 #include "rules/dati_particolari.h"
@@ -26,7 +27,6 @@
 #include "rules/nascita.h"
 #include "rules/nome_introdotto.h"
 #include "rules/partita_iva.h"
-#include "rules/prefiltro.h"
 #include "rules/relazione.h"
 #include "rules/ricucitura.h"
 #include "rules/segreti.h"
@@ -597,7 +597,7 @@ std::expected<TrovateCompatte, pattern::PatternError> sequenza_su_testo(std::str
     // The recognisers share one index of the words of the text, and what they work out once for
     // all of them; the ranking needs neither.
     const rules::FineDellaScansione fine;
-    const rules::prefiltro::AmbitoIndice ambito(testo);
+    const prefiltro::AmbitoIndice ambito(testo);
     for (const Passo passo : PASSI) {
       if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));
     }

@@ -14,9 +14,9 @@
 
 #include "blocchi.h"
 #include "detection/rules/contesto.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/intervalli.h"
 #include "rules/otto_byte.h"
-#include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/segreti_controlli.h"
 #include "shared_types/errore.h"

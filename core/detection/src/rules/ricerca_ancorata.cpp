@@ -5,7 +5,7 @@
 #include <optional>
 
 #include "blocchi.h"
-#include "rules/lettura_pattern.h"
+#include "prefiltro/lettura_pattern.h"
 #include "shared_types/unicode.h"
 
 namespace mirvessa::detection::rules::ancorata {
@@ -519,6 +519,8 @@ std::vector<std::size_t> unione_dei_posti(std::span<const std::vector<std::size_
 namespace mirvessa::detection::rules::ancorata {
 
 namespace {
+
+namespace lettura = prefiltro::lettura;
 
 // Beyond this many strings a pattern's beginnings stop growing: what is read so far still
 // begins every match, and longer strings would cost more to hold than they save.

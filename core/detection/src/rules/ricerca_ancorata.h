@@ -28,7 +28,7 @@
 #include <vector>
 
 #include "blocchi.h"
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "shared_types/pattern.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "blocchi.h"
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
 

@@ -15,7 +15,7 @@
 
 #include "blocchi.h"
 #include "detection/rules/contesto.h"
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"

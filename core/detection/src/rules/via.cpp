@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "blocchi.h"
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
 #include "shared_types/unicode.h"

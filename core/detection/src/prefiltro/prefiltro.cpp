@@ -1,4 +1,4 @@
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 
 #include <algorithm>
 #include <array>
@@ -14,12 +14,11 @@
 
 #include "blocchi.h"
 #include "detection/rules/regola.h"
-#include "rules/lettura_pattern.h"
-#include "rules/ricerca_ancorata.h"
+#include "prefiltro/lettura_pattern.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
-namespace mirvessa::detection::rules::prefiltro {
+namespace mirvessa::detection::prefiltro {
 
 namespace {
 
@@ -852,7 +851,7 @@ bool forse_numerico(std::string_view testo, std::size_t pos, std::size_t& lunghe
 }  // namespace
 
 IndiceParole::IndiceParole(std::string_view testo) {
-  ha_cifre_ = ha_cifra_ascii(testo);
+  ha_cifre_ = rules::ha_cifra_ascii(testo);
   // Byte forms of U+0130, U+017F and U+212A.
   for (const std::string_view forma :
        {std::string_view("\xC4\xB0"), std::string_view("\xC5\xBF"), std::string_view("\xE2\x84\xAA")}) {
@@ -1124,4 +1123,4 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_filtrate
   return p.tutte(testo);
 }
 
-}  // namespace mirvessa::detection::rules::prefiltro
+}  // namespace mirvessa::detection::prefiltro

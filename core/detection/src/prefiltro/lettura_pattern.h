@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mirvessa::detection::rules::lettura {
+namespace mirvessa::detection::prefiltro::lettura {
 
 // Groups nest a few deep in the recognisers' patterns; a deeper source is not read.
 inline constexpr int PROFONDITA_MASSIMA = 64;
@@ -88,4 +88,4 @@ struct Albero {
 // than `PROFONDITA_MASSIMA`, ...).
 std::optional<Albero> leggi(std::string_view sorgente);
 
-}  // namespace mirvessa::detection::rules::lettura
+}  // namespace mirvessa::detection::prefiltro::lettura
