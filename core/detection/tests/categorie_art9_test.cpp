@@ -14,6 +14,7 @@
 #include "detection/detection.h"
 #include "detection/rules/categorie_art9.h"
 #include "prefiltro/prefiltro.h"
+#include "rules/posti_di_inizio.h"
 #include "rules/ricerca_ancorata.h"
 #include "verifica_trovate.h"
 

@@ -9,6 +9,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/posti_di_inizio.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/pattern.h"
 #include "shared_types/unicode.h"

@@ -6,7 +6,7 @@
 //   - `indice_di(testo)`: which words, word beginnings, infixes and digits a text holds, built once
 //     per scan (`AmbitoIndice`) and shared by every recogniser of it;
 //   - `lettura_pattern.h`: the syntax tree of a source, for the readers that ask other things of it
-//     (the start strings of the anchored search, in rules/ricerca_ancorata).
+//     (the start strings of the anchored search, in rules/posti_di_inizio).
 // Nothing else of the folder is reached from outside it.
 //
 // Long pattern tables (the special-category cues, the labelled fields, the clinical forms) are

@@ -11,6 +11,7 @@
 
 #include "blocchi.h"
 #include "prefiltro/prefiltro.h"
+#include "rules/posti_di_inizio.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"

@@ -18,6 +18,7 @@
 #include "detection/rules/contesto.h"
 #include "prefiltro/prefiltro.h"
 #include "rules/otto_byte.h"
+#include "rules/posti_di_inizio.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"

@@ -19,6 +19,7 @@
 #include "detection/rules/contesto.h"
 #include "prefiltro/prefiltro.h"
 #include "rules/intervalli.h"
+#include "rules/posti_di_inizio.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
