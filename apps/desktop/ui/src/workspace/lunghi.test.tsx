@@ -1,0 +1,83 @@
+// Long documents in the workspace: the two views drawn a slice at a time.
+import { fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { describe, expect, it } from "vitest";
+
+import { ambienteDiProva } from "../prova/ambiente";
+import { entita, ponteFinto, rendiWorkspace, riassunto } from "./uscite/prova";
+import type { DetectedEntity } from "./tipi";
+
+ambienteDiProva();
+
+// A letter of `righe` lines, each naming one person (ASCII: byte offsets are string positions),
+// and its findings. Long enough that its views are drawn in slices.
+function lettera(righe: number) {
+  let testo = "";
+  const entities: DetectedEntity[] = [];
+  for (let i = 0; i < righe; ++i) {
+    const nome = `Rossi${String(i).padStart(4, "0")}`;
+    const riga = `Il sig. ${nome} abita in via Roma, ${i}; scrive spesso.\n`;
+    const inizio = testo.length + riga.indexOf(nome);
+    entities.push(entita(`e${i}`, "NomeCompleto", { original_value: nome, start: inizio, end: inizio + nome.length }));
+    testo += riga;
+  }
+  return { testo, entities };
+}
+
+describe("a long highlighted view", () => {
+  it("is busy until the last slice is drawn, then holds every mark in order and the whole text", async () => {
+    ponteFinto();
+    // Over the size that is cut into pieces after the render, and over one slice of segments.
+    const { testo, entities } = lettera(2500);
+    expect(testo.length).toBeGreaterThan(100_000);
+    rendiWorkspace({ originalText: testo, entities });
+    const vista = document.querySelector(".vista-evidenziata")!;
+    expect(vista.getAttribute("aria-busy")).toBe("true");
+    await waitFor(() => expect(vista.querySelectorAll(".highlight-entity").length).toBeGreaterThan(0));
+    await waitFor(() => expect(vista.getAttribute("aria-busy")).toBeNull(), { timeout: 20_000 });
+    const marchi = [...vista.querySelectorAll(".highlight-entity")];
+    expect(marchi.map((m) => m.getAttribute("data-entity-id"))).toEqual(entities.map((e) => e.id));
+    expect(marchi.map((m) => m.textContent)).toEqual(entities.map((e) => e.original_value));
+    expect(vista.textContent).toBe(testo);
+  });
+
+  it("rings only the selected finding and keeps its marks through a decision in the drawer", async () => {
+    ponteFinto();
+    const { testo, entities } = lettera(2500);
+    rendiWorkspace({ originalText: testo, entities });
+    const vista = document.querySelector(".vista-evidenziata")!;
+    await waitFor(() => expect(vista.getAttribute("aria-busy")).toBeNull(), { timeout: 20_000 });
+    const prima = vista.querySelector('[data-entity-id="e0"]');
+    fireEvent.click(screen.getByRole("button", { name: "Vedi elementi scansionati" }));
+    fireEvent.click(screen.getByRole("button", { name: "Mostra dettagli" }));
+    const riga = document.querySelector<HTMLElement>(".scanned-row")!;
+    fireEvent.click(riga);
+    expect([...vista.querySelectorAll(".selezionata")].map((m) => m.getAttribute("data-entity-id"))).toEqual(["e0"]);
+    fireEvent.click(within(riga).getByRole("button", { name: "Ignora" }));
+    // The view is not drawn again for a decision: the same mark, no slice to wait for.
+    expect(vista.getAttribute("aria-busy")).toBeNull();
+    expect(vista.querySelector('[data-entity-id="e0"]')).toBe(prima);
+    expect(vista.querySelectorAll(".highlight-entity")).toHaveLength(entities.length);
+  });
+});
+
+describe("a long protected view", () => {
+  it("ends with every placeholder a chip and the whole text, marking the characters still in clear", async () => {
+    ponteFinto();
+    const righe = Array.from({ length: 1500 }, (_, i) => `Scrive [PERSONA_${i + 1}] da [CITTA_1], ${i}.`);
+    const protetto = righe.join("\n");
+    // The digits "1499" of the last line, still in clear by the final check.
+    const fine = protetto.length - 1;
+    const rilievo = { category: "Numero", value: "1499", start: fine - 4, end: fine, severity: "Alto" };
+    rendiWorkspace({
+      originalText: "Mario Rossi",
+      protectedText: protetto,
+      leakScanResult: riassunto({ blocked: true, risk: "Alto", findings: [rilievo] }),
+      statoControllo: "bloccato",
+    });
+    const vista = document.querySelector(".vista-protetta")!;
+    await waitFor(() => expect(vista.getAttribute("aria-busy")).toBeNull(), { timeout: 20_000 });
+    expect(vista.querySelectorAll(".placeholder-chip")).toHaveLength(3000);
+    expect([...vista.querySelectorAll(".carattere-a-rischio")].map((m) => m.textContent).join("")).toBe("1499");
+    expect(vista.textContent).toBe(protetto);
+  });
+});
