@@ -1,6 +1,7 @@
-// Long documents in the workspace: the two views drawn a slice at a time.
-import { fireEvent, screen, waitFor, within } from "@testing-library/react";
-import { describe, expect, it } from "vitest";
+// Long documents in the workspace: the two views drawn a slice at a time and the drawer's rows
+// drawn only around the part in sight.
+import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
 
 import { ambienteDiProva } from "../prova/ambiente";
 import { entita, ponteFinto, rendiWorkspace, riassunto } from "./uscite/prova";
@@ -79,5 +80,62 @@ describe("a long protected view", () => {
     expect(vista.querySelectorAll(".placeholder-chip")).toHaveLength(3000);
     expect([...vista.querySelectorAll(".carattere-a-rischio")].map((m) => m.textContent).join("")).toBe("1499");
     expect(vista.textContent).toBe(protetto);
+  });
+});
+
+describe("the drawer's rows of a long list", () => {
+  // Rows 40 pixels high in a scroller 400 pixels high, the table starting 100 pixels down it.
+  function misure() {
+    const scorso = { px: 0 };
+    vi.spyOn(Element.prototype, "getBoundingClientRect").mockImplementation(function (this: Element) {
+      const top = this.tagName === "TBODY" ? 100 - scorso.px : 0;
+      const height = this.tagName === "TR" ? 40 : 0;
+      return { top, height, bottom: top + height, left: 0, right: 0, width: 0, x: 0, y: top, toJSON: () => ({}) };
+    });
+    return scorso;
+  }
+
+  function apri(quante: number) {
+    ponteFinto();
+    rendiWorkspace({ entities: Array.from({ length: quante }, (_, i) => entita(`e${i}`, "Email")) });
+    fireEvent.click(screen.getByRole("button", { name: "Vedi elementi scansionati" }));
+    fireEvent.click(screen.getByRole("button", { name: "Mostra dettagli" }));
+    const scorritore = document.querySelector<HTMLElement>(".cassetto-dettagli")!;
+    return scorritore;
+  }
+
+  const disegnate = () => [...document.querySelectorAll(".scanned-row td:first-child")].map((c) => c.textContent);
+  const altezzaNascosta = () =>
+    [...document.querySelectorAll<HTMLElement>(".righe-non-disegnate td")].reduce((a, c) => a + parseFloat(c.style.height), 0);
+
+  it.each([
+    [150, 150],
+    [3, 3],
+  ])("draws all %i rows of a list that short", (quante, attese) => {
+    misure();
+    apri(quante);
+    expect(disegnate()).toHaveLength(attese);
+    expect(document.querySelectorAll(".righe-non-disegnate")).toHaveLength(0);
+  });
+
+  it("draws the rows in sight of a long list, in order, and keeps the height of those it does not draw", () => {
+    const scorso = misure();
+    const scorritore = apri(500);
+    Object.defineProperty(scorritore, "clientHeight", { configurable: true, value: 400 });
+    Object.defineProperty(scorritore, "scrollTop", { configurable: true, get: () => scorso.px });
+    for (const px of [0, 8000, 100 + 490 * 40]) {
+      scorso.px = px;
+      act(() => {
+        fireEvent.scroll(scorritore);
+      });
+      const righe = disegnate();
+      // The rows from the one at the top of the sight to the one at its bottom are there.
+      const prima = Math.max(0, Math.floor((px - 100) / 40));
+      for (let i = prima; i < Math.min(500, prima + 10); ++i) expect(righe).toContain(`e${i}`);
+      expect(righe.length).toBeLessThan(100);
+      const da = Number(righe[0]!.slice(1));
+      expect(righe).toEqual(Array.from({ length: righe.length }, (_, k) => `e${da + k}`));
+      expect(altezzaNascosta() + righe.length * 40).toBe(500 * 40);
+    }
   });
 });
