@@ -41,3 +41,18 @@ export async function posta<T>(nome: string, cmd: string, args: object): Promise
 export function invoke<T>(name: string, args: object = {}): Promise<T> {
   return posta<T>("invoke", name, args);
 }
+
+// `invoke` for the commands whose records can run to megabytes: the arguments go as their JSON
+// text and the result comes back as its own, which the engine hands across at once; the page
+// parses it far quicker than the engine would copy the tree of values, all on the page's thread.
+export async function invokeInTesto<T>(name: string, args: object = {}): Promise<T> {
+  const destinatario = canale("invoke");
+  if (destinatario === undefined) throw "Il canale verso il programma non è disponibile.";
+  let risultato: unknown;
+  try {
+    risultato = await destinatario.postMessage({ cmd: name, testo: JSON.stringify(args) });
+  } catch (errore) {
+    throw testoErrore(errore);
+  }
+  return JSON.parse(risultato as string) as T;
+}

@@ -1,6 +1,6 @@
 // What the workspace asks of the back end, each step applying its result to the state current
 // when the answer arrives. Failures become the texts the user reads and one console line each.
-import { ERRORE_IMPREVISTO, invoke } from "../bridge/invoke";
+import { ERRORE_IMPREVISTO, invoke, invokeInTesto } from "../bridge/invoke";
 import { servizio } from "../bridge/shell";
 import type { Catalogo } from "../i18n/it";
 import { modalitaInviata, vuoto } from "./derivati";
@@ -113,7 +113,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
     const testo = stato().originalText;
     if (vuoto(testo)) return null;
     try {
-      const risposta = await invoke<DetectEntitiesResponse>("detect_entities", { text: testo });
+      const risposta = await invokeInTesto<DetectEntitiesResponse>("detect_entities", { text: testo });
       invia({ tipo: "rilevamentoRiuscito", testo, risposta, mantieniRevisione });
       return stato().entities;
     } catch (errore) {
@@ -125,7 +125,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
 
   async function controllo(testoProtetto: string) {
     try {
-      const summary = await invoke<LeakScanSummary>("scan_leak", { protectedText: testoProtetto });
+      const summary = await invokeInTesto<LeakScanSummary>("scan_leak", { protectedText: testoProtetto });
       invia({ tipo: "controlloRiuscito", perTesto: testoProtetto, summary });
     } catch (errore) {
       console.error(PREFISSI.controllo, errore);
@@ -152,7 +152,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
     }
     let risposta: ProtectResponse;
     try {
-      risposta = await invoke<ProtectResponse>("protect_text", {
+      risposta = await invokeInTesto<ProtectResponse>("protect_text", {
         text: testo,
         entities: daSostituire,
         mode: modalitaInviata(prima.protectionMode),
