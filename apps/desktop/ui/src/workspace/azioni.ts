@@ -112,6 +112,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
   async function rileva({ mantieniRevisione = false }: OpzioniRilevamento = {}): Promise<DetectedEntity[] | null> {
     const testo = stato().originalText;
     if (vuoto(testo)) return null;
+    invia({ tipo: "rilevamentoIniziato" });
     try {
       const risposta = await invokeInTesto<DetectEntitiesResponse>("detect_entities", { text: testo });
       invia({ tipo: "rilevamentoRiuscito", testo, risposta, mantieniRevisione });
@@ -120,6 +121,8 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
       console.error(PREFISSI.rilevamento, errore);
       invia({ tipo: "rilevamentoFallito", messaggio: t().workspace.detectError });
       return null;
+    } finally {
+      invia({ tipo: "rilevamentoFinito" });
     }
   }
 
@@ -134,21 +137,33 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
   }
 
   async function proteggi() {
+    if (vuoto(stato().originalText)) return;
+    invia({ tipo: "protezioneIniziata" });
+    let daControllare: string | null = null;
+    try {
+      daControllare = await protezione();
+    } finally {
+      invia({ tipo: "protezioneFinita" });
+    }
+    if (daControllare !== null) await controllo(daControllare);
+  }
+
+  // The protection itself; the protected text the final check must then run on, or null.
+  async function protezione(): Promise<string | null> {
     const prima = stato();
     const testo = prima.originalText;
-    if (vuoto(testo)) return;
     let entita = prima.entities;
     if (prima.isScanStale || entita.length === 0 || prima.lastDetectedText !== testo) {
       // On the text detected last (a stale scan) the review made on it stands.
       const nuove = await rileva({ mantieniRevisione: true });
-      if (nuove === null) return;
+      if (nuove === null) return null;
       entita = nuove;
     }
     const daSostituire = entita.filter((e) => e.review_status !== "Rejected");
     if (daSostituire.length === 0) {
       const messaggio = entita.length === 0 ? t().workspace.nothingToProtect : TUTTE_IGNORATE;
       invia({ tipo: "nienteDaProteggere", messaggio });
-      return;
+      return null;
     }
     let risposta: ProtectResponse;
     try {
@@ -160,10 +175,10 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
     } catch (errore) {
       console.error(PREFISSI.protezione, errore);
       invia({ tipo: "protezioneFallita", messaggio: t().workspace.protectError });
-      return;
+      return null;
     }
     invia({ tipo: "protezioneRiuscita", risposta });
-    if (risposta.protected_text !== "") await controllo(risposta.protected_text);
+    return risposta.protected_text !== "" ? risposta.protected_text : null;
   }
 
   async function confermaRevisione() {

@@ -1,5 +1,5 @@
-// Long documents in the workspace: the two views drawn a slice at a time and the drawer's rows
-// drawn only around the part in sight.
+// Long documents in the workspace: the two views drawn a slice at a time, the drawer's rows drawn
+// only around the part in sight, and the lines that say a detection or a protection is running.
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 
@@ -22,6 +22,23 @@ function lettera(righe: number) {
     testo += riga;
   }
   return { testo, entities };
+}
+
+const rilevamento = (entities: DetectedEntity[]) => ({
+  entities,
+  ner_ran: false,
+  ner_error: null,
+  ner_model: null,
+  ner_license: null,
+  dictionaries_used: [],
+  coverage: null,
+});
+
+// A promise the test settles when it wants.
+function inSospeso<T>() {
+  let risolvi!: (valore: T) => void;
+  const promessa = new Promise<T>((r) => (risolvi = r));
+  return { promessa, risolvi };
 }
 
 describe("a long highlighted view", () => {
@@ -137,5 +154,44 @@ describe("the drawer's rows of a long list", () => {
       expect(righe).toEqual(Array.from({ length: righe.length }, (_, k) => `e${da + k}`));
       expect(altezzaNascosta() + righe.length * 40).toBe(500 * 40);
     }
+  });
+});
+
+describe("a running detection or protection", () => {
+  it("says that the text is being analysed until the detection answers", async () => {
+    const risposta = inSospeso<unknown>();
+    ponteFinto({ detect_entities: () => risposta.promessa });
+    rendiWorkspace({ originalText: "Mario Rossi" });
+    fireEvent.click(screen.getByRole("button", { name: "Rileva dati sensibili" }));
+    expect(screen.getByText("Analisi in corso…").getAttribute("role")).toBe("status");
+    await act(async () => risposta.risolvi(rilevamento([entita("e1", "NomeCompleto")])));
+    expect(screen.queryByText("Analisi in corso…")).toBeNull();
+  });
+
+  it("says that the text is being protected until the protection answers, then the final check says it runs", async () => {
+    const protezione = inSospeso<unknown>();
+    const controllo = inSospeso<unknown>();
+    ponteFinto({ protect_text: () => protezione.promessa, scan_leak: () => controllo.promessa });
+    const rossi = entita("e1", "NomeCompleto", { original_value: "Rossi", start: 6, end: 11 });
+    rendiWorkspace({ originalText: "Mario Rossi", entities: [rossi], lastDetectedText: "Mario Rossi" });
+    fireEvent.click(screen.getByRole("button", { name: "Proteggi testo" }));
+    expect(screen.getByText("Protezione in corso…")).toBeTruthy();
+    await act(async () => protezione.risolvi({ protected_text: "Mario [PERSONA_1]", session_id: null, mapping_cifrato: null }));
+    expect(screen.queryByText("Protezione in corso…")).toBeNull();
+    expect(screen.getByText("Controllo finale in corso.")).toBeTruthy();
+    await act(async () => controllo.risolvi(riassunto()));
+    expect(screen.queryByText("Controllo finale in corso.")).toBeNull();
+  });
+
+  it("stops saying it when the detection fails", async () => {
+    ponteFinto({
+      detect_entities: () => {
+        throw new Error("rotto");
+      },
+    });
+    rendiWorkspace({ originalText: "Mario Rossi" });
+    fireEvent.click(screen.getByRole("button", { name: "Rileva dati sensibili" }));
+    expect(await screen.findByText("Errore durante il rilevamento. Riprova.")).toBeTruthy();
+    expect(screen.queryByText("Analisi in corso…")).toBeNull();
   });
 });
