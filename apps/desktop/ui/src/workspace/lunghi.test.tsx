@@ -1,5 +1,6 @@
 // Long documents in the workspace: the two views drawn a slice at a time, the drawer's rows drawn
-// only around the part in sight, and the lines that say a detection or a protection is running.
+// only around the part in sight, the lines that say a detection or a protection is running, and
+// a long paste into the editor.
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
 import { describe, expect, it, vi } from "vitest";
 
@@ -193,5 +194,38 @@ describe("a running detection or protection", () => {
     fireEvent.click(screen.getByRole("button", { name: "Rileva dati sensibili" }));
     expect(await screen.findByText("Errore durante il rilevamento. Riprova.")).toBeTruthy();
     expect(screen.queryByText("Analisi in corso…")).toBeNull();
+  });
+});
+
+describe("a long paste into the editor", () => {
+  const incolla = (area: HTMLTextAreaElement, testo: string) => {
+    const evento = new Event("paste", { bubbles: true, cancelable: true });
+    Object.defineProperty(evento, "clipboardData", { value: { getData: () => testo } });
+    act(() => {
+      area.dispatchEvent(evento);
+    });
+    return evento;
+  };
+
+  it("replaces the selection with the pasted text, its line ends as the editor's, the caret after it", () => {
+    ponteFinto();
+    rendiWorkspace({ originalText: "Inizio [qui] fine" });
+    const area = screen.getByRole("textbox", { name: "Testo originale" }) as HTMLTextAreaElement;
+    area.setSelectionRange(7, 12);
+    const lungo = "riga\r\n".repeat(3000) + "ultima\rriga";
+    const evento = incolla(area, lungo);
+    const inserito = "riga\n".repeat(3000) + "ultima\nriga";
+    expect(evento.defaultPrevented).toBe(true);
+    expect(area.value).toBe(`Inizio ${inserito} fine`);
+    expect([area.selectionStart, area.selectionEnd]).toEqual([7 + inserito.length, 7 + inserito.length]);
+  });
+
+  it("leaves a short paste to the editor itself", () => {
+    ponteFinto();
+    rendiWorkspace({ originalText: "Inizio" });
+    const area = screen.getByRole("textbox", { name: "Testo originale" }) as HTMLTextAreaElement;
+    const evento = incolla(area, " Mario Rossi");
+    expect(evento.defaultPrevented).toBe(false);
+    expect(area.value).toBe("Inizio");
   });
 });
