@@ -1,6 +1,5 @@
 import { memo } from "react";
 
-import { IconaLucchetto } from "../../icone";
 import { gruppoColore } from "./classificatore";
 import { inPezzi, stessiSegmentiProtetti, type Pezzo } from "./pezzi";
 import { segmentiProtetti, type RilievoControllo, type SegmentoProtetto } from "./segmenti";
@@ -21,7 +20,6 @@ function segmenti(pezzo: Pezzo<SegmentoProtetto>) {
       case "segnaposto":
         return (
           <span key={i} className={`placeholder-chip gruppo-${gruppoColore(s.interno)}`}>
-            <IconaLucchetto />
             {s.testo}
           </span>
         );
