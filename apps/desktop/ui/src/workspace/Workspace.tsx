@@ -6,6 +6,7 @@ import { PannelloChatCollegato } from "../chat/PannelloChatCollegato";
 import { GuidaFlusso } from "../flusso/GuidaFlusso";
 import { useT } from "../i18n/I18nProvider";
 import { CassettoRipristinoCollegato } from "../ripristino/CassettoRipristinoCollegato";
+import { IconaCaricamento } from "../icone";
 import { AreaCaricamento } from "./AreaCaricamento";
 import { BannerCopertura } from "./BannerCopertura";
 import { BannerUscita } from "./BannerUscita";
@@ -91,6 +92,12 @@ function SchedaTesto() {
       >
         {t.workspace.protectButton}
       </button>
+      {stato.protezioniInCorso > 0 && (
+        <p className="in-corso" role="status">
+          <IconaCaricamento />
+          {t.workspace.protecting}
+        </p>
+      )}
       <BannerCopertura />
       {critici && (
         <p className="avviso-critici" role="alert">

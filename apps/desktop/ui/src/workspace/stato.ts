@@ -46,6 +46,9 @@ export type StatoWorkspace = {
   isLoadingFile: boolean;
   // Foreground loads still running: `isLoadingFile` holds while one is.
   caricamentiInCorso: number;
+  // Detections and protections asked by the user and not yet answered: the page shows it works.
+  rilevamentiInCorso: number;
+  protezioniInCorso: number;
   dragActive: boolean;
   errorMessage: string | null;
   notice: string | null;
@@ -85,6 +88,8 @@ export const statoIniziale: StatoWorkspace = {
   selectedEntityId: null,
   isLoadingFile: false,
   caricamentiInCorso: 0,
+  rilevamentiInCorso: 0,
+  protezioniInCorso: 0,
   dragActive: false,
   errorMessage: null,
   notice: null,
@@ -160,6 +165,11 @@ export type Azione =
   // person's decisions are carried over when the text is the one detected last.
   | { tipo: "rilevamentoRiuscito"; testo: string; risposta: DetectEntitiesResponse; mantieniRevisione?: boolean }
   | { tipo: "rilevamentoFallito"; messaggio: string }
+  // Around a detection or a protection, whatever its end.
+  | { tipo: "rilevamentoIniziato" }
+  | { tipo: "rilevamentoFinito" }
+  | { tipo: "protezioneIniziata" }
+  | { tipo: "protezioneFinita" }
   // `coverage` is the record the check was asked with: an answer about an older record is dropped.
   | { tipo: "freschezza"; coverage: CoperturaScansione; fresca: boolean }
   | { tipo: "nienteDaProteggere"; messaggio: string }
@@ -249,6 +259,14 @@ function applica(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
     }
     case "rilevamentoFallito":
       return { ...stato, errorMessage: azione.messaggio };
+    case "rilevamentoIniziato":
+      return { ...stato, rilevamentiInCorso: stato.rilevamentiInCorso + 1 };
+    case "rilevamentoFinito":
+      return { ...stato, rilevamentiInCorso: Math.max(0, stato.rilevamentiInCorso - 1) };
+    case "protezioneIniziata":
+      return { ...stato, protezioniInCorso: stato.protezioniInCorso + 1 };
+    case "protezioneFinita":
+      return { ...stato, protezioniInCorso: Math.max(0, stato.protezioniInCorso - 1) };
     case "freschezza":
       if (stato.coverage !== azione.coverage) return stato;
       return { ...stato, isScanStale: !azione.fresca };
