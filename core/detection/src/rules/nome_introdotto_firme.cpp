@@ -246,36 +246,6 @@ constexpr std::array<std::string_view, 19> INIZI_DELLA_CHIUSURA{"cordialita",   
                                                                 "many",         "thank",
                                                                 "cheers"};
 
-// `prefiltro::tutte_filtrate(libero, testo)` for a pattern whose matches all begin at the start of
-// a line, a multi-line "^" and blanks: `ancorato` (the same source under `ancora`) is tried only
-// at the starts of the lines where `puo_seguire(testo, pos)` lets a match go on at `pos`, past
-// the blanks.
-template <class PuoSeguire>
-Esito<std::vector<pattern::Match>> dagli_inizi_di_riga(const Pattern& libero, const Pattern& ancorato,
-                                                       std::string_view testo, PuoSeguire puo_seguire) {
-  const auto prossimo = [&](std::string_view testo, std::size_t da) {
-    // The first line start at or after `da`.
-    std::size_t inizio = da;
-    if (inizio > 0 && testo[inizio - 1] != '\n') {
-      const std::size_t a_capo = testo.find('\n', inizio);
-      if (a_capo == std::string_view::npos) return std::string_view::npos;
-      inizio = a_capo + 1;
-    }
-    while (inizio < testo.size()) {
-      std::size_t dopo_i_blank = inizio;
-      while (dopo_i_blank < testo.size() && (testo[dopo_i_blank] == ' ' || testo[dopo_i_blank] == '\t')) {
-        ++dopo_i_blank;
-      }
-      if (dopo_i_blank < testo.size() && puo_seguire(testo, dopo_i_blank)) return inizio;
-      const std::size_t a_capo = testo.find('\n', dopo_i_blank);
-      if (a_capo == std::string_view::npos) break;
-      inizio = a_capo + 1;
-    }
-    return std::string_view::npos;
-  };
-  return ancorata::tutte_dove(libero, ancorato, testo, prossimo);
-}
-
 // `prefiltro::tutte_filtrate(compilato<CHIUSURA>(), testo)`: after the blanks that open its line,
 // every match has the first word of a formula, which white space or the end of the formula
 // follows, so no ASCII letter, digit or "_".
