@@ -105,10 +105,7 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
     try {
       await invoke("save_document", { doc });
       cambiaArchivio((a) => ({ ...a, aperto: { id: doc.id, creatoIl: doc.creato_il } }));
-      invia({
-        tipo: "applica",
-        cambia: (s) => ({ ...s, documentoSalvatoId: doc.id, hasUnsavedChanges: false, errorMessage: null }),
-      });
+      invia({ tipo: "documentoSalvato", id: doc.id });
       void aggiorna();
     } catch (e) {
       console.error(PREFISSI_ARCHIVIO.salvataggio, e);
@@ -168,10 +165,7 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
     }
     // The text stays in the workspace; saving it again makes a new stored document.
     cambiaArchivio((a) => (a.aperto?.id === id ? { ...a, aperto: null } : a));
-    invia({
-      tipo: "applica",
-      cambia: (s) => (s.documentoSalvatoId === id ? { ...s, documentoSalvatoId: null } : s),
-    });
+    invia({ tipo: "documentoEliminato", id });
     await aggiorna();
   }
 

@@ -10,7 +10,7 @@ export function CassettoRipristinoCollegato() {
       aperto={stato.cassettoRipristinoAperto}
       sessionId={stato.sessionId}
       mappingCifrato={stato.mappingCifrato}
-      onChiudi={() => invia({ tipo: "applica", cambia: (s) => ({ ...s, cassettoRipristinoAperto: false }) })}
+      onChiudi={() => invia({ tipo: "cassettoRipristino", aperto: false })}
     />
   );
 }

@@ -9,7 +9,7 @@ export function CassettoElementi() {
   return (
     <CassettoScansionati
       aperto={stato.cassettoElementiAperto}
-      onChiudi={() => invia({ tipo: "applica", cambia: (s) => ({ ...s, cassettoElementiAperto: false }) })}
+      onChiudi={() => invia({ tipo: "cassettoElementi", aperto: false })}
       entities={stato.entities}
       leakScanResult={stato.leakScanResult}
       selectedEntityId={stato.selectedEntityId}

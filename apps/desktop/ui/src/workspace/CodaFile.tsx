@@ -1,28 +1,24 @@
-import { useCallback, type SetStateAction } from "react";
+import { useCallback } from "react";
 
 import { PannelloCoda } from "./coda/PannelloCoda";
-import { togliVoce, type VoceCoda } from "./coda/coda";
+import type { CampiVoce } from "./coda/coda";
 import { useAnalisiCoda } from "./coda/useAnalisiCoda";
 import { useWorkspace } from "./contesto";
 
 // The file queue: the files picked or dropped, the one open and those analysed in the background.
 export function CodaFile() {
   const { stato, invia, azioni } = useWorkspace();
-  const cambiaCoda = useCallback(
-    (cambio: SetStateAction<VoceCoda[]>) =>
-      invia({
-        tipo: "applica",
-        cambia: (s) => ({ ...s, coda: typeof cambio === "function" ? cambio(s.coda) : cambio }),
-      }),
+  const aggiornaVoce = useCallback(
+    (percorso: string, campi: CampiVoce) => invia({ tipo: "voceAggiornata", percorso, campi }),
     [invia],
   );
-  useAnalisiCoda(stato.coda, cambiaCoda, stato.isLoadingFile);
+  useAnalisiCoda(stato.coda, aggiornaVoce, stato.isLoadingFile);
   return (
     <PannelloCoda
       coda={stato.coda}
       onApri={(percorso) => void azioni.carica(percorso)}
-      onTogli={(percorso) => cambiaCoda((coda) => togliVoce(coda, percorso))}
-      onSvuota={() => cambiaCoda([])}
+      onTogli={(percorso) => invia({ tipo: "voceTolta", percorso })}
+      onSvuota={() => invia({ tipo: "codaSvuotata" })}
     />
   );
 }

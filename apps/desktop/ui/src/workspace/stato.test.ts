@@ -252,8 +252,57 @@ const casi: Caso[] = [
   },
   {
     nome: "no loaded document, nothing waits",
-    azione: { tipo: "applica", cambia: (s) => ({ ...s, loadedDocument: null }) },
+    prima: { loadedDocument: null, gapsAcknowledgementPending: true },
+    azione: { tipo: "scheda", scheda: "chat" },
     atteso: { ocrConfirmationPending: false, gapsAcknowledgementPending: false },
+  },
+  {
+    nome: "a stored save names the stored document and clears the message",
+    prima: { documentoSalvatoId: null, hasUnsavedChanges: true, errorMessage: "Errore durante il salvataggio del documento." },
+    azione: { tipo: "documentoSalvato", id: "doc-2" },
+    atteso: { documentoSalvatoId: "doc-2", hasUnsavedChanges: false, errorMessage: null, originalText: alLavoro.originalText },
+  },
+  {
+    nome: "deleting the stored document open leaves the text as a new one",
+    prima: { documentoSalvatoId: "doc-2", hasUnsavedChanges: false },
+    azione: { tipo: "documentoEliminato", id: "doc-2" },
+    atteso: { documentoSalvatoId: null, hasUnsavedChanges: false, originalText: alLavoro.originalText },
+  },
+  {
+    nome: "deleting another stored document leaves the open one",
+    prima: { documentoSalvatoId: "doc-2" },
+    azione: { tipo: "documentoEliminato", id: "doc-3" },
+    atteso: { documentoSalvatoId: "doc-2" },
+  },
+  {
+    nome: "the background analysis updates its entry only",
+    prima: { coda: [...alLavoro.coda, { percorso: "/b.txt", nome: "b.txt", stato: "in-analisi" }] },
+    azione: { tipo: "voceAggiornata", percorso: "/b.txt", campi: { stato: "analizzato", quanti: 2, daOcr: false } },
+    atteso: {
+      coda: [...alLavoro.coda, { percorso: "/b.txt", nome: "b.txt", stato: "analizzato", quanti: 2, daOcr: false }],
+    },
+  },
+  {
+    nome: "an entry taken off the queue",
+    prima: { coda: [...alLavoro.coda, { percorso: "/b.txt", nome: "b.txt", stato: "in-attesa" }] },
+    azione: { tipo: "voceTolta", percorso: "/tmp/lettera.pdf" },
+    atteso: { coda: [{ percorso: "/b.txt", nome: "b.txt", stato: "in-attesa" }], loadedDocument: alLavoro.loadedDocument },
+  },
+  {
+    nome: "the queue emptied keeps the open document",
+    azione: { tipo: "codaSvuotata" },
+    atteso: { coda: [], loadedDocument: alLavoro.loadedDocument, originalText: alLavoro.originalText },
+  },
+  {
+    nome: "the scanned-items drawer opens",
+    azione: { tipo: "cassettoElementi", aperto: true },
+    atteso: { cassettoElementiAperto: true, cassettoRipristinoAperto: false },
+  },
+  {
+    nome: "the restore drawer closes",
+    prima: { cassettoRipristinoAperto: true },
+    azione: { tipo: "cassettoRipristino", aperto: false },
+    atteso: { cassettoRipristinoAperto: false },
   },
   {
     nome: "a reopened document comes back unchecked, with no file and a detection to run again",

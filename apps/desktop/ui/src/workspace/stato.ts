@@ -1,6 +1,6 @@
 // The workspace's whole state and the one reducer that changes it. Every command result reaches
 // the reducer as an action and is applied to the state current when it arrives.
-import { accoda, segnaAperto, segnaNonLeggibile, type VoceCoda } from "./coda/coda";
+import { accoda, aggiornaVoce, segnaAperto, segnaNonLeggibile, togliVoce, type CampiVoce, type VoceCoda } from "./coda/coda";
 import { partiNonLetteDi, statoDelControllo, type ModalitaProtezione, type StatoControllo } from "./derivati";
 import type {
   CoperturaScansione,
@@ -153,6 +153,10 @@ export type Azione =
   | { tipo: "testoModificato"; testo: string }
   | { tipo: "selezione"; testo: string }
   | { tipo: "percorsiArrivati"; percorsi: string[] }
+  // The background analysis of a queued file, and the queue's own buttons.
+  | { tipo: "voceAggiornata"; percorso: string; campi: CampiVoce }
+  | { tipo: "voceTolta"; percorso: string }
+  | { tipo: "codaSvuotata" }
   | { tipo: "caricamentoIniziato"; percorso: string }
   | { tipo: "caricamentoRiuscito"; percorso: string; documento: LoadDocumentResponse }
   | { tipo: "caricamentoFallito"; percorso: string; messaggio: string }
@@ -187,8 +191,11 @@ export type Azione =
   | { tipo: "modificheSalvate" }
   | { tipo: "azzeraAnalisi" }
   | { tipo: "documentoRiaperto"; documento: DocumentoRiaperto }
-  // For the parts the workspace hosts: a pure change of the current state.
-  | { tipo: "applica"; cambia: (stato: StatoWorkspace) => StatoWorkspace };
+  // The work stored under `id`; a stored document deleted, which the workspace may hold open.
+  | { tipo: "documentoSalvato"; id: string }
+  | { tipo: "documentoEliminato"; id: string }
+  | { tipo: "cassettoElementi"; aperto: boolean }
+  | { tipo: "cassettoRipristino"; aperto: boolean };
 
 function applica(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
   switch (azione.tipo) {
@@ -198,6 +205,12 @@ function applica(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
       return { ...stato, selectionText: azione.testo };
     case "percorsiArrivati":
       return { ...stato, coda: accoda(stato.coda, azione.percorsi) };
+    case "voceAggiornata":
+      return { ...stato, coda: aggiornaVoce(stato.coda, azione.percorso, azione.campi) };
+    case "voceTolta":
+      return { ...stato, coda: togliVoce(stato.coda, azione.percorso) };
+    case "codaSvuotata":
+      return { ...stato, coda: [] };
     case "caricamentoIniziato": {
       const caricamentiInCorso = stato.caricamentiInCorso + 1;
       return { ...stato, caricamentiInCorso, isLoadingFile: true, errorMessage: null };
@@ -341,8 +354,14 @@ function applica(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
         hasUnsavedChanges: false,
       };
     }
-    case "applica":
-      return azione.cambia(stato);
+    case "documentoSalvato":
+      return { ...stato, documentoSalvatoId: azione.id, hasUnsavedChanges: false, errorMessage: null };
+    case "documentoEliminato":
+      return stato.documentoSalvatoId === azione.id ? { ...stato, documentoSalvatoId: null } : stato;
+    case "cassettoElementi":
+      return { ...stato, cassettoElementiAperto: azione.aperto };
+    case "cassettoRipristino":
+      return { ...stato, cassettoRipristinoAperto: azione.aperto };
   }
 }
 

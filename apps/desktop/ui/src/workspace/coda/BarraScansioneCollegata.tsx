@@ -10,7 +10,7 @@ export function BarraScansioneCollegata() {
     <BarraScansione
       entityCount={contaNonIgnorate(stato.entities)}
       leakScanResult={stato.leakScanResult}
-      onApri={() => invia({ tipo: "applica", cambia: (s) => ({ ...s, cassettoElementiAperto: true }) })}
+      onApri={() => invia({ tipo: "cassettoElementi", aperto: true })}
     />
   );
 }

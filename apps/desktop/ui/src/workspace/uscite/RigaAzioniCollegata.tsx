@@ -19,7 +19,7 @@ export function RigaAzioniCollegata() {
       haRiassunto={stato.leakScanResult !== null}
       impostaErrore={(messaggio) => invia({ tipo: "errore", messaggio })}
       mostraAvviso={(testo, durataMs) => mostraAvviso((x) => invia({ tipo: "avviso", testo: x }), testo, durataMs)}
-      onApriRipristino={() => invia({ tipo: "applica", cambia: (s) => ({ ...s, cassettoRipristinoAperto: true }) })}
+      onApriRipristino={() => invia({ tipo: "cassettoRipristino", aperto: true })}
     />
   );
 }
