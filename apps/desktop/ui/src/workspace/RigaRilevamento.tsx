@@ -1,6 +1,6 @@
 import { useT } from "../i18n/I18nProvider";
 import { ControlliOscura } from "./ControlliOscura";
-import { useWorkspace } from "./contesto";
+import { useStatoWorkspace, useWorkspace } from "./contesto";
 import { vuoto } from "./derivati";
 import type { NerInfo } from "./stato";
 
@@ -17,14 +17,15 @@ export function descrizioneNer(ner: NerInfo): string {
 // The row of detection actions under the editor.
 export function RigaRilevamento() {
   const t = useT();
-  const { stato, azioni } = useWorkspace();
-  const ner = stato.nerInfo;
+  const { azioni } = useWorkspace();
+  const ner = useStatoWorkspace((s) => s.analisi.nerInfo);
+  const senzaTesto = useStatoWorkspace((s) => vuoto(s.documento.originalText));
   return (
     <div className="riga-rilevamento">
       <button
         type="button"
         className="pulsante-primario"
-        disabled={vuoto(stato.originalText)}
+        disabled={senzaTesto}
         onClick={() => void azioni.rileva()}
       >
         {t.workspace.detectButton}

@@ -1,16 +1,18 @@
 import { useT } from "../i18n/I18nProvider";
-import { useWorkspace } from "./contesto";
+import { useStatoWorkspace, useWorkspace } from "./contesto";
 import { VistaProtetta } from "./evidenze/VistaProtetta";
 
 // The protected view: the protected text, read-only.
 export function TestoProtetto() {
   const t = useT();
-  const { stato, invia } = useWorkspace();
+  const { invia } = useWorkspace();
+  const protectedText = useStatoWorkspace((s) => s.protezione.protectedText);
+  const leakScanResult = useStatoWorkspace((s) => s.controllo.leakScanResult);
   return (
     <VistaProtetta
       etichetta={t.workspace.protectedTitle}
-      protectedText={stato.protectedText}
-      findings={stato.leakScanResult?.findings ?? []}
+      protectedText={protectedText}
+      findings={leakScanResult?.findings ?? []}
       onSelezione={(testo) => invia({ tipo: "selezione", testo })}
     />
   );

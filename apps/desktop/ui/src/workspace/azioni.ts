@@ -98,17 +98,17 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
 
   function modificaTesto(testo: string) {
     invia({ tipo: "testoModificato", testo });
-    const coverage = stato().coverage;
+    const coverage = stato().analisi.coverage;
     if (coverage !== null) void verificaFreschezza(testo, coverage);
   }
 
   async function rileva({ mantieniRevisione = false }: OpzioniRilevamento = {}): Promise<DetectedEntity[] | null> {
-    const testo = stato().originalText;
+    const testo = stato().documento.originalText;
     if (vuoto(testo)) return null;
     try {
       const risposta = await invoke("detect_entities", { text: testo });
       invia({ tipo: "rilevamentoRiuscito", testo, risposta, mantieniRevisione });
-      return stato().entities;
+      return stato().analisi.entities;
     } catch (errore) {
       console.error(PREFISSI.rilevamento, errore);
       invia({ tipo: "rilevamentoFallito", messaggio: t().workspace.detectError });
@@ -128,10 +128,10 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
 
   async function proteggi() {
     const prima = stato();
-    const testo = prima.originalText;
+    const testo = prima.documento.originalText;
     if (vuoto(testo)) return;
-    let entita = prima.entities;
-    if (prima.isScanStale || entita.length === 0 || prima.lastDetectedText !== testo) {
+    let entita = prima.analisi.entities;
+    if (prima.analisi.isScanStale || entita.length === 0 || prima.analisi.lastDetectedText !== testo) {
       // On the text detected last (a stale scan) the review made on it stands.
       const nuove = await rileva({ mantieniRevisione: true });
       if (nuove === null) return;
@@ -148,7 +148,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
       risposta = await invoke("protect_text", {
         text: testo,
         entities: daSostituire,
-        mode: modalitaInviata(prima.protectionMode),
+        mode: modalitaInviata(prima.protezione.protectionMode),
       });
     } catch (errore) {
       console.error(PREFISSI.protezione, errore);
@@ -160,7 +160,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
   }
 
   async function confermaRevisione() {
-    const testoProtetto = stato().protectedText;
+    const testoProtetto = stato().protezione.protectedText;
     try {
       await invoke("conferma_revisione_argomenti", { protectedText: testoProtetto });
     } catch (errore) {
@@ -171,7 +171,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
 
   function riapri(documento: DocumentoRiaperto) {
     invia({ tipo: "documentoRiaperto", documento });
-    const coverage = stato().coverage;
+    const coverage = stato().analisi.coverage;
     if (coverage !== null) void verificaFreschezza(documento.originalText, coverage);
   }
 
