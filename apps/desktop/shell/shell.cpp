@@ -112,12 +112,20 @@ struct Consegna {
   WebKitScriptMessageReply* reply;
   JSCContext* contesto;
   desktop::Risposta risposta;
+  bool in_testo;
 };
+
+// A result as the page asked for it: the JSON text itself for a call made in text form (the page
+// parses it, far quicker than the engine copies a tree of values across), else the tree.
+JSCValue* valore_di(JSCContext* contesto, const std::string& risultato, bool in_testo) {
+  return in_testo ? jsc_value_new_string(contesto, risultato.c_str())
+                  : jsc_value_new_from_json(contesto, risultato.c_str());
+}
 
 gboolean consegna(gpointer dato) {
   std::unique_ptr<Consegna> c(static_cast<Consegna*>(dato));
   if (c->risposta) {
-    Rif<JSCValue> valore(jsc_value_new_from_json(c->contesto, c->risposta->c_str()));
+    Rif<JSCValue> valore(valore_di(c->contesto, *c->risposta, c->in_testo));
     webkit_script_message_reply_return_value(c->reply, valore.get());
   } else {
     webkit_script_message_reply_return_error_message(c->reply, c->risposta.error().c_str());
@@ -127,17 +135,26 @@ gboolean consegna(gpointer dato) {
   return G_SOURCE_REMOVE;
 }
 
-// {cmd, args} of a message: the name and the arguments as a JSON tree.
-std::optional<std::pair<std::string, json::Valore>> messaggio(JSCValue* valore) {
+// A message: the name and the arguments as a JSON tree. It is {cmd, args}, or, in text form,
+// {cmd, testo} with the arguments' JSON text, and then it is answered with the result's text.
+struct Messaggio {
+  std::string nome;
+  json::Valore args;
+  bool in_testo = false;
+};
+
+std::optional<Messaggio> messaggio(JSCValue* valore) {
   if (!jsc_value_is_object(valore)) return std::nullopt;
   Rif<JSCValue> cmd(jsc_value_object_get_property(valore, "cmd"));
   if (!jsc_value_is_string(cmd.get())) return std::nullopt;
   Testo nome(jsc_value_to_string(cmd.get()), g_free);
+  Rif<JSCValue> in_testo(jsc_value_object_get_property(valore, "testo"));
+  const bool come_testo = jsc_value_is_string(in_testo.get());
   Rif<JSCValue> args(jsc_value_object_get_property(valore, "args"));
-  Testo testo(jsc_value_to_json(args.get(), 0), g_free);
+  Testo testo(come_testo ? jsc_value_to_string(in_testo.get()) : jsc_value_to_json(args.get(), 0), g_free);
   auto albero = json::analizza(testo ? testo.get() : "{}");
   if (!albero) albero = json::analizza("{}");
-  return std::pair(std::string(nome.get()), std::move(*albero));
+  return Messaggio{std::string(nome.get()), std::move(*albero), come_testo};
 }
 
 gboolean su_invoke(WebKitUserContentManager*, JSCValue* valore, WebKitScriptMessageReply* reply,
@@ -151,9 +168,12 @@ gboolean su_invoke(WebKitUserContentManager*, JSCValue* valore, WebKitScriptMess
   webkit_script_message_reply_ref(reply);
   JSCContext* contesto = jsc_value_get_context(valore);
   g_object_ref(contesto);
-  stato->dispatcher->invoca(chiamata->first, chiamata->second, [reply, contesto](desktop::Risposta risposta) {
-    g_main_context_invoke(nullptr, consegna, new Consegna{reply, contesto, std::move(risposta)});
-  });
+  const bool in_testo = chiamata->in_testo;
+  stato->dispatcher->invoca(
+      chiamata->nome, chiamata->args, [reply, contesto, in_testo](desktop::Risposta risposta) {
+        g_main_context_invoke(nullptr, consegna,
+                              new Consegna{reply, contesto, std::move(risposta), in_testo});
+      });
   return TRUE;
 }
 
@@ -163,13 +183,13 @@ gboolean su_servizi(WebKitUserContentManager*, JSCValue* valore, WebKitScriptMes
   auto chiamata = messaggio(valore);
   desktop::Risposta risposta = std::unexpected(std::string("Chiamata non valida."));
   if (chiamata) {
-    auto concesso = stato->contesto.servizio_concesso(stato->etichetta, chiamata->first);
-    risposta = concesso ? servizio(stato->facolta, GTK_WINDOW(stato->finestra), chiamata->first,
-                                   chiamata->second, stato->pressione)
+    auto concesso = stato->contesto.servizio_concesso(stato->etichetta, chiamata->nome);
+    risposta = concesso ? servizio(stato->facolta, GTK_WINDOW(stato->finestra), chiamata->nome,
+                                   chiamata->args, stato->pressione)
                         : desktop::Risposta(std::unexpected(std::move(concesso.error())));
   }
   if (risposta) {
-    Rif<JSCValue> js(jsc_value_new_from_json(jsc_value_get_context(valore), risposta->c_str()));
+    Rif<JSCValue> js(valore_di(jsc_value_get_context(valore), *risposta, chiamata->in_testo));
     webkit_script_message_reply_return_value(reply, js.get());
   } else {
     webkit_script_message_reply_return_error_message(reply, risposta.error().c_str());

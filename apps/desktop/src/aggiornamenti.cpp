@@ -132,16 +132,6 @@ std::expected<updater::Versione, updater::ErroreAggiornamento> valuta(
 
 }  // namespace
 
-json::Ordinato EsitoControllo::to_json() const {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["disponibile"] = disponibile;
-  oggetto["versione"] = versione;
-  oggetto["note"] = note;
-  oggetto["dimensione"] = dimensione;
-  oggetto["motivo"] = motivo;
-  return oggetto;
-}
-
 bool installata_dallo_store(std::string_view percorso_eseguibile) {
   std::string minuscolo = documents::da_utf8(percorso_eseguibile);
   for (char& c : minuscolo) {
@@ -328,7 +318,7 @@ Esito controlla_aggiornamenti(Applicazione& applicazione, const Argomenti&) {
   if (installata_dallo_store()) {
     EsitoControllo esito;
     esito.motivo = DALLO_STORE;
-    return esito.to_json();
+    return json::a_json(esito);
   }
   const ImpostazioniEsecuzione& impostazioni = applicazione.impostazioni();
   StorageState& storage = applicazione.storage();
@@ -339,7 +329,7 @@ Esito controlla_aggiornamenti(Applicazione& applicazione, const Argomenti&) {
       std::fprintf(stderr, "sequenza dell'aggiornamento non registrata: %s\n", ricordata.error().c_str());
     }
   }
-  return esito.to_json();
+  return json::a_json(esito);
 }
 
 Esito scarica_aggiornamento(Applicazione& applicazione, const Argomenti&) {

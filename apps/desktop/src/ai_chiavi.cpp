@@ -78,31 +78,26 @@ void ChiaviSalvate::imposta(std::string_view codice, std::string_view chiave) {
   if (!pulita.empty()) chiavi_.emplace(std::string(codice), std::string(pulita));
 }
 
-json::Ordinato ChiaviSalvate::a_json() const {
+json::Ordinato MappaChiavi::scrivi(const Mappa& chiavi) {
   json::Ordinato mappa = json::Ordinato::object();
-  for (const auto& [codice, chiave] : chiavi_) mappa[codice] = chiave;
-  json::Ordinato record = json::Ordinato::object();
-  record["chiavi"] = std::move(mappa);
-  return record;
+  for (const auto& [codice, chiave] : chiavi) mappa[codice] = chiave;
+  return mappa;
 }
 
-std::expected<ChiaviSalvate, json::JsonError> ChiaviSalvate::da_json(const json::Valore& valore) {
-  static constexpr std::string_view CAMPI[] = {"chiavi"};
-  auto campi = json::Campi::di(valore, "struct ChiaviSalvate", CAMPI);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  auto mappa = campi->richiesto(0);
-  if (!mappa) return std::unexpected(std::move(mappa.error()));
-  const json::Valore& oggetto = mappa->get();
+std::expected<MappaChiavi::Mappa, json::JsonError> MappaChiavi::leggi(const json::Valore& oggetto) {
   if (oggetto.tipo() != json::Tipo::Oggetto) return std::unexpected(json::tipo_non_valido(oggetto, "a map"));
-  ChiaviSalvate risultato;
+  Mappa chiavi;
   for (const auto& [codice, chiave] : oggetto.membri()) {
     auto testo = json::leggi_stringa(chiave);
-    if (!testo) return std::unexpected(std::move(testo.error()));
-    auto [posto, nuovo] = risultato.chiavi_.try_emplace(codice);
+    if (!testo) {
+      for (auto& [gia_letto, valore] : chiavi) crypto::azzera(valore);
+      return std::unexpected(std::move(testo.error()));
+    }
+    auto [posto, nuovo] = chiavi.try_emplace(codice);
     crypto::azzera(posto->second);
     posto->second = std::move(*testo);
   }
-  return risultato;
+  return chiavi;
 }
 
 std::optional<std::string_view> valida_formato(std::string_view chiave) {
@@ -153,7 +148,7 @@ std::expected<ChiaviSalvate, std::string> carica_per_modificare(const std::files
 
 std::expected<void, std::string> salva(const std::filesystem::path& percorso, const crypto::Chiave& chiave,
                                        const ChiaviSalvate& chiavi) {
-  json::Ordinato record = chiavi.a_json();
+  json::Ordinato record = json::a_json(chiavi);
   auto scritto = storage::preferenze::dettaglio::salva_valore(percorso, chiave, record);
   azzera_albero(record);
   if (!scritto) return std::unexpected(scritto.error().testo());

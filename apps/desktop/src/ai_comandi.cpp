@@ -55,24 +55,88 @@ std::unexpected<std::string> errore(std::string_view testo) {
   return std::unexpected(std::string(testo));
 }
 
-json::Ordinato predefiniti(Fornitore fornitore) {
-  json::Ordinato modelli = json::Ordinato::array();
-  for (std::string_view modello : ai_chat::modelli_predefiniti(fornitore)) modelli.push_back(modello);
+// The answers of the commands.
+struct RispostaChat {
+  std::string testo_protetto;
+  std::optional<std::uint32_t> token_ingresso;
+  std::optional<std::uint32_t> token_uscita;
+};
+
+constexpr auto campi_json(json::Di<RispostaChat>) {
+  return json::tabella<RispostaChat>("struct RispostaChat",
+                                     json::campo("testo_protetto", &RispostaChat::testo_protetto),
+                                     json::campo("token_ingresso", &RispostaChat::token_ingresso),
+                                     json::campo("token_uscita", &RispostaChat::token_uscita));
+}
+
+struct ProtezioneEstesa {
+  std::string testo_protetto;
+  std::string mapping_cifrato;
+};
+
+constexpr auto campi_json(json::Di<ProtezioneEstesa>) {
+  return json::tabella<ProtezioneEstesa>("struct ProtezioneEstesa",
+                                         json::campo("testo_protetto", &ProtezioneEstesa::testo_protetto),
+                                         json::campo("mapping_cifrato", &ProtezioneEstesa::mapping_cifrato));
+}
+
+struct ElencoModelli {
+  std::vector<std::string> modelli;
+  std::string origine;  // "fornitore" or "predefiniti"
+  std::optional<std::string> avviso;
+};
+
+constexpr auto campi_json(json::Di<ElencoModelli>) {
+  return json::tabella<ElencoModelli>("struct ElencoModelli", json::campo("modelli", &ElencoModelli::modelli),
+                                      json::campo("origine", &ElencoModelli::origine),
+                                      json::campo("avviso", &ElencoModelli::avviso));
+}
+
+struct ChiaveCollegata {
+  std::string codice;
+  bool collegata = true;
+  bool verificata = false;
+  std::vector<std::string> modelli;
+  std::optional<std::string> avviso;
+};
+
+constexpr auto campi_json(json::Di<ChiaveCollegata>) {
+  using C = ChiaveCollegata;
+  return json::tabella<C>("struct ChiaveCollegata", json::campo("codice", &C::codice),
+                          json::campo("collegata", &C::collegata), json::campo("verificata", &C::verificata),
+                          json::campo("modelli", &C::modelli), json::campo("avviso", &C::avviso));
+}
+
+struct StatoFornitore {
+  std::string codice;
+  std::string nome;
+  bool collegata = false;
+  std::vector<std::string> modelli_predefiniti;
+};
+
+constexpr auto campi_json(json::Di<StatoFornitore>) {
+  using S = StatoFornitore;
+  return json::tabella<S>("struct StatoFornitore", json::campo("codice", &S::codice),
+                          json::campo("nome", &S::nome), json::campo("collegata", &S::collegata),
+                          json::campo("modelli_predefiniti", &S::modelli_predefiniti));
+}
+
+std::vector<std::string> predefiniti(Fornitore fornitore) {
+  std::vector<std::string> modelli;
+  for (std::string_view modello : ai_chat::modelli_predefiniti(fornitore)) modelli.emplace_back(modello);
   return modelli;
 }
 
 // The three providers, in their order, with whether a key is stored for each.
 json::Ordinato stato_fornitori(const ChiaviSalvate& chiavi) {
-  json::Ordinato elenco = json::Ordinato::array();
+  std::vector<StatoFornitore> elenco;
   for (Fornitore fornitore : Fornitore::TUTTI) {
-    json::Ordinato stato = json::Ordinato::object();
-    stato["codice"] = fornitore.codice();
-    stato["nome"] = fornitore.nome();
-    stato["collegata"] = chiavi.ha(fornitore.codice());
-    stato["modelli_predefiniti"] = predefiniti(fornitore);
-    elenco.push_back(std::move(stato));
+    elenco.push_back({.codice = std::string(fornitore.codice()),
+                      .nome = std::string(fornitore.nome()),
+                      .collegata = chiavi.ha(fornitore.codice()),
+                      .modelli_predefiniti = predefiniti(fornitore)});
   }
-  return elenco;
+  return json::a_json(elenco);
 }
 
 // Path and local key of the keys file, or the text for the user.
@@ -99,22 +163,6 @@ class MappingDaAzzerare {
   pseudonymization::EntityMapping& mapping_;
 };
 
-std::expected<MessaggioChat, json::JsonError> leggi_messaggio(const json::Valore& valore) {
-  static constexpr std::string_view CAMPI[] = {"ruolo", "testo"};
-  auto campi = json::Campi::di(valore, "struct MessaggioChat", CAMPI);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  MessaggioChat messaggio;
-  std::string* destinazioni[] = {&messaggio.ruolo, &messaggio.testo};
-  for (std::size_t i = 0; i < 2; ++i) {
-    auto campo = campi->richiesto(i);
-    if (!campo) return std::unexpected(std::move(campo.error()));
-    auto testo = json::leggi_stringa(campo->get());
-    if (!testo) return std::unexpected(std::move(testo.error()));
-    *destinazioni[i] = std::move(*testo);
-  }
-  return messaggio;
-}
-
 std::optional<ai_chat::RuoloMessaggio> ruolo_di(std::string_view ruolo) {
   if (ruolo == "utente") return ai_chat::RuoloMessaggio::Utente;
   if (ruolo == "assistente") return ai_chat::RuoloMessaggio::Assistente;
@@ -123,32 +171,8 @@ std::optional<ai_chat::RuoloMessaggio> ruolo_di(std::string_view ruolo) {
 
 }  // namespace
 
-std::expected<RichiestaChat, json::JsonError> RichiestaChat::da_json(const json::Valore& valore) {
-  static constexpr std::string_view CAMPI[] = {"fornitore", "modello", "documento_protetto", "storico",
-                                               "messaggio_protetto"};
-  auto campi = json::Campi::di(valore, "struct RichiestaChat", CAMPI);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  RichiestaChat richiesta;
-  std::string* testi[] = {&richiesta.fornitore, &richiesta.modello, &richiesta.documento_protetto, nullptr,
-                          &richiesta.messaggio_protetto};
-  for (std::size_t i = 0; i < std::size(CAMPI); ++i) {
-    auto campo = campi->richiesto(i);
-    if (!campo) return std::unexpected(std::move(campo.error()));
-    if (testi[i] == nullptr) {
-      auto storico = json::leggi_lista<MessaggioChat>(campo->get(), leggi_messaggio);
-      if (!storico) return std::unexpected(std::move(storico.error()));
-      richiesta.storico = std::move(*storico);
-      continue;
-    }
-    auto testo = json::leggi_stringa(campo->get());
-    if (!testo) return std::unexpected(std::move(testo.error()));
-    *testi[i] = std::move(*testo);
-  }
-  return richiesta;
-}
-
 Esito ai_invia(Applicazione& applicazione, const Argomenti& argomenti) {
-  auto letta = RichiestaChat::da_json(argomenti.get<json::Valore>(0));
+  auto letta = json::leggi<RichiestaChat>(argomenti.get<json::Valore>(0));
   if (!letta) {
     return std::unexpected(
         fmt::format("invalid args `richiesta` for command `ai_invia`: {}", letta.error().testo()));
@@ -205,13 +229,9 @@ Esito ai_invia(Applicazione& applicazione, const Argomenti& argomenti) {
   // Approved before it is handed back, so the next turn can carry it.
   approvati.approva(risposta->testo);
 
-  json::Ordinato esito = json::Ordinato::object();
-  esito["testo_protetto"] = std::move(risposta->testo);
-  esito["token_ingresso"] =
-      risposta->token_ingresso ? json::Ordinato(*risposta->token_ingresso) : json::Ordinato(nullptr);
-  esito["token_uscita"] =
-      risposta->token_uscita ? json::Ordinato(*risposta->token_uscita) : json::Ordinato(nullptr);
-  return esito;
+  return json::a_json(RispostaChat{.testo_protetto = std::move(risposta->testo),
+                                   .token_ingresso = risposta->token_ingresso,
+                                   .token_uscita = risposta->token_uscita});
 }
 
 Esito estendi_protezione(Applicazione& applicazione, const Argomenti& argomenti) {
@@ -241,10 +261,8 @@ Esito estendi_protezione(Applicazione& applicazione, const Argomenti& argomenti)
   auto cifrato = storage::preferenze::cifra_stringa(*chiave, chiaro.vista());
   if (!cifrato) return errore("Impossibile cifrare il mapping.");
 
-  json::Ordinato esito = json::Ordinato::object();
-  esito["testo_protetto"] = std::move(esteso.testo);
-  esito["mapping_cifrato"] = std::move(*cifrato);
-  return esito;
+  return json::a_json(
+      ProtezioneEstesa{.testo_protetto = std::move(esteso.testo), .mapping_cifrato = std::move(*cifrato)});
 }
 
 Esito ai_modelli(Applicazione& applicazione, const Argomenti& argomenti) {
@@ -258,22 +276,17 @@ Esito ai_modelli(Applicazione& applicazione, const Argomenti& argomenti) {
   if (!chiave) return std::unexpected(ErroreAi(ErroreAi::ChiaveMancante).testo());
 
   auto modelli = applicazione.ai().cliente().modelli(*fornitore, *chiave);
-  json::Ordinato esito = json::Ordinato::object();
-  if (modelli) {
-    esito["modelli"] = std::move(*modelli);
-    esito["origine"] = "fornitore";
-    esito["avviso"] = nullptr;
-    return esito;
-  }
+  if (modelli)
+    return json::a_json(ElencoModelli{.modelli = std::move(*modelli), .origine = "fornitore", .avviso = {}});
   switch (modelli.error().tipo()) {
     case ErroreAi::NonRaggiungibile:
     case ErroreAi::TempoScaduto:
     case ErroreAi::RispostaIlleggibile:
     case ErroreAi::Altro:
-      esito["modelli"] = predefiniti(*fornitore);
-      esito["origine"] = "predefiniti";
-      esito["avviso"] = "Impossibile leggere l'elenco dal fornitore, uso i modelli predefiniti.";
-      return esito;
+      return json::a_json(
+          ElencoModelli{.modelli = predefiniti(*fornitore),
+                        .origine = "predefiniti",
+                        .avviso = "Impossibile leggere l'elenco dal fornitore, uso i modelli predefiniti."});
     case ErroreAi::ChiaveMancante:
     case ErroreAi::ChiaveRifiutata:
     case ErroreAi::TroppeRichieste:
@@ -294,20 +307,16 @@ Esito ai_salva_chiave(Applicazione& applicazione, const Argomenti& argomenti) {
 
   const ai_chat::Chiave chiave = ai_chat::Chiave::nuova(testo_chiave);
   auto modelli = applicazione.ai().cliente().modelli(*fornitore, chiave);
-  json::Ordinato esito = json::Ordinato::object();
-  esito["codice"] = fornitore->codice();
-  esito["collegata"] = true;
+  ChiaveCollegata esito{.codice = std::string(fornitore->codice())};
   if (modelli) {
-    esito["verificata"] = true;
-    esito["modelli"] = std::move(*modelli);
-    esito["avviso"] = nullptr;
+    esito.verificata = true;
+    esito.modelli = std::move(*modelli);
   } else if (modelli.error().tipo() == ErroreAi::ChiaveMancante ||
              modelli.error().tipo() == ErroreAi::ChiaveRifiutata) {
     return std::unexpected(modelli.error().testo());
   } else {
-    esito["verificata"] = false;
-    esito["modelli"] = predefiniti(*fornitore);
-    esito["avviso"] = fmt::format("Chiave salvata ma non verificata: {}", modelli.error().testo());
+    esito.modelli = predefiniti(*fornitore);
+    esito.avviso = fmt::format("Chiave salvata ma non verificata: {}", modelli.error().testo());
   }
 
   // The change goes into a fresh read made under the lock, after the verification.
@@ -319,7 +328,7 @@ Esito ai_salva_chiave(Applicazione& applicazione, const Argomenti& argomenti) {
   chiavi->imposta(fornitore->codice(), chiave.valore());
   if (auto salvato = ai_chiavi::salva(*file->percorso, *file->chiave, *chiavi); !salvato)
     return std::unexpected(fmt::format("Impossibile salvare le chiavi: {}", salvato.error()));
-  return esito;
+  return json::a_json(esito);
 }
 
 Esito ai_rimuovi_chiave(Applicazione& applicazione, const Argomenti& argomenti) {

@@ -12,7 +12,7 @@
 #include "desktop/esportazione.h"
 #include "desktop/logo.h"
 #include "documents/decodifica.h"
-#include "esportazione/file.h"
+#include "export/file.h"
 #include "file_posix/lettura.h"
 
 namespace mirvessa::desktop {
@@ -110,7 +110,7 @@ Esito crea_attestazione(Applicazione& applicazione, const Argomenti& argomenti) 
   auto firmata = a::firma(contenuto, seme);
   if (!firmata) return std::unexpected(firmata.error());
 
-  const std::optional<esportazione::FormatoDocumento> formato_file = formato_documento(formato);
+  const std::optional<export_::FormatoDocumento> formato_file = formato_documento(formato);
   if (!formato_file) return std::unexpected(std::string(ERRORE_FORMATO) + formato);
   const std::filesystem::path dati = percorso_dati(percorso_attestazione, percorso_documento);
   const std::vector<std::filesystem::path> riservate = cartelle_riservate(applicazione);
@@ -127,14 +127,14 @@ Esito crea_attestazione(Applicazione& applicazione, const Argomenti& argomenti) 
       logo = std::string(byte->begin(), byte->end());
   }
 
-  const esportazione::Documento leggibile = a::documento(*firmata).con_marchio(std::move(logo));
-  if (auto scritto = esportazione::esporta(leggibile, *formato_file, percorso_attestazione); !scritto) {
+  const export_::Documento leggibile = a::documento(*firmata).con_marchio(std::move(logo));
+  if (auto scritto = export_::esporta(leggibile, *formato_file, percorso_attestazione); !scritto) {
     return std::unexpected(scritto.error().testo());
   }
 
   const auto indentato = a::scrivi_indentato(*firmata);
   if (!indentato) return std::unexpected(indentato.error());
-  if (auto scritto = esportazione::scrivi_file(dati, *indentato); !scritto) {
+  if (auto scritto = export_::scrivi_file(dati, *indentato); !scritto) {
     return std::unexpected(std::string(ERRORE_FILE_DATI) + scritto.error().dettaglio());
   }
   return json::Ordinato(dati.string());

@@ -26,18 +26,43 @@ bool vuoto(std::string_view testo) {
   return unicode::senza_spazi_ai_bordi(testo).empty();
 }
 
+// The answer of load_document; the coverage and the notices in the document reader's own form.
+struct DocumentoCaricato {
+  std::string text;
+  std::string file_name;
+  std::string format;
+  std::uint64_t pages = 0;
+  std::string percorso;
+  bool da_ocr = false;
+  bool pages_estimated = false;
+  json::Ordinato copertura;
+  json::Ordinato avvisi;
+};
+
+constexpr auto campi_json(json::Di<DocumentoCaricato>) {
+  using D = DocumentoCaricato;
+  return json::tabella<D>("struct DocumentoCaricato", json::campo("text", &D::text),
+                          json::campo("file_name", &D::file_name), json::campo("format", &D::format),
+                          json::campo("pages", &D::pages), json::campo("percorso", &D::percorso),
+                          json::campo("da_ocr", &D::da_ocr),
+                          json::campo("pages_estimated", &D::pages_estimated),
+                          json::campo("copertura", &D::copertura), json::campo("avvisi", &D::avvisi));
+}
+
 json::Ordinato risposta(std::string testo, const std::string& percorso, std::string_view formato,
                         std::uint64_t pagine, bool da_ocr, bool stimate, const Copertura& copertura,
                         const std::vector<documents::Avviso>& avvisi) {
   json::Ordinato elenco = json::Ordinato::array();
   for (const auto& avviso : avvisi) elenco.push_back(documents::to_json(avviso));
-  return json::Ordinato{
-      {"text", std::move(testo)},    {"file_name", nome_file(percorso)},
-      {"format", formato},           {"pages", pagine},
-      {"percorso", percorso},        {"da_ocr", da_ocr},
-      {"pages_estimated", stimate},  {"copertura", documents::to_json(copertura)},
-      {"avvisi", std::move(elenco)},
-  };
+  return json::a_json(DocumentoCaricato{.text = std::move(testo),
+                                        .file_name = nome_file(percorso),
+                                        .format = std::string(formato),
+                                        .pages = pagine,
+                                        .percorso = percorso,
+                                        .da_ocr = da_ocr,
+                                        .pages_estimated = stimate,
+                                        .copertura = documents::to_json(copertura),
+                                        .avvisi = std::move(elenco)});
 }
 
 // The page number of a gap placed on "pagina N".

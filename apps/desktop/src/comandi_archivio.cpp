@@ -48,7 +48,7 @@ Esito list_documents(Applicazione& applicazione, const Argomenti&) {
     auto elenco = store.elenca();
     if (!elenco) return std::unexpected(elenco.error().testo());
     avviso = storage::avviso_illeggibili(elenco->illeggibili);
-    return storage::to_json(std::span<const storage::StoredDocument>(elenco->documenti));
+    return json::a_json(elenco->documenti);
   });
   if (!esito) return esito;
   if (avviso) std::fputs(fmt::format("{}\n", *avviso).c_str(), stderr);
@@ -62,7 +62,7 @@ Esito open_stored_document(Applicazione& applicazione, const Argomenti& argoment
   return con_archivio(applicazione, [&](storage::DocumentStore& store) -> Esito {
     auto documento = store.carica(id);
     if (!documento) return std::unexpected(documento.error().testo());
-    return storage::to_json(*documento);
+    return json::a_json(*documento);
   });
 }
 

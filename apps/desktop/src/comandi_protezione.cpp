@@ -58,25 +58,51 @@ constexpr PersistenteNonUsabile CORROTTO = {
     "Il mapping è stato decifrato ma il contenuto non è leggibile: il file è stato alterato o si è "
     "danneggiato."};
 
-// {"status","restored_text","placeholders_in_mapping","placeholders_restored",
-//  "missing_placeholders","altered_placeholders"}; without a report, the shape of a failure.
+// The answer of restore_response.
+struct RispostaRipristino {
+  std::string status;
+  std::optional<std::string> restored_text;
+  std::uint64_t placeholders_in_mapping = 0;
+  std::uint64_t placeholders_restored = 0;
+  std::vector<std::string> missing_placeholders;
+  std::vector<std::string> altered_placeholders;
+};
+
+constexpr auto campi_json(json::Di<RispostaRipristino>) {
+  using R = RispostaRipristino;
+  return json::tabella<R>("struct RispostaRipristino", json::campo("status", &R::status),
+                          json::campo("restored_text", &R::restored_text),
+                          json::campo("placeholders_in_mapping", &R::placeholders_in_mapping),
+                          json::campo("placeholders_restored", &R::placeholders_restored),
+                          json::campo("missing_placeholders", &R::missing_placeholders),
+                          json::campo("altered_placeholders", &R::altered_placeholders));
+}
+
+// The answer of protect_text; an anonymised text has neither session nor mapping.
+struct RispostaProtezione {
+  std::string protected_text;
+  std::optional<std::string> session_id;
+  std::optional<std::string> mapping_cifrato;
+};
+
+constexpr auto campi_json(json::Di<RispostaProtezione>) {
+  using R = RispostaProtezione;
+  return json::tabella<R>("struct RispostaProtezione", json::campo("protected_text", &R::protected_text),
+                          json::campo("session_id", &R::session_id),
+                          json::campo("mapping_cifrato", &R::mapping_cifrato));
+}
+
+// Without a report, the shape of a failure.
 json::Ordinato risposta_ripristino(std::string_view stato, const RestoreReport* resoconto) {
-  json::Ordinato risposta = json::Ordinato::object();
-  risposta["status"] = stato;
+  RispostaRipristino risposta{.status = std::string(stato)};
   if (resoconto != nullptr) {
-    risposta["restored_text"] = resoconto->restored_text;
-    risposta["placeholders_in_mapping"] = resoconto->placeholders_in_mapping;
-    risposta["placeholders_restored"] = resoconto->placeholders_restored;
-    risposta["missing_placeholders"] = resoconto->missing_placeholders;
-    risposta["altered_placeholders"] = resoconto->altered_placeholders;
-  } else {
-    risposta["restored_text"] = nullptr;
-    risposta["placeholders_in_mapping"] = 0;
-    risposta["placeholders_restored"] = 0;
-    risposta["missing_placeholders"] = json::Ordinato::array();
-    risposta["altered_placeholders"] = json::Ordinato::array();
+    risposta.restored_text = resoconto->restored_text;
+    risposta.placeholders_in_mapping = resoconto->placeholders_in_mapping;
+    risposta.placeholders_restored = resoconto->placeholders_restored;
+    risposta.missing_placeholders = resoconto->missing_placeholders;
+    risposta.altered_placeholders = resoconto->altered_placeholders;
   }
-  return risposta;
+  return json::a_json(risposta);
 }
 
 // Puts the mapping's values back into the answer, wipes the mapping, and enters the answer in
@@ -112,11 +138,7 @@ Esito protect_text(Applicazione& applicazione, const Argomenti& argomenti) {
   const std::string& modo = argomenti.get<std::string>(2);
 
   if (modo == "anonymize") {
-    json::Ordinato risposta = json::Ordinato::object();
-    risposta["protected_text"] = anonymization::anonymize(testo, entita);
-    risposta["session_id"] = nullptr;
-    risposta["mapping_cifrato"] = nullptr;
-    return risposta;
+    return json::a_json(RispostaProtezione{.protected_text = anonymization::anonymize(testo, entita)});
   }
   if (modo != "pseudonymize") {
     return std::unexpected(
@@ -142,11 +164,9 @@ Esito protect_text(Applicazione& applicazione, const Argomenti& argomenti) {
   auto id_sessione = applicazione.sessioni().crea(protetto.mapping);
   if (!id_sessione) return std::unexpected(std::move(id_sessione.error()));
 
-  json::Ordinato risposta = json::Ordinato::object();
-  risposta["protected_text"] = std::move(protetto.testo);
-  risposta["session_id"] = id_sessione->vista();
-  risposta["mapping_cifrato"] = std::move(*mapping_cifrato);
-  return risposta;
+  return json::a_json(RispostaProtezione{.protected_text = std::move(protetto.testo),
+                                         .session_id = std::string(id_sessione->vista()),
+                                         .mapping_cifrato = std::move(*mapping_cifrato)});
 }
 
 Esito restore_response(Applicazione& applicazione, const Argomenti& argomenti) {

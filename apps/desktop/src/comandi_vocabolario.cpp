@@ -13,10 +13,10 @@ namespace mirvessa::desktop::comandi_vocabolario {
 
 namespace {
 
-using vocabolario::NuovaVoce;
-using vocabolario::Vocabolario;
-using vocabolario::VocabolarioError;
-using vocabolario::VoceVocabolario;
+using vocabulary::NuovaVoce;
+using vocabulary::Vocabolario;
+using vocabulary::VocabolarioError;
+using vocabulary::VoceVocabolario;
 
 // Loads, applies `cambia` and saves after an accepted change, holding the file's lock from the
 // load to the save: another process changing the vocabulary at the same time waits, and both
@@ -45,7 +45,7 @@ Esito cambia_e_salva(Applicazione& applicazione, Cambio&& cambia) {
 Esito list_vocabulary(Applicazione& applicazione, const Argomenti&) {
   auto caricato = applicazione.storage().vocabolario();
   if (!caricato) return std::unexpected(std::move(caricato.error()));
-  return caricato->a_json();
+  return json::a_json(*caricato);
 }
 
 Esito add_vocabulary_term(Applicazione& applicazione, const Argomenti& argomenti) {
@@ -65,7 +65,7 @@ Esito add_vocabulary_term(Applicazione& applicazione, const Argomenti& argomenti
         .creato_il = adesso,
         .modificato_il = adesso,
         .provenienza = nuova.provenienza,
-        .modalita = vocabolario::ModalitaConfronto::Normalizzata,
+        .modalita = vocabulary::ModalitaConfronto::Normalizzata,
         .parola_intera = nuova.parola_intera,
         .rilevamenti = 0,
     };
@@ -73,7 +73,7 @@ Esito add_vocabulary_term(Applicazione& applicazione, const Argomenti& argomenti
     return attuale.aggiungi(std::move(voce));
   });
   if (!esito) return esito;
-  return creata->a_json();
+  return json::a_json(*creata);
 }
 
 Esito update_vocabulary_term(Applicazione& applicazione, const Argomenti& argomenti) {
@@ -100,9 +100,9 @@ Esito suggest_vocabulary_terms(Applicazione& applicazione, const Argomenti& argo
   auto caricato = applicazione.storage().vocabolario();
   if (!caricato) return std::unexpected(std::move(caricato.error()));
   json::Ordinato elenco = json::Ordinato::array();
-  for (const vocabolario::Candidato& candidato : vocabolario::estrai_candidati(
+  for (const vocabulary::Candidato& candidato : vocabulary::estrai_candidati(
            *caricato, argomenti.get<std::string>(0), argomenti.get<std::uint64_t>(1)))
-    elenco.push_back(candidato.a_json());
+    elenco.push_back(json::a_json(candidato));
   return elenco;
 }
 

@@ -51,19 +51,19 @@ std::expected<ValoreArgomento, json::JsonError> leggi(const Argomento& argomento
     case TipoArgomento::ListaTesti:
       return come_argomento(json::leggi_lista_stringhe(valore));
     case TipoArgomento::Entita:
-      return come_argomento(leggi_entities(valore));
+      return come_argomento(json::leggi<std::vector<DetectedEntity>>(valore));
     case TipoArgomento::Copertura:
-      return come_argomento(copertura::leggi_copertura(valore));
+      return come_argomento(json::leggi<copertura::CoperturaScansione>(valore));
     case TipoArgomento::Documento:
-      return come_argomento(storage::leggi_documento(valore));
+      return come_argomento(json::leggi<storage::StoredDocument>(valore));
     case TipoArgomento::Retention:
-      return come_argomento(storage::leggi_retention(valore));
+      return come_argomento(json::leggi<storage::Retention>(valore));
     case TipoArgomento::PoliticaRilettura:
-      return come_argomento(storage::leggi_politica_rilettura(valore));
+      return come_argomento(json::leggi<storage::PoliticaRilettura>(valore));
     case TipoArgomento::NuovaVoce:
-      return come_argomento(vocabolario::NuovaVoce::da_json(valore));
+      return come_argomento(json::leggi<vocabulary::NuovaVoce>(valore));
     case TipoArgomento::VoceVocabolario:
-      return come_argomento(vocabolario::VoceVocabolario::da_json(valore));
+      return come_argomento(json::leggi<vocabulary::VoceVocabolario>(valore));
     case TipoArgomento::Record:
       // A record comes as an object or as the array of its values in field order: both go on
       // to the record's own reader, which checks the fields and the array's length.

@@ -239,7 +239,7 @@ namespace comandi_dizionari {
 Esito list_dictionaries(Applicazione& applicazione, const Argomenti&) {
   json::Ordinato elenco = json::Ordinato::array();
   for (const DictionaryInfo& informazioni : applicazione.dizionari().elenca())
-    elenco.push_back(dictionaries::to_json(informazioni));
+    elenco.push_back(json::a_json(informazioni));
   return elenco;
 }
 

@@ -34,9 +34,9 @@ std::optional<std::string> rifiuto(const leak_scanner::LeakScanSummary& esito, A
 
 }  // namespace
 
-std::optional<esportazione::FormatoDocumento> formato_documento(std::string_view nome) {
-  if (nome == FORMATO_PDF) return esportazione::FormatoDocumento::Pdf;
-  if (nome == FORMATO_DOCX) return esportazione::FormatoDocumento::Docx;
+std::optional<export_::FormatoDocumento> formato_documento(std::string_view nome) {
+  if (nome == FORMATO_PDF) return export_::FormatoDocumento::Pdf;
+  if (nome == FORMATO_DOCX) return export_::FormatoDocumento::Docx;
   return std::nullopt;
 }
 

@@ -7,15 +7,12 @@
 
 #include "desktop/aggiornamenti.h"
 #include "desktop/applicazione.h"
-#include "esportazione/file.h"
+#include "export/file.h"
 #include "http/http.h"
 #include "storage/base64.h"
 
 namespace mirvessa::desktop {
 namespace {
-
-constexpr std::string_view CAMPI_LOGO[] = {"id_marchio", "etag", "tipo", "base64"};
-constexpr std::size_t RICHIESTI_LOGO[] = {0, 2, 3};
 
 constexpr std::array<std::uint8_t, 8> FIRMA_PNG{0x89, 0x50, 0x4E, 0x47, 0x0D, 0x0A, 0x1A, 0x0A};
 constexpr std::array<std::uint8_t, 3> FIRMA_JPEG{0xFF, 0xD8, 0xFF};
@@ -38,7 +35,7 @@ std::optional<LogoInCache> cache_di(const std::filesystem::path& percorso, std::
   if (file.bad()) return std::nullopt;
   const auto albero = json::analizza(testo);
   if (!albero) return std::nullopt;
-  auto letto = LogoInCache::da_json(*albero);
+  auto letto = json::leggi<LogoInCache>(*albero);
   if (!letto || letto->id_marchio != id_marchio) return std::nullopt;
   return std::move(*letto);
 }
@@ -49,36 +46,6 @@ bool comincia_con(std::span<const std::uint8_t> byte, const std::array<std::uint
 }
 
 }  // namespace
-
-json::Ordinato LogoInCache::to_json() const {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["id_marchio"] = id_marchio;
-  oggetto["etag"] = etag ? json::Ordinato(*etag) : json::Ordinato(nullptr);
-  oggetto["tipo"] = tipo;
-  oggetto["base64"] = base64;
-  return oggetto;
-}
-
-std::expected<LogoInCache, json::JsonError> LogoInCache::da_json(const json::Valore& valore) {
-  auto campi = json::Campi::di(valore, "struct LogoInCache", CAMPI_LOGO, false);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  if (auto presenti = campi->verifica_presenti(RICHIESTI_LOGO); !presenti)
-    return std::unexpected(std::move(presenti.error()));
-  LogoInCache logo;
-  auto id = json::leggi_stringa(*campi->opzionale(0));
-  if (!id) return std::unexpected(std::move(id.error()));
-  auto etag = json::leggi_stringa_opzionale(campi->opzionale(1));
-  if (!etag) return std::unexpected(std::move(etag.error()));
-  auto tipo = json::leggi_stringa(*campi->opzionale(2));
-  if (!tipo) return std::unexpected(std::move(tipo.error()));
-  auto base64 = json::leggi_stringa(*campi->opzionale(3));
-  if (!base64) return std::unexpected(std::move(base64.error()));
-  logo.id_marchio = std::move(*id);
-  logo.etag = std::move(*etag);
-  logo.tipo = std::move(*tipo);
-  logo.base64 = std::move(*base64);
-  return logo;
-}
 
 std::optional<std::string_view> tipo_reale(std::span<const std::uint8_t> byte) {
   if (comincia_con(byte, FIRMA_PNG)) return "image/png";
@@ -150,7 +117,8 @@ Esito logo_marchio(Applicazione& applicazione, const Argomenti&) {
       std::span(reinterpret_cast<const std::uint8_t*>(scaricato->byte.data()), scaricato->byte.size()));
   const LogoInCache nuova{marchio->id, scaricato->etag, scaricato->tipo, base64};
   // A cache that cannot be written is only a cache: the fetched logo is answered all the same.
-  if (auto testo = json::scrivi_se_utf8(nuova.to_json())) (void)esportazione::scrivi_file(*percorso, *testo);
+  if (auto testo = json::scrivi_se_utf8(json::a_json(nuova)))
+    (void)export_::scrivi_file(*percorso, *testo);
   return json::Ordinato("data:" + scaricato->tipo + ";base64," + base64);
 }
 

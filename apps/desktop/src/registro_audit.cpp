@@ -126,6 +126,51 @@ std::string unisci(const std::vector<std::string>& argomenti) {
   return uniti;
 }
 
+// One line of the log, keys in byte order; "argomenti" and "valore" only when the event has them.
+struct RigaAudit {
+  std::optional<std::vector<std::string>> argomenti;
+  std::string esito;
+  std::string evento;
+  std::string hash;
+  std::string mapping;
+  std::uint64_t n = 0;
+  std::string prev;
+  std::string ts;
+  std::optional<std::string> valore;
+};
+
+constexpr auto campi_json(json::Di<RigaAudit>) {
+  using R = RigaAudit;
+  return json::tabella<R>("struct RigaAudit", json::campo("argomenti", &R::argomenti).omesso_senza_valore(),
+                          json::campo("esito", &R::esito), json::campo("evento", &R::evento),
+                          json::campo("hash", &R::hash), json::campo("mapping", &R::mapping),
+                          json::campo("n", &R::n), json::campo("prev", &R::prev), json::campo("ts", &R::ts),
+                          json::campo("valore", &R::valore).omesso_senza_valore());
+}
+
+// The verification of the whole log, as leggi_registro_audit answers it.
+struct VerificaAudit {
+  std::uint64_t righe = 0;
+  bool integra = true;
+  std::optional<std::uint64_t> prima_riga_rotta;  // counted from 1
+};
+
+constexpr auto campi_json(json::Di<VerificaAudit>) {
+  return json::tabella<VerificaAudit>("struct VerificaAudit", json::campo("righe", &VerificaAudit::righe),
+                                      json::campo("integra", &VerificaAudit::integra),
+                                      json::campo("prima_riga_rotta", &VerificaAudit::prima_riga_rotta));
+}
+
+struct RegistroLetto {
+  json::Ordinato righe;  // each line as read, keys in byte order
+  VerificaAudit verifica;
+};
+
+constexpr auto campi_json(json::Di<RegistroLetto>) {
+  return json::tabella<RegistroLetto>("struct RegistroLetto", json::campo("righe", &RegistroLetto::righe),
+                                      json::campo("verifica", &RegistroLetto::verifica));
+}
+
 struct Catena {
   std::string prev{PREV_INIZIALE};
   std::uint64_t n = 1;
@@ -232,17 +277,16 @@ class RegistroSuFile final : public RegistroAudit {
     const std::string hash = calcola_hash(catena_.prev, catena_.n, ts, nome, mapping, esito,
                                           uniti ? std::optional<std::string_view>(*uniti) : std::nullopt,
                                           valore ? std::optional<std::string_view>(*valore) : std::nullopt);
-    json::Ordinato record = json::Ordinato::object();
-    if (argomenti) record["argomenti"] = *argomenti;
-    record["esito"] = esito;
-    record["evento"] = nome;
-    record["hash"] = hash;
-    record["mapping"] = mapping;
-    record["n"] = catena_.n;
-    record["prev"] = catena_.prev;
-    record["ts"] = ts;
-    if (valore) record["valore"] = *valore;
-    const std::string riga = json::scrivi(record) + "\n";
+    const RigaAudit record{.argomenti = argomenti,
+                           .esito = std::string(esito),
+                           .evento = std::string(nome),
+                           .hash = hash,
+                           .mapping = std::string(mapping),
+                           .n = catena_.n,
+                           .prev = catena_.prev,
+                           .ts = ts,
+                           .valore = valore};
+    const std::string riga = json::testo_json(record) + "\n";
 
     bool ruotato = false;
     struct stat stato {};
@@ -433,14 +477,13 @@ std::expected<json::Ordinato, std::string> leggi_cartella(const fs::path& cartel
       righe.push_back(ordinato_di(*valore));
     }
   }
-  json::Ordinato verifica = json::Ordinato::object();
-  verifica["righe"] = posizione;
-  verifica["integra"] = !prima_rotta.has_value();
-  verifica["prima_riga_rotta"] = prima_rotta ? json::Ordinato(*prima_rotta) : json::Ordinato();
-  json::Ordinato letto = json::Ordinato::object();
-  letto["righe"] = std::move(righe);
-  letto["verifica"] = std::move(verifica);
-  return letto;
+  RegistroLetto letto{
+      .righe = std::move(righe),
+      .verifica = {
+          .righe = posizione,
+          .integra = !prima_rotta.has_value(),
+          .prima_riga_rotta = prima_rotta ? std::optional<std::uint64_t>(*prima_rotta) : std::nullopt}};
+  return json::a_json(letto);
 }
 
 std::expected<std::uint64_t, std::string> esporta(const fs::path& cartella, const fs::path& destinazione,

@@ -26,8 +26,26 @@ std::int64_t ora_unix() {
   return static_cast<std::int64_t>(adesso_unix());
 }
 
-json::Ordinato opzionale(const std::optional<std::int64_t>& valore) {
-  return valore ? json::Ordinato(*valore) : json::Ordinato();
+// The answer of leggi_retention.
+struct StatoRetention {
+  bool disponibile = true;
+  storage::Retention politica;
+  std::vector<std::uint32_t> giorni_ammessi;
+  std::uint32_t giorni_predefiniti = 0;
+  std::uint64_t totale_cancellati = 0;
+  std::optional<std::int64_t> ultima_esecuzione;
+  std::optional<std::int64_t> ultima_cancellazione;
+};
+
+constexpr auto campi_json(json::Di<StatoRetention>) {
+  using S = StatoRetention;
+  return json::tabella<S>("struct StatoRetention", json::campo("disponibile", &S::disponibile),
+                          json::campo("politica", &S::politica),
+                          json::campo("giorni_ammessi", &S::giorni_ammessi),
+                          json::campo("giorni_predefiniti", &S::giorni_predefiniti),
+                          json::campo("totale_cancellati", &S::totale_cancellati),
+                          json::campo("ultima_esecuzione", &S::ultima_esecuzione),
+                          json::campo("ultima_cancellazione", &S::ultima_cancellazione));
 }
 
 }  // namespace
@@ -58,15 +76,14 @@ Esito leggi_retention(Applicazione& applicazione, const Argomenti&) {
     if (!riepilogo) return std::unexpected(riepilogo.error().testo());
     auto politica = store->retention();
     if (!politica) return std::unexpected(politica.error().testo());
-    json::Ordinato stato = json::Ordinato::object();
-    stato["disponibile"] = true;
-    stato["politica"] = storage::to_json(*politica);
-    stato["giorni_ammessi"] = std::span<const std::uint32_t>(storage::GIORNI_AMMESSI);
-    stato["giorni_predefiniti"] = storage::GIORNI_PREDEFINITI;
-    stato["totale_cancellati"] = riepilogo->totale_cancellati;
-    stato["ultima_esecuzione"] = opzionale(riepilogo->ultima_esecuzione);
-    stato["ultima_cancellazione"] = opzionale(riepilogo->ultima_cancellazione);
-    return stato;
+    return json::a_json(StatoRetention{
+        .disponibile = true,
+        .politica = *politica,
+        .giorni_ammessi = {std::begin(storage::GIORNI_AMMESSI), std::end(storage::GIORNI_AMMESSI)},
+        .giorni_predefiniti = storage::GIORNI_PREDEFINITI,
+        .totale_cancellati = riepilogo->totale_cancellati,
+        .ultima_esecuzione = riepilogo->ultima_esecuzione,
+        .ultima_cancellazione = riepilogo->ultima_cancellazione});
   });
 }
 
@@ -83,7 +100,7 @@ Esito imposta_retention(Applicazione& applicazione, const Argomenti& argomenti) 
   // The store's lock is released in between: the schedule may apply the new policy first.
   auto esito = applica(applicazione.storage(), applicazione.retention());
   if (!esito) return std::unexpected(std::move(esito.error()));
-  return storage::to_json(*esito);
+  return json::a_json(*esito);
 }
 
 Esito anteprima_retention(Applicazione& applicazione, const Argomenti& argomenti) {

@@ -7,15 +7,30 @@
 
 namespace mirvessa::desktop::rilettura {
 
+namespace {
+
+// The answer of leggi_politica_rilettura.
+struct StatoRilettura {
+  bool disponibile = false;
+  storage::PoliticaRilettura politica = storage::PoliticaRilettura::Sempre;
+  storage::PoliticaRilettura predefinita = storage::PoliticaRilettura::Sempre;
+};
+
+constexpr auto campi_json(json::Di<StatoRilettura>) {
+  return json::tabella<StatoRilettura>("struct StatoRilettura",
+                                       json::campo("disponibile", &StatoRilettura::disponibile),
+                                       json::campo("politica", &StatoRilettura::politica),
+                                       json::campo("predefinita", &StatoRilettura::predefinita));
+}
+
+}  // namespace
+
 json::Ordinato stato(StorageState& storage) {
   const bool disponibile = storage.con_store([](storage::DocumentStore* store) { return store != nullptr; });
   const auto politica =
       in_vigore(storage) ? storage::PoliticaRilettura::QuandoServe : storage::PoliticaRilettura::Sempre;
-  json::Ordinato risultato = json::Ordinato::object();
-  risultato["disponibile"] = disponibile;
-  risultato["politica"] = storage::to_json(politica);
-  risultato["predefinita"] = storage::to_json(storage::PoliticaRilettura::Sempre);
-  return risultato;
+  return json::a_json(StatoRilettura{
+      .disponibile = disponibile, .politica = politica, .predefinita = storage::PoliticaRilettura::Sempre});
 }
 
 std::expected<json::Ordinato, std::string> imposta(Applicazione& applicazione,

@@ -18,7 +18,7 @@ namespace mirvessa::desktop {
 
 namespace {
 
-using vocabolario::Vocabolario;
+using vocabulary::Vocabolario;
 
 // The spans already in the merged list, for overlap tests in O(log n). The first stage may hold
 // overlapping findings, so the non-empty spans are kept as the union of the ones that overlap
@@ -93,18 +93,6 @@ void unisci_in(std::vector<DetectedEntity>& lista, SpanOccupati& occupati,
 }
 
 }  // namespace
-
-json::Ordinato DetectEntitiesResponse::a_json() const {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["entities"] = to_json(entities);
-  oggetto["ner_ran"] = ner_ran;
-  oggetto["ner_error"] = ner_error ? json::Ordinato(*ner_error) : json::Ordinato(nullptr);
-  oggetto["ner_model"] = ner_model;
-  oggetto["ner_license"] = ner_license;
-  oggetto["dictionaries_used"] = dictionaries_used;
-  oggetto["coverage"] = copertura::to_json(coverage);
-  return oggetto;
-}
 
 void unisci_stadio(std::vector<DetectedEntity>& lista, const std::vector<DetectedEntity>& stadio) {
   SpanOccupati occupati;
@@ -183,7 +171,7 @@ bool check_scan_freshness(Applicazione& applicazione, std::string_view testo,
 Esito detect_entities(Applicazione& applicazione, const Argomenti& argomenti) {
   auto risposta = detect_entities(applicazione, argomenti.get<std::string>(0));
   if (!risposta) return std::unexpected(std::move(risposta.error()));
-  return risposta->a_json();
+  return json::a_json(*risposta);
 }
 
 Esito check_scan_freshness(Applicazione& applicazione, const Argomenti& argomenti) {

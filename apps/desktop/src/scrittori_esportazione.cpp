@@ -1,4 +1,4 @@
-#include "esportazione/documento.h"
+#include "export/documento.h"
 
 #include "desktop/esportazione.h"
 
@@ -6,18 +6,18 @@ namespace mirvessa::desktop {
 
 std::expected<void, std::string> ScrittoriDelProgramma::esporta(std::string_view titolo,
                                                                 std::string_view testo,
-                                                                esportazione::FormatoDocumento formato,
+                                                                export_::FormatoDocumento formato,
                                                                 const std::filesystem::path& percorso) {
-  const esportazione::Documento documento{std::string(titolo), esportazione::blocchi_da_testo(testo),
+  const export_::Documento documento{std::string(titolo), export_::blocchi_da_testo(testo),
                                           std::nullopt};
-  auto scritto = esportazione::esporta(documento, formato, percorso);
+  auto scritto = export_::esporta(documento, formato, percorso);
   if (!scritto) return std::unexpected(scritto.error().testo());
   return {};
 }
 
 std::expected<void, std::string> ScrittoriDelProgramma::esporta_testo(std::string_view testo,
                                                                       const std::filesystem::path& percorso) {
-  auto scritto = esportazione::esporta_testo(testo, percorso);
+  auto scritto = export_::esporta_testo(testo, percorso);
   if (!scritto) return std::unexpected(scritto.error().testo());
   return {};
 }

@@ -117,18 +117,18 @@ std::optional<storage::preferenze::Preferenze> StorageState::preferenze() const 
   return std::move(*lette);
 }
 
-std::expected<vocabolario::Vocabolario, std::string> StorageState::vocabolario() const {
+std::expected<vocabulary::Vocabolario, std::string> StorageState::vocabolario() const {
   if (!key_) return std::unexpected(std::string("Chiave locale non disponibile."));
   if (!vocabulary_path_) return std::unexpected(std::string("Percorso del vocabolario non disponibile."));
   auto letto =
-      storage::preferenze::carica_json<mirvessa::vocabolario::Vocabolario>(*vocabulary_path_, key_->byte());
+      storage::preferenze::carica_json<mirvessa::vocabulary::Vocabolario>(*vocabulary_path_, key_->byte());
   if (!letto) return std::unexpected(letto.error().testo());
-  if (!*letto) return mirvessa::vocabolario::Vocabolario{};
+  if (!*letto) return mirvessa::vocabulary::Vocabolario{};
   return std::move(**letto);
 }
 
 std::expected<void, std::string> StorageState::salva_vocabolario(
-    const mirvessa::vocabolario::Vocabolario& vocabolario) const {
+    const mirvessa::vocabulary::Vocabolario& vocabolario) const {
   if (!key_) return std::unexpected(std::string("Chiave locale non disponibile."));
   if (!vocabulary_path_) return std::unexpected(std::string("Percorso del vocabolario non disponibile."));
   auto salvato = storage::preferenze::salva_json(*vocabulary_path_, key_->byte(), vocabolario);
@@ -136,24 +136,32 @@ std::expected<void, std::string> StorageState::salva_vocabolario(
   return {};
 }
 
+namespace {
+
+// The answer of storage_status.
+struct StatoArchivio {
+  bool available = false;
+  std::string key_source;
+  std::optional<std::string> error;
+  std::optional<std::string> warning;
+};
+
+constexpr auto campi_json(json::Di<StatoArchivio>) {
+  using S = StatoArchivio;
+  return json::tabella<S>("struct StatoArchivio", json::campo("available", &S::available),
+                          json::campo("key_source", &S::key_source), json::campo("error", &S::error),
+                          json::campo("warning", &S::warning));
+}
+
+}  // namespace
+
 json::Ordinato StorageState::stato() {
-  struct Letto {
-    bool disponibile;
-    std::optional<std::string> errore;
-    std::optional<std::string> avviso;
-  };
-  const Letto letto = con_store([this](storage::DocumentStore* store) {
-    return Letto{store != nullptr, error_, avviso_elenco_};
+  StatoArchivio stato = con_store([this](storage::DocumentStore* store) {
+    return StatoArchivio{
+        .available = store != nullptr, .key_source = {}, .error = error_, .warning = avviso_elenco_};
   });
-  const auto testo_o_null = [](const std::optional<std::string>& testo) {
-    return testo ? json::Ordinato(*testo) : json::Ordinato(nullptr);
-  };
-  json::Ordinato risultato = json::Ordinato::object();
-  risultato["available"] = letto.disponibile;
-  risultato["key_source"] = key_source_;
-  risultato["error"] = testo_o_null(letto.errore);
-  risultato["warning"] = testo_o_null(letto.avviso);
-  return risultato;
+  stato.key_source = key_source_;
+  return json::a_json(stato);
 }
 
 }  // namespace mirvessa::desktop

@@ -122,7 +122,7 @@ TEST(Aggiornamenti, ControlloDelManifest) {
   const std::string url = server.base() + "/stabile.json";
   const auto esito = controlla_da(impostazioni, url, 0, 1000);
   EXPECT_TRUE(esito.disponibile) << esito.motivo;
-  EXPECT_EQ(json::scrivi(esito.to_json()),
+  EXPECT_EQ(json::testo_json(esito),
             R"({"disponibile":true,"versione":"0.6.0","note":"n","dimensione":3,"motivo":""})");
   EXPECT_EQ(controlla_da(impostazioni, url, 0, 1000).motivo, "manifest oltre la dimensione ammessa");
   EXPECT_EQ(controlla_da(impostazioni, url, 0, 1000).motivo, "origine ha risposto 404 Not Found");
@@ -260,7 +260,7 @@ TEST(Aggiornamenti, ManifestDelloScaricamento) {
 
 // The logo: a PNG of the given size in bytes (a real 1 x 1 image, padded after its end).
 std::string png_lungo(std::size_t lunghezza) {
-  std::string png = esportazione::prova::png(1, 1);
+  std::string png = export_::prova::png(1, 1);
   png.resize(lunghezza, '\0');
   return png;
 }
@@ -281,7 +281,7 @@ class LogoDelMarchio : public testing::Test {
 };
 
 TEST_F(LogoDelMarchio, PrimaRichiestaRivalidazioneECache) {
-  const std::string png = esportazione::prova::png(2, 2);
+  const std::string png = export_::prova::png(2, 2);
   const std::string base64 = storage::codifica_base64(f::byte_di(png));
   Scritta con_tag(200, png);
   con_tag.intestazioni = {{"ETag", "\"v1\""}};
@@ -311,7 +311,7 @@ TEST_F(LogoDelMarchio, PrimaRichiestaRivalidazioneECache) {
 }
 
 TEST_F(LogoDelMarchio, AltroMarchioEtagNonVisibileESenzaMarchio) {
-  const std::string png = esportazione::prova::png(2, 2);
+  const std::string png = export_::prova::png(2, 2);
   Scritta tag_strano(200, png);
   tag_strano.intestazioni = {{"ETag", "\"v\xc3\xa8\""}};
   Server server({tag_strano, Scritta(500), Scritta(304)});

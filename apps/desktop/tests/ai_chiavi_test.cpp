@@ -40,19 +40,19 @@ TEST(ChiaviSalvate, ImpostaPrendiEForma) {
   ASSERT_TRUE(chiavi.prendi("openai").has_value());
   EXPECT_EQ(chiavi.prendi("openai")->valore(), "k");
   chiavi.imposta("google", "g");
-  EXPECT_EQ(json::scrivi(chiavi.a_json()), R"({"chiavi":{"google":"g","openai":"k"}})");
+  EXPECT_EQ(json::testo_json(chiavi), R"({"chiavi":{"google":"g","openai":"k"}})");
   chiavi.imposta("openai", " \n");
   EXPECT_FALSE(chiavi.ha("openai"));
-  EXPECT_EQ(json::scrivi(chiavi.a_json()), R"({"chiavi":{"google":"g"}})");
+  EXPECT_EQ(json::testo_json(chiavi), R"({"chiavi":{"google":"g"}})");
 
   // A blank text stored in the file counts as no key; the one-element array form is read too.
   for (std::string_view testo : {R"({"chiavi":{"openai":"  "},"altro":1})", R"([{"openai":"  "}])"}) {
-    auto letto = ChiaviSalvate::da_json(*json::analizza(testo));
+    auto letto = json::leggi<ChiaviSalvate>(*json::analizza(testo));
     ASSERT_TRUE(letto.has_value()) << testo;
     EXPECT_FALSE(letto->prendi("openai").has_value());
     EXPECT_FALSE(letto->ha("openai"));
   }
-  EXPECT_FALSE(ChiaviSalvate::da_json(*json::analizza(R"({"chiavi":{},"chiavi":{}})")).has_value());
+  EXPECT_FALSE(json::leggi<ChiaviSalvate>(*json::analizza(R"({"chiavi":{},"chiavi":{}})")).has_value());
 }
 
 TEST(ChiaviSalvate, Carica) {

@@ -52,9 +52,9 @@ bool voce_zip(const fs::path& file, const char* nome) {
   return trovata;
 }
 
-std::string testo_blocco(const esportazione::Blocco& blocco) {
-  if (const auto* p = std::get_if<esportazione::Paragrafo>(&blocco)) return p->testo;
-  if (const auto* t = std::get_if<esportazione::Titolo>(&blocco)) return t->testo;
+std::string testo_blocco(const export_::Blocco& blocco) {
+  if (const auto* p = std::get_if<export_::Paragrafo>(&blocco)) return p->testo;
+  if (const auto* t = std::get_if<export_::Titolo>(&blocco)) return t->testo;
   return {};
 }
 
@@ -184,20 +184,20 @@ TEST(DocumentoAttestazione, BlocchiETabelle) {
   EXPECT_EQ(doc.titolo, "Attestazione di protezione dei dati personali");
   ASSERT_EQ(doc.blocchi.size(), 16u);
   EXPECT_FALSE(doc.marchio);
-  const auto& conteggi = std::get<esportazione::Tabella>(doc.blocchi[5]);
+  const auto& conteggi = std::get<export_::Tabella>(doc.blocchi[5]);
   EXPECT_EQ(conteggi.intestazione,
             (std::vector<std::string>{"Categoria", "Occorrenze", "Con cifra di controllo"}));
   EXPECT_EQ(conteggi.righe, (std::vector<std::vector<std::string>>{{"Codice fiscale", "2", "2"},
                                                                    {"Indirizzo email", "1", "0"},
                                                                    {"VitaSessuale", "1", "0"},
                                                                    {"Totale", "4", "2"}}));
-  const auto& documento = std::get<esportazione::Tabella>(doc.blocchi[2]);
+  const auto& documento = std::get<export_::Tabella>(doc.blocchi[2]);
   EXPECT_EQ(documento.intestazione, (std::vector<std::string>{"", ""}));
   EXPECT_EQ(documento.righe[2], (std::vector<std::string>{"Data e ora", "5 marzo 2025, ore 09:07 (UTC)"}));
-  EXPECT_EQ(std::get<esportazione::Tabella>(doc.blocchi[12]).intestazione,
+  EXPECT_EQ(std::get<export_::Tabella>(doc.blocchi[12]).intestazione,
             (std::vector<std::string>{"", ""}));
   for (const std::size_t titolo : {1u, 4u, 8u, 11u}) {
-    EXPECT_EQ(std::get<esportazione::Titolo>(doc.blocchi[titolo]).livello, 2);
+    EXPECT_EQ(std::get<export_::Titolo>(doc.blocchi[titolo]).livello, 2);
   }
   EXPECT_TRUE(testo_blocco(doc.blocchi[9]).starts_with("Testo estratto dal documento."));
   EXPECT_EQ(testo_blocco(doc.blocchi[10]),
@@ -209,7 +209,7 @@ TEST(DocumentoAttestazione, BlocchiETabelle) {
   att.contenuto.provenienza = attestazione::Provenienza::RiconoscimentoOttico;
   att.contenuto.revisionato_da_persona = true;
   const auto ocr = attestazione::documento(att);
-  EXPECT_EQ(std::get<esportazione::Tabella>(ocr.blocchi[5]).righe,
+  EXPECT_EQ(std::get<export_::Tabella>(ocr.blocchi[5]).righe,
             (std::vector<std::vector<std::string>>{{"Totale", "0", "0"}}));
   EXPECT_TRUE(
       testo_blocco(ocr.blocchi[9]).starts_with("Testo letto da una scansione con riconoscimento ottico."));
@@ -227,10 +227,10 @@ class AttestazioneConMarchio : public ComandoAttestazione {
   }
 
   void metti_in_cache(std::string_view marchio) {
-    const std::string png = esportazione::prova::png(600, 120);
+    const std::string png = export_::prova::png(600, 120);
     const std::vector<std::uint8_t> byte(png.begin(), png.end());
     const LogoInCache logo{std::string(marchio), std::nullopt, "image/png", storage::codifica_base64(byte)};
-    scrivi(*banco_.applicazione.storage().logo_path(), json::scrivi(logo.to_json()));
+    scrivi(*banco_.applicazione.storage().logo_path(), json::testo_json(logo));
   }
 };
 
@@ -248,10 +248,10 @@ TEST_F(AttestazioneConMarchio, IlLogoInCacheEntraNeiDocumenti) {
 }
 
 TEST_F(ComandoAttestazione, SenzaMarchioNessunaImmagine) {
-  const std::string png = esportazione::prova::png(600, 120);
+  const std::string png = export_::prova::png(600, 120);
   const LogoInCache logo{"a", std::nullopt, "image/png",
                          storage::codifica_base64(std::vector<std::uint8_t>(png.begin(), png.end()))};
-  scrivi(*banco_.applicazione.storage().logo_path(), json::scrivi(logo.to_json()));
+  scrivi(*banco_.applicazione.storage().logo_path(), json::testo_json(logo));
   ASSERT_TRUE(crea(uscite_ / "s.docx", "docx"));
   EXPECT_FALSE(voce_zip(uscite_ / "s.docx", "word/media/image1.png"));
 }

@@ -153,7 +153,7 @@ TEST_F(ComandiVocabolario, AggiuntaElencoEModifica) {
 
 TEST_F(ComandiVocabolario, FileIlleggibile) {
   const crypto::Chiave altra = crypto::generate_key();
-  vocabolario::Vocabolario altrove;
+  vocabulary::Vocabolario altrove;
   altrove.voci = {prova::voce("a", "Neri")};
   struct Caso {
     const char* nome;

@@ -334,7 +334,7 @@ TEST_F(ControlloFinaleTest, CancelloDellEsportazione) {
   class Scrittori final : public ScrittoriEsportazione {
    public:
     std::expected<void, std::string> esporta(std::string_view, std::string_view,
-                                             esportazione::FormatoDocumento,
+                                             export_::FormatoDocumento,
                                              const std::filesystem::path&) override {
       return {};
     }

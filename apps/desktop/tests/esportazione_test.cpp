@@ -48,9 +48,9 @@ class ScrittoriFinti final : public ScrittoriEsportazione {
   std::optional<std::string> errore;
 
   std::expected<void, std::string> esporta(std::string_view titolo, std::string_view testo,
-                                           esportazione::FormatoDocumento formato,
+                                           export_::FormatoDocumento formato,
                                            const std::filesystem::path& percorso) override {
-    const char* nome = formato == esportazione::FormatoDocumento::Pdf ? "pdf" : "docx";
+    const char* nome = formato == export_::FormatoDocumento::Pdf ? "pdf" : "docx";
     return scrivi({nome, std::string(titolo), std::string(testo), percorso.string()});
   }
   std::expected<void, std::string> esporta_testo(std::string_view testo,

@@ -78,9 +78,9 @@ TEST_F(DallaCache, SoloIlMarchioGiustoEUnaVeraImmagine) {
 
 TEST(Logo, CacheAndataERitorno) {
   const LogoInCache logo{"a", "\"v1\"", "image/png", "AAAA"};
-  const auto testo = json::scrivi(logo.to_json());
+  const auto testo = json::testo_json(logo);
   EXPECT_EQ(testo, R"({"id_marchio":"a","etag":"\"v1\"","tipo":"image/png","base64":"AAAA"})");
-  const auto letto = LogoInCache::da_json(*json::analizza(testo));
+  const auto letto = json::leggi<LogoInCache>(*json::analizza(testo));
   ASSERT_TRUE(letto);
   EXPECT_EQ(letto->etag, logo.etag);
   EXPECT_EQ(letto->base64, "AAAA");

@@ -16,8 +16,8 @@
 #include "argomenti_prova.h"
 #include "desktop/dispatcher.h"
 #include "detection/da_tabella.h"
-#include "pacchetti_di_prova.h"
 #include "documents/documento.h"
+#include "pacchetti_di_prova.h"
 #include "riconoscitore_finto.h"
 #include "storage/preferenze.h"
 #include "vocabolario_prova.h"
@@ -94,7 +94,7 @@ TEST_F(Rilevamento, SenzaRiconoscitore) {
       R"({{"entities":{},"ner_ran":false,"ner_error":"{}","ner_model":"none","ner_license":"n/a",)"
       R"("dictionaries_used":[],"coverage":{{"dizionari_usati":[],"dizionari_mancanti":[],)"
       R"("ner_attivo":false,"ner_modello":"none","voci_vocabolario":0,"impronta_testo":"{}"}}}})",
-      scrivi_json(*regole), AVVISO_ASSENTE, copertura::impronta_testo(CF));
+      json::testo_json(*regole), AVVISO_ASSENTE, copertura::impronta_testo(CF));
   EXPECT_EQ(*risposta, atteso);
 }
 
@@ -253,7 +253,7 @@ TEST_F(Rilevamento, NomeIntrodottoNonAttraversaLaFrase) {
 
 TEST_F(Rilevamento, FreschezzaDellaScansione) {
   const DetectEntitiesResponse abc = rileva("abc");
-  EXPECT_EQ(json::scrivi(copertura::to_json(abc.coverage)),
+  EXPECT_EQ(json::testo_json(abc.coverage),
             R"({"dizionari_usati":[],"dizionari_mancanti":[],"ner_attivo":false,"ner_modello":"none",)"
             R"("voci_vocabolario":0,"impronta_testo":"17224545590736200989"})");
   struct Argomento {

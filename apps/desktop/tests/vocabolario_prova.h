@@ -15,8 +15,8 @@
 #include "voce_prova.h"
 
 namespace mirvessa::desktop {
-using vocabolario::Vocabolario;
-using vocabolario::VoceVocabolario;
+using vocabulary::Vocabolario;
+using vocabulary::VoceVocabolario;
 }  // namespace mirvessa::desktop
 
 namespace mirvessa::desktop::prova {
@@ -40,6 +40,6 @@ class DatiDiProva {
   PortachiaviChiuso portachiavi_;
 };
 
-using vocabolario::prova::voce;
+using vocabulary::prova::voce;
 
 }  // namespace mirvessa::desktop::prova

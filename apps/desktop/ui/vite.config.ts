@@ -19,5 +19,6 @@ export default defineConfig({
     include: ["src/**/*.test.{ts,tsx}"],
     // A loaded machine (the C++ tests run beside these) makes a screen's test many times slower.
     testTimeout: 30_000,
+    setupFiles: ["src/prova/attese.ts"],
   },
 });

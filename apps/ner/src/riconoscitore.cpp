@@ -84,6 +84,12 @@ constexpr std::array<std::string_view, 34> OPERE = {
     "settimanale", "spettacolo", "show",      "serie",    "telefilm", "cartone",     "album",
     "disco",       "commedia",   "opera",     "poesia",   "saggio",   "articolo",    "titolo",
     "testata",     "fumetto",    "brano",     "singolo",  "tv",       "telegiornale"};
+// The words of OPERE that name a broadcaster, a paper or a programme: a name-shaped quoted row
+// after one is that outlet's name, and is no person anywhere in the text ("l'emittente
+// \"Ciccio Riccio\""). A film or a book is left out: many are titled with a real person's name.
+constexpr std::array<std::string_view, 12> TESTATE = {
+    "emittente", "radio",     "rivista", "giornale",     "quotidiano", "settimanale",
+    "testata",   "programma", "rubrica", "trasmissione", "tv",         "telegiornale"};
 // Words before the name of an author on an attribution line ("-- Scheda di Anna Neri", "-- Mafalda,
 // by Quino").
 constexpr std::array<std::string_view, 6> PREPOSIZIONI_D_AUTORE = {"di", "da", "by", "of", "von", "par"};
@@ -178,6 +184,8 @@ enum Regola : std::uint32_t {
   R_FESTA = 8192,
   R_PARENTELA = 16384,
   R_PARTICELLA_ITALIANA = 32768,  // a title written out, whose full stop ends a sentence
+  R_TESTATA = 65536,
+  R_RANGO = 131072,  // a rank, an office or a title of nobility or religion
 };
 
 const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole() {
@@ -187,7 +195,7 @@ const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole()
       for (std::string_view parola : lista) mappa[parola] |= regola;
     };
     segna(TITOLI, R_TITOLO);
-    segna(TITOLI_DI_RANGO, static_cast<Regola>(R_TITOLO | R_PER_ESTESO));
+    segna(TITOLI_DI_RANGO, static_cast<Regola>(R_TITOLO | R_PER_ESTESO | R_RANGO));
     segna(TITOLI_PER_ESTESO, R_PER_ESTESO);
     segna(ARTICOLATE, R_ARTICOLATA);
     segna(VERBI_DI_NOME, R_VERBO);
@@ -201,6 +209,7 @@ const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole()
     segna(PREPOSIZIONI_LUOGO, R_PREPOSIZIONE);
     segna(detection::PAROLE_DI_STRUTTURA, R_STRUTTURA);
     segna(OPERE, R_OPERA);
+    segna(TESTATE, R_TESTATA);
     segna(PREPOSIZIONI_D_AUTORE, R_AUTORE);
     return mappa;
   }();
@@ -282,6 +291,22 @@ std::string minuscolo(std::string_view parola) {
   }
   chiave.append(resto);
   return chiave;
+}
+
+// The words of `testo` (runs without blanks) in lower case, joined by single spaces, as the keys of
+// tokens are.
+std::string parole_in_minuscolo(std::string_view testo) {
+  std::string chiave_parole;
+  for (std::size_t pos = 0; pos < testo.size();) {
+    const std::size_t inizio = testo.find_first_not_of(" \t", pos);
+    if (inizio == std::string_view::npos) break;
+    std::size_t fine = testo.find_first_of(" \t", inizio);
+    if (fine == std::string_view::npos) fine = testo.size();
+    if (!chiave_parole.empty()) chiave_parole.push_back(' ');
+    chiave_parole.append(minuscolo(testo.substr(inizio, fine - inizio)));
+    pos = fine;
+  }
+  return chiave_parole;
 }
 
 // `chiave` with its last letter, a vowel, accented as plain text drops it ("sara" -> "sarà").
@@ -422,6 +447,8 @@ class Analisi {
   bool congiunzione_prima(std::vector<Gettone>& g, std::size_t indice);
   bool battuta(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
   bool accanto(std::size_t fine, std::size_t inizio) const;
+  bool desinenza_dopo(const Gettone& gettone) const;
+  bool maiuscola_dentro(const Gettone& gettone) const;
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
@@ -435,6 +462,8 @@ class Analisi {
   std::unordered_set<std::string> pezzi_noti_;
   std::unordered_set<std::string> cognomi_noti_;
   std::vector<Candidato> candidati_;
+  // The names of outlets given in the text, their words' keys joined by single spaces.
+  std::unordered_set<std::string> testate_;
 };
 
 bool Analisi::titolo(std::vector<Gettone>& g, std::size_t i) {
@@ -465,6 +494,28 @@ std::size_t Analisi::forma_societaria(std::size_t pos) const {
     return forma.size();
   }
   return 0;
+}
+
+// Whether a capital stands after the first letter of the word: "PiErre", "McDonald".
+bool Analisi::maiuscola_dentro(const Gettone& gettone) const {
+  for (std::size_t pos = utf8::avanza(testo_, gettone.inizio); pos < gettone.fine;) {
+    const Carattere c = leggi(testo_, pos);
+    if (c.maiuscola) return true;
+    pos += c.lunghezza;
+  }
+  return false;
+}
+
+// Whether a slash and an ending of one or two lower-case letters follow the word: "Benvenuto/a",
+// "Caro/i" (not "Nicolò/come").
+bool Analisi::desinenza_dopo(const Gettone& gettone) const {
+  const auto minuscola = [this](std::size_t pos) {
+    return pos < testo_.size() && testo_[pos] >= 'a' && testo_[pos] <= 'z';
+  };
+  const std::size_t dopo = gettone.fine;
+  if (dopo >= testo_.size() || testo_[dopo] != '/' || !minuscola(dopo + 1)) return false;
+  const std::size_t oltre = minuscola(dopo + 2) ? dopo + 3 : dopo + 2;
+  return oltre >= testo_.size() || !leggi(testo_, oltre).lettera;
 }
 
 // Whether tokens [da, a) begin with given names followed by a surname; `fine` is then the token
@@ -502,6 +553,11 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
     if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto)) return false;
     if (!noto && (classi(parola) & LUOGO) != 0 && comune(parola)) return false;
     fine = cognome_da + 1;
+    // A word no list gives as a surname, then a listed surname that ends the row: the name runs to
+    // the surname ("Julia Neutro Roberts").
+    if (!noto && fine + 1 == a && g[fine].forma == parola.forma && cognome(g[fine]) && !nome(g[fine]) &&
+        !particella(g[fine]))
+      ++fine;
     return true;
   }
   if (dati >= 2) {
@@ -666,6 +722,12 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     const std::size_t fine = std::min(ultimo, primo + 4);
     // "Dott. ROSSI" alone is a surname in capitals: kept, the capitals pass reads it again.
     nomi.push_back({iniziali, fine});
+    // A surname alone after a title (not a rank, which goes before given names too: "Regina
+    // Elisabetta") vouches for a word before it elsewhere: "Signor Gandhi" for "Mahatma Gandhi".
+    if (spunto == Spunto::Titolo && fine == primo + 1 && iniziali == primo && primo > 0 &&
+        !di(g[primo - 1], R_RANGO) && g[primo].forma == Forma::Iniziale &&
+        cognomi_noti_.size() < MASSIMO_CANDIDATI)
+      cognomi_noti_.insert(chiave(g[primo]));
     return;
   }
   // Initials and a listed surname: "L. Ferrari", "M. ROSSI"; an "S." before a given name is a
@@ -705,6 +767,13 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
       if (fine - da >= 3 && !forte(g[da]) && nome_pieno(g, da + 1, fine, dopo) && dopo == fine) ++da;
       // Initials after it belong to it too: "Simone C."
       while (fine < ultimo && iniziale_puntata(g[fine])) ++fine;
+      // A given name that is an ordinary word, its surname and then one more ordinary word are a
+      // heading's, not a name: "La Prima Guerra Mondiale".
+      if (fine < ultimo && !forte(g[da]) && maiuscolo_o_iniziale(g[fine]) && comune(g[fine]) &&
+          !nome(g[fine]) && !cognome(g[fine])) {
+        da = fine;
+        continue;
+      }
       nomi.push_back({da == primo ? iniziali : da, fine});
       da = fine;
       continue;
@@ -720,10 +789,14 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
       nomi.push_back({da, da + 2});
       break;
     }
-    // A given name of Italian use alone, when it is no ordinary word and no place.
+    // A given name of Italian use alone, when it is no ordinary word and no place, written as a
+    // name is, with no capital after its first letter ("il PiErre" is no Pierre), nor with another
+    // ending after a slash, as an ordinary word is ("Benvenuto/a"). After a capitalised particle it
+    // is a surname with it: "De Luca".
     if (g[da].forma == Forma::Iniziale && forte(g[da]) && (classi(g[da]) & (NOME | LUOGO)) == NOME &&
-        g[da].fine - g[da].inizio >= 3) {
-      nomi.push_back({da, da + 1});
+        g[da].fine - g[da].inizio >= 3 && !desinenza_dopo(g[da]) && !maiuscola_dentro(g[da])) {
+      const bool di_cognome = da > primo && particella(g[da - 1]) && g[da - 1].forma != Forma::Minuscola;
+      nomi.push_back({di_cognome ? da - 1 : da, da + 1});
     }
     ++da;
   }
@@ -854,6 +927,19 @@ std::vector<bool> Analisi::titoli_citati(std::vector<Gettone>& g) {
     if (a > 1 && g[a - 1].forma == Forma::Minuscola && g[a - 1].separatore == Separatore::Spazio &&
         di(g[a - 2], R_OPERA))
       titolo_citato = true;
+    const bool di_testata = (a > 0 && di(g[a - 1], R_TESTATA)) ||
+                            (a > 1 && g[a - 1].forma == Forma::Minuscola &&
+                             g[a - 1].separatore == Separatore::Spazio && di(g[a - 2], R_TESTATA));
+    if (di_testata && b - a >= 2 && b - a <= MASSIMO_PAROLE_NOME && testate_.size() < MASSIMO_CANDIDATI &&
+        std::all_of(g.begin() + static_cast<std::ptrdiff_t>(a), g.begin() + static_cast<std::ptrdiff_t>(b),
+                    [this](const Gettone& t) { return maiuscolo_o_iniziale(t); })) {
+      std::string chiave_testata;
+      for (std::size_t k = a; k < b; ++k) {
+        if (k > a) chiave_testata.push_back(' ');
+        chiave_testata.append(chiave(g[k]));
+      }
+      testate_.insert(std::move(chiave_testata));
+    }
     if (titolo_citato)
       for (std::size_t k = a; k < b; ++k) citato[k] = true;
     a = b;
@@ -978,7 +1064,10 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
           (chiave(g[dopo]) == "e" || chiave(g[dopo]) == "ed") &&
           g[dopo + 1].separatore == Separatore::Spazio && persona_a(dopo + 1))
         vicino = true;
-      if (fila->primo > 0 && g[fila->primo].separatore == Separatore::Virgola && persona_a(fila->primo - 1))
+      // On an attribution line the comma after the author opens the source, not another author
+      // ("-- Anna Neri, Cavalli Marci"): authors are joined by "e" or "&".
+      if (fila->primo > 0 && g[fila->primo].separatore == Separatore::Virgola && persona_a(fila->primo - 1) &&
+          !g[fila->primo].riga_di_attribuzione)
         vicino = true;
       if (fila->primo > 1 && g[fila->primo].separatore == Separatore::Spazio &&
           (chiave(g[fila->primo - 1]) == "e" || chiave(g[fila->primo - 1]) == "ed") &&
@@ -1052,10 +1141,13 @@ std::optional<std::vector<Entita>> Analisi::risultato() {
     std::sort(entita_.begin(), entita_.end(),
               [](const Entita& a, const Entita& b) { return a.inizio < b.inizio; });
   }
-  // Rows of one piece never overlap; an organisation and a place of the same word may.
+  // Rows of one piece never overlap; an organisation and a place of the same word may. A person
+  // named as an outlet of the text is the outlet.
   std::vector<Entita> senza_sovrapposte;
   for (Entita& e : entita_) {
     if (!senza_sovrapposte.empty() && e.inizio < senza_sovrapposte.back().fine) continue;
+    if (!testate_.empty() && e.etichetta == "PER" && testate_.contains(parole_in_minuscolo(e.testo)))
+      continue;
     senza_sovrapposte.push_back(std::move(e));
   }
   return senza_sovrapposte;

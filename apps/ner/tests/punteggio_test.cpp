@@ -209,9 +209,12 @@ TEST(Punteggio, InsiemeDiSviluppoConTuttoIlRilevamento) {
   const double precisione = trovati == 0 ? 0 : static_cast<double>(giusti) / static_cast<double>(trovati);
   std::fprintf(stderr, "sviluppo: %zu voci, richiamo %.3f (%zu di %zu), precisione %.3f (%zu di %zu)\n",
                voci.size(), richiamo, giusti, annotati, precisione, giusti, trovati);
-  // The figures reached so far, as a floor: the aim for precision is 0.95.
+  // The figures reached so far, as a floor. A name found as a person is also protected where it
+  // stands inside a quoted title ("-- Groucho Marx, \"Le lettere di Groucho Marx\""): the set counts
+  // those as no person, which costs about a point of precision here, but leaving them in clear
+  // would give away the very name the text protects elsewhere.
   EXPECT_GE(richiamo, 0.86);
-  EXPECT_GE(precisione, 0.93);
+  EXPECT_GE(precisione, 0.94);
 }
 
 }  // namespace

@@ -80,6 +80,8 @@ const Caso CASI[] = {
     {"Meglio tardi.\n\t\t-- Antonio Martino, ex ministro di Forza Italia", {"Antonio Martino"}},
     {"Meglio tardi.\n\t\t-- Campanile", {"Campanile"}},
     {"Meglio tardi.\n\t\t-- Da Rodari, via \"Il Giornale\"", {"Rodari"}},
+    // After the author's name and a comma comes the source, not another author.
+    {"Meglio tardi.\n\t\t-- Anna Neri, Cavalli Marci", {"Anna Neri"}},
     // Quoted titles on an attribution line, on the indented line that goes on with it, after a
     // work's noun, or reading as a title; a quoted nickname beside a name leaves the name.
     {"Meglio tardi.\n\t\t-- Anna Neri, \"Le lettere di Mario Bianchi\"", {"Anna Neri"}},
@@ -107,6 +109,9 @@ const Caso CASI[] = {
     // A given name before the surname of a full name found in the same text.
     {"Carcarlo Pravettoni, manager.\n\t\t-- Scheda di C. Pravettoni",
      {"Carcarlo Pravettoni", "C. Pravettoni"}},
+    // A word before a surname that follows a title elsewhere.
+    {"Ospite: Mahatma Gandhi. \"Signor Gandhi, come sta?\"", {"Mahatma Gandhi", "Gandhi"}},
+    {"Ospite: Mahatma Gandhi.", {}},
     // Who speaks: after a verb of saying, or as the speaker of a line of dialogue, unless a role
     // names the speaker; a pet's name is no person's.
     {"\"No\", disse Nasrudin, \"mai\".", {"Nasrudin"}},
@@ -133,6 +138,22 @@ const Caso CASI[] = {
     {"Scrive Mario\nRossi risponde.", {"Mario"}},
     {"Ne ha parlato Luca. Rossi ha risposto.", {"Luca"}},
     {"In copia LUCIA FERRARI.", {"LUCIA FERRARI"}},
+    // A given name after a capitalised particle is a surname with it; with another ending after a
+    // slash, or a capital inside, it is an ordinary word; a surname after an ordinary word that
+    // follows a given name ends the name.
+    {"Ne parla De Luca.", {"De Luca"}},
+    {"Sin da Adamo, e poi.", {"Adamo"}},
+    {"Benvenuto/a a bordo.", {}},
+    {"Scrivete a Giorgio/oppure a Luca.", {"Giorgio", "Luca"}},
+    {"Fare il PiErre e' un lavoro; lo fa Pierre.", {"Pierre"}},
+    {"Protagonista: Julia Neutro Roberts.", {"Julia Neutro Roberts"}},
+    // A name-shaped quoted row after a word that names an outlet is the outlet's name, in the
+    // whole text; a film may be titled with a person's name.
+    {"- Anna Neri, buongiorno.\nEra la radio \"Anna Neri\".", {}},
+    {"Ho visto il film \"Anna Neri\".\nAnna Neri ha vinto la causa.", {"Anna Neri"}},
+    // A given name that is an ordinary word, a surname and one more ordinary word make a heading.
+    {"La Prima Guerra Mondiale, un errore.", {}},
+    {"Firma: Mario Rossi Amministratore Unico.", {"Mario Rossi"}},
 };
 
 TEST(SessioneProgramma, CasiDelRiconoscimento) {

@@ -18,32 +18,6 @@ constexpr std::size_t BYTE_IDENTITA = 6;
 constexpr std::string_view ERRORE_UTF8 =
     "Serializzazione dell'attestazione fallita: un testo non è UTF-8 valido.";
 
-// Both forms are the shared JSON writer's: compact, or indented by two spaces a level. Its
-// escaping is the one the record asks for (the quotation mark, the backslash and the control
-// characters; the solidus and non-ASCII text stay as their UTF-8 bytes), it writes "[]" for an
-// empty array and no final newline.
-json::Ordinato albero_contenuto(const Contenuto& c) {
-  json::Ordinato categorie = json::Ordinato::array();
-  for (const ConteggioCategoria& voce : c.categorie) {
-    json::Ordinato oggetto = json::Ordinato::object();
-    oggetto["categoria"] = voce.categoria;
-    oggetto["quante"] = voce.quante;
-    oggetto["con_cifra_di_controllo"] = voce.con_cifra_di_controllo;
-    categorie.push_back(std::move(oggetto));
-  }
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["versione_formato"] = c.versione_formato;
-  oggetto["nome_documento"] = c.nome_documento;
-  oggetto["impronta_documento"] = c.impronta_documento;
-  oggetto["quando"] = c.quando;
-  oggetto["provenienza"] = nome_variante(c.provenienza);
-  oggetto["categorie"] = std::move(categorie);
-  oggetto["totale_occorrenze"] = c.totale_occorrenze;
-  oggetto["revisionato_da_persona"] = c.revisionato_da_persona;
-  oggetto["installazione"] = c.installazione;
-  return oggetto;
-}
-
 bool testi_validi(const Contenuto& c) {
   return utf8::valido(c.nome_documento) && utf8::valido(c.impronta_documento) && utf8::valido(c.quando) &&
          utf8::valido(c.installazione) &&
@@ -81,6 +55,11 @@ constexpr std::array<NomeLeggibile, 21> NOMI_LEGGIBILI{{
 }};
 
 }  // namespace
+
+std::span<const std::string_view> varianti_json(Provenienza) {
+  static constexpr std::string_view NOMI[] = {"TestoDelDocumento", "RiconoscimentoOttico"};
+  return NOMI;
+}
 
 std::string_view nome_variante(Provenienza provenienza) {
   return provenienza == Provenienza::RiconoscimentoOttico ? "RiconoscimentoOttico" : "TestoDelDocumento";
@@ -160,9 +139,13 @@ std::string_view nome_leggibile(std::string_view categoria) {
   return categoria;
 }
 
+// Both forms are the shared JSON writer's: compact, or indented by two spaces a level. Its
+// escaping is the one the record asks for (the quotation mark, the backslash and the control
+// characters; the solidus and non-ASCII text stay as their UTF-8 bytes), it writes "[]" for an
+// empty array and no final newline.
 std::expected<std::string, std::string> scrivi_compatto(const Contenuto& contenuto) {
   if (!testi_validi(contenuto)) return std::unexpected(std::string(ERRORE_UTF8));
-  return json::scrivi(albero_contenuto(contenuto));
+  return json::testo_json(contenuto);
 }
 
 std::expected<std::string, std::string> scrivi_indentato(const Attestazione& attestazione) {
@@ -170,11 +153,7 @@ std::expected<std::string, std::string> scrivi_indentato(const Attestazione& att
       !utf8::valido(attestazione.chiave_pubblica)) {
     return std::unexpected(std::string(ERRORE_UTF8));
   }
-  json::Ordinato radice = json::Ordinato::object();
-  radice["contenuto"] = albero_contenuto(attestazione.contenuto);
-  radice["firma"] = attestazione.firma;
-  radice["chiave_pubblica"] = attestazione.chiave_pubblica;
-  return radice.dump(2);
+  return json::a_json(attestazione).dump(2);
 }
 
 }  // namespace mirvessa::attestazione

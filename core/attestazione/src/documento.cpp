@@ -7,10 +7,10 @@
 namespace mirvessa::attestazione {
 namespace {
 
-using esportazione::Blocco;
-using esportazione::Paragrafo;
-using esportazione::Tabella;
-using esportazione::Titolo;
+using export_::Blocco;
+using export_::Paragrafo;
+using export_::Tabella;
+using export_::Titolo;
 
 constexpr std::string_view INTRODUZIONE =
     "Questo documento attesta che il file indicato è stato analizzato da Mirvessa e che i dati personali "
@@ -69,7 +69,7 @@ Blocco paragrafo(std::string_view testo) {
 
 }  // namespace
 
-esportazione::Documento documento(const Attestazione& attestazione) {
+export_::Documento documento(const Attestazione& attestazione) {
   const Contenuto& c = attestazione.contenuto;
   std::vector<Blocco> blocchi;
   blocchi.push_back(paragrafo(INTRODUZIONE));
@@ -103,7 +103,7 @@ esportazione::Documento documento(const Attestazione& attestazione) {
   blocchi.push_back(paragrafo(CHIAVE_DEL_DISPOSITIVO));
   blocchi.push_back(paragrafo(NON_EIDAS));
   blocchi.push_back(paragrafo(NON_REGISTRO));
-  return esportazione::Documento{std::string(TITOLO_DOCUMENTO), std::move(blocchi), std::nullopt};
+  return export_::Documento{std::string(TITOLO_DOCUMENTO), std::move(blocchi), std::nullopt};
 }
 
 }  // namespace mirvessa::attestazione

@@ -7,10 +7,7 @@
 #include <unordered_map>
 #include <utility>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "blocchi.h"
 #include "detection/valore_della_categoria.h"
 #include "per_inizio.h"
 #include "rules/ricerca_ancorata.h"
@@ -111,12 +108,11 @@ bool con_parola_ascii(std::string_view testo, std::string_view parola) {
   };
   const std::size_t ultimo = testo.size() - parola.size();  // the last place it can begin at
   std::size_t pos = 0;
-#if defined(__SSE2__)
   constexpr std::size_t PASSO = 64;
   // The bytes of a block that are `lettera` in either case.
   const auto in_ogni_caso = [](char lettera) {
-    return [minuscola = _mm_set1_epi8(0x20), attesa = _mm_set1_epi8(lettera)](__m128i blocco) {
-      return _mm_cmpeq_epi8(_mm_or_si128(blocco, minuscola), attesa);
+    return [attesa = blocchi::Sedici::ripetuto(static_cast<unsigned char>(lettera))](blocchi::Sedici blocco) {
+      return (blocco | 0x20).uguali(attesa);
     };
   };
   const auto prima = in_ogni_caso(parola[0]);
@@ -124,14 +120,13 @@ bool con_parola_ascii(std::string_view testo, std::string_view parola) {
   for (; pos + PASSO + 1 <= testo.size(); pos += PASSO) {
     // The second letter of a place is read a byte further on, one past the sixty-four.
     const char* byte = testo.data() + pos;
-    std::uint64_t posti = rules::ancorata::segnati_nei_64(byte, prima)[0] &
-                          rules::ancorata::segnati_nei_64(byte + 1, seconda)[0];
+    std::uint64_t posti =
+        blocchi::segnati_nei_64(byte, prima)[0] & blocchi::segnati_nei_64(byte + 1, seconda)[0];
     for (; posti != 0; posti &= posti - 1) {
       const std::size_t posto = pos + static_cast<std::size_t>(std::countr_zero(posti));
       if (posto <= ultimo && qui(posto)) return true;
     }
   }
-#endif
   for (; pos <= ultimo; ++pos) {
     if (qui(pos)) return true;
   }

@@ -62,51 +62,10 @@ std::vector<std::string> riga_di_comando(const std::string& interprete, const st
   return argomenti;
 }
 
-std::expected<std::vector<GenericNerEntity>, json::JsonError> leggi_lista_entita(const json::Valore& valore) {
-  return json::leggi_lista<GenericNerEntity>(valore, leggi_entita_ner);
-}
-
 }  // namespace
 
-std::expected<GenericNerEntity, json::JsonError> leggi_entita_ner(const json::Valore& valore) {
-  static constexpr std::string_view CAMPI[] = {"text", "label", "start", "end"};
-  auto campi = json::Campi::di(valore, "struct GenericNerEntity", CAMPI, false);
-  if (!campi) return std::unexpected(campi.error());
-  static constexpr std::size_t TUTTI[] = {0, 1, 2, 3};
-  if (auto presenti = campi->verifica_presenti(TUTTI); !presenti) return std::unexpected(presenti.error());
-  GenericNerEntity entita;
-  auto text = json::leggi_stringa(*campi->opzionale(0));
-  if (!text) return std::unexpected(text.error());
-  auto label = json::leggi_stringa(*campi->opzionale(1));
-  if (!label) return std::unexpected(label.error());
-  auto start = json::leggi_i64(*campi->opzionale(2));
-  if (!start) return std::unexpected(start.error());
-  auto end = json::leggi_i64(*campi->opzionale(3));
-  if (!end) return std::unexpected(end.error());
-  return GenericNerEntity{std::move(*text), std::move(*label), *start, *end};
-}
-
 std::expected<Risposta, json::JsonError> leggi_risposta(std::string_view riga) {
-  auto valore = json::analizza(riga);
-  if (!valore) return std::unexpected(valore.error());
-  static constexpr std::string_view CAMPI[] = {"pronto", "entita", "error"};
-  auto campi = json::Campi::di(*valore, "struct Risposta", CAMPI, false);
-  if (!campi) return std::unexpected(campi.error());
-  Risposta risposta;
-  if (const json::Valore* pronto = campi->opzionale(0)) {
-    auto letto = json::leggi_bool(*pronto);
-    if (!letto) return std::unexpected(letto.error());
-    risposta.pronto = *letto;
-  }
-  if (const json::Valore* entita = campi->opzionale(1); entita != nullptr && !entita->nullo()) {
-    auto lette = leggi_lista_entita(*entita);
-    if (!lette) return std::unexpected(lette.error());
-    risposta.entita = std::move(*lette);
-  }
-  auto errore = json::leggi_stringa_opzionale(campi->opzionale(2));
-  if (!errore) return std::unexpected(errore.error());
-  risposta.error = std::move(*errore);
-  return risposta;
+  return json::leggi_testo<Risposta>(riga);
 }
 
 SessioneNer::SessioneNer(std::string interprete, std::string script, std::string modello,
@@ -222,7 +181,8 @@ RisultatoNer interpreta_uscita(const std::string& uscita, std::string_view testo
   auto valore = json::analizza(uscita);
   if (!valore) return std::unexpected(DetectionError::invalid_output("Output non JSON riconoscibile"));
   if (valore->tipo() == json::Tipo::Array) {
-    if (auto entita = leggi_lista_entita(*valore)) return trovate_in(std::move(*entita), testo);
+    if (auto entita = json::leggi<std::vector<GenericNerEntity>>(*valore))
+      return trovate_in(std::move(*entita), testo);
   }
   if (valore->tipo() == json::Tipo::Oggetto) {
     for (const json::Valore::Membro& membro : valore->membri()) {

@@ -13,7 +13,8 @@
 
 #include "detection/detection.h"
 #include "detection/rules/categorie_art9.h"
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
+#include "rules/posti_di_inizio.h"
 #include "rules/ricerca_ancorata.h"
 #include "verifica_trovate.h"
 

@@ -12,8 +12,8 @@
 
 #include "detection/detection.h"
 #include "detection/rules/contesto.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/dati_particolari.h"
-#include "rules/prefiltro.h"
 #include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::dati_particolari {

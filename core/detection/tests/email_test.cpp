@@ -4,8 +4,8 @@
 #include <string_view>
 #include <vector>
 
+#include "prefiltro/prefiltro.h"
 #include "rules/email.h"
-#include "rules/prefiltro.h"
 
 namespace mirvessa::detection::rules::email {
 namespace {

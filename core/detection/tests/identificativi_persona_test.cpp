@@ -6,8 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "prefiltro/prefiltro.h"
 #include "rules/identificativi_persona.h"
-#include "rules/prefiltro.h"
 #include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::identificativi_persona {

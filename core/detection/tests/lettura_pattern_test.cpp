@@ -4,9 +4,9 @@
 #include <string>
 #include <string_view>
 
-#include "rules/lettura_pattern.h"
+#include "prefiltro/lettura_pattern.h"
 
-namespace mirvessa::detection::rules::lettura {
+namespace mirvessa::detection::prefiltro::lettura {
 namespace {
 
 std::string codice(char32_t c) {
@@ -137,4 +137,4 @@ TEST(LetturaPattern, GruppiTroppoAnnidati) {
 }
 
 }  // namespace
-}  // namespace mirvessa::detection::rules::lettura
+}  // namespace mirvessa::detection::prefiltro::lettura

@@ -4,8 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "prefiltro/prefiltro.h"
 #include "rules/nascita.h"
-#include "rules/prefiltro.h"
 #include "verifica_trovate.h"
 
 namespace mirvessa::detection::rules::nascita {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "detection/rules/categorie_art9.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/dati_particolari.h"
-#include "rules/prefiltro.h"
 
-namespace mirvessa::detection::rules::prefiltro {
+namespace mirvessa::detection::prefiltro {
 namespace {
 
 // `s` with its ASCII capitals in lower case, byte by byte.
@@ -155,10 +155,10 @@ TEST(Prefiltro, MaiEscludeUnModelloCheCombacia) {
     testi.emplace_back(std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>());
   }
   std::vector<const pattern::Pattern*> modelli;
-  for (const auto& v : categorie_art9::lessico()) modelli.push_back(&v.espressione);
-  for (const auto& v : categorie_art9::etichettate()) modelli.push_back(&v.espressione);
-  for (const auto& v : dati_particolari::etichettati()) modelli.push_back(&v.espressione);
-  for (const auto& v : dati_particolari::forme_cliniche()) modelli.push_back(&v);
+  for (const auto& v : rules::categorie_art9::lessico()) modelli.push_back(&v.espressione);
+  for (const auto& v : rules::categorie_art9::etichettate()) modelli.push_back(&v.espressione);
+  for (const auto& v : rules::dati_particolari::etichettati()) modelli.push_back(&v.espressione);
+  for (const auto& v : rules::dati_particolari::forme_cliniche()) modelli.push_back(&v);
   std::size_t combacianti = 0;
   for (const std::string& testo : testi) {
     const IndiceParole indice(testo);
@@ -305,4 +305,4 @@ TEST(Prefiltro, IndiceDellAmbitoSoloPerIlSuoTesto) {
 }
 
 }  // namespace
-}  // namespace mirvessa::detection::rules::prefiltro
+}  // namespace mirvessa::detection::prefiltro

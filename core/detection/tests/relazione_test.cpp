@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/relazione.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"

@@ -6,7 +6,7 @@
 #include <utility>
 #include <vector>
 
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/targa.h"
 #include "shared_types/utf8.h"

@@ -18,78 +18,6 @@
 namespace mirvessa::dictionaries {
 namespace {
 
-// --- reading -------------------------------------------------------------------------------
-
-// The fields of a record whose last field is optional: given as an array, that value may be
-// left out. `ultimo` is then nullptr, as for an object without the key.
-struct CampiLetti {
-  json::Campi campi;
-  const json::Valore* ultimo;
-};
-
-std::expected<CampiLetti, json::JsonError> campi_di(const json::Valore& valore, std::string_view nome_struct,
-                                                    std::span<const std::string_view> nomi) {
-  const bool senza_ultimo = valore.tipo() == json::Tipo::Array && valore.byte() == nullptr &&
-                            valore.dimensione() + 1 == nomi.size();
-  auto campi = json::Campi::di(valore, nome_struct, senza_ultimo ? nomi.first(nomi.size() - 1) : nomi);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  const json::Valore* ultimo = senza_ultimo ? nullptr : campi->opzionale(nomi.size() - 1);
-  return CampiLetti{std::move(*campi), ultimo};
-}
-
-// Reads the required string fields `indici` into `destinazioni`, in order.
-std::expected<void, json::JsonError> leggi_stringhe(const json::Campi& campi,
-                                                    std::span<const std::size_t> indici,
-                                                    std::span<std::string* const> destinazioni) {
-  for (std::size_t i = 0; i < indici.size(); ++i) {
-    auto valore = campi.richiesto(indici[i]);
-    if (!valore) return std::unexpected(std::move(valore.error()));
-    auto testo = json::leggi_stringa(valore->get());
-    if (!testo) return std::unexpected(std::move(testo.error()));
-    *destinazioni[i] = std::move(*testo);
-  }
-  return {};
-}
-
-constexpr std::string_view CAMPI_CUE[] = {"phrase", "category", "window"};
-constexpr std::string_view CAMPI_PATTERN[] = {"id", "label", "category", "regex", "confidence", "examples"};
-constexpr std::string_view CAMPI_DIZIONARIO[] = {"id",          "name",     "version",     "language",
-                                                 "description", "patterns", "context_cues"};
-
-std::expected<ContextCueSource, json::JsonError> leggi_cue(const json::Valore& valore) {
-  auto campi = json::Campi::di(valore, "struct ContextCueSource", CAMPI_CUE);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  static constexpr std::size_t TUTTI[] = {0, 1, 2};
-  if (auto presenti = campi->verifica_presenti(TUTTI); !presenti) return std::unexpected(presenti.error());
-  ContextCueSource cue;
-  static constexpr std::size_t TESTI[] = {0, 1};
-  std::string* const destinazioni[] = {&cue.phrase, &cue.category};
-  if (auto letti = leggi_stringhe(*campi, TESTI, destinazioni); !letti) return std::unexpected(letti.error());
-  auto finestra = json::leggi_u64(campi->richiesto(2)->get());
-  if (!finestra) return std::unexpected(std::move(finestra.error()));
-  cue.window = *finestra;
-  return cue;
-}
-
-std::expected<PatternSource, json::JsonError> leggi_pattern(const json::Valore& valore) {
-  auto letti = campi_di(valore, "struct PatternSource", CAMPI_PATTERN);
-  if (!letti) return std::unexpected(std::move(letti.error()));
-  static constexpr std::size_t RICHIESTI[] = {0, 1, 2, 3, 4};
-  if (auto presenti = letti->campi.verifica_presenti(RICHIESTI); !presenti)
-    return std::unexpected(presenti.error());
-  PatternSource pattern;
-  std::string* const destinazioni[] = {&pattern.id, &pattern.label, &pattern.category, &pattern.regex,
-                                       &pattern.confidence};
-  if (auto testi = leggi_stringhe(letti->campi, RICHIESTI, destinazioni); !testi)
-    return std::unexpected(testi.error());
-  if (letti->ultimo != nullptr) {
-    auto esempi = json::leggi_lista_stringhe(*letti->ultimo);
-    if (!esempi) return std::unexpected(std::move(esempi.error()));
-    pattern.examples = std::move(*esempi);
-  }
-  return pattern;
-}
-
 // --- compiling and scanning ----------------------------------------------------------------
 
 std::optional<EntityCategory> categoria_esatta(std::string_view nome) {
@@ -162,29 +90,6 @@ class SpanTenuti {
 
 }  // namespace
 
-std::expected<DictionarySource, json::JsonError> leggi_dictionary_source(const json::Valore& valore) {
-  auto letti = campi_di(valore, "struct DictionarySource", CAMPI_DIZIONARIO);
-  if (!letti) return std::unexpected(std::move(letti.error()));
-  static constexpr std::size_t RICHIESTI[] = {0, 1, 2, 3, 4, 5};
-  if (auto presenti = letti->campi.verifica_presenti(RICHIESTI); !presenti)
-    return std::unexpected(presenti.error());
-  DictionarySource sorgente;
-  static constexpr std::size_t TESTI[] = {0, 1, 2, 3, 4};
-  std::string* const destinazioni[] = {&sorgente.id, &sorgente.name, &sorgente.version, &sorgente.language,
-                                       &sorgente.description};
-  if (auto testi = leggi_stringhe(letti->campi, TESTI, destinazioni); !testi)
-    return std::unexpected(testi.error());
-  auto patterns = json::leggi_lista<PatternSource>(letti->campi.richiesto(5)->get(), leggi_pattern);
-  if (!patterns) return std::unexpected(std::move(patterns.error()));
-  sorgente.patterns = std::move(*patterns);
-  if (letti->ultimo != nullptr) {
-    auto cues = json::leggi_lista<ContextCueSource>(*letti->ultimo, leggi_cue);
-    if (!cues) return std::unexpected(std::move(cues.error()));
-    sorgente.context_cues = std::move(*cues);
-  }
-  return sorgente;
-}
-
 DictionaryError DictionaryError::json_non_valido(std::string dettaglio) {
   return {Tipo::JsonNonValido, {"(sconosciuto)", std::move(dettaglio)}};
 }
@@ -222,7 +127,7 @@ std::string DictionaryError::testo() const {
 std::expected<Dictionary, DictionaryError> Dictionary::from_json(std::string_view testo) {
   auto valore = json::analizza(testo);
   if (!valore) return std::unexpected(DictionaryError::json_non_valido(valore.error().testo()));
-  auto sorgente = leggi_dictionary_source(*valore);
+  auto sorgente = json::leggi<DictionarySource>(*valore);
   if (!sorgente) return std::unexpected(DictionaryError::json_non_valido(sorgente.error().testo()));
   return from_source(std::move(*sorgente));
 }
@@ -313,18 +218,6 @@ std::vector<DetectedEntity> DictionarySet::scan(std::string_view testo) const {
   }
   std::ranges::stable_sort(tenute, {}, &DetectedEntity::start);
   return tenute;
-}
-
-json::Ordinato to_json(const DictionaryInfo& informazioni) {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["id"] = informazioni.id;
-  oggetto["name"] = informazioni.name;
-  oggetto["version"] = informazioni.version;
-  oggetto["description"] = informazioni.description;
-  oggetto["language"] = informazioni.language;
-  oggetto["pattern_count"] = informazioni.pattern_count;
-  oggetto["enabled"] = informazioni.enabled;
-  return oggetto;
 }
 
 }  // namespace mirvessa::dictionaries

@@ -16,79 +16,6 @@ namespace {
 
 constexpr std::string_view NOMI_CANALI[] = {"Stable", "Beta", "Partner"};
 
-constexpr std::string_view CAMPI_MANIFEST[] = {
-    "versione_formato", "id",         "nome",   "versione",           "lingua",  "settore",
-    "pubblicato_il",    "app_minima", "canale", "impronta_contenuto", "licenza", "note"};
-constexpr std::string_view CAMPI_PACCHETTO[] = {"manifest", "contenuto", "firma", "cifrato"};
-
-std::expected<std::string, json::JsonError> stringa_richiesta(const json::Campi& campi, std::size_t indice) {
-  auto valore = campi.richiesto(indice);
-  if (!valore) return std::unexpected(std::move(valore.error()));
-  return json::leggi_stringa(valore->get());
-}
-
-std::expected<ManifestPacchetto, json::JsonError> leggi_manifest(const json::Valore& valore) {
-  // The array form holds all twelve values: `note` may be null there, never left out.
-  auto campi = json::Campi::di(valore, "struct ManifestPacchetto", CAMPI_MANIFEST);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  static constexpr std::size_t RICHIESTI[] = {0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10};
-  if (auto presenti = campi->verifica_presenti(RICHIESTI); !presenti)
-    return std::unexpected(presenti.error());
-
-  ManifestPacchetto manifest;
-  auto formato = json::leggi_u32(campi->richiesto(0)->get());
-  if (!formato) return std::unexpected(std::move(formato.error()));
-  manifest.versione_formato = *formato;
-  const std::pair<std::size_t, std::string*> testi[] = {
-      {1, &manifest.id},         {2, &manifest.nome},
-      {3, &manifest.versione},   {4, &manifest.lingua},
-      {5, &manifest.settore},    {6, &manifest.pubblicato_il},
-      {7, &manifest.app_minima}, {9, &manifest.impronta_contenuto},
-      {10, &manifest.licenza}};
-  for (const auto& [indice, destinazione] : testi) {
-    auto testo = stringa_richiesta(*campi, indice);
-    if (!testo) return std::unexpected(std::move(testo.error()));
-    *destinazione = std::move(*testo);
-  }
-  auto canale = json::leggi_variante(campi->richiesto(8)->get(), NOMI_CANALI);
-  if (!canale) return std::unexpected(std::move(canale.error()));
-  manifest.canale = static_cast<Canale>(*canale);
-  auto note = json::leggi_stringa_opzionale(campi->opzionale(11));
-  if (!note) return std::unexpected(std::move(note.error()));
-  manifest.note = std::move(*note);
-  return manifest;
-}
-
-std::expected<PacchettoDizionario, json::JsonError> leggi_pacchetto(const json::Valore& valore) {
-  // As an array, `cifrato` may be left out.
-  const bool senza_cifrato =
-      valore.tipo() == json::Tipo::Array && valore.byte() == nullptr && valore.dimensione() == 3;
-  const std::span<const std::string_view> nomi =
-      senza_cifrato ? std::span(CAMPI_PACCHETTO).first(3) : std::span(CAMPI_PACCHETTO);
-  auto campi = json::Campi::di(valore, "struct PacchettoDizionario", nomi);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  static constexpr std::size_t RICHIESTI[] = {0, 1, 2};
-  if (auto presenti = campi->verifica_presenti(RICHIESTI); !presenti)
-    return std::unexpected(presenti.error());
-
-  PacchettoDizionario pacchetto;
-  auto manifest = leggi_manifest(campi->richiesto(0)->get());
-  if (!manifest) return std::unexpected(std::move(manifest.error()));
-  pacchetto.manifest = std::move(*manifest);
-  auto contenuto = stringa_richiesta(*campi, 1);
-  if (!contenuto) return std::unexpected(std::move(contenuto.error()));
-  pacchetto.contenuto = std::move(*contenuto);
-  auto firma = stringa_richiesta(*campi, 2);
-  if (!firma) return std::unexpected(std::move(firma.error()));
-  pacchetto.firma = std::move(*firma);
-  if (const json::Valore* cifrato = senza_cifrato ? nullptr : campi->opzionale(3)) {
-    auto valore_cifrato = json::leggi_bool(*cifrato);
-    if (!valore_cifrato) return std::unexpected(std::move(valore_cifrato.error()));
-    pacchetto.cifrato = *valore_cifrato;
-  }
-  return pacchetto;
-}
-
 std::uint32_t pezzo(std::string_view testo) {
   testo = unicode::senza_spazi_ai_bordi(testo);
   if (testo.starts_with('+')) testo.remove_prefix(1);
@@ -104,10 +31,12 @@ std::uint32_t pezzo(std::string_view testo) {
 
 }  // namespace
 
+std::span<const std::string_view> varianti_json(Canale) {
+  return NOMI_CANALI;
+}
+
 std::expected<PacchettoDizionario, json::JsonError> leggi_pacchetto(std::string_view testo) {
-  auto valore = json::analizza(testo);
-  if (!valore) return std::unexpected(std::move(valore.error()));
-  return leggi_pacchetto(*valore);
+  return json::leggi_testo<PacchettoDizionario>(testo);
 }
 
 PacchettoError PacchettoError::non_interpretabile(std::string dettaglio) {
@@ -215,20 +144,7 @@ std::expected<void, PacchettoError> verifica_pacchetto(
 
 std::expected<std::vector<std::uint8_t>, PacchettoError> contenuto_da_firmare(
     const ManifestPacchetto& manifest, std::string_view contenuto) {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["versione_formato"] = manifest.versione_formato;
-  oggetto["id"] = manifest.id;
-  oggetto["nome"] = manifest.nome;
-  oggetto["versione"] = manifest.versione;
-  oggetto["lingua"] = manifest.lingua;
-  oggetto["settore"] = manifest.settore;
-  oggetto["pubblicato_il"] = manifest.pubblicato_il;
-  oggetto["app_minima"] = manifest.app_minima;
-  oggetto["canale"] = NOMI_CANALI[static_cast<std::size_t>(manifest.canale)];
-  oggetto["impronta_contenuto"] = manifest.impronta_contenuto;
-  oggetto["licenza"] = manifest.licenza;
-  oggetto["note"] = manifest.note ? json::Ordinato(*manifest.note) : json::Ordinato(nullptr);
-  const std::optional<std::string> testo = json::scrivi_se_utf8(oggetto);
+  const std::optional<std::string> testo = json::scrivi_se_utf8(json::a_json(manifest));
   if (!testo) {
     return std::unexpected(
         PacchettoError::non_interpretabile("manifest non serializzabile: un testo non è UTF-8 valido"));

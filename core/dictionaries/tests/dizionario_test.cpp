@@ -237,7 +237,7 @@ TEST(DictionarySet, SovrapposizioniTraPatternEDizionari) {
 TEST(DictionaryInfo, Json) {
   const DictionaryInfo informazioni{"d", "Prova", "1", "", "it", 3, true};
   EXPECT_EQ(
-      json::scrivi(to_json(informazioni)),
+      json::testo_json(informazioni),
       R"({"id":"d","name":"Prova","version":"1","description":"","language":"it","pattern_count":3,"enabled":true})");
 }
 

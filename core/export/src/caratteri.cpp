@@ -1,6 +1,6 @@
 #include "caratteri.h"
 
-namespace mirvessa::esportazione::interno {
+namespace mirvessa::export_::interno {
 
 char32_t leggi_carattere(std::string_view testo, std::size_t pos, std::size_t& lunghezza) {
   const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(testo[i]); };
@@ -29,4 +29,4 @@ char32_t leggi_carattere(std::string_view testo, std::size_t pos, std::size_t& l
   return valore;
 }
 
-}  // namespace mirvessa::esportazione::interno
+}  // namespace mirvessa::export_::interno

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <string_view>
 
-namespace mirvessa::esportazione::interno {
+namespace mirvessa::export_::interno {
 
 inline constexpr char32_t SOSTITUTO = 0xFFFD;
 
@@ -24,4 +24,4 @@ void per_ogni_carattere(std::string_view testo, Azione&& azione) {
   }
 }
 
-}  // namespace mirvessa::esportazione::interno
+}  // namespace mirvessa::export_::interno

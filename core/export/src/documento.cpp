@@ -1,15 +1,15 @@
-#include "esportazione/documento.h"
+#include "export/documento.h"
 
 #include <algorithm>
 #include <span>
 
 #include <fmt/format.h>
 
-#include "esportazione/file.h"
-#include "esportazione/pdf.h"
+#include "export/file.h"
+#include "export/pdf.h"
 #include "shared_types/unicode.h"
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 
 namespace {
 
@@ -171,4 +171,4 @@ std::expected<void, ExportError> esporta_testo(std::string_view testo,
   return scrivi_file(percorso, testo);
 }
 
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_

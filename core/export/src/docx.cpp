@@ -15,12 +15,12 @@
 #include <fmt/format.h>
 
 #include "caratteri.h"
-#include "esportazione/documento.h"
-#include "esportazione/file.h"
-#include "esportazione/marchio.h"
+#include "export/documento.h"
+#include "export/file.h"
+#include "export/marchio.h"
 #include "shared_types/unicode.h"
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 
 namespace {
 
@@ -251,4 +251,4 @@ std::expected<void, ExportError> esporta_docx(const Documento& documento,
   return scrivi_file(percorso, *pacchetto);
 }
 
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_

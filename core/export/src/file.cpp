@@ -1,11 +1,11 @@
-#include "esportazione/file.h"
+#include "export/file.h"
 
 #include <cerrno>
 
 #include "file_posix/errore.h"
 #include "file_posix/sostituzione.h"
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 
 namespace fs = std::filesystem;
 
@@ -17,4 +17,4 @@ std::expected<void, ExportError> scrivi_file(const fs::path& percorso, std::stri
   return {};
 }
 
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_

@@ -1,7 +1,7 @@
 // The brand image through libpng and libjpeg. Both report errors by longjmp, so every function
 // that sets a jump point keeps its state in plain values outside its own frame (`Stato…`), holds
 // no object with a destructor and leaves the cleanup to its caller.
-#include "esportazione/marchio.h"
+#include "export/marchio.h"
 
 #include <algorithm>
 #include <csetjmp>
@@ -15,7 +15,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
-namespace mirvessa::esportazione::marchio {
+namespace mirvessa::export_::marchio {
 
 namespace {
 
@@ -313,4 +313,4 @@ std::optional<MarchioRgb> per_il_pdf(const MarchioPreparato& preparato) {
   });
 }
 
-}  // namespace mirvessa::esportazione::marchio
+}  // namespace mirvessa::export_::marchio

@@ -4,7 +4,7 @@
 //            4 /F2 Helvetica-Bold, 5 Info, [6 the brand image], then per page: page, content
 //            stream, optional-content group "Livello 1"
 //   then the cross-reference table and the trailer.
-#include "esportazione/pdf.h"
+#include "export/pdf.h"
 
 #include <algorithm>
 #include <cmath>
@@ -14,11 +14,11 @@
 #include <fmt/format.h>
 
 #include "caratteri.h"
-#include "esportazione/file.h"
-#include "esportazione/marchio.h"
+#include "export/file.h"
+#include "export/marchio.h"
 #include "shared_types/unicode.h"
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 
 namespace {
 
@@ -326,4 +326,4 @@ std::expected<void, ExportError> esporta_pdf(const Documento& documento,
   return scrivi_file(percorso, oggetti.file(catalogo, info));
 }
 
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-namespace mirvessa::esportazione::prova {
+namespace mirvessa::export_::prova {
 
 class CartellaDiProva {
  public:
@@ -54,4 +54,4 @@ inline std::filesystem::perms umask_corrente() {
   return static_cast<std::filesystem::perms>(maschera);
 }
 
-}  // namespace mirvessa::esportazione::prova
+}  // namespace mirvessa::export_::prova

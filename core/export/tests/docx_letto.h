@@ -13,7 +13,7 @@
 #include <utility>
 #include <vector>
 
-namespace mirvessa::esportazione::prova {
+namespace mirvessa::export_::prova {
 
 struct DocxLetto {
   std::vector<std::pair<std::string, std::string>> parti;  // name, bytes, in archive order
@@ -123,4 +123,4 @@ inline std::vector<std::string> corpo(const std::string& document_xml) {
   return voci;
 }
 
-}  // namespace mirvessa::esportazione::prova
+}  // namespace mirvessa::export_::prova

@@ -7,10 +7,10 @@
 #include "cartella_di_prova.h"
 #include "documents/documento.h"
 #include "docx_letto.h"
-#include "esportazione/documento.h"
+#include "export/documento.h"
 #include "immagini_di_prova.h"
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 namespace {
 
 namespace fs = std::filesystem;
@@ -133,4 +133,4 @@ TEST_F(EsportaDocx, CaratteriVietatiInXml) {
 }
 
 }  // namespace
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_

@@ -4,10 +4,10 @@
 #include <cstdint>
 #include <string_view>
 
-#include "esportazione/marchio.h"
+#include "export/marchio.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* dati, std::size_t dimensione) {
-  using namespace mirvessa::esportazione;
+  using namespace mirvessa::export_;
   const auto preparato = marchio::prepara(std::string_view(reinterpret_cast<const char*>(dati), dimensione));
   if (preparato) {
     const auto rgb = marchio::per_il_pdf(*preparato);

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-namespace mirvessa::esportazione::prova {
+namespace mirvessa::export_::prova {
 
 // A PNG of `larghezza` × `altezza` with every sample equal to `campione` (for a palette, every
 // index 0 of a one-colour palette), of the given colour type and depth.
@@ -128,4 +128,4 @@ inline Formato formato_png(const std::string& png) {
   return {static_cast<unsigned char>(png.at(24)), static_cast<unsigned char>(png.at(25))};
 }
 
-}  // namespace mirvessa::esportazione::prova
+}  // namespace mirvessa::export_::prova

@@ -1,4 +1,4 @@
-#include "esportazione/marchio.h"
+#include "export/marchio.h"
 
 #include <gtest/gtest.h>
 
@@ -8,7 +8,7 @@
 
 #include "immagini_di_prova.h"
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 namespace {
 
 using prova::Formato;
@@ -111,4 +111,4 @@ TEST(MarchioPerIlPdf, SuFondoBianco) {
 }
 
 }  // namespace
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-namespace mirvessa::esportazione::prova {
+namespace mirvessa::export_::prova {
 
 struct RigaLetta {
   int carattere = 0;       // 1: Helvetica, 2: Helvetica-Bold
@@ -53,4 +53,4 @@ inline Uscita esegui(const std::string& comando) {
   return uscita;
 }
 
-}  // namespace mirvessa::esportazione::prova
+}  // namespace mirvessa::export_::prova

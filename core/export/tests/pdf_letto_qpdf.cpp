@@ -7,7 +7,7 @@
 
 #include "pdf_letto.h"
 
-namespace mirvessa::esportazione::prova {
+namespace mirvessa::export_::prova {
 
 PdfLetto leggi_pdf(const std::filesystem::path& file) {
   static const std::regex RIGA(R"(BT /F(\d) ([0-9.]+) Tf ([0-9.]+) ([0-9.]+) Td \((.*)\) Tj ET)");
@@ -33,4 +33,4 @@ PdfLetto leggi_pdf(const std::filesystem::path& file) {
   return letto;
 }
 
-}  // namespace mirvessa::esportazione::prova
+}  // namespace mirvessa::export_::prova

@@ -1,4 +1,4 @@
-#include "esportazione/pdf.h"
+#include "export/pdf.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 #include "immagini_di_prova.h"
 #include "pdf_letto.h"
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 namespace {
 
 namespace fs = std::filesystem;
@@ -212,4 +212,4 @@ TEST_F(EsportaPdf, LettoDaiProgrammiEDallIntake) {
 }
 
 }  // namespace
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_

@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "cartella_di_prova.h"
-#include "esportazione/documento.h"
-#include "esportazione/file.h"
+#include "export/documento.h"
+#include "export/file.h"
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 namespace {
 
 namespace fs = std::filesystem;
@@ -187,4 +187,4 @@ TEST(ScriviFile, BersaglioNonSostituibile) {
 }
 
 }  // namespace
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_

@@ -109,45 +109,6 @@ std::string PreferenzeError::testo() const {
   return dettaglio_;
 }
 
-json::Ordinato Preferenze::a_json() const {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["schema_version"] = schema_version;
-  oggetto["dizionari_attivi"] = dizionari_attivi;
-  oggetto["lingua_interfaccia"] = lingua_interfaccia;
-  oggetto["lingua_analisi"] = lingua_analisi;
-  oggetto["tema"] = tema;
-  return oggetto;
-}
-
-std::expected<Preferenze, json::JsonError> Preferenze::da_json(const json::Valore& valore) {
-  static constexpr std::string_view CAMPI[] = {"schema_version", "dizionari_attivi", "lingua_interfaccia",
-                                               "lingua_analisi", "tema"};
-  auto campi = json::Campi::di(valore, "struct Preferenze", CAMPI, /*array_ammesso=*/false);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  static constexpr std::size_t TUTTI[] = {0, 1, 2, 3, 4};
-  if (auto presenti = campi->verifica_presenti(TUTTI); !presenti)
-    return std::unexpected(std::move(presenti.error()));
-
-  // Every field is present (checked above), so campo() below always finds its value.
-  const auto campo = [&campi](std::size_t indice) -> const json::Valore& {
-    return *campi->opzionale(indice);
-  };
-  Preferenze preferenze;
-  auto schema = json::leggi_u32(campo(0));
-  if (!schema) return std::unexpected(std::move(schema.error()));
-  preferenze.schema_version = *schema;
-  auto dizionari = json::leggi_lista_stringhe(campo(1));
-  if (!dizionari) return std::unexpected(std::move(dizionari.error()));
-  preferenze.dizionari_attivi = std::move(*dizionari);
-  std::string* testi[] = {&preferenze.lingua_interfaccia, &preferenze.lingua_analisi, &preferenze.tema};
-  for (std::size_t i = 0; i < 3; ++i) {
-    auto testo = json::leggi_stringa(campo(2 + i));
-    if (!testo) return std::unexpected(std::move(testo.error()));
-    *testi[i] = std::move(*testo);
-  }
-  return preferenze;
-}
-
 std::expected<std::string, PreferenzeError> cifra_stringa(const crypto::Chiave& chiave,
                                                           std::string_view testo) {
   const crypto::EncryptedPayload payload = crypto::encrypt(chiave, testo);

@@ -116,84 +116,55 @@ std::string_view nome_politica(PoliticaRilettura politica) {
   return NOMI_RILETTURA[static_cast<std::size_t>(politica)];
 }
 
-json::Ordinato to_json(const Retention& retention) {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["tipo"] = NOMI_TIPI[static_cast<std::size_t>(retention.tipo)];
+std::span<const std::string_view> varianti_json(PoliticaRilettura) {
+  return NOMI_RILETTURA;
+}
+
+std::span<const std::string_view> varianti_json(Retention::Tipo) {
+  return NOMI_TIPI;
+}
+
+}  // namespace mirvessa::storage
+
+namespace mirvessa::json {
+
+using storage::Retention;
+
+Ordinato Codifica<Retention>::scrivi(const Retention& retention) {
+  Ordinato oggetto = Ordinato::object();
+  oggetto["tipo"] = a_json(retention.tipo);
   if (retention.tipo == Retention::Tipo::Giorni) oggetto["giorni"] = retention.giorni;
   return oggetto;
 }
 
-json::Ordinato to_json(const EsitoRetention& esito) {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["politica"] = to_json(esito.politica);
-  oggetto["cancellati"] = esito.cancellati;
-  oggetto["non_valutabili"] = esito.non_valutabili;
-  oggetto["protetti_saltati"] = esito.protetti_saltati;
-  oggetto["compattato"] = esito.compattato;
-  return oggetto;
-}
-
-json::Ordinato to_json(PoliticaRilettura politica) {
-  return json::Ordinato(nome_politica(politica));
-}
-
-std::string scrivi_json(const Retention& retention) {
-  return json::scrivi(to_json(retention));
-}
-
-std::string scrivi_json(const EsitoRetention& esito) {
-  return json::scrivi(to_json(esito));
-}
-
-std::expected<Retention, json::JsonError> leggi_retention(const json::Valore& valore) {
-  constexpr std::string_view ETICHETTA[] = {"tipo"};
-  constexpr std::string_view CAMPI_GIORNI[] = {"giorni"};
-
-  const json::Valore* tag = nullptr;
-  if (valore.tipo() == json::Tipo::Array) {
-    if (valore.elementi().empty())
-      return std::unexpected(json::JsonError("missing field `tipo`", valore.fine()));
-    tag = &valore.elementi().front();
-  } else {
-    auto campi = json::Campi::di(valore, "internally tagged enum Retention", ETICHETTA, false);
-    if (!campi) return std::unexpected(campi.error());
-    auto richiesto = campi->richiesto(0);
-    if (!richiesto) return std::unexpected(richiesto.error());
-    tag = &richiesto->get();
-  }
-  if (tag->tipo() != json::Tipo::Stringa)
-    return std::unexpected(json::tipo_non_valido(*tag, "variant identifier"));
-  auto indice = json::leggi_variante(*tag, NOMI_TIPI);
-  if (!indice) return std::unexpected(indice.error());
-  const auto tipo = static_cast<Retention::Tipo>(*indice);
-
-  if (valore.tipo() == json::Tipo::Array) {
+std::expected<Retention, JsonError> Codifica<Retention>::leggi(const Valore& valore) {
+  Retention::Tipo tipo = Retention::Tipo::NonScelta;
+  if (valore.tipo() == Tipo::Array) {
+    if (valore.elementi().empty()) return std::unexpected(JsonError("missing field `tipo`", valore.fine()));
+    auto letto = SoloNome<Retention::Tipo>::leggi(valore.elementi().front());
+    if (!letto) return std::unexpected(std::move(letto.error()));
+    tipo = *letto;
     const std::size_t attesi = tipo == Retention::Tipo::Giorni ? 2 : 1;
     if (valore.elementi().size() != attesi) {
-      return std::unexpected(json::lunghezza_non_valida(
-          valore, valore.elementi().size(), fmt::format("tagged variant with {} elements", attesi)));
+      return std::unexpected(lunghezza_non_valida(valore, valore.elementi().size(),
+                                                  fmt::format("tagged variant with {} elements", attesi)));
     }
     if (tipo != Retention::Tipo::Giorni) return Retention{tipo, 0};
-    auto giorni = json::leggi_u32(valore.elementi()[1]);
+    auto giorni = leggi_u32(valore.elementi()[1]);
     if (!giorni) return std::unexpected(giorni.error());
     return Retention::per_giorni(*giorni);
   }
-
-  if (tipo != Retention::Tipo::Giorni) return Retention{tipo, 0};
-  auto campi = json::Campi::di(valore, "struct variant Retention::Giorni", CAMPI_GIORNI, false);
-  if (!campi) return std::unexpected(campi.error());
-  auto numero = campi->richiesto(0);
-  if (!numero) return std::unexpected(numero.error());
-  auto giorni = json::leggi_u32(numero->get());
-  if (!giorni) return std::unexpected(giorni.error());
-  return Retention::per_giorni(*giorni);
+  auto etichetta = json::leggi<storage::EtichettaRetention>(valore);
+  if (!etichetta) return std::unexpected(std::move(etichetta.error()));
+  if (etichetta->tipo != Retention::Tipo::Giorni) return Retention{etichetta->tipo, 0};
+  auto giorni = json::leggi<storage::GiorniRetention>(valore);
+  if (!giorni) return std::unexpected(std::move(giorni.error()));
+  return Retention::per_giorni(giorni->giorni);
 }
 
-std::expected<PoliticaRilettura, json::JsonError> leggi_politica_rilettura(const json::Valore& valore) {
-  auto indice = json::leggi_variante(valore, NOMI_RILETTURA);
-  if (!indice) return std::unexpected(indice.error());
-  return static_cast<PoliticaRilettura>(*indice);
-}
+}  // namespace mirvessa::json
+
+namespace mirvessa::storage {
 
 // --- store operations ------------------------------------------------------------------------
 

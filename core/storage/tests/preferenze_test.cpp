@@ -325,87 +325,60 @@ TEST(FilePreferenze, PercorsoRelativoSenzaDirectory) {
   EXPECT_FALSE(fs::exists(cartella.percorso() / ".solo_nome.enc.tmp"));
 }
 
-// A required field read with one of the typed readers.
-template <typename F>
-auto leggi_campo(const json::Campi& campi, std::size_t indice, F&& leggi)
-    -> decltype(leggi(std::declval<const json::Valore&>())) {
-  auto valore = campi.richiesto(indice);
-  if (!valore) return std::unexpected(valore.error());
-  return leggi(valore->get());
-}
-
 // Stand-ins of the records that other parts of the program keep through carica_json/salva_json.
 struct VocabolarioProva {
   std::uint32_t schema_version = 1;
   std::vector<std::string> voci;
-
-  json::Ordinato a_json() const {
-    json::Ordinato oggetto = json::Ordinato::object();
-    oggetto["schema_version"] = schema_version;
-    oggetto["voci"] = voci;
-    return oggetto;
-  }
-  static std::expected<VocabolarioProva, json::JsonError> da_json(const json::Valore& valore) {
-    static constexpr std::string_view CAMPI[] = {"schema_version", "voci"};
-    auto campi = json::Campi::di(valore, "struct Vocabolario", CAMPI);
-    if (!campi) return std::unexpected(campi.error());
-    auto schema = leggi_campo(*campi, 0, json::leggi_u32);
-    if (!schema) return std::unexpected(schema.error());
-    auto voci = leggi_campo(*campi, 1, json::leggi_lista_stringhe);
-    if (!voci) return std::unexpected(voci.error());
-    return VocabolarioProva{*schema, std::move(*voci)};
-  }
   bool operator==(const VocabolarioProva&) const = default;
+};
+
+constexpr auto campi_json(json::Di<VocabolarioProva>) {
+  return json::tabella<VocabolarioProva>("struct Vocabolario", json::Forma{.presenti_prima = false},
+                                         json::campo("schema_version", &VocabolarioProva::schema_version),
+                                         json::campo("voci", &VocabolarioProva::voci));
+}
+
+// A map of texts: an object of strings, written in key order.
+struct MappaTesti {
+  static std::expected<std::map<std::string, std::string>, json::JsonError> leggi(
+      const json::Valore& oggetto) {
+    if (oggetto.tipo() != json::Tipo::Oggetto)
+      return std::unexpected(json::tipo_non_valido(oggetto, "a map"));
+    std::map<std::string, std::string> risultato;
+    for (const auto& [fornitore, chiave] : oggetto.membri()) {
+      auto testo = json::leggi_stringa(chiave);
+      if (!testo) return std::unexpected(testo.error());
+      risultato[fornitore] = *testo;
+    }
+    return risultato;
+  }
+  static json::Ordinato scrivi(const std::map<std::string, std::string>& chiavi) {
+    json::Ordinato mappa = json::Ordinato::object();
+    for (const auto& [fornitore, chiave] : chiavi) mappa[fornitore] = chiave;
+    return mappa;
+  }
 };
 
 struct ChiaviSalvateProva {
   std::map<std::string, std::string> chiavi;
-
-  json::Ordinato a_json() const {
-    json::Ordinato mappa = json::Ordinato::object();
-    for (const auto& [fornitore, chiave] : chiavi) mappa[fornitore] = chiave;
-    json::Ordinato oggetto = json::Ordinato::object();
-    oggetto["chiavi"] = std::move(mappa);
-    return oggetto;
-  }
-  static std::expected<ChiaviSalvateProva, json::JsonError> da_json(const json::Valore& valore) {
-    static constexpr std::string_view CAMPI[] = {"chiavi"};
-    auto campi = json::Campi::di(valore, "struct ChiaviSalvate", CAMPI);
-    if (!campi) return std::unexpected(campi.error());
-    auto mappa = campi->richiesto(0);
-    if (!mappa) return std::unexpected(mappa.error());
-    const json::Valore& oggetto = mappa->get();
-    if (oggetto.tipo() != json::Tipo::Oggetto)
-      return std::unexpected(json::tipo_non_valido(oggetto, "a map"));
-    ChiaviSalvateProva risultato;
-    for (const auto& [fornitore, chiave] : oggetto.membri()) {
-      auto testo = json::leggi_stringa(chiave);
-      if (!testo) return std::unexpected(testo.error());
-      risultato.chiavi[fornitore] = *testo;
-    }
-    return risultato;
-  }
   bool operator==(const ChiaviSalvateProva&) const = default;
 };
 
+constexpr auto campi_json(json::Di<ChiaviSalvateProva>) {
+  return json::tabella<ChiaviSalvateProva>("struct ChiaviSalvate",
+                                           json::campo<MappaTesti>("chiavi", &ChiaviSalvateProva::chiavi));
+}
+
 struct StatoAggiornamentiProva {
   std::uint64_t sequenza_massima_vista = 0;
-
-  json::Ordinato a_json() const {
-    json::Ordinato oggetto = json::Ordinato::object();
-    oggetto["sequenza_massima_vista"] = sequenza_massima_vista;
-    return oggetto;
-  }
-  static std::expected<StatoAggiornamentiProva, json::JsonError> da_json(const json::Valore& valore) {
-    static constexpr std::string_view CAMPI[] = {"sequenza_massima_vista"};
-    auto campi = json::Campi::di(valore, "struct StatoAggiornamenti", CAMPI);
-    if (!campi) return std::unexpected(campi.error());
-    auto sequenza = leggi_campo(*campi, 0, json::leggi_u64);
-    if (!sequenza) return std::unexpected(sequenza.error());
-    return StatoAggiornamentiProva{*sequenza};
-  }
   bool operator==(const StatoAggiornamentiProva&) const = default;
 };
+
+constexpr auto campi_json(json::Di<StatoAggiornamentiProva>) {
+  return json::tabella<StatoAggiornamentiProva>(
+      "struct StatoAggiornamenti",
+      json::campo("sequenza_massima_vista", &StatoAggiornamentiProva::sequenza_massima_vista));
+}
 
 template <typename T>
 void verifica_andata_e_ritorno(const fs::path& file, const T& record, std::string_view json_atteso) {

@@ -255,7 +255,7 @@ TEST(RetentionJson, Tabella) {
     SCOPED_TRACE(caso.testo);
     auto valore = json::analizza(caso.testo);
     ASSERT_TRUE(valore.has_value());
-    auto letta = leggi_retention(*valore);
+    auto letta = json::leggi<Retention>(*valore);
     if (caso.attesa) {
       ASSERT_TRUE(letta.has_value()) << letta.error().testo();
       EXPECT_EQ(*letta, *caso.attesa);
@@ -264,20 +264,20 @@ TEST(RetentionJson, Tabella) {
     }
   }
 
-  EXPECT_EQ(scrivi_json(Retention::per_giorni(7)), R"({"tipo":"giorni","giorni":7})");
-  EXPECT_EQ(scrivi_json(Retention::mai()), R"({"tipo":"mai"})");
-  EXPECT_EQ(scrivi_json(Retention::non_scelta()), R"({"tipo":"non_scelta"})");
-  EXPECT_EQ(scrivi_json(EsitoRetention{Retention::per_giorni(30), 3, 1, 2, false}),
+  EXPECT_EQ(json::testo_json(Retention::per_giorni(7)), R"({"tipo":"giorni","giorni":7})");
+  EXPECT_EQ(json::testo_json(Retention::mai()), R"({"tipo":"mai"})");
+  EXPECT_EQ(json::testo_json(Retention::non_scelta()), R"({"tipo":"non_scelta"})");
+  EXPECT_EQ(json::testo_json(EsitoRetention{Retention::per_giorni(30), 3, 1, 2, false}),
             R"({"politica":{"tipo":"giorni","giorni":30},"cancellati":3,"non_valutabili":1,)"
             R"("protetti_saltati":2,"compattato":false})");
 }
 
 TEST(PoliticaRiletturaJson, NomiComeStringhe) {
-  EXPECT_EQ(json::scrivi(to_json(PoliticaRilettura::QuandoServe)), R"("quando_serve")");
-  EXPECT_EQ(json::scrivi(to_json(PoliticaRilettura::Sempre)), R"("sempre")");
-  EXPECT_EQ(leggi_politica_rilettura(*json::analizza(R"("quando_serve")")).value(),
+  EXPECT_EQ(json::testo_json(PoliticaRilettura::QuandoServe), R"("quando_serve")");
+  EXPECT_EQ(json::testo_json(PoliticaRilettura::Sempre), R"("sempre")");
+  EXPECT_EQ(json::leggi<PoliticaRilettura>(*json::analizza(R"("quando_serve")")).value(),
             PoliticaRilettura::QuandoServe);
-  EXPECT_FALSE(leggi_politica_rilettura(*json::analizza(R"("Quando_serve")")).has_value());
+  EXPECT_FALSE(json::leggi<PoliticaRilettura>(*json::analizza(R"("Quando_serve")")).has_value());
 }
 
 }  // namespace

@@ -10,9 +10,7 @@ namespace mirvessa::storage {
 namespace {
 
 std::expected<StoredDocument, json::JsonError> leggi(const std::string& testo) {
-  auto valore = json::analizza(testo);
-  if (!valore) return std::unexpected(valore.error());
-  return leggi_documento(*valore);
+  return json::leggi_testo<StoredDocument>(testo);
 }
 
 constexpr const char* MINIMO_JSON =
@@ -30,15 +28,15 @@ StoredDocument minimo() {
 }
 
 TEST(StoredDocumentJson, ScritturaCompattaInOrdineDiDichiarazione) {
-  EXPECT_EQ(scrivi_json(minimo()), MINIMO_JSON);
+  EXPECT_EQ(json::testo_json(minimo()), MINIMO_JSON);
   const std::vector<StoredDocument> due = {minimo(), prova::documento_completo("d2")};
-  EXPECT_EQ(scrivi_json(due).substr(0, 1 + std::string(MINIMO_JSON).size() + 1),
+  EXPECT_EQ(json::testo_json(due).substr(0, 1 + std::string(MINIMO_JSON).size() + 1),
             std::string("[") + MINIMO_JSON + ",");
 }
 
 TEST(StoredDocumentJson, IlLettoreRileggeCioCheScrive) {
   for (const StoredDocument& documento : {minimo(), prova::documento_completo("d2")}) {
-    auto letto = leggi(scrivi_json(documento));
+    auto letto = leggi(json::testo_json(documento));
     ASSERT_TRUE(letto.has_value()) << letto.error().testo();
     EXPECT_EQ(*letto, documento);
   }

@@ -18,40 +18,7 @@ using Tipo = ErroreAggiornamento::Tipo;
 
 constexpr std::array<std::string_view, 4> TESTI_CANALE{"beta-privata", "beta-pubblica", "stabile", "partner"};
 
-constexpr std::string_view CAMPI_MANIFEST[] = {"sequenza", "emesso_il",  "scade_il",    "id_chiave",
-                                               "versione", "canale",     "piattaforma", "url",
-                                               "impronta", "dimensione", "note",        "revocate"};
-constexpr std::size_t RICHIESTI_MANIFEST[] = {4, 5, 6, 7, 8, 9, 10};
-constexpr std::string_view CAMPI_FIRMATO[] = {"manifest", "firma"};
-constexpr std::size_t RICHIESTI_FIRMATO[] = {0, 1};
-constexpr std::string_view CAMPI_STATO[] = {"sequenza_massima_vista"};
-constexpr std::size_t RICHIESTI_STATO[] = {0};
-
 constexpr std::string_view NESSUNA_CHIAVE = "nessuna chiave autorizzata la riconosce";
-
-std::expected<Canale, json::JsonError> leggi_canale(const json::Valore& valore) {
-  if (valore.tipo() != json::Tipo::Stringa) return std::unexpected(json::tipo_non_valido(valore, "a string"));
-  for (std::size_t i = 0; i < TESTI_CANALE.size(); ++i) {
-    if (valore.come_stringa() == TESTI_CANALE[i]) return static_cast<Canale>(i);
-  }
-  return std::unexpected(
-      json::valore_non_valido(valore, "one of `beta-privata`, `beta-pubblica`, `stabile`, `partner`"));
-}
-
-// Reads field `indice` into `campo` when present; keeps the default otherwise.
-template <typename T, typename F>
-bool leggi_se_presente(const json::Campi& campi, std::size_t indice, T& campo, F&& leggi,
-                       std::optional<json::JsonError>& errore) {
-  const json::Valore* valore = campi.opzionale(indice);
-  if (valore == nullptr) return true;
-  auto letto = leggi(*valore);
-  if (!letto) {
-    errore = std::move(letto.error());
-    return false;
-  }
-  campo = std::move(*letto);
-  return true;
-}
 
 bool cifre_decimali(std::string_view parte) {
   return !parte.empty() &&
@@ -82,6 +49,15 @@ std::string_view testo_canale(Canale canale) {
   return TESTI_CANALE[static_cast<std::size_t>(canale)];
 }
 
+std::expected<Canale, json::JsonError> TestoCanale::leggi(const json::Valore& valore) {
+  if (valore.tipo() != json::Tipo::Stringa) return std::unexpected(json::tipo_non_valido(valore, "a string"));
+  for (std::size_t i = 0; i < TESTI_CANALE.size(); ++i) {
+    if (valore.come_stringa() == TESTI_CANALE[i]) return static_cast<Canale>(i);
+  }
+  return std::unexpected(
+      json::valore_non_valido(valore, "one of `beta-privata`, `beta-pubblica`, `stabile`, `partner`"));
+}
+
 std::optional<Versione> Versione::interpreta(std::string_view testo) {
   if (!utf8::valido(testo)) return std::nullopt;
   const std::string_view nudo = unicode::senza_spazi_ai_bordi(testo);
@@ -103,82 +79,15 @@ std::string Versione::testo() const {
   return fmt::format("{}.{}.{}", major, minor, patch);
 }
 
-std::expected<ManifestAggiornamento, json::JsonError> ManifestAggiornamento::da_json(
-    const json::Valore& valore) {
-  auto campi = json::Campi::di(valore, "struct ManifestAggiornamento", CAMPI_MANIFEST, false);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  if (auto presenti = campi->verifica_presenti(RICHIESTI_MANIFEST); !presenti)
-    return std::unexpected(std::move(presenti.error()));
-  ManifestAggiornamento m;
-  std::optional<json::JsonError> errore;
-  const bool letto = leggi_se_presente(*campi, 0, m.sequenza, json::leggi_u64, errore) &&
-                     leggi_se_presente(*campi, 1, m.emesso_il, json::leggi_stringa, errore) &&
-                     leggi_se_presente(*campi, 2, m.scade_il, json::leggi_u64, errore) &&
-                     leggi_se_presente(*campi, 3, m.id_chiave, json::leggi_stringa, errore) &&
-                     leggi_se_presente(*campi, 4, m.versione, json::leggi_stringa, errore) &&
-                     leggi_se_presente(*campi, 5, m.canale, leggi_canale, errore) &&
-                     leggi_se_presente(*campi, 6, m.piattaforma, json::leggi_stringa, errore) &&
-                     leggi_se_presente(*campi, 7, m.url, json::leggi_stringa, errore) &&
-                     leggi_se_presente(*campi, 8, m.impronta, json::leggi_stringa, errore) &&
-                     leggi_se_presente(*campi, 9, m.dimensione, json::leggi_u64, errore) &&
-                     leggi_se_presente(*campi, 10, m.note, json::leggi_stringa, errore) &&
-                     leggi_se_presente(*campi, 11, m.revocate, json::leggi_lista_stringhe, errore);
-  if (!letto) return std::unexpected(std::move(*errore));
-  return m;
-}
-
-std::expected<ManifestFirmato, json::JsonError> ManifestFirmato::da_json(const json::Valore& valore) {
-  auto campi = json::Campi::di(valore, "struct ManifestFirmato", CAMPI_FIRMATO, false);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  if (auto presenti = campi->verifica_presenti(RICHIESTI_FIRMATO); !presenti)
-    return std::unexpected(std::move(presenti.error()));
-  auto manifest = ManifestAggiornamento::da_json(*campi->opzionale(0));
-  if (!manifest) return std::unexpected(std::move(manifest.error()));
-  auto firma = json::leggi_stringa(*campi->opzionale(1));
-  if (!firma) return std::unexpected(std::move(firma.error()));
-  return ManifestFirmato{std::move(*manifest), std::move(*firma)};
-}
-
 std::expected<ManifestFirmato, json::JsonError> ManifestFirmato::leggi(std::string_view testo) {
-  auto valore = json::analizza(testo);
-  if (!valore) return std::unexpected(std::move(valore.error()));
-  return da_json(*valore);
-}
-
-json::Ordinato StatoAggiornamenti::a_json() const {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["sequenza_massima_vista"] = sequenza_massima_vista;
-  return oggetto;
-}
-
-std::expected<StatoAggiornamenti, json::JsonError> StatoAggiornamenti::da_json(const json::Valore& valore) {
-  auto campi = json::Campi::di(valore, "struct StatoAggiornamenti", CAMPI_STATO);
-  if (!campi) return std::unexpected(std::move(campi.error()));
-  if (auto presenti = campi->verifica_presenti(RICHIESTI_STATO); !presenti)
-    return std::unexpected(std::move(presenti.error()));
-  auto sequenza = json::leggi_u64(*campi->opzionale(0));
-  if (!sequenza) return std::unexpected(std::move(sequenza.error()));
-  return StatoAggiornamenti{*sequenza};
+  return json::leggi_testo<ManifestFirmato>(testo);
 }
 
 std::expected<std::string, std::string> contenuto_firmato(const ManifestAggiornamento& m) {
   // nlohmann's compact writer escapes exactly the quotation mark, the backslash and the control
   // characters (\b \t \n \f \r, the rest as \u00xx in lower case) and keeps everything else,
   // the solidus and non-ASCII text included, as its UTF-8 bytes.
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["sequenza"] = m.sequenza;
-  oggetto["emesso_il"] = m.emesso_il;
-  oggetto["scade_il"] = m.scade_il;
-  oggetto["id_chiave"] = m.id_chiave;
-  oggetto["versione"] = m.versione;
-  oggetto["canale"] = testo_canale(m.canale);
-  oggetto["piattaforma"] = m.piattaforma;
-  oggetto["url"] = m.url;
-  oggetto["impronta"] = m.impronta;
-  oggetto["dimensione"] = m.dimensione;
-  oggetto["note"] = m.note;
-  oggetto["revocate"] = m.revocate;
-  auto testo = json::scrivi_se_utf8(oggetto);
+  auto testo = json::scrivi_se_utf8(json::a_json(m));
   if (!testo) return std::unexpected(std::string("un testo non è UTF-8 valido"));
   return std::move(*testo);
 }

@@ -179,11 +179,11 @@ TEST(Pacchetto, DimensionePrimaDellImpronta) {
 }
 
 TEST(Stato, AndataERitorno) {
-  EXPECT_EQ(json::scrivi(StatoAggiornamenti{12}.a_json()), R"({"sequenza_massima_vista":12})");
-  EXPECT_EQ(StatoAggiornamenti::da_json(*json::analizza(R"({"sequenza_massima_vista":12})"))
+  EXPECT_EQ(json::testo_json(StatoAggiornamenti{12}), R"({"sequenza_massima_vista":12})");
+  EXPECT_EQ(json::leggi<StatoAggiornamenti>(*json::analizza(R"({"sequenza_massima_vista":12})"))
                 ->sequenza_massima_vista,
             12u);
-  EXPECT_FALSE(StatoAggiornamenti::da_json(*json::analizza("{}")));
+  EXPECT_FALSE(json::leggi<StatoAggiornamenti>(*json::analizza("{}")));
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include "shared_types/utf8.h"
 #include "tabelle.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 
 namespace {
 
@@ -78,4 +78,4 @@ std::string normalizza(std::string_view testo) {
   return std::string(unicode::senza_spazi_ai_bordi(normalizzato.testo));
 }
 
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

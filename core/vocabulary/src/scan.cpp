@@ -10,7 +10,7 @@
 #include "vocabulary/normalizza.h"
 #include "vocabulary/vocabolario.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 
 namespace {
 
@@ -122,4 +122,4 @@ std::vector<DetectedEntity> Vocabolario::scan(std::string_view testo) const {
   return trovate;
 }
 
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

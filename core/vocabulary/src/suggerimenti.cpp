@@ -12,7 +12,7 @@
 #include "tabelle.h"
 #include "vocabulary/normalizza.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 
 namespace {
 
@@ -72,13 +72,6 @@ bool solo_spazi(std::string_view separatore) {
 
 }  // namespace
 
-json::Ordinato Candidato::a_json() const {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["termine"] = termine;
-  oggetto["occorrenze"] = occorrenze;
-  return oggetto;
-}
-
 std::vector<Candidato> estrai_candidati(const Vocabolario& vocabolario, std::string_view testo,
                                         std::uint64_t max) {
   std::vector<std::string> note;
@@ -135,4 +128,4 @@ std::vector<Candidato> estrai_candidati(const Vocabolario& vocabolario, std::str
   return candidati;
 }
 
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

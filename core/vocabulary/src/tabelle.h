@@ -5,8 +5,8 @@
 #include <string_view>
 #include <utility>
 
-namespace mirvessa::vocabolario::tabelle {
+namespace mirvessa::vocabulary::tabelle {
 
 #include "vocabolario_tabelle.inc"
 
-}  // namespace mirvessa::vocabolario::tabelle
+}  // namespace mirvessa::vocabulary::tabelle

@@ -8,7 +8,7 @@
 
 #include "tabelle.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 namespace {
 
 TEST(Normalizza, ConMappa) {
@@ -68,4 +68,4 @@ TEST(Normalizza, TabellaDelleParoleDiArresto) {
 }
 
 }  // namespace
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

@@ -7,7 +7,7 @@
 #include "vocabulary/vocabolario.h"
 #include "voce_prova.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 namespace {
 
 using prova::voce;
@@ -164,4 +164,4 @@ TEST(Scan, ConfiniDiParola) {
 }
 
 }  // namespace
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

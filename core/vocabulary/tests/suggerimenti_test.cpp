@@ -7,7 +7,7 @@
 
 #include "voce_prova.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 namespace {
 
 using prova::voce;
@@ -72,8 +72,8 @@ TEST(Suggerimenti, VocabolarioEMassimo) {
   EXPECT_EQ(estrai_candidati(Vocabolario{}, testo, 0), std::vector<Candidato>{});
   EXPECT_EQ(estrai_candidati(Vocabolario{}, testo, 2), (std::vector<Candidato>{{"Rosa", 2}, {"Neri", 1}}));
   EXPECT_EQ(estrai_candidati(Vocabolario{}, testo, 1000).size(), 4u);
-  EXPECT_EQ(json::scrivi(Candidato{"Rosa Neri", 3}.a_json()), R"({"termine":"Rosa Neri","occorrenze":3})");
+  EXPECT_EQ(json::testo_json(Candidato{"Rosa Neri", 3}), R"({"termine":"Rosa Neri","occorrenze":3})");
 }
 
 }  // namespace
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

@@ -7,7 +7,7 @@
 
 #include "voce_prova.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 namespace {
 
 using prova::voce;
@@ -15,7 +15,7 @@ using prova::voce;
 std::expected<Vocabolario, std::string> leggi(std::string_view testo) {
   auto valore = json::analizza(testo);
   if (!valore) return std::unexpected(valore.error().testo());
-  auto letto = Vocabolario::da_json(*valore);
+  auto letto = json::leggi<Vocabolario>(*valore);
   if (!letto) return std::unexpected(letto.error().causa());
   return std::move(*letto);
 }
@@ -23,7 +23,7 @@ std::expected<Vocabolario, std::string> leggi(std::string_view testo) {
 std::expected<NuovaVoce, std::string> leggi_nuova(std::string_view testo) {
   auto valore = json::analizza(testo);
   if (!valore) return std::unexpected(valore.error().testo());
-  auto letta = NuovaVoce::da_json(*valore);
+  auto letta = json::leggi<NuovaVoce>(*valore);
   if (!letta) return std::unexpected(letta.error().causa());
   return std::move(*letta);
 }
@@ -45,7 +45,7 @@ TEST(Vocabolario, FormaJsonAndataERitorno) {
   EXPECT_EQ(v.provenienza, Provenienza::DaRevisione);
   EXPECT_EQ(v.modalita, ModalitaConfronto::Esatta);
   EXPECT_EQ(v.rilevamenti, 18446744073709551615u);
-  EXPECT_EQ(json::scrivi(letto->a_json()), testo);
+  EXPECT_EQ(json::testo_json(*letto), testo);
 
   // The array form, and a note that is absent or null.
   auto in_array = leggi(R"({"schema_version":1,"voci":[["v2","Rosa",[],"Nome","it",0,null,true,"a","b",)"
@@ -53,7 +53,7 @@ TEST(Vocabolario, FormaJsonAndataERitorno) {
   ASSERT_TRUE(in_array) << in_array.error();
   EXPECT_EQ(in_array->voci[0].note, std::nullopt);
   EXPECT_EQ(
-      json::scrivi(in_array->voci[0].a_json()),
+      json::testo_json(in_array->voci[0]),
       R"({"id":"v2","termine":"Rosa","alias":[],"categoria":"Nome","lingua":"it","priorita":0,"note":null,)"
       R"("attivo":true,"creato_il":"a","modificato_il":"b","provenienza":"Manuale","modalita":"Normalizzata",)"
       R"("parola_intera":false,"rilevamenti":0})");
@@ -115,7 +115,7 @@ TEST(NuovaVoce, Lettura) {
   auto letta = leggi_nuova(OGGETTO);
   ASSERT_TRUE(letta) << letta.error();
   EXPECT_EQ(letta->note, std::nullopt);
-  EXPECT_EQ(json::scrivi(letta->a_json()),
+  EXPECT_EQ(json::testo_json(*letta),
             R"({"termine":"Progetto Aurora","alias":["Aurora"],"categoria":"Azienda","lingua":"it",)"
             R"("priorita":-1,"note":null,"parola_intera":true,"provenienza":"ImportCsv"})");
   auto in_array = leggi_nuova(R"(["Progetto Aurora",["Aurora"],"Azienda","it",-1,null,true,"ImportCsv"])");
@@ -249,4 +249,4 @@ TEST(VocabolarioError, Testi) {
 }
 
 }  // namespace
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

@@ -7,7 +7,7 @@
 
 #include "vocabulary/vocabolario.h"
 
-namespace mirvessa::vocabolario::prova {
+namespace mirvessa::vocabulary::prova {
 
 inline VoceVocabolario voce(std::string id, std::string termine,
                             EntityCategory categoria = EntityCategory::Nome,
@@ -24,4 +24,4 @@ inline VoceVocabolario voce(std::string id, std::string termine,
   return risultato;
 }
 
-}  // namespace mirvessa::vocabolario::prova
+}  // namespace mirvessa::vocabulary::prova

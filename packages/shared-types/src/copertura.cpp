@@ -54,26 +54,6 @@ std::uint64_t little_endian(const unsigned char* byte) {
   return m;
 }
 
-constexpr std::array<std::string_view, 6> CAMPI = {"dizionari_usati", "dizionari_mancanti", "ner_attivo",
-                                                   "ner_modello",     "voci_vocabolario",   "impronta_testo"};
-constexpr std::array<std::size_t, 6> TUTTI = {0, 1, 2, 3, 4, 5};
-
-std::expected<std::uint64_t, json::JsonError> leggi_impronta(const json::Valore& valore) {
-  if (valore.tipo() == json::Tipo::Stringa) {
-    const std::string& cifre = valore.come_stringa();
-    const bool solo_cifre = !cifre.empty() && std::all_of(cifre.begin(), cifre.end(),
-                                                          [](char c) { return c >= '0' && c <= '9'; });
-    std::uint64_t numero = 0;
-    if (solo_cifre) {
-      const auto esito = std::from_chars(cifre.data(), cifre.data() + cifre.size(), numero);
-      if (esito.ec == std::errc{} && esito.ptr == cifre.data() + cifre.size()) return numero;
-    }
-    return std::unexpected(json::valore_non_valido(valore, "a decimal string of an unsigned 64-bit integer"));
-  }
-  if (valore.intero_senza_segno()) return valore.come_u64();
-  return std::unexpected(json::tipo_non_valido(valore, "a decimal string of an unsigned 64-bit integer"));
-}
-
 }  // namespace
 
 std::uint64_t impronta_testo(std::string_view testo) {
@@ -125,45 +105,24 @@ bool ancora_valida(const CoperturaScansione& copertura, std::uint64_t impronta,
   return attivi == registrati;
 }
 
-json::Ordinato to_json(const CoperturaScansione& c) {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["dizionari_usati"] = c.dizionari_usati;
-  oggetto["dizionari_mancanti"] = c.dizionari_mancanti;
-  oggetto["ner_attivo"] = c.ner_attivo;
-  oggetto["ner_modello"] = c.ner_modello;
-  oggetto["voci_vocabolario"] = c.voci_vocabolario;
-  oggetto["impronta_testo"] = std::to_string(c.impronta_testo);
-  return oggetto;
+std::expected<std::uint64_t, json::JsonError> ImprontaDecimale::leggi(const json::Valore& valore) {
+  if (valore.tipo() == json::Tipo::Stringa) {
+    const std::string& cifre = valore.come_stringa();
+    const bool solo_cifre = !cifre.empty() && std::all_of(cifre.begin(), cifre.end(),
+                                                          [](char c) { return c >= '0' && c <= '9'; });
+    std::uint64_t numero = 0;
+    if (solo_cifre) {
+      const auto esito = std::from_chars(cifre.data(), cifre.data() + cifre.size(), numero);
+      if (esito.ec == std::errc{} && esito.ptr == cifre.data() + cifre.size()) return numero;
+    }
+    return std::unexpected(json::valore_non_valido(valore, "a decimal string of an unsigned 64-bit integer"));
+  }
+  if (valore.intero_senza_segno()) return valore.come_u64();
+  return std::unexpected(json::tipo_non_valido(valore, "a decimal string of an unsigned 64-bit integer"));
 }
 
-std::string scrivi_json(const CoperturaScansione& copertura) {
-  return json::scrivi(to_json(copertura));
-}
-
-std::expected<CoperturaScansione, json::JsonError> leggi_copertura(const json::Valore& valore) {
-  auto campi = json::Campi::di(valore, "struct CoperturaScansione", CAMPI);
-  if (!campi) return std::unexpected(campi.error());
-  if (auto presenti = campi->verifica_presenti(TUTTI); !presenti) return std::unexpected(presenti.error());
-  CoperturaScansione c;
-  auto usati = json::leggi_lista_stringhe(*campi->opzionale(0));
-  if (!usati) return std::unexpected(usati.error());
-  c.dizionari_usati = std::move(*usati);
-  auto mancanti = json::leggi_lista_stringhe(*campi->opzionale(1));
-  if (!mancanti) return std::unexpected(mancanti.error());
-  c.dizionari_mancanti = std::move(*mancanti);
-  auto ner = json::leggi_bool(*campi->opzionale(2));
-  if (!ner) return std::unexpected(ner.error());
-  c.ner_attivo = *ner;
-  auto modello = json::leggi_stringa(*campi->opzionale(3));
-  if (!modello) return std::unexpected(modello.error());
-  c.ner_modello = std::move(*modello);
-  auto voci = json::leggi_u64(*campi->opzionale(4));
-  if (!voci) return std::unexpected(voci.error());
-  c.voci_vocabolario = *voci;
-  auto impronta = leggi_impronta(*campi->opzionale(5));
-  if (!impronta) return std::unexpected(impronta.error());
-  c.impronta_testo = *impronta;
-  return c;
+json::Ordinato ImprontaDecimale::scrivi(std::uint64_t impronta) {
+  return std::to_string(impronta);
 }
 
 }  // namespace mirvessa::copertura

@@ -109,27 +109,6 @@ constexpr std::array<std::string_view, 6> NOMI_SORGENTI = {
 constexpr std::array<std::string_view, 3> NOMI_CONFIDENZE = {"Low", "Medium", "High"};
 constexpr std::array<std::string_view, 4> NOMI_REVISIONI = {"Pending", "Confirmed", "Rejected", "Edited"};
 
-// JSON keys of a finding, in declaration order.
-constexpr std::array<std::string_view, 10> CAMPI_ENTITY = {"id",
-                                                           "category",
-                                                           "original_value",
-                                                           "start",
-                                                           "end",
-                                                           "source",
-                                                           "confidence",
-                                                           "deterministically_validated",
-                                                           "review_status",
-                                                           "placeholder"};
-constexpr std::array<std::size_t, 9> CAMPI_RICHIESTI = {0, 1, 2, 3, 4, 5, 6, 7, 8};
-
-template <typename E, std::size_t N>
-std::expected<E, json::JsonError> leggi_enum(const json::Valore& valore,
-                                             const std::array<std::string_view, N>& nomi) {
-  auto indice = json::leggi_variante(valore, nomi);
-  if (!indice) return std::unexpected(indice.error());
-  return static_cast<E>(*indice);
-}
-
 }  // namespace
 
 std::string_view placeholder_label(EntityCategory categoria) {
@@ -160,27 +139,6 @@ std::span<const std::string_view> nomi_confidenze() {
 }
 std::span<const std::string_view> nomi_revisioni() {
   return NOMI_REVISIONI;
-}
-
-json::Ordinato to_json(const DetectedEntity& e) {
-  json::Ordinato oggetto = json::Ordinato::object();
-  oggetto["id"] = e.id;
-  oggetto["category"] = nome_variante(e.category);
-  oggetto["original_value"] = e.original_value;
-  oggetto["start"] = static_cast<std::uint64_t>(e.start);
-  oggetto["end"] = static_cast<std::uint64_t>(e.end);
-  oggetto["source"] = nome_variante(e.source);
-  oggetto["confidence"] = nome_variante(e.confidence);
-  oggetto["deterministically_validated"] = e.deterministically_validated;
-  oggetto["review_status"] = nome_variante(e.review_status);
-  oggetto["placeholder"] = e.placeholder ? json::Ordinato(*e.placeholder) : json::Ordinato(nullptr);
-  return oggetto;
-}
-
-json::Ordinato to_json(std::span<const DetectedEntity> entita) {
-  json::Ordinato lista = json::Ordinato::array();
-  for (const DetectedEntity& e : entita) lista.push_back(to_json(e));
-  return lista;
 }
 
 namespace {
@@ -404,7 +362,7 @@ std::size_t massimo_json(const DetectedEntity& entita) {
 
 void accoda_json(std::string& uscita, const DetectedEntity& entita) {
   // Written straight, without the generic tree: a scan can have a finding every few bytes. The
-  // bytes are those of json::scrivi(to_json(entita)) (compact, keys in declaration order, UTF-8
+  // bytes are those of json::testo_json(entita) (compact, keys in declaration order, UTF-8
   // kept, control characters escaped as that writer does); a text that is not valid UTF-8 goes
   // through it to fail the same way.
   const std::size_t prima = uscita.size();
@@ -414,7 +372,7 @@ void accoda_json(std::string& uscita, const DetectedEntity& entita) {
     valido = fine != nullptr;
     return valido ? static_cast<std::size_t>(fine - dati) : prima;
   });
-  if (!valido) uscita += json::scrivi(to_json(entita));
+  if (!valido) uscita += json::testo_json(entita);
 }
 
 std::string scrivi_json(const DetectedEntity& entita) {
@@ -422,72 +380,4 @@ std::string scrivi_json(const DetectedEntity& entita) {
   accoda_json(uscita, entita);
   return uscita;
 }
-std::string scrivi_json(std::span<const DetectedEntity> entita) {
-  return json::scrivi(to_json(entita));
-}
-
-std::expected<EntityCategory, json::JsonError> leggi_categoria(const json::Valore& valore) {
-  return leggi_enum<EntityCategory>(valore, NOMI_CATEGORIE);
-}
-std::expected<DetectionSource, json::JsonError> leggi_sorgente(const json::Valore& valore) {
-  return leggi_enum<DetectionSource>(valore, NOMI_SORGENTI);
-}
-std::expected<ConfidenceLevel, json::JsonError> leggi_confidenza(const json::Valore& valore) {
-  return leggi_enum<ConfidenceLevel>(valore, NOMI_CONFIDENZE);
-}
-std::expected<ReviewStatus, json::JsonError> leggi_revisione(const json::Valore& valore) {
-  return leggi_enum<ReviewStatus>(valore, NOMI_REVISIONI);
-}
-
-std::expected<EntityCategory, json::JsonError> leggi_categoria_da_testo(std::string_view testo) {
-  auto valore = json::analizza(testo);
-  if (!valore) return std::unexpected(valore.error());
-  return leggi_categoria(*valore);
-}
-
-std::expected<DetectedEntity, json::JsonError> leggi_entity(const json::Valore& valore) {
-  auto campi = json::Campi::di(valore, "struct DetectedEntity", CAMPI_ENTITY);
-  if (!campi) return std::unexpected(campi.error());
-  if (auto presenti = campi->verifica_presenti(CAMPI_RICHIESTI); !presenti)
-    return std::unexpected(presenti.error());
-  const auto campo = [&](std::size_t i) -> const json::Valore& { return *campi->opzionale(i); };
-
-  DetectedEntity e;
-  auto id = json::leggi_stringa(campo(0));
-  if (!id) return std::unexpected(id.error());
-  e.id = std::move(*id);
-  auto categoria = leggi_categoria(campo(1));
-  if (!categoria) return std::unexpected(categoria.error());
-  e.category = *categoria;
-  auto valore_originale = json::leggi_stringa(campo(2));
-  if (!valore_originale) return std::unexpected(valore_originale.error());
-  e.original_value = std::move(*valore_originale);
-  auto inizio = json::leggi_u64(campo(3));
-  if (!inizio) return std::unexpected(inizio.error());
-  e.start = *inizio;
-  auto fine = json::leggi_u64(campo(4));
-  if (!fine) return std::unexpected(fine.error());
-  e.end = *fine;
-  auto sorgente = leggi_sorgente(campo(5));
-  if (!sorgente) return std::unexpected(sorgente.error());
-  e.source = *sorgente;
-  auto confidenza = leggi_confidenza(campo(6));
-  if (!confidenza) return std::unexpected(confidenza.error());
-  e.confidence = *confidenza;
-  auto validato = json::leggi_bool(campo(7));
-  if (!validato) return std::unexpected(validato.error());
-  e.deterministically_validated = *validato;
-  auto revisione = leggi_revisione(campo(8));
-  if (!revisione) return std::unexpected(revisione.error());
-  e.review_status = *revisione;
-  auto segnaposto = json::leggi_stringa_opzionale(campi->opzionale(9));
-  if (!segnaposto) return std::unexpected(segnaposto.error());
-  e.placeholder = std::move(*segnaposto);
-  return e;
-}
-
-std::expected<std::vector<DetectedEntity>, json::JsonError> leggi_entities(const json::Valore& valore) {
-  return json::leggi_lista<DetectedEntity>(valore, leggi_entity);
-}
-
 }  // namespace mirvessa

@@ -686,4 +686,12 @@ std::expected<std::reference_wrapper<const Valore>, JsonError> Campi::richiesto(
   return std::cref(*valori_[indice]);
 }
 
+std::expected<std::int32_t, JsonError> Codifica<std::int32_t>::leggi(const Valore& valore) {
+  auto letto = leggi_i64(valore);
+  if (!letto) return std::unexpected(std::move(letto.error()));
+  if (*letto < std::numeric_limits<std::int32_t>::min() || *letto > std::numeric_limits<std::int32_t>::max())
+    return std::unexpected(valore_non_valido(valore, "i32"));
+  return static_cast<std::int32_t>(*letto);
+}
+
 }  // namespace mirvessa::json

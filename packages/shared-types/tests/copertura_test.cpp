@@ -21,14 +21,14 @@ CoperturaScansione esempio() {
 }
 
 TEST(CoperturaScansione, JsonAndataERitorno) {
-  const std::string scritto = scrivi_json(esempio());
+  const std::string scritto = json::testo_json(esempio());
   EXPECT_EQ(
       scritto,
       R"({"dizionari_usati":["a"],"dizionari_mancanti":["b"],"ner_attivo":true,"ner_modello":"modello",)"
       R"("voci_vocabolario":3,"impronta_testo":"3476900567878811119"})");
   auto valore = json::analizza(scritto);
   ASSERT_TRUE(valore);
-  auto letta = leggi_copertura(*valore);
+  auto letta = json::leggi<CoperturaScansione>(*valore);
   ASSERT_TRUE(letta) << letta.error().testo();
   EXPECT_EQ(*letta, esempio());
 }
@@ -56,7 +56,7 @@ TEST(CoperturaScansione, LetturaDellImpronta) {
                               caso.impronta + "}";
     auto valore = json::analizza(testo);
     ASSERT_TRUE(valore) << testo;
-    auto letta = leggi_copertura(*valore);
+    auto letta = json::leggi<CoperturaScansione>(*valore);
     EXPECT_EQ(letta.has_value(), caso.accettata) << caso.impronta;
     if (letta) {
       EXPECT_EQ(letta->impronta_testo, caso.valore);
@@ -64,7 +64,7 @@ TEST(CoperturaScansione, LetturaDellImpronta) {
   }
   auto corto = json::analizza(R"([[],[],false,"",0])");
   ASSERT_TRUE(corto);
-  auto letta = leggi_copertura(*corto);
+  auto letta = json::leggi<CoperturaScansione>(*corto);
   ASSERT_FALSE(letta);
   EXPECT_NE(letta.error().testo().find("struct CoperturaScansione with 6 elements"), std::string::npos);
 }

@@ -28,9 +28,7 @@ DetectedEntity esempio() {
 }
 
 std::expected<DetectedEntity, json::JsonError> leggi(std::string_view testo) {
-  auto valore = json::analizza(testo);
-  if (!valore) return std::unexpected(valore.error());
-  return leggi_entity(*valore);
+  return json::leggi_testo<DetectedEntity>(testo);
 }
 
 std::string sostituisci(std::string testo, std::string_view da, std::string_view a) {
@@ -81,7 +79,7 @@ TEST(EntityJson, ScritturaDirettaComeLAlbero) {
     } else {
       e.placeholder = casuale();
     }
-    ASSERT_EQ(scrivi_json(e), json::scrivi(to_json(e))) << "giro " << giro;
+    ASSERT_EQ(scrivi_json(e), json::testo_json(e)) << "giro " << giro;
   }
 }
 
@@ -102,7 +100,7 @@ TEST(EntityJson, ScritturaDirettaAiBordiDeiBlocchi) {
       DetectedEntity e = esempio();
       e.original_value = valore;
       e.placeholder = valore;
-      const std::string atteso = json::scrivi(to_json(e));
+      const std::string atteso = json::testo_json(e);
       ASSERT_EQ(scrivi_json(e), atteso) << valore;
       std::string accodato = "{}\n";
       accoda_json(accodato, e);
@@ -178,16 +176,16 @@ TEST(EntityJson, VariantiEEtichette) {
     ASSERT_TRUE(letta) << i;
     EXPECT_EQ(static_cast<std::size_t>(letta->category), i);
   }
-  auto sola = leggi_categoria_da_testo("\"Nazionalita\"");
+  auto sola = json::leggi_testo<EntityCategory>("\"Nazionalita\"");
   ASSERT_TRUE(sola);
   EXPECT_EQ(*sola, EntityCategory::Nazionalita);
 }
 
 TEST(EntityJson, ListaVuota) {
-  EXPECT_EQ(scrivi_json(std::span<const DetectedEntity>{}), "[]");
+  EXPECT_EQ(json::testo_json(std::vector<DetectedEntity>{}), "[]");
   auto valore = json::analizza(" [ ] ");
   ASSERT_TRUE(valore);
-  auto lista = leggi_entities(*valore);
+  auto lista = json::leggi<std::vector<DetectedEntity>>(*valore);
   ASSERT_TRUE(lista);
   EXPECT_TRUE(lista->empty());
 }

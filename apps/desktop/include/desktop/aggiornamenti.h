@@ -35,9 +35,14 @@ struct EsitoControllo {
   std::uint64_t dimensione = 0;
   std::string motivo;
   std::uint64_t sequenza = 0;
-
-  json::Ordinato to_json() const;
 };
+
+constexpr auto campi_json(json::Di<EsitoControllo>) {
+  using E = EsitoControllo;
+  return json::tabella<E>("struct EsitoControllo", json::campo("disponibile", &E::disponibile),
+                          json::campo("versione", &E::versione), json::campo("note", &E::note),
+                          json::campo("dimensione", &E::dimensione), json::campo("motivo", &E::motivo));
+}
 
 // True when the executable's path, lower-cased, holds "\windowsapps\" (a Windows store
 // installation; never on Linux).

@@ -28,11 +28,20 @@ inline constexpr std::size_t MAX_CARATTERI_CHIAVE = 512;
 // What an unreadable keys file is renamed to, beside itself: "ai_chiavi.enc.danneggiato".
 inline constexpr std::string_view SUFFISSO_DANNEGGIATO = ".danneggiato";
 
+// The map of provider codes to keys as JSON: an object of strings ("invalid type: …, expected a
+// map" for anything else), written in code order; of a code given twice the last key stays, the
+// earlier one wiped.
+struct MappaChiavi {
+  using Mappa = std::map<std::string, std::string, std::less<>>;
+  static std::expected<Mappa, json::JsonError> leggi(const json::Valore& valore);
+  static json::Ordinato scrivi(const Mappa& chiavi);
+};
+
 // Provider code -> key, ordered by code. JSON {"chiavi":{code:key,…}}: "chiavi" required once,
 // other keys skipped; also read as a one-element array holding the map. Codes are not checked.
 class ChiaviSalvate {
  public:
-  using Mappa = std::map<std::string, std::string, std::less<>>;
+  using Mappa = MappaChiavi::Mappa;
 
   ChiaviSalvate() = default;
   ChiaviSalvate(ChiaviSalvate&& altro) noexcept = default;
@@ -50,8 +59,10 @@ class ChiaviSalvate {
 
   const Mappa& chiavi() const { return chiavi_; }
 
-  json::Ordinato a_json() const;
-  static std::expected<ChiaviSalvate, json::JsonError> da_json(const json::Valore& valore);
+  friend constexpr auto campi_json(json::Di<ChiaviSalvate>) {
+    return json::tabella<ChiaviSalvate>("struct ChiaviSalvate",
+                                        json::campo<MappaChiavi>("chiavi", &ChiaviSalvate::chiavi_));
+  }
 
  private:
   Mappa chiavi_;

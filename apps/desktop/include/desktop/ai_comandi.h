@@ -38,17 +38,30 @@ struct MessaggioChat {
   std::string testo;
 };
 
-// The argument of ai_invia. Every field is required; also read as an array of its values in
-// field order.
+// Both fields required, each absent one reported in its turn.
+constexpr auto campi_json(json::Di<MessaggioChat>) {
+  return json::tabella<MessaggioChat>("struct MessaggioChat", json::Forma{.presenti_prima = false},
+                                      json::campo("ruolo", &MessaggioChat::ruolo),
+                                      json::campo("testo", &MessaggioChat::testo));
+}
+
+// The argument of ai_invia. Every field is required (each absent one reported in its turn); also
+// read as an array of its values in field order.
 struct RichiestaChat {
   std::string fornitore;
   std::string modello;
   std::string documento_protetto;
   std::vector<MessaggioChat> storico;
   std::string messaggio_protetto;
-
-  static std::expected<RichiestaChat, json::JsonError> da_json(const json::Valore& valore);
 };
+
+constexpr auto campi_json(json::Di<RichiestaChat>) {
+  using R = RichiestaChat;
+  return json::tabella<R>(
+      "struct RichiestaChat", json::Forma{.presenti_prima = false}, json::campo("fornitore", &R::fornitore),
+      json::campo("modello", &R::modello), json::campo("documento_protetto", &R::documento_protetto),
+      json::campo("storico", &R::storico), json::campo("messaggio_protetto", &R::messaggio_protetto));
+}
 
 // {richiesta} -> {"testo_protetto","token_ingresso","token_uscita"}.
 Esito ai_invia(Applicazione& applicazione, const Argomenti& argomenti);

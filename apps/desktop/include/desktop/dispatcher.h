@@ -45,7 +45,7 @@ enum class TipoArgomento : std::uint8_t {
   Documento,
   Retention,
   PoliticaRilettura,
-  // vocabolario::NuovaVoce and vocabolario::VoceVocabolario, by their own readers.
+  // vocabulary::NuovaVoce and vocabulary::VoceVocabolario, by their own readers.
   NuovaVoce,
   VoceVocabolario,
   Record,  // a record whose reader comes with its command: checked as an object or an array only
@@ -60,8 +60,8 @@ struct Argomento {
 using ValoreArgomento =
     std::variant<std::string, std::optional<std::string>, bool, std::uint64_t, std::vector<std::string>,
                  std::vector<DetectedEntity>, copertura::CoperturaScansione, storage::StoredDocument,
-                 storage::Retention, storage::PoliticaRilettura, vocabolario::NuovaVoce,
-                 vocabolario::VoceVocabolario, json::Valore>;
+                 storage::Retention, storage::PoliticaRilettura, vocabulary::NuovaVoce,
+                 vocabulary::VoceVocabolario, json::Valore>;
 
 // The decoded arguments, in the order of the table.
 class Argomenti {

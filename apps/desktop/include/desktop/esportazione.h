@@ -17,7 +17,7 @@
 
 #include "desktop/applicazione.h"
 #include "desktop/dispatcher.h"
-#include "esportazione/documento.h"
+#include "export/documento.h"
 #include "leak_scanner/verdetto.h"
 
 namespace mirvessa::desktop {
@@ -38,7 +38,7 @@ class ScrittoriEsportazione {
   // The blocks of `testo` (blocchi_da_testo) under `titolo`, with no brand image, written by
   // `esporta` in `formato`.
   virtual std::expected<void, std::string> esporta(std::string_view titolo, std::string_view testo,
-                                                   esportazione::FormatoDocumento formato,
+                                                   export_::FormatoDocumento formato,
                                                    const std::filesystem::path& percorso) = 0;
   // The text as a plain-text file.
   virtual std::expected<void, std::string> esporta_testo(std::string_view testo,
@@ -49,7 +49,7 @@ class ScrittoriEsportazione {
 class ScrittoriDelProgramma final : public ScrittoriEsportazione {
  public:
   std::expected<void, std::string> esporta(std::string_view titolo, std::string_view testo,
-                                           esportazione::FormatoDocumento formato,
+                                           export_::FormatoDocumento formato,
                                            const std::filesystem::path& percorso) override;
   std::expected<void, std::string> esporta_testo(std::string_view testo,
                                                  const std::filesystem::path& percorso) override;
@@ -62,7 +62,7 @@ inline constexpr std::string_view FORMATO_TESTO = "testo";
 
 // The document format named FORMATO_PDF or FORMATO_DOCX; nothing for any other name ("testo"
 // included: plain text is no document).
-std::optional<esportazione::FormatoDocumento> formato_documento(std::string_view nome);
+std::optional<export_::FormatoDocumento> formato_documento(std::string_view nome);
 
 // The command: null once written, or the refusal / writer error text. A destination among the
 // program's own data (destinazioni.h) is refused first, "Esportazione non riuscita: " and the

@@ -26,11 +26,15 @@ struct LogoInCache {
   std::optional<std::string> etag;
   std::string tipo;    // "image/png" or "image/jpeg"
   std::string base64;  // standard Base64 with padding
-
-  json::Ordinato to_json() const;
-  // Keys in any order; `etag` optional; unknown keys skipped.
-  static std::expected<LogoInCache, json::JsonError> da_json(const json::Valore& valore);
 };
+
+// An object only; on reading keys in any order, `etag` optional, unknown keys skipped.
+constexpr auto campi_json(json::Di<LogoInCache>) {
+  return json::tabella<LogoInCache>(
+      "struct LogoInCache", json::Forma{.array_ammesso = false},
+      json::campo("id_marchio", &LogoInCache::id_marchio), json::campo("etag", &LogoInCache::etag),
+      json::campo("tipo", &LogoInCache::tipo), json::campo("base64", &LogoInCache::base64));
+}
 
 // "image/png" for the 8-byte PNG signature, "image/jpeg" for FF D8 FF, otherwise nothing.
 std::optional<std::string_view> tipo_reale(std::span<const std::uint8_t> byte);

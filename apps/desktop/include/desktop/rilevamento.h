@@ -35,9 +35,16 @@ struct DetectEntitiesResponse {
   std::string ner_license;
   std::vector<std::string> dictionaries_used;
   copertura::CoperturaScansione coverage;
-
-  json::Ordinato a_json() const;
 };
+
+constexpr auto campi_json(json::Di<DetectEntitiesResponse>) {
+  using R = DetectEntitiesResponse;
+  return json::tabella<R>(
+      "struct DetectEntitiesResponse", json::campo("entities", &R::entities),
+      json::campo("ner_ran", &R::ner_ran), json::campo("ner_error", &R::ner_error),
+      json::campo("ner_model", &R::ner_model), json::campo("ner_license", &R::ner_license),
+      json::campo("dictionaries_used", &R::dictionaries_used), json::campo("coverage", &R::coverage));
+}
 
 // Appends each of `stadio`'s findings, in order, that overlaps none already in `lista` (the
 // findings of `stadio` appended before it included). Spans that only touch do not overlap.

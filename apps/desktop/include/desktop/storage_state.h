@@ -26,9 +26,9 @@
 #include "storage/document_store.h"
 #include "storage/preferenze.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 struct Vocabolario;  // vocabulary/vocabolario.h
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary
 
 namespace mirvessa::desktop {
 
@@ -100,10 +100,10 @@ class StorageState {
   // memory. A missing file is an empty vocabulary (and is not created); the error is the
   // complete text for the user. A change holds storage::preferenze::blocca of the file from this
   // read to the save, so changes made by other processes at the same time are kept.
-  std::expected<mirvessa::vocabolario::Vocabolario, std::string> vocabolario() const;
+  std::expected<mirvessa::vocabulary::Vocabolario, std::string> vocabolario() const;
   // Replaces "vocabolario.enc" with `vocabolario`; a failed save leaves the previous file.
   std::expected<void, std::string> salva_vocabolario(
-      const mirvessa::vocabolario::Vocabolario& vocabolario) const;
+      const mirvessa::vocabulary::Vocabolario& vocabolario) const;
 
   // {"available","key_source","error","warning"}: "warning" is the latest listing's line about
   // the stored documents it could not read, or null.

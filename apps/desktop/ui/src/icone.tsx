@@ -135,13 +135,6 @@ export const IconaAvviso = () => (
   </Icona>
 );
 
-export const IconaLucchetto = () => (
-  <Icona classe="icona-piccola">
-    <rect x="4" y="11" width="16" height="10" rx="2" />
-    <path d="M8 11V7a4 4 0 0 1 8 0v4" />
-  </Icona>
-);
-
 export const IconaEvidenziatore = () => (
   <Icona>
     <path d="m9 11-6 6v3h9l3-3M22 12l-4.6 4.6a2 2 0 0 1-2.8 0l-5.2-5.2a2 2 0 0 1 0-2.8L14 4" />

@@ -21,6 +21,7 @@
 #include "crypto/crypto.h"
 #include "crypto/firma.h"
 #include "shared_types/entity.h"
+#include "shared_types/json.h"
 
 namespace mirvessa::attestazione {
 
@@ -33,6 +34,7 @@ static_assert(ETICHETTA_FIRMA.size() == 31 && ETICHETTA_IDENTITA.size() == 38);
 // How the analysed text was obtained; in JSON its variant name.
 enum class Provenienza : std::uint8_t { TestoDelDocumento, RiconoscimentoOttico };
 std::string_view nome_variante(Provenienza provenienza);
+std::span<const std::string_view> varianti_json(Provenienza);
 
 struct ConteggioCategoria {
   std::string categoria;  // variant name of the category, e.g. "CodiceFiscale"
@@ -41,6 +43,13 @@ struct ConteggioCategoria {
 
   bool operator==(const ConteggioCategoria&) const = default;
 };
+
+constexpr auto campi_json(json::Di<ConteggioCategoria>) {
+  using C = ConteggioCategoria;
+  return json::tabella<C>("struct ConteggioCategoria", json::campo("categoria", &C::categoria),
+                          json::campo("quante", &C::quante),
+                          json::campo("con_cifra_di_controllo", &C::con_cifra_di_controllo));
+}
 
 // The signed content, fields in the order both JSON forms write them.
 struct Contenuto {
@@ -57,11 +66,30 @@ struct Contenuto {
   bool operator==(const Contenuto&) const = default;
 };
 
+constexpr auto campi_json(json::Di<Contenuto>) {
+  using C = Contenuto;
+  return json::tabella<C>("struct Contenuto", json::campo("versione_formato", &C::versione_formato),
+                          json::campo("nome_documento", &C::nome_documento),
+                          json::campo("impronta_documento", &C::impronta_documento),
+                          json::campo("quando", &C::quando), json::campo("provenienza", &C::provenienza),
+                          json::campo("categorie", &C::categorie),
+                          json::campo("totale_occorrenze", &C::totale_occorrenze),
+                          json::campo("revisionato_da_persona", &C::revisionato_da_persona),
+                          json::campo("installazione", &C::installazione));
+}
+
 struct Attestazione {
   Contenuto contenuto;
   std::string firma;            // 128 lower-case hex digits
   std::string chiave_pubblica;  // 64 lower-case hex digits
 };
+
+constexpr auto campi_json(json::Di<Attestazione>) {
+  return json::tabella<Attestazione>("struct Attestazione",
+                                     json::campo("contenuto", &Attestazione::contenuto),
+                                     json::campo("firma", &Attestazione::firma),
+                                     json::campo("chiave_pubblica", &Attestazione::chiave_pubblica));
+}
 
 // One entry per category of the findings (only `category` and `deterministically_validated`
 // are read; every finding passed in counts). The texts are copied.

@@ -5,13 +5,13 @@
 #pragma once
 
 #include "attestazione/attestazione.h"
-#include "esportazione/documento.h"
+#include "export/documento.h"
 
 namespace mirvessa::attestazione {
 
 inline constexpr std::string_view TITOLO_DOCUMENTO = "Attestazione di protezione dei dati personali";
 
 // The title and the sixteen blocks, headings of level 2, no brand image.
-esportazione::Documento documento(const Attestazione& attestazione);
+export_::Documento documento(const Attestazione& attestazione);
 
 }  // namespace mirvessa::attestazione

@@ -27,6 +27,14 @@ struct GenericNerEntity {
   bool operator==(const GenericNerEntity&) const = default;
 };
 
+// As the recogniser writes it: an object with all four keys (others ignored).
+constexpr auto campi_json(json::Di<GenericNerEntity>) {
+  using G = GenericNerEntity;
+  return json::tabella<G>("struct GenericNerEntity", json::Forma{.array_ammesso = false},
+                          json::campo("text", &G::text), json::campo("label", &G::label),
+                          json::campo("start", &G::start), json::campo("end", &G::end));
+}
+
 // Lower-case words that make up captions and form labels rather than names ("codice",
 // "fiscale", "via", "srl", months, units...), in their fixed order.
 extern const std::span<const std::string_view> PAROLE_DI_STRUTTURA;

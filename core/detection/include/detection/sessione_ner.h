@@ -44,9 +44,14 @@ struct Risposta {
   std::optional<std::string> error;                     // null counts as absent
 };
 
+constexpr auto campi_json(json::Di<Risposta>) {
+  return json::tabella<Risposta>(
+      "struct Risposta", json::Forma{.array_ammesso = false}, json::facoltativo("pronto", &Risposta::pronto),
+      json::campo("entita", &Risposta::entita), json::campo("error", &Risposta::error));
+}
+
+// json::leggi<Risposta> of one whole line.
 std::expected<Risposta, json::JsonError> leggi_risposta(std::string_view riga);
-// An entity object: all four keys required, other keys ignored.
-std::expected<GenericNerEntity, json::JsonError> leggi_entita_ner(const json::Valore& valore);
 
 // The outcome of one request attempt, before the retry rule.
 struct EsitoInterno {

@@ -7,7 +7,7 @@
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/utf8.h"
 

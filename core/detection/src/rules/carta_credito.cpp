@@ -8,8 +8,8 @@
 #include <fmt/format.h>
 
 #include "detection/rules/contesto.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/cap.h"
-#include "rules/prefiltro.h"
 
 namespace mirvessa::detection::rules::carta_credito {
 

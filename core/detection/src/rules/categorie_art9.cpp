@@ -9,15 +9,13 @@
 
 #include <fmt/format.h>
 
-#include "rules/prefiltro.h"
+#include "blocchi.h"
+#include "prefiltro/prefiltro.h"
+#include "rules/posti_di_inizio.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mirvessa::detection::rules::categorie_art9 {
 
@@ -374,7 +372,7 @@ bool variante_dopo_il_nome(std::string_view testo, std::size_t fine) {
 }
 
 // The places, in order, where a match of `CUE_DEL_GENE` may begin; ASCII capitals are looked for
-// sixteen bytes at a time where the platform allows.
+// sixteen bytes at a time.
 std::vector<std::size_t> posti_del_gene(std::string_view testo) {
   std::vector<std::size_t> posti;
   const auto guarda = [&](std::size_t pos) {
@@ -384,17 +382,13 @@ std::vector<std::size_t> posti_del_gene(std::string_view testo) {
       posti.push_back(pos);
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
-  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
-    const __m128i maiuscole = ancorata::tra_byte(blocco, 'A', 'Z');
-    for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(maiuscole)); candidati != 0;
-         candidati &= candidati - 1) {
+    const blocchi::Sedici blocco = blocchi::Sedici::leggi(testo.data() + pos);
+    for (unsigned candidati = blocco.tra('A', 'Z').bit(); candidati != 0; candidati &= candidati - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
     }
   }
-#endif
   for (; pos < testo.size(); ++pos) {
     if (maiuscola_ascii(static_cast<unsigned char>(testo[pos]))) guarda(pos);
   }

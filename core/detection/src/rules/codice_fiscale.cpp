@@ -7,14 +7,11 @@
 
 #include <fmt/format.h>
 
+#include "blocchi.h"
 #include "detection/rules/contesto.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mirvessa::detection::rules::codice_fiscale {
 
@@ -294,26 +291,15 @@ bool di_serie(char c) {
 }
 
 std::uint64_t bit_di_cifre(std::string_view testo, std::size_t da) {
-#if defined(__SSE2__)
-  const auto vettoriale = [](__m128i byte) { return ancorata::tra_byte(byte, '0', '9'); };
-#else
-  const auto vettoriale = nullptr;
-#endif
-  return ancorata::bit_dei_64(testo, da, vettoriale, ancorata::cifra_ascii);
+  return blocchi::bit_dei_64(testo, da, [](blocchi::Sedici byte) { return byte.tra('0', '9'); });
 }
 
+// The bits of the bytes that `di_serie` admits.
 std::uint64_t bit_di_serie(std::string_view testo, std::size_t da) {
-#if defined(__SSE2__)
   // The high bit of a byte from 0x80 up is its own mask.
-  const auto vettoriale = [](__m128i byte) {
-    return _mm_or_si128(_mm_or_si128(ancorata::tra_byte(byte, '0', '9'),
-                                     ancorata::tra_byte(_mm_or_si128(byte, _mm_set1_epi8(0x20)), 'a', 'z')),
-                        byte);
-  };
-#else
-  const auto vettoriale = nullptr;
-#endif
-  return ancorata::bit_dei_64(testo, da, vettoriale, di_serie);
+  return blocchi::bit_dei_64(testo, da, [](blocchi::Sedici byte) {
+    return byte.tra('0', '9') | (byte | 0x20).tra('a', 'z') | byte;
+  });
 }
 
 }  // namespace

@@ -38,6 +38,10 @@ const std::vector<pattern::Pattern>& forme_cliniche();
 // The findings in the order they were added (not sorted): ids "particolare_<n>".
 RisultatoRegola find_dati_particolari(std::string_view testo);
 
+// The places, in order, where a match of the drug-with-dose pattern may begin: every place where
+// one begins is there, and few others.
+std::vector<std::size_t> posti_di_farmaco(std::string_view testo);
+
 // The phrase of at most eight words that starts at `pos`, inside its zone; nullopt when it would
 // end two bytes or less after `pos`.
 std::optional<pattern::Intervallo> frase_dopo(std::string_view testo, std::size_t pos);

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <utility>
 
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 
 namespace mirvessa::detection::rules {
 

@@ -7,15 +7,12 @@
 #include <utility>
 #include <vector>
 
+#include "blocchi.h"
 #include "detection/rules/contesto.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/intervalli.h"
-#include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mirvessa::detection::rules::documento_identita {
 
@@ -163,19 +160,15 @@ std::vector<std::size_t> posti_patente_britannica(std::string_view testo) {
     if (forse_cifra(byte_a(inizio + LETTERE))) posti.push_back(inizio);
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // Sixteen bytes at a time: capitals are few, and only they (and "9") may begin a match.
-  constexpr std::size_t BLOCCO = 16;
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos));
-    const __m128i maiuscole = ancorata::tra_byte(blocco, 'A', 'Z');
-    const __m128i nove = _mm_cmpeq_epi8(blocco, _mm_set1_epi8('9'));
-    for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(_mm_or_si128(maiuscole, nove)));
-         candidati != 0; candidati &= candidati - 1) {
+    const auto blocco = blocchi::Sedici::leggi(testo.data() + pos);
+    for (unsigned candidati = (blocco.tra('A', 'Z') | blocco.uguali('9')).bit(); candidati != 0;
+         candidati &= candidati - 1) {
       prova(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
     }
   }
-#endif
   for (; pos < testo.size(); ++pos) {
     if (di_classe(byte_a(pos))) prova(pos);
   }

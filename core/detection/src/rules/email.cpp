@@ -12,10 +12,11 @@
 
 #include <fmt/format.h>
 
+#include "blocchi.h"
 #include "detection/rules/contesto.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/della_scansione.h"
 #include "rules/intervalli.h"
-#include "rules/prefiltro.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -156,22 +157,15 @@ bool ha_varianti_di_ascii(std::string_view testo) {
          testo.find("\u017f") != std::string_view::npos || testo.find("\u212a") != std::string_view::npos;
 }
 
-using Blocco = unsigned char __attribute__((vector_size(16)));
-
-// For each of the sixteen offsets from `byte + 1`, a byte 0xFF when it holds "@", or "t"/"h" after
-// "a"/"c" in any case (what the search below looks at further), in two words, lowest byte first.
-std::array<std::uint64_t, 2> segni_del_blocco(const char* byte) {
-  Blocco prima;
-  Blocco qui;
-  std::memcpy(&prima, byte, sizeof(prima));
-  std::memcpy(&qui, byte + 1, sizeof(qui));
-  prima |= 0x20;
-  const Blocco minuscola = qui | 0x20;
-  const auto maschera =
-      (qui == '@') | ((prima == 'a') & (minuscola == 't')) | ((prima == 'c') & (minuscola == 'h'));
-  std::array<std::uint64_t, 2> meta;
-  std::memcpy(meta.data(), &maschera, sizeof(meta));
-  return meta;
+// For each of the sixteen offsets from `byte + 1`, bit i set when it holds "@", or "t"/"h" after
+// "a"/"c" in any case (what the search below looks at further).
+unsigned segni_del_blocco(const char* byte) {
+  const auto prima = blocchi::Sedici::leggi(byte) | 0x20;
+  const auto qui = blocchi::Sedici::leggi(byte + 1);
+  const auto minuscola = qui | 0x20;
+  return (qui.uguali('@') | (prima.uguali('a') & minuscola.uguali('t')) |
+          (prima.uguali('c') & minuscola.uguali('h')))
+      .bit();
 }
 
 // The offset before the white space (any, or only blanks and tabs) that ends at `pos`.
@@ -232,15 +226,10 @@ std::vector<std::size_t> fini_di_parti_locali(std::string_view testo) {
     if (fini.empty() || fini.back() < fine_locale) fini.push_back(fine_locale);
   };
   std::size_t pos = 1;
-  for (; pos + sizeof(Blocco) <= testo.size(); pos += sizeof(Blocco)) {
-    const std::array<std::uint64_t, 2> segni = segni_del_blocco(testo.data() + pos - 1);
-    for (std::size_t meta = 0; meta < segni.size(); ++meta) {
-      // Each set byte is an offset to look at; the lowest one comes first in the text.
-      for (std::uint64_t resto = segni[meta]; resto != 0;) {
-        const auto byte = static_cast<std::size_t>(std::countr_zero(resto)) / 8;
-        esamina(pos + 8 * meta + byte);
-        resto &= ~(std::uint64_t{0xFF} << (8 * byte));
-      }
+  for (; pos + blocchi::BYTE_DEL_BLOCCO <= testo.size(); pos += blocchi::BYTE_DEL_BLOCCO) {
+    // Each set bit is an offset to look at; the lowest one comes first in the text.
+    for (unsigned resto = segni_del_blocco(testo.data() + pos - 1); resto != 0; resto &= resto - 1) {
+      esamina(pos + static_cast<std::size_t>(std::countr_zero(resto)));
     }
   }
   for (; pos < testo.size(); ++pos) esamina(pos);

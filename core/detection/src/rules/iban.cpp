@@ -6,16 +6,13 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <fmt/format.h>
 
+#include "blocchi.h"
 #include "detection/rules/codice_fiscale.h"
 #include "detection/rules/contesto.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/intervalli.h"
-#include "rules/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 
@@ -159,23 +156,16 @@ std::vector<std::size_t> posti_italiani(std::string_view testo) {
       posti.push_back(inizio);
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // Sixteen places at a time, each with the byte after it: an "i" before a "t" is rare.
-  constexpr std::size_t BLOCCO = 16;
-  const __m128i minuscola = _mm_set1_epi8(0x20);
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   for (; pos + BLOCCO + 1 <= testo.size(); pos += BLOCCO) {
-    const __m128i primi =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos)), minuscola);
-    const __m128i secondi =
-        _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + 1)), minuscola);
-    const __m128i coppie =
-        _mm_and_si128(_mm_cmpeq_epi8(primi, _mm_set1_epi8('i')), _mm_cmpeq_epi8(secondi, _mm_set1_epi8('t')));
-    for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(coppie)); candidati != 0;
+    const auto primi = blocchi::Sedici::leggi(testo.data() + pos) | 0x20;
+    const auto secondi = blocchi::Sedici::leggi(testo.data() + pos + 1) | 0x20;
+    for (unsigned candidati = (primi.uguali('i') & secondi.uguali('t')).bit(); candidati != 0;
          candidati &= candidati - 1) {
       prova(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
     }
   }
-#endif
   for (; pos + 1 < testo.size(); ++pos) {
     if (in_minuscolo(pos) == 'i' && in_minuscolo(pos + 1) == 't') prova(pos);
   }
@@ -248,28 +238,20 @@ std::vector<std::size_t> posti_esteri(std::string_view testo) {
     return maiuscola_ascii(testo[pos]) && maiuscola_ascii(testo[pos + 1]) && forse_cifra(pos + LETTERE_PAESE);
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // Sixteen places at a time, each with the two bytes after it: two capitals before a digit.
-  constexpr std::size_t BLOCCO = 16;
-  const auto carica = [&](std::size_t da) {
-    return _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + da));
-  };
-  const auto maiuscole = [](__m128i blocco) { return ancorata::tra_byte(blocco, 'A', 'Z'); };
-  const auto forse_cifre = [](__m128i blocco) {
-    const __m128i cifre = ancorata::tra_byte(blocco, '0', '9');
-    const __m128i alti =
-        _mm_cmpeq_epi8(_mm_max_epu8(blocco, _mm_set1_epi8(static_cast<char>(PRIMO_DI_PIU_BYTE))), blocco);
-    return _mm_or_si128(cifre, alti);
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
+  const auto carica = [&](std::size_t da) { return blocchi::Sedici::leggi(testo.data() + da); };
+  const auto maiuscole = [](blocchi::Sedici blocco) { return blocco.tra('A', 'Z'); };
+  const auto forse_cifre = [](blocchi::Sedici blocco) {
+    return blocco.tra('0', '9') | blocco.almeno(PRIMO_DI_PIU_BYTE);
   };
   for (; pos + BLOCCO + LETTERE_PAESE <= testo.size(); pos += BLOCCO) {
-    const __m128i forme = _mm_and_si128(_mm_and_si128(maiuscole(carica(pos)), maiuscole(carica(pos + 1))),
-                                        forse_cifre(carica(pos + LETTERE_PAESE)));
-    for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(forme)); candidati != 0;
-         candidati &= candidati - 1) {
+    const blocchi::Sedici forme =
+        maiuscole(carica(pos)) & maiuscole(carica(pos + 1)) & forse_cifre(carica(pos + LETTERE_PAESE));
+    for (unsigned candidati = forme.bit(); candidati != 0; candidati &= candidati - 1) {
       prova(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
     }
   }
-#endif
   for (; pos + LETTERE_PAESE < testo.size(); ++pos) {
     if (candidato(pos)) prova(pos);
   }

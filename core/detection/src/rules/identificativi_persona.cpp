@@ -13,15 +13,13 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include <fmt/format.h>
 
+#include "blocchi.h"
 #include "detection/rules/contesto.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/intervalli.h"
-#include "rules/prefiltro.h"
+#include "rules/posti_di_inizio.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
@@ -88,16 +86,10 @@ bool carattere_di_maschera(char32_t c) {
   return c == U'*' || c == U'x' || c == 0x2022;
 }
 
-using Blocco = unsigned char __attribute__((vector_size(16)));
-
 // Whether one of the sixteen bytes at `byte` is "*", "x" or 0xE2.
 bool forse_maschera(const char* byte) {
-  Blocco blocco;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  const auto maschera = (blocco == '*') | (blocco == 'x') | (blocco == 0xE2);
-  std::uint64_t meta[2];
-  std::memcpy(meta, &maschera, sizeof(meta));
-  return (meta[0] | meta[1]) != 0;
+  const auto blocco = blocchi::Sedici::leggi(byte);
+  return (blocco.uguali('*') | blocco.uguali('x') | blocco.uguali(0xE2)).bit() != 0;
 }
 
 // The masked numbers in text order, as the pattern's successive matches.
@@ -108,8 +100,8 @@ std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_ma
   while (pos < testo.size()) {
     // Only "*", "x" and the lead byte of U+2022 can start a mask character; continuation bytes
     // are none of them, so stepping byte by byte past the others lands on the next character.
-    if (pos + sizeof(Blocco) <= testo.size() && !forse_maschera(testo.data() + pos)) {
-      pos += sizeof(Blocco);
+    if (pos + blocchi::BYTE_DEL_BLOCCO <= testo.size() && !forse_maschera(testo.data() + pos)) {
+      pos += blocchi::BYTE_DEL_BLOCCO;
       continue;
     }
     const char primo = testo[pos];
@@ -438,20 +430,18 @@ void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_
     leggi(pos);
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // Sixty-four bytes at a time: the word starts are the ASCII word characters after none, and the
   // first bytes of characters of several bytes after none. When the strings open with a few
   // bytes only, those bytes (an ASCII letter in either case) are compared at once and the other
   // word starts are not looked at.
+  using blocchi::Sedici;
   constexpr std::size_t PASSO = 64;
   constexpr std::size_t MASSIMO_CONFRONTI = 8;
-  const __m128i minuscola = _mm_set1_epi8(0x20);
-  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0xC0));
   // The bytes to compare, when they are few: those of `primi` with 0x20 set, as the block is read
   // ("| 0x20" maps a capital onto its lower case and the lead byte of U+017F onto 0xE5). The other
   // bytes of the text that meet one of them are no word start the table admits, or begin no string
   // when read.
-  __m128i confronti[MASSIMO_CONFRONTI] = {};
+  std::array<Sedici, MASSIMO_CONFRONTI> confronti{};
   std::size_t quanti = 0;
   bool a_confronto = true;
   for (std::size_t byte = 0; byte < primi.size() && a_confronto; ++byte) {
@@ -460,33 +450,27 @@ void posti_a_inizio_di_parola(std::string_view testo, std::span<const std::size_
       a_confronto = false;
       continue;
     }
-    confronti[quanti++] = _mm_set1_epi8(static_cast<char>(byte | 0x20));
+    confronti[quanti++] = Sedici::ripetuto(static_cast<unsigned char>(byte | 0x20));
   }
-  const auto di_parola_ascii = [&](__m128i blocco) {
-    return _mm_or_si128(_mm_or_si128(ancorata::tra_byte(_mm_or_si128(blocco, minuscola), 'a', 'z'),
-                                     ancorata::tra_byte(blocco, '0', '9')),
-                        _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_')));
+  const auto di_parola_ascii = [](Sedici blocco) {
+    return (blocco | 0x20).tra('a', 'z') | blocco.tra('0', '9') | blocco.uguali('_');
   };
-  const auto primo = [&](__m128i blocco) {
-    if (!a_confronto) {
-      return _mm_or_si128(di_parola_ascii(blocco), _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco));
-    }
-    const __m128i in_minuscolo = _mm_or_si128(blocco, minuscola);
-    __m128i scelti = _mm_setzero_si128();
-    for (std::size_t i = 0; i < quanti; ++i)
-      scelti = _mm_or_si128(scelti, _mm_cmpeq_epi8(in_minuscolo, confronti[i]));
+  const auto primo = [&](Sedici blocco) {
+    if (!a_confronto) return di_parola_ascii(blocco) | blocco.almeno(0xC0);
+    const Sedici in_minuscolo = blocco | 0x20;
+    Sedici scelti{};
+    for (std::size_t i = 0; i < quanti; ++i) scelti |= in_minuscolo.uguali(confronti[i]);
     return scelti;
   };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII word character
   for (; pos + PASSO <= testo.size(); pos += PASSO) {
-    const auto [di_parola, primi_qui] = ancorata::segnati_nei_64(testo.data() + pos, di_parola_ascii, primo);
+    const auto [di_parola, primi_qui] = blocchi::segnati_nei_64(testo.data() + pos, di_parola_ascii, primo);
     for (std::uint64_t candidati = primi_qui & ~((di_parola << 1) | riporto); candidati != 0;
          candidati &= candidati - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));
     }
     riporto = di_parola >> (PASSO - 1);
   }
-#endif
   for (; pos < testo.size(); ++pos) {
     if (ancorata::puo_iniziare_parola(testo, pos)) guarda(pos);
   }

@@ -6,14 +6,11 @@
 #include <span>
 #include <vector>
 
-#include "rules/prefiltro.h"
+#include "blocchi.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mirvessa::detection::rules::nascita {
 
@@ -169,38 +166,30 @@ class PrimiDellaParola {
       }
       coppie_piegate[quante_coppie_++] = coppia;
     }
-#if defined(__SSE2__)
     for (std::size_t i = 0; i < quante_coppie_; ++i) {
-      primi_in_blocco_[i] = _mm_set1_epi8(static_cast<char>(coppie_piegate[i].first));
-      secondi_in_blocco_[i] = _mm_set1_epi8(static_cast<char>(coppie_piegate[i].second));
+      primi_in_blocco_[i] = blocchi::Sedici::ripetuto(coppie_piegate[i].first);
+      secondi_in_blocco_[i] = blocchi::Sedici::ripetuto(coppie_piegate[i].second);
     }
-#endif
   }
 
   // The first place at or after `da` that `puo_cominciare` lets through, or npos.
   std::size_t prossimo(std::string_view testo, std::size_t da) const {
     std::size_t pos = da;
-#if defined(__SSE2__)
     // Sixteen bytes at a time: a byte that begins a keyword is, with bit 0x20 set, one of the
     // `piegati_` (and so are a few others, which `puo_cominciare` then refuses).
-    constexpr std::size_t BLOCCO = 16;
+    using blocchi::Sedici;
+    constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
     if (per_coppie_) {
       // A keyword's first two bytes, with bit 0x20 set, are one of the pairs of `primi_in_blocco_`
-      // and `secondi_in_blocco_`.
-      const __m128i piega = _mm_set1_epi8(static_cast<char>(DISTANZA_MAIUSCOLA));
-      // The byte after the block is read too.
+      // and `secondi_in_blocco_`. The byte after the block is read too.
       while (pos + BLOCCO < testo.size()) {
         const char* blocco = testo.data() + pos;
-        const __m128i primi = _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocco)), piega);
-        const __m128i secondi =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(blocco + 1)), piega);
-        __m128i uguali = _mm_setzero_si128();
-        for (std::size_t i = 0; i < quante_coppie_; ++i) {
-          uguali = _mm_or_si128(uguali, _mm_and_si128(_mm_cmpeq_epi8(primi, primi_in_blocco_[i]),
-                                                      _mm_cmpeq_epi8(secondi, secondi_in_blocco_[i])));
-        }
-        for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(uguali)); candidati != 0;
-             candidati &= candidati - 1) {
+        const Sedici primi = Sedici::leggi(blocco) | DISTANZA_MAIUSCOLA;
+        const Sedici secondi = Sedici::leggi(blocco + 1) | DISTANZA_MAIUSCOLA;
+        Sedici uguali{};
+        for (std::size_t i = 0; i < quante_coppie_; ++i)
+          uguali |= primi.uguali(primi_in_blocco_[i]) & secondi.uguali(secondi_in_blocco_[i]);
+        for (unsigned candidati = uguali.bit(); candidati != 0; candidati &= candidati - 1) {
           const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
           if (puo_cominciare(testo, posto)) return posto;
         }
@@ -208,23 +197,16 @@ class PrimiDellaParola {
       }
     } else if (quanti_piegati_ <= piegati_.size()) {
       while (pos + BLOCCO <= testo.size()) {
-        const __m128i blocco =
-            _mm_or_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos)),
-                         _mm_set1_epi8(static_cast<char>(DISTANZA_MAIUSCOLA)));
-        __m128i uguali = _mm_setzero_si128();
-        for (std::size_t i = 0; i < quanti_piegati_; ++i) {
-          uguali =
-              _mm_or_si128(uguali, _mm_cmpeq_epi8(blocco, _mm_set1_epi8(static_cast<char>(piegati_[i]))));
-        }
-        for (auto candidati = static_cast<unsigned>(_mm_movemask_epi8(uguali)); candidati != 0;
-             candidati &= candidati - 1) {
+        const Sedici blocco = Sedici::leggi(testo.data() + pos) | DISTANZA_MAIUSCOLA;
+        Sedici uguali{};
+        for (std::size_t i = 0; i < quanti_piegati_; ++i) uguali |= blocco.uguali(piegati_[i]);
+        for (unsigned candidati = uguali.bit(); candidati != 0; candidati &= candidati - 1) {
           const std::size_t posto = pos + static_cast<std::size_t>(__builtin_ctz(candidati));
           if (puo_cominciare(testo, posto)) return posto;
         }
         pos += BLOCCO;
       }
     }
-#endif
     for (; pos < testo.size(); ++pos) {
       if (puo_cominciare(testo, pos)) return pos;
     }
@@ -260,12 +242,9 @@ class PrimiDellaParola {
   // `quante_coppie_` of them.
   bool per_coppie_ = true;
   std::size_t quante_coppie_ = 0;
-#if defined(__SSE2__)
-  // The first and second bytes of those pairs, each in all sixteen bytes of a block (plain
-  // arrays: as a template argument the vector type would lose its attributes).
-  __m128i primi_in_blocco_[8] = {};
-  __m128i secondi_in_blocco_[8] = {};
-#endif
+  // The first and second bytes of those pairs, each in all sixteen bytes of a block.
+  std::array<blocchi::Sedici, 8> primi_in_blocco_{};
+  std::array<blocchi::Sedici, 8> secondi_in_blocco_{};
 };
 
 const pattern::Pattern& luogo_nascita_abbreviato_ancorato() {

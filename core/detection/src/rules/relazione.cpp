@@ -10,15 +10,12 @@
 #include <utility>
 #include <vector>
 
+#include "blocchi.h"
 #include "detection/rules/contesto.h"
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mirvessa::detection::rules::relazione {
 
@@ -154,32 +151,27 @@ bool lettera_ascii(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z');
 }
 
-using ancorata::Blocco;
-using ancorata::primo_segnato;
+using blocchi::Sedici;
 
 // The ASCII letters among sixteen bytes: with 0x20 set, exactly they fall in "a".."z".
-Blocco lettere_in(Blocco blocco) {
-  return (blocco | 0x20) - 'a' < 26;
+Sedici lettere_in(Sedici blocco) {
+  return (blocco | 0x20).tra('a', 'z');
 }
 
 bool lettera_o_non_ascii(unsigned char byte) {
   return lettera_ascii(byte) || byte >= 0x80;
 }
 
-bool non_lettera_ascii(unsigned char byte) {
-  return !lettera_ascii(byte);
-}
-
 // The first place at or after `pos` that holds an ASCII letter or a byte from 0x80 up, or the
 // text's length; sixteen bytes at a time, then byte by byte near the end.
 std::size_t prossima_lettera_o_non_ascii(std::string_view testo, std::size_t pos) {
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
-  for (; pos + sizeof(Blocco) <= testo.size(); pos += sizeof(Blocco)) {
-    Blocco blocco;
-    std::memcpy(&blocco, byte + pos, sizeof(blocco));
-    const std::size_t primo =
-        primo_segnato(lettere_in(blocco) | (blocco >= 0x80), byte + pos, lettera_o_non_ascii);
-    if (primo < sizeof(Blocco)) return pos + primo;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const Sedici blocco = Sedici::leggi(testo.data() + pos);
+    // The high bit of a byte from 0x80 up is its own mark.
+    const std::size_t primo = (lettere_in(blocco) | blocco).primo();
+    if (primo < BLOCCO) return pos + primo;
   }
   while (pos < testo.size() && !lettera_o_non_ascii(byte[pos])) ++pos;
   return pos;
@@ -187,12 +179,12 @@ std::size_t prossima_lettera_o_non_ascii(std::string_view testo, std::size_t pos
 
 // The end of the run of ASCII letters from `pos` on.
 std::size_t fine_delle_lettere(std::string_view testo, std::size_t pos) {
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
-  for (; pos + sizeof(Blocco) <= testo.size(); pos += sizeof(Blocco)) {
-    Blocco blocco;
-    std::memcpy(&blocco, byte + pos, sizeof(blocco));
-    const std::size_t primo = primo_segnato(~lettere_in(blocco), byte + pos, non_lettera_ascii);
-    if (primo < sizeof(Blocco)) return pos + primo;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const auto lettere =
+        static_cast<std::size_t>(std::countr_one(lettere_in(Sedici::leggi(testo.data() + pos)).bit()));
+    if (lettere < BLOCCO) return pos + lettere;
   }
   while (pos < testo.size() && lettera_ascii(byte[pos])) ++pos;
   return pos;
@@ -247,16 +239,10 @@ constexpr std::size_t FINESTRA = 64;
 // letter's end: at the start, after a byte that is no ASCII letter, or at a byte from 0x80 up.
 std::size_t ruoli_nella_finestra(std::string_view testo, std::size_t pos,
                                  std::vector<pattern::Intervallo>& parole) {
-#if defined(__SSE2__)
-  std::uint64_t lettere = 0;
-  std::uint64_t alti = 0;
-  for (std::size_t blocco = 0; blocco < FINESTRA / 16; ++blocco) {
-    const __m128i byte = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + pos + 16 * blocco));
-    // With 0x20 set, exactly the ASCII letters fall in "a".."z".
-    const __m128i lettera = ancorata::tra_byte(_mm_or_si128(byte, _mm_set1_epi8(0x20)), 'a', 'z');
-    lettere |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(lettera))) << (16 * blocco);
-    alti |= static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(byte))) << (16 * blocco);
-  }
+  // With 0x20 set, exactly the ASCII letters fall in "a".."z".
+  auto [lettere, alti] = blocchi::segnati_nei_64(
+      testo.data() + pos, [](blocchi::Sedici byte) { return (byte | 0x20).tra('a', 'z'); },
+      [](blocchi::Sedici byte) { return byte; });
   const std::size_t limite = alti == 0 ? FINESTRA : static_cast<std::size_t>(std::countr_zero(alti));
   if (limite < FINESTRA) lettere &= (std::uint64_t{1} << limite) - 1;
   while (lettere != 0) {
@@ -270,11 +256,6 @@ std::size_t ruoli_nella_finestra(std::string_view testo, std::size_t pos,
     lettere &= ~((std::uint64_t{1} << fine) - 1);
   }
   return pos + limite;
-#else
-  (void)testo;
-  (void)parole;
-  return pos;
-#endif
 }
 
 bool in_contesto(std::string_view testo, std::size_t inizio, std::size_t fine) {

@@ -27,11 +27,8 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "rules/prefiltro.h"
+#include "blocchi.h"
+#include "prefiltro/prefiltro.h"
 #include "shared_types/pattern.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -57,84 +54,16 @@ inline bool cifra_ascii(unsigned char byte) {
   return byte >= '0' && byte <= '9';
 }
 
-#if defined(__SSE2__)
-// The bytes from `da` to `a` among the sixteen of `blocco`, each 0xFF in the result and the others
-// 0: (byte - da) as unsigned is at most (a - da) exactly for them.
-inline __m128i tra_byte(__m128i blocco, unsigned char da, unsigned char a) {
-  const __m128i spostato = _mm_sub_epi8(blocco, _mm_set1_epi8(static_cast<char>(da)));
-  return _mm_cmpeq_epi8(_mm_subs_epu8(spostato, _mm_set1_epi8(static_cast<char>(a - da))),
-                        _mm_setzero_si128());
-}
-
-// The walks that read sixty-four bytes at a time: for each of `scelte` (a function of sixteen bytes
-// that sets to 0xFF those it chooses), the chosen bytes among the sixty-four at `byte`, one bit
-// each, lowest first. Each block of sixteen is read once for all of them.
-template <typename... Scelte>
-std::array<std::uint64_t, sizeof...(Scelte)> segnati_nei_64(const char* byte, const Scelte&... scelte) {
-  constexpr std::size_t BLOCCO = 16;
-  std::array<std::uint64_t, sizeof...(Scelte)> segnati{};
-  for (std::size_t da = 0; da < 4 * BLOCCO; da += BLOCCO) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(byte + da));
-    std::size_t i = 0;
-    ((segnati[i++] |= std::uint64_t{static_cast<unsigned>(_mm_movemask_epi8(scelte(blocco)))} << da), ...);
-  }
-  return segnati;
-}
-#endif
-
-// The bits of the sixty-four bytes of `testo` from `da` on that `vettoriale` (sixteen bytes at a
-// time, as for `segnati_nei_64`) or, without SSE2, `scalare` (one byte) chooses; the bytes past the
-// end of the text read as zero.
-template <typename Vettoriale, typename Scalare>
-std::uint64_t bit_dei_64(std::string_view testo, std::size_t da,
-                         [[maybe_unused]] const Vettoriale& vettoriale,
-                         [[maybe_unused]] const Scalare& scalare) {
-  constexpr std::size_t PASSO = 64;
-  const char* byte = testo.data() + da;
-  std::array<char, PASSO> copia{};
-  if (testo.size() - da < PASSO) {
-    std::memcpy(copia.data(), byte, testo.size() - da);
-    byte = copia.data();
-  }
-#if defined(__SSE2__)
-  return segnati_nei_64(byte, vettoriale)[0];
-#else
-  std::uint64_t bit = 0;
-  for (std::size_t i = 0; i < PASSO; ++i) bit |= std::uint64_t{scalare(byte[i])} << i;
-  return bit;
-#endif
-}
-
-// Sixteen bytes of a text, for the walks that read them at once.
-using Blocco = unsigned char __attribute__((vector_size(16)));
-
-// The offset of the first of the sixteen bytes at `byte` whose byte in `maschera` (the result of a
-// comparison of `Blocco`s: 0xFF or 0) is set, or 16. `segnato(b)` tells the same of one byte, for
-// platforms where the mask cannot be read in the bytes' order.
-template <class Maschera, class Segnato>
-std::size_t primo_segnato(const Maschera& maschera, const unsigned char* byte, Segnato segnato) {
-  static_assert(sizeof(Maschera) == sizeof(Blocco));
-  std::uint64_t meta[2];
-  std::memcpy(meta, &maschera, sizeof(meta));
-  if constexpr (std::endian::native == std::endian::little) {
-    // Each such byte is 0xFF in the mask: the lowest set bit tells which comes first.
-    if (meta[0] != 0) return static_cast<std::size_t>(std::countr_zero(meta[0])) / 8;
-    if (meta[1] != 0) return 8 + static_cast<std::size_t>(std::countr_zero(meta[1])) / 8;
-    return sizeof(Blocco);
-  } else {
-    std::size_t i = 0;
-    while (i < sizeof(Blocco) && !segnato(byte[i])) ++i;
-    return i;
-  }
+// The ASCII word characters among 16 bytes, one bit each.
+inline unsigned maschera_di_parola(blocchi::Sedici blocco) {
+  return (blocco.tra('0', '9') | blocco.tra('A', 'Z') | blocco.tra('a', 'z') | blocco.uguali('_')).bit();
 }
 
 // The offset of the first of the sixteen bytes at `byte` that is an ASCII digit or at least
 // `soglia`, or 16: the walks that look for digits skip the rest of a text this way.
 inline std::size_t prima_cifra_o_da(const unsigned char* byte, unsigned char soglia) {
-  Blocco blocco;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  return primo_segnato((blocco - '0' < 10) | (blocco >= soglia), byte,
-                       [soglia](unsigned char b) { return cifra_ascii(b) || b >= soglia; });
+  const auto blocco = blocchi::Sedici::leggi(reinterpret_cast<const char*>(byte));
+  return (blocco.tra('0', '9') | blocco.almeno(soglia)).primo();
 }
 
 // The first place at or after `pos` that holds an ASCII digit or a byte at least `soglia`, or the
@@ -325,114 +254,5 @@ class PostiDelleParole {
 
 // The places of `posti` (each list in order) merged into one list in order, without repeats.
 std::vector<std::size_t> unione_dei_posti(std::span<const std::vector<std::size_t>* const> posti);
-
-}  // namespace mirvessa::detection::rules::ancorata
-
-// ---------------------------------------------------------------------------------------------
-// The places where many patterns may begin, found in one walk over the text.
-//
-// A table of patterns that each open with keywords ("\b(?:era|sono)\s+...") is searched in full
-// once per pattern. `inizi_letterali` reads from a pattern source the strings that every match
-// begins with; `PostiDiInizio` walks the text once for all patterns of a table and gives, for
-// each, the places where one of its strings stands, to be tried with `tutte_dove`.
-
-namespace mirvessa::detection::rules::ancorata {
-
-// In the strings of `InizioLetterale`: a run of one or more white-space characters.
-inline constexpr char SPAZI = '\x01';
-
-// A string a match may begin with, read as (?i) reads it: lower case, SPAZI for white space.
-// `a_inizio_di_parola`: the match also begins after no ASCII word character (the pattern opens
-// with \b before a word character).
-struct InizioLetterale {
-  std::string testo;
-  bool a_inizio_di_parola = false;
-  auto operator<=>(const InizioLetterale&) const = default;
-};
-
-// The strings, none empty and none beginning with white space, one of which begins every match of
-// `sorgente` (as `pattern::Pattern::compila` takes it); nullopt when some match may begin
-// otherwise as far as the reader can tell, or when the source holds a construct it does not know.
-std::optional<std::vector<InizioLetterale>> inizi_letterali(std::string_view sorgente);
-
-// How the character at `pos` reads against the strings of `inizi_letterali`: SPAZI for white
-// space; an ASCII character or a Latin-1 letter in lower case, "s" for U+017F, "k" for U+212A;
-// general punctuation as it stands; empty for a character no string holds. Under (?i) the
-// character matches exactly the characters of the strings that read the same.
-// Requires a character boundary before the end of valid UTF-8.
-std::string come_in_un_inizio(std::string_view testo, std::size_t pos);
-
-class PostiDiInizio {
- public:
-  explicit PostiDiInizio(std::span<const std::string> sorgenti);
-
-  // Whether the pattern of that index had its strings read; one that did not gets no places and
-  // is to be searched in full.
-  bool ancorabile(std::size_t modello) const { return inizi_di(modello).has_value(); }
-
-  // For each pattern, in order, the places of `testo` where one of its strings begins; only for
-  // the patterns `cercati` marks (one flag per pattern), the others get none. The walk follows
-  // the strings of those patterns only: it costs little when few are asked for.
-  std::vector<std::vector<std::size_t>> posti(std::string_view testo, const std::vector<bool>& cercati) const;
-  // The same places; the walk leaves out the strings that `parole`, the index of `testo`, shows
-  // the text cannot hold.
-  std::vector<std::vector<std::size_t>> posti(std::string_view testo, const std::vector<bool>& cercati,
-                                              const prefiltro::IndiceParole& parole) const;
-
- private:
-  using Tabella = std::array<std::uint32_t, 256>;  // the child for each byte, 0 for none
-  static constexpr std::uint32_t PASSO_PER_PASSO = UINT32_MAX;
-  struct Nodo {
-    std::vector<std::pair<unsigned char, std::uint32_t>> figli;
-    std::vector<std::uint32_t> modelli;  // the patterns one of whose strings ends here
-  };
-  // The tree as the walk reads it: a node of one child holds it, one of more a table; the patterns
-  // of the node are `modelli[primo_modello, fine_modelli)`.
-  struct NodoLetto {
-    std::uint32_t figlio_o_tabella = 0;
-    std::uint32_t primo_modello = 0;
-    std::uint32_t fine_modelli = 0;
-    unsigned char byte = 0;  // the byte of the only child
-    bool con_tabella = false;
-  };
-  struct Albero {
-    std::vector<Nodo> nodi{1};
-    std::vector<NodoLetto> letti;
-    std::vector<Tabella> tabelle;
-    std::vector<std::uint32_t> modelli;
-    std::array<bool, 256> primi{};  // whether a walk can leave the root at a text byte
-    // Where a walk is after two ASCII characters read as the bytes a and b (index 128 * a + b):
-    // 0 when none can pass them, PASSO_PER_PASSO when one can but is to be followed from the root
-    // (a string ends at the first of them), the node after both otherwise.
-    std::vector<std::uint32_t> dopo_coppia = std::vector<std::uint32_t>(128 * 128);
-    // The same bytes as `primi` for the walk sixteen bytes at a time: the ASCII ones, whether
-    // those from 0xC0 up, and whether every ASCII one is a word character.
-    std::vector<unsigned char> primi_ascii;
-    bool primi_alti = false;
-    bool primi_di_parola = true;
-  };
-
-  static void aggiungi(Albero& albero, std::string_view testo, std::uint32_t modello);
-  static void prepara(Albero& albero);
-  static bool puo_partire(const Albero& albero, std::string_view testo, std::size_t pos);
-  template <class Segna>
-  static void cammina(const Albero& albero, std::string_view testo, std::size_t pos, Segna& segna);
-  template <class Guarda>
-  static std::size_t guarda_a_blocchi(const Albero& a_inizio, const Albero& ovunque, std::string_view testo,
-                                      Guarda& guarda);
-  std::vector<std::vector<std::size_t>> posti_con(std::string_view testo, const std::vector<bool>& cercati,
-                                                  const prefiltro::IndiceParole* parole) const;
-
-  // The strings of a pattern, read the first time they are needed: a text leaves few patterns
-  // possible, and reading them all would cost more than a walk over a short text.
-  const std::optional<std::vector<InizioLetterale>>& inizi_di(std::size_t modello) const;
-
-  struct Inizi {
-    std::once_flag letti;
-    std::optional<std::vector<InizioLetterale>> inizi;
-  };
-  std::vector<std::string> sorgenti_;
-  std::unique_ptr<Inizi[]> inizi_;
-};
 
 }  // namespace mirvessa::detection::rules::ancorata

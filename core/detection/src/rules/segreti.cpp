@@ -1,6 +1,6 @@
 #include "rules/segreti.h"
 
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 
 #include <algorithm>
 #include <array>
@@ -13,7 +13,7 @@
 
 #include <fmt/format.h>
 
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/segreti_controlli.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"

@@ -6,7 +6,7 @@
 
 #include <fmt/format.h>
 
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "shared_types/errore.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "rules/posti_di_inizio.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/pattern.h"
 

@@ -11,7 +11,7 @@
 
 #include <fmt/format.h>
 
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/segreti.h"
 #include "rules/segreti_controlli.h"
 #include "shared_types/unicode.h"

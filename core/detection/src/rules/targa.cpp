@@ -7,12 +7,9 @@
 #include <optional>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
+#include "blocchi.h"
 #include "detection/rules/contesto.h"
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
 
@@ -265,19 +262,15 @@ PostiDelleTarghe posti_delle_targhe(std::string_view testo) {
     }
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // Sixty-four bytes at a time; of the runs of digits only those of two or three are looked at,
   // and those that may run on past the sixty-four.
   constexpr std::size_t PASSO = 64;
   constexpr std::uint64_t ULTIMO = std::uint64_t{1} << (PASSO - 1);
-  const __m128i primo_incerto = _mm_set1_epi8(static_cast<char>(PRIMO_INCERTO));
-  const auto cifra = [](__m128i blocco) { return ancorata::tra_byte(blocco, '0', '9'); };
-  const auto incerto = [&](__m128i blocco) {
-    return _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_incerto), blocco);
-  };
+  const auto cifra = [](blocchi::Sedici blocco) { return blocco.tra('0', '9'); };
+  const auto incerto = [](blocchi::Sedici blocco) { return blocco.almeno(PRIMO_INCERTO); };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII digit
   for (; pos + PASSO <= testo.size(); pos += PASSO) {
-    const auto [cifre, incerti] = ancorata::segnati_nei_64(testo.data() + pos, cifra, incerto);
+    const auto [cifre, incerti] = blocchi::segnati_nei_64(testo.data() + pos, cifra, incerto);
     // A digit past the sixty-four reads as one that may be there.
     const std::uint64_t almeno_due = (cifre >> 1) | ULTIMO;
     const std::uint64_t almeno_quattro = almeno_due & (cifre >> 2) & (cifre >> 3);
@@ -288,7 +281,6 @@ PostiDelleTarghe posti_delle_targhe(std::string_view testo) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));
     }
   }
-#endif
   for (; pos < testo.size(); ++pos) {
     const unsigned char qui = byte(pos);
     const bool inizio_di_cifre =

@@ -5,13 +5,10 @@
 #include <cstdint>
 #include <vector>
 
-#include "rules/prefiltro.h"
+#include "blocchi.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
-
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
 
 namespace mirvessa::detection::rules::tecnici {
 
@@ -118,33 +115,25 @@ bool spezza_un_vin(unsigned char byte) {
   return byte < 0x80 && !ancorata::byte_di_parola(byte);
 }
 
-#if defined(__SSE2__)
-// The bytes of a block that do not break a VIN: the ASCII word characters and the bytes from 0x80 up.
-__m128i non_spezzano_un_vin(__m128i blocco) {
-  const __m128i parola = _mm_or_si128(
-      _mm_or_si128(ancorata::tra_byte(blocco, '0', '9'), ancorata::tra_byte(blocco, 'A', 'Z')),
-      _mm_or_si128(ancorata::tra_byte(blocco, 'a', 'z'), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_'))));
-  // Bytes from 0x80 up are the negative ones.
-  return _mm_or_si128(parola, _mm_cmplt_epi8(blocco, _mm_setzero_si128()));
+// The bytes of a block that do not break a VIN: the ASCII word characters and the bytes from 0x80 up
+// (whose high bit is its own mark).
+blocchi::Sedici non_spezzano_un_vin(blocchi::Sedici blocco) {
+  return blocco.tra('0', '9') | blocco.tra('A', 'Z') | blocco.tra('a', 'z') | blocco.uguali('_') | blocco;
 }
-#endif
 
 // The first place at or after `pos` from which 17 bytes hold no byte that breaks a VIN, or npos.
 std::size_t prossimi_diciassette_interi(std::string_view testo, std::size_t pos) {
   constexpr std::size_t CARATTERI_VIN = 17;
-#if defined(__SSE2__)
   // Sixty-four places at a time, with the sixteen bytes after them: a place qualifies when its bit
   // and the sixteen above it are all set, none of the bytes breaking.
   for (; pos + 80 <= testo.size(); pos += 64) {
     const char* byte = testo.data() + pos;
-    const std::uint64_t interi = ancorata::segnati_nei_64(byte, non_spezzano_un_vin)[0];
-    const std::uint64_t interi_dopo = static_cast<unsigned>(
-        _mm_movemask_epi8(non_spezzano_un_vin(_mm_loadu_si128(reinterpret_cast<const __m128i*>(byte + 64)))));
+    const std::uint64_t interi = blocchi::segnati_nei_64(byte, non_spezzano_un_vin)[0];
+    const std::uint64_t interi_dopo = non_spezzano_un_vin(blocchi::Sedici::leggi(byte + 64)).bit();
     std::uint64_t primi = interi;
     for (unsigned k = 1; k < CARATTERI_VIN; ++k) primi &= interi >> k | interi_dopo << (64 - k);
     if (primi != 0) return pos + static_cast<std::size_t>(std::countr_zero(primi));
   }
-#endif
   std::size_t interi = 0;  // the bytes from `inizio` to `pos`, none of which breaks
   std::size_t inizio = pos;
   for (; pos < testo.size(); ++pos) {

@@ -2,23 +2,15 @@
 
 #include <algorithm>
 #include <array>
-#include <atomic>
-#include <bit>
 #include <cstdint>
-#include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include <fmt/format.h>
-
+#include "blocchi.h"
 #include "detection/rules/contesto.h"
-#include "rules/prefiltro.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -40,267 +32,8 @@ constexpr std::array<std::string_view, 9> ABBREVIAZIONI_TELEFONO{
 
 constexpr std::size_t FINESTRA_ETICHETTA = 25;
 
-// The words of `contesto::sembra_un_telefono`: one of them in the comparison form of the
-// characters before a number makes it a phone number.
-using contesto::FINESTRA_TELEFONO;
-using contesto::PAROLE_TELEFONO;
+using blocchi::Sedici;
 
-// A word that holds another word of the list adds nothing to "one of them stands there"; the
-// words left hold no white space, so the runs of white space the comparison form joins never
-// meet them.
-constexpr bool contiene_un_altra(std::size_t indice) {
-  for (std::size_t altra = 0; altra < PAROLE_TELEFONO.size(); ++altra) {
-    if (altra != indice && PAROLE_TELEFONO[indice].find(PAROLE_TELEFONO[altra]) != std::string_view::npos) {
-      return true;
-    }
-  }
-  return false;
-}
-
-// The words that hold no other, by first byte: those beginning with byte b are
-// PAROLE_TELEFONO[parole[inizio[b] .. inizio[b + 1])].
-// `corta[b]`: one of them is b alone; `seconde[b]`: bit c - 'a' for each lower-case ASCII letter c
-// that follows b in one of them (all the longer ones go on with such a letter).
-struct ParolePerPrimoByte {
-  std::array<std::uint8_t, 257> inizio{};
-  std::array<std::uint8_t, PAROLE_TELEFONO.size()> parole{};
-  std::array<bool, 256> corta{};
-  std::array<std::uint32_t, 256> seconde{};
-};
-
-constexpr ParolePerPrimoByte PAROLE_PER_PRIMO_BYTE = [] {
-  ParolePerPrimoByte indice;
-  for (std::size_t i = 0; i < PAROLE_TELEFONO.size(); ++i) {
-    if (!contiene_un_altra(i)) ++indice.inizio[static_cast<unsigned char>(PAROLE_TELEFONO[i][0]) + 1];
-  }
-  for (std::size_t b = 0; b < 256; ++b) indice.inizio[b + 1] += indice.inizio[b];
-  std::array<std::uint8_t, 256> riempite{};
-  for (std::size_t i = 0; i < PAROLE_TELEFONO.size(); ++i) {
-    if (contiene_un_altra(i)) continue;
-    const auto primo = static_cast<unsigned char>(PAROLE_TELEFONO[i][0]);
-    indice.parole[indice.inizio[primo] + riempite[primo]++] = static_cast<std::uint8_t>(i);
-    const std::string_view parola = PAROLE_TELEFONO[i];
-    if (parola.size() == 1) {
-      indice.corta[primo] = true;
-    } else if (parola[1] >= 'a' && parola[1] <= 'z') {
-      indice.seconde[primo] |= std::uint32_t{1} << (parola[1] - 'a');
-    } else {
-      throw "a word goes on with no lower-case letter";  // stops the constant evaluation
-    }
-  }
-  return indice;
-}();
-
-// The bytes a word may begin with: the first letters (lower case) of the longer words, the
-// one-byte words, and the letters the longer words go on with.
-struct LettereDelleParole {
-  std::array<unsigned char, 26> prime{};
-  std::size_t quante_prime = 0;
-  std::array<unsigned char, 26> seconde{};
-  std::size_t quante_seconde = 0;
-  std::array<unsigned char, 26> corte{};
-  std::size_t quante_corte = 0;
-};
-
-constexpr LettereDelleParole LETTERE_DELLE_PAROLE = [] {
-  LettereDelleParole lettere;
-  std::uint32_t seconde = 0;
-  for (std::size_t b = 0; b < 256; ++b) {
-    const auto byte = static_cast<unsigned char>(b);
-    if (PAROLE_PER_PRIMO_BYTE.corta[b]) {
-      // Compared as it stands: a letter would need its capital too.
-      if ((byte | 0x20) >= 'a' && (byte | 0x20) <= 'z') throw "a one-byte word is a letter";
-      lettere.corte[lettere.quante_corte++] = byte;
-    }
-    if (PAROLE_PER_PRIMO_BYTE.seconde[b] != 0) {
-      if (byte < 'a' || byte > 'z') throw "a longer word begins with no lower-case letter";
-      lettere.prime[lettere.quante_prime++] = byte;
-    }
-    seconde |= PAROLE_PER_PRIMO_BYTE.seconde[b];
-  }
-  for (std::size_t c = 0; c < 26; ++c) {
-    if ((seconde >> c & 1) != 0)
-      lettere.seconde[lettere.quante_seconde++] = static_cast<unsigned char>('a' + c);
-  }
-  return lettere;
-}();
-
-using ancorata::Blocco;
-
-// The bytes of `blocco` equal to one of `lettere[0 .. sizeof...(I))`, compared one letter after
-// the other without a loop.
-template <std::size_t... I>
-auto una_di(const Blocco& blocco, const std::array<unsigned char, 26>& lettere, std::index_sequence<I...>) {
-  return ((blocco == lettere[I]) | ...);
-}
-
-// The sixteen bytes at `byte` where `parola_di_telefono_prima` has something to look at, bit i
-// for byte i: a byte beyond ASCII, a one-byte word, or the first letter of a longer word (in
-// either case) before a letter such a word goes on with. Reads seventeen bytes.
-std::uint32_t da_guardare(const unsigned char* byte) {
-  Blocco blocco;
-  Blocco dopo;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  std::memcpy(&dopo, byte + 1, sizeof(dopo));
-  // ASCII letters in lower case; other bytes are compared with letters only, so that what they
-  // turn into does not matter.
-  const Blocco letto = blocco | 0x20;
-  const Blocco letto_dopo = dopo | 0x20;
-  constexpr const LettereDelleParole& lettere = LETTERE_DELLE_PAROLE;
-  const auto prima = una_di(letto, lettere.prime, std::make_index_sequence<lettere.quante_prime>{});
-  const auto seconda =
-      una_di(letto_dopo, lettere.seconde, std::make_index_sequence<lettere.quante_seconde>{});
-  auto maschera = (prima & seconda) | (blocco >= 0x80);
-  for (std::size_t i = 0; i < lettere.quante_corte; ++i) maschera |= blocco == lettere.corte[i];
-  std::uint64_t meta[2];
-  std::memcpy(meta, &maschera, sizeof(meta));
-  if constexpr (std::endian::native == std::endian::little) {
-    // Each such byte is 0xFF in the mask; the multiplication gathers their top bits, byte i of
-    // the half to bit 56 + i.
-    constexpr std::uint64_t RACCOGLI = 0x0102040810204080ULL;
-    const auto bassi = static_cast<std::uint32_t>(((meta[0] & 0x8080808080808080ULL) >> 7) * RACCOGLI >> 56);
-    const auto alti = static_cast<std::uint32_t>(((meta[1] & 0x8080808080808080ULL) >> 7) * RACCOGLI >> 56);
-    return bassi | alti << 8;
-  } else {
-    return 0xFFFF;  // every byte is looked at
-  }
-}
-
-constexpr bool senza_spazi_ne_maiuscole(std::size_t indice) {
-  for (const char c : PAROLE_TELEFONO[indice]) {
-    if (c == ' ' || (c >= 0x09 && c <= 0x0D) || (c >= 'A' && c <= 'Z') ||
-        static_cast<unsigned char>(c) >= 0x80) {
-      return false;
-    }
-  }
-  return true;
-}
-
-static_assert([] {
-  for (std::size_t i = 0; i < PAROLE_TELEFONO.size(); ++i) {
-    if (!contiene_un_altra(i) && !senza_spazi_ne_maiuscole(i)) return false;
-  }
-  return true;
-}());
-
-// How a character beyond ASCII stands in the comparison form as far as ASCII words go.
-enum class Lettura : std::uint8_t {
-  Ignota,  // not yet read
-  Spazio,  // white space: one " " with its neighbours
-  Opaca,   // a lower case with no ASCII byte: no word goes through it
-  Altra,   // a lower case holding ASCII bytes (U+0130, U+212A) or none at all
-};
-
-Lettura lettura_di(std::string_view carattere, char32_t c) {
-  if (unicode::spazio(c)) return Lettura::Spazio;
-  const std::string minuscolo = unicode::minuscolo(carattere);
-  if (minuscolo.empty()) return Lettura::Altra;
-  for (const char byte : minuscolo) {
-    if (static_cast<unsigned char>(byte) < 0x80) return Lettura::Altra;
-  }
-  return Lettura::Opaca;
-}
-
-// `lettura_di`, kept for the characters below U+3100 once read: a window holds few distinct ones,
-// and reading one costs a trip through ICU.
-Lettura lettura_memorizzata(std::string_view carattere, char32_t c) {
-  constexpr char32_t MEMORIZZATI = 0x3100;
-  static std::array<std::atomic<std::uint8_t>, MEMORIZZATI> memoria{};
-  if (c >= MEMORIZZATI) return lettura_di(carattere, c);
-  auto letta = static_cast<Lettura>(memoria[c].load(std::memory_order_relaxed));
-  if (letta == Lettura::Ignota) {
-    letta = lettura_di(carattere, c);
-    memoria[c].store(static_cast<std::uint8_t>(letta), std::memory_order_relaxed);
-  }
-  return letta;
-}
-
-// Whether one of PAROLE_TELEFONO stands in the comparison form of the FINESTRA_TELEFONO characters
-// before `inizio`; nullopt when the window holds a character that `Lettura::Altra` reads. The
-// words that hold no other are ASCII without white space or capitals: one stands in the form
-// exactly where its characters stand in the text, ASCII ones, read without case.
-std::optional<bool> parola_di_telefono_prima(std::string_view testo, std::size_t inizio) {
-  // `contesto::prima_di`: back over FINESTRA_TELEFONO first bytes of characters, or to the start;
-  // eight bytes at a time while the count stays below.
-  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
-  std::size_t da = inizio;
-  std::size_t contati = 0;
-  constexpr std::uint64_t ALTI = 0x8080808080808080ULL;
-  while (da >= sizeof(std::uint64_t)) {
-    std::uint64_t otto;
-    std::memcpy(&otto, byte + da - sizeof(otto), sizeof(otto));
-    // A continuation byte is 10xxxxxx: its top bit set, the next one clear. The multiplication
-    // adds up the eight ones in the top byte.
-    constexpr std::uint64_t UNI = 0x0101010101010101ULL;
-    const auto continuazioni = static_cast<std::size_t>(((otto & ~(otto << 1) & ALTI) >> 7) * UNI >> 56);
-    const std::size_t primi = sizeof(otto) - continuazioni;
-    if (contati + primi >= FINESTRA_TELEFONO) break;
-    contati += primi;
-    da -= sizeof(otto);
-  }
-  while (da > 0 && contati < FINESTRA_TELEFONO) {
-    --da;
-    if (!utf8::continuazione(byte[da])) ++contati;
-  }
-
-  const ParolePerPrimoByte& indice = PAROLE_PER_PRIMO_BYTE;
-  const auto minuscola = [](unsigned char b) {
-    return b >= 'A' && b <= 'Z' ? static_cast<unsigned char>(b - 'A' + 'a') : b;
-  };
-  // What the character at `pos` shows: a word beginning there (true), a character that leaves the
-  // form unsure (nullopt), or neither (false); `dopo` is set past the character.
-  const auto guarda = [&](std::size_t pos, std::size_t& dopo) -> std::optional<bool> {
-    const unsigned char primo = byte[pos];
-    if (primo >= 0x80) {
-      std::size_t n = 0;
-      const char32_t c = utf8::decodifica(testo, pos, &n);
-      dopo = pos + n;
-      if (lettura_memorizzata(testo.substr(pos, n), c) == Lettura::Altra) return std::nullopt;
-      return false;
-    }
-    dopo = pos + 1;
-    const unsigned char letto = minuscola(primo);
-    if (indice.corta[letto]) return true;
-    // The byte after, read as a lower-case letter, must go on one of the words.
-    const unsigned secondo = pos + 1 < inizio ? minuscola(byte[pos + 1]) - unsigned{'a'} : 32;
-    if (secondo >= 26 || (indice.seconde[letto] >> secondo & 1) == 0) return false;
-    for (std::size_t k = indice.inizio[letto]; k < indice.inizio[letto + 1]; ++k) {
-      const std::string_view parola = PAROLE_TELEFONO[indice.parole[k]];
-      if (parola.size() > inizio - pos) continue;
-      std::size_t uguali = 1;  // the first byte is the one looked up
-      while (uguali < parola.size() &&
-             minuscola(byte[pos + uguali]) == static_cast<unsigned char>(parola[uguali])) {
-        ++uguali;
-      }
-      if (uguali == parola.size()) return true;
-    }
-    return false;
-  };
-  constexpr std::size_t BLOCCO = 16;
-  for (std::size_t pos = da; pos < inizio;) {
-    if (pos + BLOCCO <= inizio && pos + BLOCCO < testo.size()) {
-      // Sixteen bytes at a time; the bytes not looked at are ASCII, so each byte looked at is the
-      // first of a character unless a character looked at before holds it.
-      std::size_t dopo = pos;
-      for (std::uint32_t maschera = da_guardare(byte + pos); maschera != 0; maschera &= maschera - 1) {
-        const std::size_t qui = pos + static_cast<std::size_t>(std::countr_zero(maschera));
-        if (qui < dopo) continue;
-        const std::optional<bool> esito = guarda(qui, dopo);
-        if (!esito || *esito) return esito;
-      }
-      pos = std::max(pos + BLOCCO, dopo);
-      continue;
-    }
-    std::size_t dopo = pos;
-    const std::optional<bool> esito = guarda(pos, dopo);
-    if (!esito || *esito) return esito;
-    pos = dopo;
-  }
-  return false;
-}
-
-// Every match starts with "(", "+" or a digit (ASCII, or from U+0660, the first other decimal
-// digit, up); the look-ahead gives PCRE2 a start-byte table.
 constexpr std::string_view SORGENTE_ITALIANA =
     R"((?=[(+0-9\x{660}-\x{10FFFF}])(?:\(\+ ?39\)[^\S\r\n]?|\+ ?39(?:[^\S\r\n]|[./-])?)?(?:\(\d{2,5}\)|\d{2,5})(?:(?:[^\S\r\n]|[./-]){0,3}\d{2,8}){1,3})";
 
@@ -350,11 +83,10 @@ bool puo_cominciare_un_numero(std::string_view testo, std::size_t pos) {
 // The offset of the first of the sixteen bytes at `byte` that may begin an Italian number (see
 // `primo_di_un_numero`), or 16.
 std::size_t primo_di_un_numero_in_blocco(const unsigned char* byte) {
-  ancorata::Blocco blocco;
-  std::memcpy(&blocco, byte, sizeof(blocco));
-  return ancorata::primo_segnato(
-      (blocco - '0' < 10) | (blocco >= PRIMO_DI_ALTRA_CIFRA) | (blocco == '(') | (blocco == '+'), byte,
-      primo_di_un_numero);
+  const Sedici blocco = Sedici::leggi(reinterpret_cast<const char*>(byte));
+  return (blocco.tra('0', '9') | blocco.almeno(PRIMO_DI_ALTRA_CIFRA) | blocco.uguali('(') |
+          blocco.uguali('+'))
+      .primo();
 }
 
 // The first place at or after `pos` whose byte may begin an Italian number, or the text's length.
@@ -639,29 +371,21 @@ PostiDeiNumeri posti_dei_numeri(std::string_view testo) {
     }
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // Sixty-four bytes at a time: "+", "(" and the first digit of a run, when it is "0" or "3".
   constexpr std::size_t PASSO = 64;
-  const auto cifra = [](__m128i blocco) { return ancorata::tra_byte(blocco, '0', '9'); };
-  const auto segno = [](__m128i blocco) {
-    return _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('+')),
-                        _mm_cmpeq_epi8(blocco, _mm_set1_epi8('(')));
-  };
-  const auto zero_o_tre = [](__m128i blocco) {
-    return _mm_or_si128(_mm_cmpeq_epi8(blocco, _mm_set1_epi8('0')),
-                        _mm_cmpeq_epi8(blocco, _mm_set1_epi8('3')));
-  };
+  const auto cifra = [](blocchi::Sedici blocco) { return blocco.tra('0', '9'); };
+  const auto segno = [](blocchi::Sedici blocco) { return blocco.uguali('+') | blocco.uguali('('); };
+  const auto zero_o_tre = [](blocchi::Sedici blocco) { return blocco.uguali('0') | blocco.uguali('3'); };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII digit
   for (; pos + PASSO <= testo.size(); pos += PASSO) {
     const auto [cifre, segni, zeri_e_tre] =
-        ancorata::segnati_nei_64(testo.data() + pos, cifra, segno, zero_o_tre);
+        blocchi::segnati_nei_64(testo.data() + pos, cifra, segno, zero_o_tre);
     for (std::uint64_t candidati = segni | (zeri_e_tre & ~((cifre << 1) | riporto)); candidati != 0;
          candidati &= candidati - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));
     }
     riporto = cifre >> (PASSO - 1);
   }
-#endif
   for (; pos < testo.size(); ++pos) guarda(pos);
   return posti;
 }
@@ -707,12 +431,6 @@ std::expected<std::vector<pattern::Intervallo>, pattern::PatternError> numeri_it
     }
   }
   return trovati;
-}
-
-bool sembra_un_telefono(std::string_view testo, std::size_t inizio, std::string_view candidato) {
-  if (candidato.starts_with('+')) return true;
-  if (const std::optional<bool> parola = parola_di_telefono_prima(testo, inizio)) return *parola;
-  return contesto::sembra_un_telefono(testo, inizio, candidato);
 }
 
 std::span<const std::string_view> etichette_non_telefono() {

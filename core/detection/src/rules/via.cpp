@@ -10,11 +10,8 @@
 #include <utility>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
-#include "rules/prefiltro.h"
+#include "blocchi.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/ricerca_ancorata.h"
 #include "rules/spazi_occupati.h"
 #include "shared_types/unicode.h"
@@ -229,7 +226,6 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
     if (tipo_e_spazio(testo, pos)) posti.push_back(pos);
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // Sixty-four places at a time: a first letter after no ASCII word character. Most such places
   // begin a word of other letters or of another length, which the run of the words' bytes from
   // there tells at once (no word is longer than sixteen bytes; a run that goes on past the
@@ -238,14 +234,10 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
   // bytes the first of them decides: U+00A0 is a blank after the ASCII word before it, U+017F may
   // go on the word and "à" or "À" may end "località" (the word is then read in full); any other
   // ends the word with no blank after it.
-  constexpr std::size_t BLOCCO = 16;
+  using blocchi::Sedici;
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   constexpr std::size_t PASSO = 64;
   constexpr std::size_t PRIMA_DELLA_A_GRAVE = 7;  // "localit"
-  const auto maschera = [](__m128i scelti) {
-    return static_cast<std::uint64_t>(static_cast<unsigned>(_mm_movemask_epi8(scelti)));
-  };
-  const __m128i minuscola = _mm_set1_epi8(0x20);
-  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(0x80));
   const FormeDeiTipi& forme = forme_dei_tipi();
   const auto byte_a = [&](std::size_t p) {
     return p < testo.size() ? static_cast<unsigned char>(testo[p]) : 0;
@@ -261,28 +253,25 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
     return forme.forma(primo, lunghezza,
                        [&](std::size_t i) { return static_cast<unsigned char>(testo[inizio + i] | 0x20); });
   };
-  const auto lettera = [&](__m128i blocco) {
-    return ancorata::tra_byte(_mm_or_si128(blocco, minuscola), 'a', 'z');
+  const auto lettera = [](Sedici blocco) { return (blocco | 0x20).tra('a', 'z'); };
+  const auto alto = [](Sedici blocco) { return blocco.almeno(0x80); };
+  const auto di_parola_ascii = [&](Sedici blocco) {
+    return lettera(blocco) | blocco.tra('0', '9') | blocco.uguali('_');
   };
-  const auto alto = [&](__m128i blocco) { return _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco); };
-  const auto di_parola_ascii = [&](__m128i blocco) {
-    return _mm_or_si128(_mm_or_si128(lettera(blocco), ancorata::tra_byte(blocco, '0', '9')),
-                        _mm_cmpeq_epi8(blocco, _mm_set1_epi8('_')));
-  };
-  const auto lettera_o_alto = [&](__m128i blocco) { return _mm_or_si128(lettera(blocco), alto(blocco)); };
-  const auto della_parola_di_tipo = [&](__m128i blocco) {
-    return _mm_or_si128(lettera_o_alto(blocco), _mm_cmpeq_epi8(blocco, _mm_set1_epi8('.')));
+  const auto lettera_o_alto = [&](Sedici blocco) { return lettera(blocco) | alto(blocco); };
+  const auto della_parola_di_tipo = [&](Sedici blocco) {
+    return lettera_o_alto(blocco) | blocco.uguali('.');
   };
   // The bytes of the sixteen at `da` that a street-type word may hold, and those from 0x80 up.
   const auto della_e_alti = [&](std::size_t da, std::uint64_t& della, std::uint64_t& alti) {
-    const __m128i blocco = _mm_loadu_si128(reinterpret_cast<const __m128i*>(testo.data() + da));
-    della = maschera(della_parola_di_tipo(blocco));
-    alti = maschera(alto(blocco));
+    const Sedici blocco = Sedici::leggi(testo.data() + da);
+    della = della_parola_di_tipo(blocco).bit();
+    alti = alto(blocco).bit();
   };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII word character
   for (; pos + PASSO + BLOCCO <= testo.size(); pos += PASSO) {
     // ASCII word characters; bytes a street-type word may hold (any from 0x80 up); bytes from 0x80 up.
-    const auto [di_parola, lettere_o_alti, della_parola, alti] = ancorata::segnati_nei_64(
+    const auto [di_parola, lettere_o_alti, della_parola, alti] = blocchi::segnati_nei_64(
         testo.data() + pos, di_parola_ascii, lettera_o_alto, della_parola_di_tipo, alto);
     std::uint64_t candidati = lettere_o_alti & ~((di_parola << 1) | riporto);
     riporto = di_parola >> (PASSO - 1);
@@ -324,7 +313,6 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
       }
     }
   }
-#endif
   for (; pos < testo.size(); ++pos) {
     if (PRIMI[static_cast<unsigned char>(testo[pos])] && ancorata::puo_iniziare_parola(testo, pos))
       prova(pos);
@@ -606,26 +594,21 @@ std::vector<std::size_t> posti_dei_cap(std::string_view testo) {
     }
   };
   std::size_t pos = 0;
-#if defined(__SSE2__)
   // Sixty-four bytes at a time: most texts hold few digits.
   constexpr std::size_t PASSO = 64;
-  const __m128i primo_alto = _mm_set1_epi8(static_cast<char>(ancorata::PRIMO_DI_PIU_BYTE));
-  const __m128i latino = _mm_set1_epi8(static_cast<char>(ancorata::LATINO_1));
-  const auto cifra = [](__m128i blocco) { return ancorata::tra_byte(blocco, '0', '9'); };
-  const auto alto = [&](__m128i blocco) {
-    return _mm_andnot_si128(_mm_cmpeq_epi8(blocco, latino),
-                            _mm_cmpeq_epi8(_mm_max_epu8(blocco, primo_alto), blocco));
+  const auto cifra = [](blocchi::Sedici blocco) { return blocco.tra('0', '9'); };
+  const auto alto = [](blocchi::Sedici blocco) {
+    return blocco.almeno(ancorata::PRIMO_DI_PIU_BYTE).tranne(blocco.uguali(ancorata::LATINO_1));
   };
   std::uint64_t riporto = 0;  // whether the byte before the sixty-four is an ASCII digit
   for (; pos + PASSO <= testo.size(); pos += PASSO) {
-    const auto [cifre, alti] = ancorata::segnati_nei_64(testo.data() + pos, cifra, alto);
+    const auto [cifre, alti] = blocchi::segnati_nei_64(testo.data() + pos, cifra, alto);
     for (std::uint64_t candidati = (cifre & ~((cifre << 1) | riporto)) | alti; candidati != 0;
          candidati &= candidati - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctzll(candidati)));
     }
     riporto = cifre >> (PASSO - 1);
   }
-#endif
   for (; pos < testo.size(); ++pos) {
     const unsigned char qui = byte_a(pos);
     const bool cifra_dopo_altro =

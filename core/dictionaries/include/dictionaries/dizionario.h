@@ -65,7 +65,28 @@ struct DictionarySource {
   std::vector<ContextCueSource> context_cues;  // optional
 };
 
-std::expected<DictionarySource, json::JsonError> leggi_dictionary_source(const json::Valore& valore);
+constexpr auto campi_json(json::Di<ContextCueSource>) {
+  using C = ContextCueSource;
+  return json::tabella<C>("struct ContextCueSource", json::campo("phrase", &C::phrase),
+                          json::campo("category", &C::category), json::campo("window", &C::window));
+}
+
+constexpr auto campi_json(json::Di<PatternSource>) {
+  using P = PatternSource;
+  return json::tabella<P>(
+      "struct PatternSource", json::Forma{.ultimo_omettibile = true}, json::campo("id", &P::id),
+      json::campo("label", &P::label), json::campo("category", &P::category), json::campo("regex", &P::regex),
+      json::campo("confidence", &P::confidence), json::facoltativo("examples", &P::examples));
+}
+
+constexpr auto campi_json(json::Di<DictionarySource>) {
+  using D = DictionarySource;
+  return json::tabella<D>("struct DictionarySource", json::Forma{.ultimo_omettibile = true},
+                          json::campo("id", &D::id), json::campo("name", &D::name),
+                          json::campo("version", &D::version), json::campo("language", &D::language),
+                          json::campo("description", &D::description), json::campo("patterns", &D::patterns),
+                          json::facoltativo("context_cues", &D::context_cues));
+}
 
 // --- errors --------------------------------------------------------------------------------
 
@@ -158,6 +179,13 @@ struct DictionaryInfo {
 };
 
 // {"id","name","version","description","language","pattern_count","enabled"}.
-json::Ordinato to_json(const DictionaryInfo& informazioni);
+constexpr auto campi_json(json::Di<DictionaryInfo>) {
+  using I = DictionaryInfo;
+  return json::tabella<I>("struct DictionaryInfo", json::campo("id", &I::id), json::campo("name", &I::name),
+                          json::campo("version", &I::version), json::campo("description", &I::description),
+                          json::campo("language", &I::language),
+                          json::campo("pattern_count", &I::pattern_count),
+                          json::campo("enabled", &I::enabled));
+}
 
 }  // namespace mirvessa::dictionaries

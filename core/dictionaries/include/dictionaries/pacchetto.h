@@ -60,6 +60,29 @@ struct PacchettoDizionario {
   bool operator==(const PacchettoDizionario&) const = default;
 };
 
+std::span<const std::string_view> varianti_json(Canale);
+
+// The manifest's twelve keys in this order are also the signed bytes (contenuto_da_firmare). On
+// reading, the channel and the note are read after the other fields.
+constexpr auto campi_json(json::Di<ManifestPacchetto>) {
+  using M = ManifestPacchetto;
+  return json::tabella<M>(
+      "struct ManifestPacchetto", json::campo("versione_formato", &M::versione_formato),
+      json::campo("id", &M::id), json::campo("nome", &M::nome), json::campo("versione", &M::versione),
+      json::campo("lingua", &M::lingua), json::campo("settore", &M::settore),
+      json::campo("pubblicato_il", &M::pubblicato_il), json::campo("app_minima", &M::app_minima),
+      json::campo("canale", &M::canale).letto_dopo(),
+      json::campo("impronta_contenuto", &M::impronta_contenuto), json::campo("licenza", &M::licenza),
+      json::campo("note", &M::note).letto_dopo());
+}
+
+constexpr auto campi_json(json::Di<PacchettoDizionario>) {
+  using P = PacchettoDizionario;
+  return json::tabella<P>("struct PacchettoDizionario", json::Forma{.ultimo_omettibile = true},
+                          json::campo("manifest", &P::manifest), json::campo("contenuto", &P::contenuto),
+                          json::campo("firma", &P::firma), json::facoltativo("cifrato", &P::cifrato));
+}
+
 // Reads a whole pack file. Objects or arrays of the values in field order (the manifest as
 // exactly twelve, the pack as three or four); unknown keys ignored; a repeated key, a wrong
 // type or an unknown channel refused with the reader's message.

@@ -5,11 +5,11 @@
 #include <cstdio>
 #include <string_view>
 
-#include "esportazione/documento.h"
+#include "export/documento.h"
 #include "immagini_di_prova.h"
 
 int main(int argc, char** argv) {
-  using namespace mirvessa::esportazione;
+  using namespace mirvessa::export_;
   if (argc != 3) {
     std::fputs("uso: scrivi testo|docx <file>\n", stderr);
     return 2;

@@ -35,6 +35,17 @@ struct EntityMapping {
   bool operator==(const EntityMapping&) const = default;
 };
 
+constexpr auto campi_json(json::Di<MappingEntry>) {
+  return json::tabella<MappingEntry>("struct MappingEntry",
+                                     json::campo("placeholder", &MappingEntry::placeholder),
+                                     json::campo("original_value", &MappingEntry::original_value));
+}
+
+constexpr auto campi_json(json::Di<EntityMapping>) {
+  return json::tabella<EntityMapping>("struct EntityMapping",
+                                      json::campo("mappings", &EntityMapping::mappings));
+}
+
 // Why a mapping could not be written: a placeholder or value that is not UTF-8 (a mapping
 // built by a caller from bytes that were never checked).
 class MappingError {
@@ -42,11 +53,10 @@ class MappingError {
   std::string testo() const { return "Mapping non serializzabile: un valore non è testo UTF-8"; }
 };
 
-json::Ordinato to_json(const EntityMapping& mapping);
-// The compact JSON text.
+// The compact JSON text (json::testo_json), with the tree's copies of the values wiped.
 std::expected<std::string, MappingError> scrivi_json(const EntityMapping& mapping);
 
-std::expected<EntityMapping, json::JsonError> leggi_mapping(const json::Valore& valore);
+// json::leggi<EntityMapping> of the text, with the tree's copies of the values wiped.
 std::expected<EntityMapping, json::JsonError> leggi_mapping_da_testo(std::string_view testo);
 // Also requires the bytes to be UTF-8.
 std::expected<EntityMapping, json::JsonError> leggi_mapping_da_byte(std::span<const std::uint8_t> byte);

@@ -50,6 +50,7 @@ enum class DocumentStatus : std::uint8_t {
 };
 
 std::string_view nome_variante(DocumentStatus stato);
+std::span<const std::string_view> varianti_json(DocumentStatus);
 std::string_view testo_database(DocumentStatus stato);
 // Exact, case-sensitive match of a database text.
 std::optional<DocumentStatus> stato_da_testo_database(std::string_view testo);
@@ -75,16 +76,21 @@ struct StoredDocument {
   bool operator==(const StoredDocument&) const = default;
 };
 
-// JSON writing: the sixteen keys in declaration order, absent texts as null.
-json::Ordinato to_json(const StoredDocument& documento);
-json::Ordinato to_json(std::span<const StoredDocument> documenti);
-std::string scrivi_json(const StoredDocument& documento);
-std::string scrivi_json(std::span<const StoredDocument> documenti);
-
-// JSON reading: the nine keys from "id" to "pagine_stimate" are required, a missing optional
-// text is absent; or an array of exactly sixteen values in field order.
-std::expected<StoredDocument, json::JsonError> leggi_documento(const json::Valore& valore);
-std::expected<std::vector<StoredDocument>, json::JsonError> leggi_documenti(const json::Valore& valore);
+// JSON: the sixteen keys in declaration order, absent texts as null. On reading the nine keys
+// from "id" to "pagine_stimate" are required, a missing optional text is absent; or an array of
+// exactly sixteen values in field order.
+constexpr auto campi_json(json::Di<StoredDocument>) {
+  using D = StoredDocument;
+  return json::tabella<D>(
+      "struct StoredDocument", json::campo("id", &D::id), json::campo("nome", &D::nome),
+      json::campo("stato", &D::stato), json::campo("creato_il", &D::creato_il),
+      json::campo("modificato_il", &D::modificato_il), json::campo("lingua_analisi", &D::lingua_analisi),
+      json::campo("dizionari", &D::dizionari), json::campo("num_pagine", &D::num_pagine),
+      json::campo("pagine_stimate", &D::pagine_stimate), json::campo("testo_originale", &D::testo_originale),
+      json::campo("testo_protetto", &D::testo_protetto), json::campo("risposta_ai", &D::risposta_ai),
+      json::campo("testo_ripristinato", &D::testo_ripristinato), json::campo("entita_json", &D::entita_json),
+      json::campo("mapping_json", &D::mapping_json), json::campo("esito_leak_json", &D::esito_leak_json));
+}
 
 // A failure met while reading query results: SQLite's own (stepping, a column of another type)
 // or a row that could not be turned into a document, which carries the display text of its

@@ -74,11 +74,17 @@ struct Preferenze {
   std::string lingua_analisi = "it";
   std::string tema = "automatico";
 
-  json::Ordinato a_json() const;
-  static std::expected<Preferenze, json::JsonError> da_json(const json::Valore& valore);
-
   bool operator==(const Preferenze&) const = default;
 };
+
+constexpr auto campi_json(json::Di<Preferenze>) {
+  using P = Preferenze;
+  return json::tabella<P>("struct Preferenze", json::Forma{.array_ammesso = false},
+                          json::campo("schema_version", &P::schema_version),
+                          json::campo("dizionari_attivi", &P::dizionari_attivi),
+                          json::campo("lingua_interfaccia", &P::lingua_interfaccia),
+                          json::campo("lingua_analisi", &P::lingua_analisi), json::campo("tema", &P::tema));
+}
 
 // Text -> encrypted text form under a fresh nonce. Never fails; the error type is kept so that
 // callers treat it like the other operations of the module.
@@ -120,12 +126,9 @@ std::expected<void, PreferenzeError> salva_valore(const std::filesystem::path& p
                                                   const crypto::Chiave& chiave, const json::Ordinato& valore);
 }  // namespace dettaglio
 
-// A record kept through carica_json/salva_json: its owner gives the JSON writer and reader.
+// A record kept through carica_json/salva_json: read and written through its field table.
 template <typename T>
-concept RecordJson = requires(const T& record, const json::Valore& valore) {
-  { record.a_json() } -> std::convertible_to<json::Ordinato>;
-  { T::da_json(valore) } -> std::same_as<std::expected<T, json::JsonError>>;
-};
+concept RecordJson = json::ConTabella<T>;
 
 // nullopt when the file is absent.
 template <RecordJson T>
@@ -134,7 +137,7 @@ std::expected<std::optional<T>, PreferenzeError> carica_json(const std::filesyst
   std::optional<T> record;
   auto letto = dettaglio::carica_valore(
       percorso, chiave, [&record](const json::Valore& valore) -> std::expected<void, json::JsonError> {
-        auto risultato = T::da_json(valore);
+        auto risultato = json::leggi<T>(valore);
         if (!risultato) return std::unexpected(std::move(risultato.error()));
         record.emplace(std::move(*risultato));
         return {};
@@ -146,7 +149,7 @@ std::expected<std::optional<T>, PreferenzeError> carica_json(const std::filesyst
 template <RecordJson T>
 std::expected<void, PreferenzeError> salva_json(const std::filesystem::path& percorso,
                                                 const crypto::Chiave& chiave, const T& record) {
-  return dettaglio::salva_valore(percorso, chiave, record.a_json());
+  return dettaglio::salva_valore(percorso, chiave, json::a_json(record));
 }
 
 inline std::expected<std::optional<Preferenze>, PreferenzeError> carica(const std::filesystem::path& percorso,

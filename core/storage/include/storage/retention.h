@@ -71,15 +71,51 @@ enum class PoliticaRilettura : std::uint8_t { Sempre, QuandoServe };
 
 std::string_view nome_politica(PoliticaRilettura politica);
 
-json::Ordinato to_json(const Retention& retention);
-json::Ordinato to_json(const EsitoRetention& esito);
-json::Ordinato to_json(PoliticaRilettura politica);
-std::string scrivi_json(const Retention& retention);
-std::string scrivi_json(const EsitoRetention& esito);
+std::span<const std::string_view> varianti_json(PoliticaRilettura);
+std::span<const std::string_view> varianti_json(Retention::Tipo);
 
-// "tipo" may stand anywhere; other keys are skipped. An array whose first element is the tag
-// is also accepted. The day count is not checked against GIORNI_AMMESSI here.
-std::expected<Retention, json::JsonError> leggi_retention(const json::Valore& valore);
-std::expected<PoliticaRilettura, json::JsonError> leggi_politica_rilettura(const json::Valore& valore);
+// The day count of a Retention tagged "giorni", as its object form carries it.
+struct GiorniRetention {
+  std::uint32_t giorni = 0;
+};
+
+constexpr auto campi_json(json::Di<GiorniRetention>) {
+  return json::tabella<GiorniRetention>("struct variant Retention::Giorni",
+                                        json::Forma{.array_ammesso = false},
+                                        json::campo("giorni", &GiorniRetention::giorni));
+}
+
+// The tag of a Retention in its object form.
+struct EtichettaRetention {
+  Retention::Tipo tipo = Retention::Tipo::NonScelta;
+};
+
+constexpr auto campi_json(json::Di<EtichettaRetention>) {
+  return json::tabella<EtichettaRetention>(
+      "internally tagged enum Retention", json::Forma{.array_ammesso = false},
+      json::campo<json::SoloNome<Retention::Tipo>>("tipo", &EtichettaRetention::tipo));
+}
+
+constexpr auto campi_json(json::Di<EsitoRetention>) {
+  using E = EsitoRetention;
+  return json::tabella<E>(
+      "struct EsitoRetention", json::campo("politica", &E::politica),
+      json::campo("cancellati", &E::cancellati), json::campo("non_valutabili", &E::non_valutabili),
+      json::campo("protetti_saltati", &E::protetti_saltati), json::campo("compattato", &E::compattato));
+}
 
 }  // namespace mirvessa::storage
+
+namespace mirvessa::json {
+
+// A Retention is an internally tagged enumeration, not a record: {"tipo":"giorni","giorni":7},
+// {"tipo":"mai"}. On reading "tipo" may stand anywhere and other keys are skipped; an array
+// whose first element is the tag is also accepted. The day count is not checked against
+// GIORNI_AMMESSI here.
+template <>
+struct Codifica<storage::Retention> {
+  static std::expected<storage::Retention, JsonError> leggi(const Valore& valore);
+  static Ordinato scrivi(const storage::Retention& retention);
+};
+
+}  // namespace mirvessa::json

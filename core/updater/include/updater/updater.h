@@ -54,27 +54,53 @@ struct ManifestAggiornamento {
   std::uint64_t dimensione = 0;
   std::string note;
   std::vector<std::string> revocate;
-
-  // The twelve fields as the JSON reader sees them: missing optional fields at their defaults.
-  static std::expected<ManifestAggiornamento, json::JsonError> da_json(const json::Valore& valore);
 };
+
+// A channel as its text ("stabile"): a string, else "invalid type: …, expected a string"; an
+// unknown text "invalid value: …, expected one of `beta-privata`, …".
+struct TestoCanale {
+  static std::expected<Canale, json::JsonError> leggi(const json::Valore& valore);
+  static json::Ordinato scrivi(Canale canale) { return testo_canale(canale); }
+};
+
+// The twelve fields, an object only: "versione" to "note" required, the others at their defaults
+// when missing. Written in this order, they are the signed content (contenuto_firmato).
+constexpr auto campi_json(json::Di<ManifestAggiornamento>) {
+  using M = ManifestAggiornamento;
+  return json::tabella<M>(
+      "struct ManifestAggiornamento", json::Forma{.array_ammesso = false},
+      json::facoltativo("sequenza", &M::sequenza), json::facoltativo("emesso_il", &M::emesso_il),
+      json::facoltativo("scade_il", &M::scade_il), json::facoltativo("id_chiave", &M::id_chiave),
+      json::campo("versione", &M::versione), json::campo<TestoCanale>("canale", &M::canale),
+      json::campo("piattaforma", &M::piattaforma), json::campo("url", &M::url),
+      json::campo("impronta", &M::impronta), json::campo("dimensione", &M::dimensione),
+      json::campo("note", &M::note), json::facoltativo("revocate", &M::revocate));
+}
 
 struct ManifestFirmato {
   ManifestAggiornamento manifest;
   std::string firma;
 
-  static std::expected<ManifestFirmato, json::JsonError> da_json(const json::Valore& valore);
   // The whole document: UTF-8 JSON, only white space after the object.
   static std::expected<ManifestFirmato, json::JsonError> leggi(std::string_view testo);
 };
 
+constexpr auto campi_json(json::Di<ManifestFirmato>) {
+  return json::tabella<ManifestFirmato>("struct ManifestFirmato", json::Forma{.array_ammesso = false},
+                                        json::campo("manifest", &ManifestFirmato::manifest),
+                                        json::campo("firma", &ManifestFirmato::firma));
+}
+
 // The anti-replay memory: the highest accepted sequence number ("aggiornamenti.enc").
 struct StatoAggiornamenti {
   std::uint64_t sequenza_massima_vista = 0;
-
-  json::Ordinato a_json() const;
-  static std::expected<StatoAggiornamenti, json::JsonError> da_json(const json::Valore& valore);
 };
+
+constexpr auto campi_json(json::Di<StatoAggiornamenti>) {
+  return json::tabella<StatoAggiornamenti>(
+      "struct StatoAggiornamenti",
+      json::campo("sequenza_massima_vista", &StatoAggiornamenti::sequenza_massima_vista));
+}
 
 class ErroreAggiornamento {
  public:

@@ -16,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 
 struct TestoNormalizzato {
   std::string testo;
@@ -31,4 +31,4 @@ TestoNormalizzato normalizza_con_mappa(std::string_view testo);
 // The normalised text without the space at either end.
 std::string normalizza(std::string_view testo);
 
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

@@ -13,17 +13,20 @@
 #include "shared_types/json.h"
 #include "vocabulary/vocabolario.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 
 // One suggestion. JSON (written only): {"termine", "occorrenze"}.
 struct Candidato {
   std::string termine;  // the first spelling met in the text, spaces included
   std::uint64_t occorrenze = 0;
 
-  json::Ordinato a_json() const;
-
   bool operator==(const Candidato&) const = default;
 };
+
+constexpr auto campi_json(json::Di<Candidato>) {
+  return json::tabella<Candidato>("struct Candidato", json::campo("termine", &Candidato::termine),
+                                  json::campo("occorrenze", &Candidato::occorrenze));
+}
 
 // At most `max` candidates, most frequent first, then by term byte for byte. A word counts when
 // it begins with an upper-case letter, has at least three characters and is not a stop word; a
@@ -32,4 +35,4 @@ struct Candidato {
 std::vector<Candidato> estrai_candidati(const Vocabolario& vocabolario, std::string_view testo,
                                         std::uint64_t max);
 
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

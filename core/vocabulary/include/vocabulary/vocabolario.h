@@ -23,6 +23,7 @@
 #include <expected>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -31,7 +32,7 @@
 #include "shared_types/entity.h"
 #include "shared_types/json.h"
 
-namespace mirvessa::vocabolario {
+namespace mirvessa::vocabulary {
 
 // Where an entry came from; nothing here depends on it.
 enum class Provenienza : std::uint8_t { Manuale, ImportTxt, ImportCsv, ImportDocx, DaRevisione };
@@ -40,6 +41,8 @@ enum class ModalitaConfronto : std::uint8_t { Esatta, Normalizzata };
 
 std::string_view nome_variante(Provenienza valore);
 std::string_view nome_variante(ModalitaConfronto valore);
+std::span<const std::string_view> varianti_json(Provenienza);
+std::span<const std::string_view> varianti_json(ModalitaConfronto);
 
 struct VoceVocabolario {
   std::string id;       // compared byte for byte
@@ -57,11 +60,22 @@ struct VoceVocabolario {
   bool parola_intera = false;
   std::uint64_t rilevamenti = 0;  // never changed by the scan
 
-  json::Ordinato a_json() const;
-  static std::expected<VoceVocabolario, json::JsonError> da_json(const json::Valore& valore);
-
   bool operator==(const VoceVocabolario&) const = default;
 };
+
+constexpr auto campi_json(json::Di<VoceVocabolario>) {
+  using V = VoceVocabolario;
+  return json::tabella<V>(
+      "struct VoceVocabolario", json::campo("id", &V::id), json::campo("termine", &V::termine),
+      json::campo("alias", &V::alias),
+      json::campo<json::SoloNome<EntityCategory>>("categoria", &V::categoria),
+      json::campo("lingua", &V::lingua), json::campo("priorita", &V::priorita), json::campo("note", &V::note),
+      json::campo("attivo", &V::attivo), json::campo("creato_il", &V::creato_il),
+      json::campo("modificato_il", &V::modificato_il),
+      json::campo<json::SoloNome<Provenienza>>("provenienza", &V::provenienza),
+      json::campo<json::SoloNome<ModalitaConfronto>>("modalita", &V::modalita),
+      json::campo("parola_intera", &V::parola_intera), json::campo("rilevamenti", &V::rilevamenti));
+}
 
 // A new entry as the user interface describes it, before the add command gives it its id,
 // time stamps, state and mode.
@@ -75,11 +89,18 @@ struct NuovaVoce {
   bool parola_intera = false;
   Provenienza provenienza = Provenienza::Manuale;
 
-  json::Ordinato a_json() const;
-  static std::expected<NuovaVoce, json::JsonError> da_json(const json::Valore& valore);
-
   bool operator==(const NuovaVoce&) const = default;
 };
+
+constexpr auto campi_json(json::Di<NuovaVoce>) {
+  using N = NuovaVoce;
+  return json::tabella<N>("struct NuovaVoce", json::campo("termine", &N::termine),
+                          json::campo("alias", &N::alias),
+                          json::campo<json::SoloNome<EntityCategory>>("categoria", &N::categoria),
+                          json::campo("lingua", &N::lingua), json::campo("priorita", &N::priorita),
+                          json::campo("note", &N::note), json::campo("parola_intera", &N::parola_intera),
+                          json::campo<json::SoloNome<Provenienza>>("provenienza", &N::provenienza));
+}
 
 // The refusal of an editing operation.
 class VocabolarioError {
@@ -138,15 +159,18 @@ struct Vocabolario {
   // confidence High. Never fails.
   std::vector<DetectedEntity> scan(std::string_view testo) const;
 
-  json::Ordinato a_json() const;
-  static std::expected<Vocabolario, json::JsonError> da_json(const json::Valore& valore);
-
   bool operator==(const Vocabolario&) const = default;
 };
+
+constexpr auto campi_json(json::Di<Vocabolario>) {
+  return json::tabella<Vocabolario>("struct Vocabolario",
+                                    json::campo("schema_version", &Vocabolario::schema_version),
+                                    json::campo("voci", &Vocabolario::voci));
+}
 
 // True when [inizio, fine) of `testo` stands as a whole word: no letter or digit (Alphabetic, or
 // general category Nd, Nl, No) just before it nor just after it. Requires character boundaries
 // with inizio <= fine <= testo.size().
 bool confini_di_parola_validi(std::string_view testo, std::size_t inizio, std::size_t fine);
 
-}  // namespace mirvessa::vocabolario
+}  // namespace mirvessa::vocabulary

@@ -35,8 +35,20 @@ std::uint64_t impronta_con_chiave(std::uint64_t k0, std::uint64_t k1, std::strin
 bool ancora_valida(const CoperturaScansione& copertura, std::uint64_t impronta,
                    std::span<const std::string> dizionari_attivi, std::uint64_t voci_attive);
 
-json::Ordinato to_json(const CoperturaScansione& copertura);
-std::string scrivi_json(const CoperturaScansione& copertura);
-std::expected<CoperturaScansione, json::JsonError> leggi_copertura(const json::Valore& valore);
+// The fingerprint as a string of decimal digits; read also as an unsigned integer.
+struct ImprontaDecimale {
+  static std::expected<std::uint64_t, json::JsonError> leggi(const json::Valore& valore);
+  static json::Ordinato scrivi(std::uint64_t impronta);
+};
+
+// JSON: the six keys in declaration order (an array of six values on reading), all required.
+constexpr auto campi_json(json::Di<CoperturaScansione>) {
+  using C = CoperturaScansione;
+  return json::tabella<C>(
+      "struct CoperturaScansione", json::campo("dizionari_usati", &C::dizionari_usati),
+      json::campo("dizionari_mancanti", &C::dizionari_mancanti), json::campo("ner_attivo", &C::ner_attivo),
+      json::campo("ner_modello", &C::ner_modello), json::campo("voci_vocabolario", &C::voci_vocabolario),
+      json::campo<ImprontaDecimale>("impronta_testo", &C::impronta_testo));
+}
 
 }  // namespace mirvessa::copertura

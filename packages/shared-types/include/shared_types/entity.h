@@ -144,25 +144,37 @@ struct DetectedEntity {
   bool operator==(const DetectedEntity&) const = default;
 };
 
-// JSON writing: an object with the ten keys in declaration order; `placeholder` is null when absent.
-json::Ordinato to_json(const DetectedEntity& entita);
-json::Ordinato to_json(std::span<const DetectedEntity> entita);
+// The JSON form: an object with the ten keys in declaration order (`placeholder` null when
+// absent), or on reading a 10-element array; enumerations are their variant names, read also as
+// {"Variant":null}. json::a_json / json::leggi<DetectedEntity> / json::leggi<std::vector<…>>.
+inline std::span<const std::string_view> varianti_json(EntityCategory) {
+  return nomi_categorie();
+}
+inline std::span<const std::string_view> varianti_json(DetectionSource) {
+  return nomi_sorgenti();
+}
+inline std::span<const std::string_view> varianti_json(ConfidenceLevel) {
+  return nomi_confidenze();
+}
+inline std::span<const std::string_view> varianti_json(ReviewStatus) {
+  return nomi_revisioni();
+}
+
+constexpr auto campi_json(json::Di<DetectedEntity>) {
+  using E = DetectedEntity;
+  return json::tabella<E>(
+      "struct DetectedEntity", json::campo("id", &E::id), json::campo("category", &E::category),
+      json::campo("original_value", &E::original_value), json::campo("start", &E::start),
+      json::campo("end", &E::end), json::campo("source", &E::source),
+      json::campo("confidence", &E::confidence),
+      json::campo("deterministically_validated", &E::deterministically_validated),
+      json::campo("review_status", &E::review_status), json::campo("placeholder", &E::placeholder));
+}
+
+// The bytes of json::testo_json(entita), written straight without the generic tree: a scan can
+// have a finding every few bytes.
 std::string scrivi_json(const DetectedEntity& entita);
 // Appends the bytes of scrivi_json(entita) to `uscita`, for a writer of many findings.
 void accoda_json(std::string& uscita, const DetectedEntity& entita);
-std::string scrivi_json(std::span<const DetectedEntity> entita);
-
-// JSON reading (object with keys in any order, or a 10-element array).
-std::expected<DetectedEntity, json::JsonError> leggi_entity(const json::Valore& valore);
-std::expected<std::vector<DetectedEntity>, json::JsonError> leggi_entities(const json::Valore& valore);
-
-// Enum readers (variant name, or {"Variant":null}).
-std::expected<EntityCategory, json::JsonError> leggi_categoria(const json::Valore& valore);
-std::expected<DetectionSource, json::JsonError> leggi_sorgente(const json::Valore& valore);
-std::expected<ConfidenceLevel, json::JsonError> leggi_confidenza(const json::Valore& valore);
-std::expected<ReviewStatus, json::JsonError> leggi_revisione(const json::Valore& valore);
-
-// A category read from a JSON text of its own.
-std::expected<EntityCategory, json::JsonError> leggi_categoria_da_testo(std::string_view testo);
 
 }  // namespace mirvessa

@@ -15,6 +15,8 @@
 // Pure; safe from any thread.
 #pragma once
 
+#include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <expected>
@@ -23,6 +25,8 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <tuple>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -170,16 +174,8 @@ std::expected<std::vector<T>, JsonError> leggi_lista(const Valore& valore, F&& l
 std::expected<std::vector<std::string>, JsonError> leggi_lista_stringhe(const Valore& valore);
 
 // The fields of a record given as an object, or (where the record allows it) as an array with
-// exactly one element per field in declaration order.
-//
-//   static constexpr std::string_view CAMPI[] = {"placeholder", "original_value"};
-//   auto campi = json::Campi::di(valore, "struct MappingEntry", CAMPI);
-//   if (!campi) return std::unexpected(campi.error());
-//   auto placeholder = campi->richiesto(0);
-//   if (!placeholder) return std::unexpected(placeholder.error());
-//   auto testo = json::leggi_stringa(*placeholder);
-//
-// (g++ 12's std::expected has no and_then/transform: test and unwrap by hand.)
+// exactly one element per field in declaration order: the machinery under the record readers
+// made from field tables (below), which is where records are read; not called by them directly.
 //
 // `di` rejects a known key given twice ("duplicate field"); unknown keys are skipped and never
 // named. `richiesto` reports "missing field"; `opzionale` gives nullptr for an absent key.
@@ -194,11 +190,321 @@ class Campi {
 
   std::expected<std::reference_wrapper<const Valore>, JsonError> richiesto(std::size_t indice) const;
   const Valore* opzionale(std::size_t indice) const { return valori_[indice]; }
+  // The number of fields looked for.
+  std::size_t numero() const { return valori_.size(); }
 
  private:
   std::vector<const Valore*> valori_;
   std::span<const std::string_view> nomi_;
   Posizione fine_;
+};
+
+// --- records --------------------------------------------------------------------------------
+//
+// A record declares its fields once, in a table beside the struct, found through `campi_json`:
+//
+//   struct MappingEntry { std::string placeholder; std::string original_value; };
+//   constexpr auto campi_json(json::Di<MappingEntry>) {
+//     return json::tabella<MappingEntry>("struct MappingEntry",
+//                                        json::campo("placeholder", &MappingEntry::placeholder),
+//                                        json::campo("original_value", &MappingEntry::original_value));
+//   }
+//
+// From the table come the writer (`a_json`: an object with the keys in table order), the reader
+// (`leggi<T>`: an object with keys in any order, or, where the form allows it, an array of
+// exactly one value per field in table order) and the readers of lists (`leggi<std::vector<T>>`).
+// Errors are those of `Campi`: "invalid type: …, expected struct X", "invalid length N, expected
+// struct X with M elements", "duplicate field `k`", "missing field `k`", then those of each
+// field's reader, in table order.
+//
+// A field's reader and writer is `Codifica<M>` of its member's type M, or the codec given as
+// campo<C>(…) (a struct with static `leggi(const Valore&)` and `scrivi(const M&)`). Codecs exist for
+// text, booleans, unsigned and signed integers, std::optional (null or absent: no value),
+// std::vector (a JSON array), records with a table, and enumerations with `varianti_json(E)`
+// (their variant names in index order, found by argument-dependent lookup).
+
+// The tag through which a record's table is found by argument-dependent lookup.
+template <typename T>
+struct Di {};
+
+template <typename T>
+struct Codifica;
+
+template <typename T>
+concept ConTabella = requires {
+  campi_json(Di<T>{});
+};
+
+template <typename E>
+concept ConVarianti = std::is_enum_v<E> && requires(E valore) {
+  { varianti_json(valore) } -> std::convertible_to<std::span<const std::string_view>>;
+};
+
+template <typename T>
+std::expected<T, JsonError> leggi(const Valore& valore) {
+  return Codifica<T>::leggi(valore);
+}
+
+template <typename T>
+Ordinato a_json(const T& valore) {
+  return Codifica<T>::scrivi(valore);
+}
+
+// The compact text of a_json(valore).
+template <typename T>
+std::string testo_json(const T& valore) {
+  return scrivi(a_json(valore));
+}
+
+// A complete JSON text read as a T.
+template <typename T>
+std::expected<T, JsonError> leggi_testo(std::string_view testo) {
+  auto valore = analizza(testo);
+  if (!valore) return std::unexpected(std::move(valore.error()));
+  return leggi<T>(*valore);
+}
+
+template <>
+struct Codifica<std::string> {
+  static std::expected<std::string, JsonError> leggi(const Valore& valore) { return leggi_stringa(valore); }
+  static Ordinato scrivi(const std::string& valore) { return valore; }
+};
+
+template <>
+struct Codifica<bool> {
+  static std::expected<bool, JsonError> leggi(const Valore& valore) { return leggi_bool(valore); }
+  static Ordinato scrivi(bool valore) { return valore; }
+};
+
+template <>
+struct Codifica<std::uint64_t> {
+  static std::expected<std::uint64_t, JsonError> leggi(const Valore& valore) { return leggi_u64(valore); }
+  static Ordinato scrivi(std::uint64_t valore) { return valore; }
+};
+
+template <>
+struct Codifica<std::uint32_t> {
+  static std::expected<std::uint32_t, JsonError> leggi(const Valore& valore) { return leggi_u32(valore); }
+  static Ordinato scrivi(std::uint32_t valore) { return valore; }
+};
+
+template <>
+struct Codifica<std::uint8_t> {
+  static std::expected<std::uint8_t, JsonError> leggi(const Valore& valore) { return leggi_u8(valore); }
+  static Ordinato scrivi(std::uint8_t valore) { return valore; }
+};
+
+template <>
+struct Codifica<std::int64_t> {
+  static std::expected<std::int64_t, JsonError> leggi(const Valore& valore) { return leggi_i64(valore); }
+  static Ordinato scrivi(std::int64_t valore) { return valore; }
+};
+
+// Read as an i64, then "invalid value: integer, expected i32" out of range.
+template <>
+struct Codifica<std::int32_t> {
+  static std::expected<std::int32_t, JsonError> leggi(const Valore& valore);
+  static Ordinato scrivi(std::int32_t valore) { return valore; }
+};
+
+// A value already built as JSON, written as it is (records whose part is free-form).
+template <>
+struct Codifica<Ordinato> {
+  static Ordinato scrivi(const Ordinato& valore) { return valore; }
+};
+
+template <typename T>
+struct Codifica<std::optional<T>> {
+  static std::expected<std::optional<T>, JsonError> leggi(const Valore& valore) {
+    if (valore.nullo()) return std::optional<T>{};
+    auto letto = Codifica<T>::leggi(valore);
+    if (!letto) return std::unexpected(std::move(letto.error()));
+    return std::optional<T>(std::move(*letto));
+  }
+  static Ordinato scrivi(const std::optional<T>& valore) {
+    return valore ? Codifica<T>::scrivi(*valore) : Ordinato(nullptr);
+  }
+};
+
+template <typename T>
+struct Codifica<std::vector<T>> {
+  static std::expected<std::vector<T>, JsonError> leggi(const Valore& valore) {
+    return leggi_lista<T>(valore, Codifica<T>::leggi);
+  }
+  static Ordinato scrivi(std::span<const T> valori) {
+    Ordinato lista = Ordinato::array();
+    for (const T& valore : valori) lista.push_back(Codifica<T>::scrivi(valore));
+    return lista;
+  }
+};
+
+// An enumeration: its variant name, read in either form `leggi_variante` takes.
+template <ConVarianti E>
+struct Codifica<E> {
+  static std::expected<E, JsonError> leggi(const Valore& valore) {
+    auto indice = leggi_variante(valore, varianti_json(E{}));
+    if (!indice) return std::unexpected(std::move(indice.error()));
+    return static_cast<E>(*indice);
+  }
+  static Ordinato scrivi(E valore) { return varianti_json(valore)[static_cast<std::size_t>(valore)]; }
+};
+
+// An enumeration read only as a string holding its variant name ("invalid type: …, expected
+// variant identifier" for anything else).
+template <ConVarianti E>
+struct SoloNome {
+  static std::expected<E, JsonError> leggi(const Valore& valore) {
+    if (valore.tipo() != Tipo::Stringa) return std::unexpected(tipo_non_valido(valore, "variant identifier"));
+    return Codifica<E>::leggi(valore);
+  }
+  static Ordinato scrivi(E valore) { return Codifica<E>::scrivi(valore); }
+};
+
+template <typename M>
+inline constexpr bool E_OPZIONALE = false;
+template <typename T>
+inline constexpr bool E_OPZIONALE<std::optional<T>> = true;
+
+template <typename S, typename M, typename C>
+struct Campo {
+  using Struttura = S;
+  using Membro = M;
+  using Codec = C;
+
+  std::string_view nome;
+  M S::*membro;
+  bool facoltativo;  // an absent key keeps the member as a default-built record has it
+  // Fields are read turn by turn, each turn in table order: a field of a later turn is read
+  // (and its error reported) after every field of the earlier ones.
+  std::uint8_t turno = 0;
+  // An std::optional member without a value is left out of the written object (else null).
+  bool omesso_se_assente = false;
+
+  constexpr Campo letto_dopo() const {
+    Campo copia = *this;
+    copia.turno = static_cast<std::uint8_t>(turno + 1);
+    return copia;
+  }
+  constexpr Campo omesso_senza_valore() const {
+    static_assert(E_OPZIONALE<M>, "only an optional member can be left out");
+    Campo copia = *this;
+    copia.omesso_se_assente = true;
+    return copia;
+  }
+};
+
+// A field read and written by its codec C (Codifica<M> by default); an std::optional member may
+// be absent, any other is required.
+template <typename C = void, typename S, typename M>
+constexpr auto campo(std::string_view nome, M S::*membro) {
+  using Codec = std::conditional_t<std::is_void_v<C>, Codifica<M>, C>;
+  return Campo<S, M, Codec>{nome, membro, E_OPZIONALE<M>, 0, false};
+}
+
+// A field whose absence keeps the member's default.
+template <typename C = void, typename S, typename M>
+constexpr auto facoltativo(std::string_view nome, M S::*membro) {
+  auto risultato = campo<C>(nome, membro);
+  risultato.facoltativo = true;
+  return risultato;
+}
+
+struct Forma {
+  bool array_ammesso = true;  // the record may come as the array of its values
+  // Every required key is checked before any value is read; otherwise an absent key is reported
+  // only when its turn comes, after the values before it were read.
+  bool presenti_prima = true;
+  // As an array, the record may leave out its last field (which is then optional).
+  bool ultimo_omettibile = false;
+};
+
+template <typename S, typename... C>
+struct Tabella {
+  std::string_view nome;  // as errors name the record: "struct X"
+  Forma forma;
+  std::tuple<C...> campi;
+  std::array<std::string_view, sizeof...(C)> nomi;
+  std::array<bool, sizeof...(C)> facoltativi;
+};
+
+template <typename S, typename... C>
+constexpr Tabella<S, C...> tabella(std::string_view nome, Forma forma, C... campi) {
+  static_assert((std::is_same_v<typename C::Struttura, S> && ...), "a field of another record");
+  return {nome, forma, std::tuple<C...>(campi...), {campi.nome...}, {campi.facoltativo...}};
+}
+
+template <typename S, typename... C>
+constexpr Tabella<S, C...> tabella(std::string_view nome, C... campi) {
+  return tabella<S>(nome, Forma{}, campi...);
+}
+
+namespace dettaglio {
+
+// The required fields' presence (see Forma::presenti_prima), then each value read in table
+// order, the first failure kept.
+template <typename S, typename T, std::size_t... I>
+std::expected<S, JsonError> leggi_campi(const T& tabella, const Campi& campi, std::index_sequence<I...>) {
+  if (tabella.forma.presenti_prima) {
+    std::array<std::size_t, sizeof...(I)> richiesti{};
+    std::size_t quanti = 0;
+    for (std::size_t i = 0; i < sizeof...(I); ++i) {
+      if (!tabella.facoltativi[i]) richiesti[quanti++] = i;
+    }
+    if (auto presenti = campi.verifica_presenti(std::span(richiesti).first(quanti)); !presenti)
+      return std::unexpected(std::move(presenti.error()));
+  }
+  S record{};
+  std::optional<JsonError> errore;
+  const auto leggi_uno = [&](const auto& campo, std::size_t indice) {
+    const Valore* valore = indice < campi.numero() ? campi.opzionale(indice) : nullptr;
+    if (valore == nullptr) {
+      if (campo.facoltativo) return true;
+      errore.emplace(campi.richiesto(indice).error());
+      return false;
+    }
+    using Campo = std::remove_cvref_t<decltype(campo)>;
+    auto letto = Campo::Codec::leggi(*valore);
+    if (!letto) {
+      errore.emplace(std::move(letto.error()));
+      return false;
+    }
+    record.*campo.membro = std::move(*letto);
+    return true;
+  };
+  const std::uint8_t ultimo_turno = std::max({std::uint8_t{0}, std::get<I>(tabella.campi).turno...});
+  for (std::uint8_t turno = 0; turno <= ultimo_turno && !errore; ++turno)
+    ((std::get<I>(tabella.campi).turno != turno || leggi_uno(std::get<I>(tabella.campi), I)) && ...);
+  if (errore) return std::unexpected(std::move(*errore));
+  return record;
+}
+
+}  // namespace dettaglio
+
+template <ConTabella S>
+struct Codifica<S> {
+  static std::expected<S, JsonError> leggi(const Valore& valore) {
+    static constexpr auto TABELLA = campi_json(Di<S>{});
+    std::span<const std::string_view> nomi = TABELLA.nomi;
+    if (TABELLA.forma.ultimo_omettibile && valore.tipo() == Tipo::Array && valore.byte() == nullptr &&
+        valore.dimensione() + 1 == nomi.size())
+      nomi = nomi.first(nomi.size() - 1);
+    auto campi = Campi::di(valore, TABELLA.nome, nomi, TABELLA.forma.array_ammesso);
+    if (!campi) return std::unexpected(std::move(campi.error()));
+    return dettaglio::leggi_campi<S>(TABELLA, *campi, std::make_index_sequence<TABELLA.nomi.size()>{});
+  }
+  static Ordinato scrivi(const S& record) {
+    static constexpr auto TABELLA = campi_json(Di<S>{});
+    Ordinato oggetto = Ordinato::object();
+    const auto scrivi_uno = [&](const auto& campo) {
+      using Campo = std::remove_cvref_t<decltype(campo)>;
+      if constexpr (E_OPZIONALE<typename Campo::Membro>) {
+        if (campo.omesso_se_assente && !(record.*campo.membro)) return;
+      }
+      oggetto[std::string(campo.nome)] = Campo::Codec::scrivi(record.*campo.membro);
+    };
+    std::apply([&](const auto&... campo) { (scrivi_uno(campo), ...); }, TABELLA.campi);
+    return oggetto;
+  }
 };
 
 }  // namespace mirvessa::json

@@ -1,6 +1,6 @@
 import { afterEach, describe, expect, it } from "vitest";
 
-import { invoke } from "./invoke";
+import { invoke, invokeInTesto } from "./invoke";
 
 function collega(postMessage: (messaggio: unknown) => Promise<unknown>) {
   window.webkit = { messageHandlers: { invoke: { postMessage } } };
@@ -35,5 +35,20 @@ describe("invoke", () => {
 
   it("rejects with a text when the page runs outside the program", async () => {
     await expect(invoke("storage_status")).rejects.toBe("Il canale verso il programma non è disponibile.");
+  });
+
+  it("sends a command in text form, its arguments as JSON text, and reads the answer's text", async () => {
+    const visti: unknown[] = [];
+    collega(async (messaggio) => {
+      visti.push(messaggio);
+      return '{"entities":[{"id":"e1","start":3}],"coverage":{"impronta_testo":"18446744073709551615"}}';
+    });
+    await expect(invokeInTesto("detect_entities", { text: "è Rossi" })).resolves.toEqual({
+      entities: [{ id: "e1", start: 3 }],
+      coverage: { impronta_testo: "18446744073709551615" },
+    });
+    expect(visti).toEqual([{ cmd: "detect_entities", testo: '{"text":"è Rossi"}' }]);
+    collega(() => Promise.reject(new Error("Testo troppo lungo.")));
+    await expect(invokeInTesto("detect_entities", { text: "x" })).rejects.toBe("Testo troppo lungo.");
   });
 });

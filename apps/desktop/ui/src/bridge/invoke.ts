@@ -49,3 +49,21 @@ type ArgomentiDi<K extends NomeComando> = {} extends ArgomentiComandi[K]
 export function invoke<K extends NomeComando>(name: K, ...args: ArgomentiDi<K>): Promise<RisultatiComandi[K]> {
   return posta<RisultatiComandi[K]>("invoke", name, args[0] ?? {});
 }
+
+// `invoke` for the commands whose records can run to megabytes: the arguments go as their JSON
+// text and the result comes back as its own, which the engine hands across at once; the page
+// parses it far quicker than the engine would copy the tree of values, all on the page's thread.
+export async function invokeInTesto<K extends NomeComando>(
+  name: K,
+  ...args: ArgomentiDi<K>
+): Promise<RisultatiComandi[K]> {
+  const destinatario = canale("invoke");
+  if (destinatario === undefined) throw "Il canale verso il programma non è disponibile.";
+  let risultato: unknown;
+  try {
+    risultato = await destinatario.postMessage({ cmd: name, testo: JSON.stringify(args[0] ?? {}) });
+  } catch (errore) {
+    throw testoErrore(errore);
+  }
+  return JSON.parse(risultato as string) as RisultatiComandi[K];
+}

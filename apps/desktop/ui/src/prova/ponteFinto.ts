@@ -11,10 +11,13 @@ export type Chiamata = { canale: "invoke" | "servizi"; cmd: string; args: Record
 export function sostituisciProgramma(
   rispondi: (canale: Chiamata["canale"], cmd: string, args: Record<string, unknown>) => unknown,
 ): void {
+  // A message in text form ({cmd, testo}) carries its arguments as JSON text and is answered with
+  // the result's JSON text, as the program does.
   const canale = (nome: Chiamata["canale"]) => ({
     postMessage: async (messaggio: unknown) => {
-      const { cmd, args } = messaggio as { cmd: string; args: Record<string, unknown> };
-      return await rispondi(nome, cmd, args);
+      const { cmd, args, testo } = messaggio as { cmd: string; args?: Record<string, unknown>; testo?: string };
+      if (typeof testo !== "string") return await rispondi(nome, cmd, args as Record<string, unknown>);
+      return JSON.stringify((await rispondi(nome, cmd, JSON.parse(testo))) ?? null);
     },
   });
   window.webkit = { messageHandlers: { invoke: canale("invoke"), servizi: canale("servizi") } };

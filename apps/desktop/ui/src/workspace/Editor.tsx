@@ -1,7 +1,13 @@
-import type { SyntheticEvent } from "react";
+import type { ClipboardEvent, SyntheticEvent } from "react";
+import { flushSync } from "react-dom";
 
 import { useT } from "../i18n/I18nProvider";
 import { useStatoWorkspace, useWorkspace } from "./contesto";
+
+// A paste of this many characters or more goes into the text at once, not through the engine's
+// editing, which grows much faster than the text (megabytes took it many seconds); the engine's own
+// undo does not cover such a paste. A shorter one is the engine's, as typing is.
+export const INCOLLA_IN_BLOCCO = 10_000;
 
 // The text editor: a plain text area; the selection goes to `selectionText` as it is.
 export function Editor() {
@@ -12,6 +18,19 @@ export function Editor() {
     const area = evento.currentTarget;
     invia({ tipo: "selezione", testo: area.value.slice(area.selectionStart, area.selectionEnd) });
   };
+  // The pasted text replaces the selection, its line ends as the engine writes them, and the
+  // caret goes after it.
+  const incolla = (evento: ClipboardEvent<HTMLTextAreaElement>) => {
+    const incollato = evento.clipboardData.getData("text/plain");
+    if (incollato.length < INCOLLA_IN_BLOCCO) return;
+    evento.preventDefault();
+    const area = evento.currentTarget;
+    const inserito = incollato.replace(/\r\n?/g, "\n");
+    const da = area.selectionStart;
+    const testo = area.value.slice(0, da) + inserito + area.value.slice(area.selectionEnd);
+    flushSync(() => azioni.modificaTesto(testo));
+    area.setSelectionRange(da + inserito.length, da + inserito.length);
+  };
   return (
     <textarea
       className="editor-originale"
@@ -21,6 +40,7 @@ export function Editor() {
       spellCheck={false}
       onChange={(evento) => azioni.modificaTesto(evento.target.value)}
       onSelect={seleziona}
+      onPaste={incolla}
     />
   );
 }

@@ -1,6 +1,9 @@
 import { useT } from "../i18n/I18nProvider";
 import { useStatoWorkspace, useWorkspace } from "./contesto";
 import { VistaProtetta } from "./evidenze/VistaProtetta";
+import type { LeakFindingSummary } from "./tipi";
+
+const NESSUN_RILIEVO: readonly LeakFindingSummary[] = [];
 
 // The protected view: the protected text, read-only.
 export function TestoProtetto() {
@@ -12,7 +15,7 @@ export function TestoProtetto() {
     <VistaProtetta
       etichetta={t.workspace.protectedTitle}
       protectedText={protectedText}
-      findings={leakScanResult?.findings ?? []}
+      findings={leakScanResult?.findings ?? NESSUN_RILIEVO}
       onSelezione={(testo) => invia({ tipo: "selezione", testo })}
     />
   );

@@ -6,6 +6,7 @@ import { PannelloChatCollegato } from "../chat/PannelloChatCollegato";
 import { GuidaFlusso } from "../flusso/GuidaFlusso";
 import { useT } from "../i18n/I18nProvider";
 import { CassettoRipristinoCollegato } from "../ripristino/CassettoRipristinoCollegato";
+import { IconaCaricamento } from "../icone";
 import { AreaCaricamento } from "./AreaCaricamento";
 import { BannerCopertura } from "./BannerCopertura";
 import { BannerUscita } from "./BannerUscita";
@@ -84,6 +85,7 @@ function SchedaTesto() {
   const senzaTesto = useStatoWorkspace((s) => vuoto(s.documento.originalText));
   const senzaEntita = useStatoWorkspace((s) => s.analisi.entities.length === 0);
   const protetto = useStatoWorkspace((s) => s.protezione.protectedText !== "");
+  const proteggendo = useStatoWorkspace((s) => s.protezione.protezioniInCorso > 0);
   const disabilitato = senzaTesto || senzaEntita || critici;
   return (
     <>
@@ -95,6 +97,12 @@ function SchedaTesto() {
       >
         {t.workspace.protectButton}
       </button>
+      {proteggendo && (
+        <p className="in-corso" role="status">
+          <IconaCaricamento />
+          {t.workspace.protecting}
+        </p>
+      )}
       <BannerCopertura />
       {critici && (
         <p className="avviso-critici" role="alert">

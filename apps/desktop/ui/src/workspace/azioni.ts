@@ -1,6 +1,6 @@
 // What the workspace asks of the back end, each step applying its result to the state current
 // when the answer arrives. Failures become the texts the user reads and one console line each.
-import { ERRORE_IMPREVISTO, invoke } from "../bridge/invoke";
+import { ERRORE_IMPREVISTO, invoke, invokeInTesto } from "../bridge/invoke";
 import { servizio } from "../bridge/shell";
 import type { Catalogo } from "../i18n/it";
 import { modalitaInviata, vuoto } from "./derivati";
@@ -105,20 +105,23 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
   async function rileva({ mantieniRevisione = false }: OpzioniRilevamento = {}): Promise<DetectedEntity[] | null> {
     const testo = stato().documento.originalText;
     if (vuoto(testo)) return null;
+    invia({ tipo: "rilevamentoIniziato" });
     try {
-      const risposta = await invoke("detect_entities", { text: testo });
+      const risposta = await invokeInTesto("detect_entities", { text: testo });
       invia({ tipo: "rilevamentoRiuscito", testo, risposta, mantieniRevisione });
       return stato().analisi.entities;
     } catch (errore) {
       console.error(PREFISSI.rilevamento, errore);
       invia({ tipo: "rilevamentoFallito", messaggio: t().workspace.detectError });
       return null;
+    } finally {
+      invia({ tipo: "rilevamentoFinito" });
     }
   }
 
   async function controllo(testoProtetto: string) {
     try {
-      const summary = await invoke("scan_leak", { protectedText: testoProtetto });
+      const summary = await invokeInTesto("scan_leak", { protectedText: testoProtetto });
       invia({ tipo: "controlloRiuscito", perTesto: testoProtetto, summary });
     } catch (errore) {
       console.error(PREFISSI.controllo, errore);
@@ -127,25 +130,37 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
   }
 
   async function proteggi() {
+    if (vuoto(stato().documento.originalText)) return;
+    invia({ tipo: "protezioneIniziata" });
+    let daControllare: string | null = null;
+    try {
+      daControllare = await protezione();
+    } finally {
+      invia({ tipo: "protezioneFinita" });
+    }
+    if (daControllare !== null) await controllo(daControllare);
+  }
+
+  // The protection itself; the protected text the final check must then run on, or null.
+  async function protezione(): Promise<string | null> {
     const prima = stato();
     const testo = prima.documento.originalText;
-    if (vuoto(testo)) return;
     let entita = prima.analisi.entities;
     if (prima.analisi.isScanStale || entita.length === 0 || prima.analisi.lastDetectedText !== testo) {
       // On the text detected last (a stale scan) the review made on it stands.
       const nuove = await rileva({ mantieniRevisione: true });
-      if (nuove === null) return;
+      if (nuove === null) return null;
       entita = nuove;
     }
     const daSostituire = entita.filter((e) => e.review_status !== "Rejected");
     if (daSostituire.length === 0) {
       const messaggio = entita.length === 0 ? t().workspace.nothingToProtect : TUTTE_IGNORATE;
       invia({ tipo: "nienteDaProteggere", messaggio });
-      return;
+      return null;
     }
     let risposta: ProtectResponse;
     try {
-      risposta = await invoke("protect_text", {
+      risposta = await invokeInTesto("protect_text", {
         text: testo,
         entities: daSostituire,
         mode: modalitaInviata(prima.protezione.protectionMode),
@@ -153,10 +168,10 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
     } catch (errore) {
       console.error(PREFISSI.protezione, errore);
       invia({ tipo: "protezioneFallita", messaggio: t().workspace.protectError });
-      return;
+      return null;
     }
     invia({ tipo: "protezioneRiuscita", risposta });
-    if (risposta.protected_text !== "") await controllo(risposta.protected_text);
+    return risposta.protected_text !== "" ? risposta.protected_text : null;
   }
 
   async function confermaRevisione() {

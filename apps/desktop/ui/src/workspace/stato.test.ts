@@ -369,6 +369,23 @@ const casi: Caso[] = [
     atteso: { protezione: { createdSessions: [] } },
   },
   {
+    nome: "a second detection asked while one runs",
+    prima: { analisi: { rilevamentiInCorso: 1 } },
+    azione: { tipo: "rilevamentoIniziato" },
+    atteso: { analisi: { rilevamentiInCorso: 2, entities: alLavoro.analisi.entities } },
+  },
+  {
+    nome: "a detection's end, whatever its answer, never counts below none",
+    azione: { tipo: "rilevamentoFinito" },
+    atteso: { analisi: { rilevamentiInCorso: 0 } },
+  },
+  {
+    nome: "a protection asked and answered",
+    prima: { protezione: { protezioniInCorso: 1 } },
+    azione: { tipo: "protezioneFinita" },
+    atteso: { protezione: { protezioniInCorso: 0, protectedText: alLavoro.protezione.protectedText } },
+  },
+  {
     nome: "the workspace taken down holds no session any more",
     prima: { protezione: { createdSessions: ["s0", "s1"] } },
     azione: { tipo: "sessioniTutteScartate" },

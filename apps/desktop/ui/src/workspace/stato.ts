@@ -47,6 +47,8 @@ export type FettaAnalisi = {
   isScanStale: boolean;
   nerInfo: NerInfo | null;
   selectedEntityId: string | null;
+  // Detections asked by the user and not yet answered: the page shows it works.
+  rilevamentiInCorso: number;
 };
 
 // The protection asked for and the protected text it gave, with its session.
@@ -57,6 +59,8 @@ export type FettaProtezione = {
   mappingCifrato: string | null;
   // Session ids obtained from `protect_text` and not yet discarded, in order of arrival.
   createdSessions: string[];
+  // Protections asked by the user and not yet answered.
+  protezioniInCorso: number;
 };
 
 // The final check of the protected text and the confirmation of its re-reading.
@@ -128,6 +132,7 @@ export const statoIniziale: StatoWorkspace = {
     isScanStale: false,
     nerInfo: null,
     selectedEntityId: null,
+    rilevamentiInCorso: 0,
   },
   protezione: {
     protectionMode: "reversibile",
@@ -135,6 +140,7 @@ export const statoIniziale: StatoWorkspace = {
     sessionId: null,
     mappingCifrato: null,
     createdSessions: [],
+    protezioniInCorso: 0,
   },
   controllo: { leakScanResult: null, statoControllo: "non-eseguito", argomentiConfermatiPer: null },
   salvataggio: { documentoSalvatoId: null, hasUnsavedChanges: false },
@@ -229,6 +235,11 @@ export type Azione =
   // person's decisions are carried over when the text is the one detected last.
   | { tipo: "rilevamentoRiuscito"; testo: string; risposta: DetectEntitiesResponse; mantieniRevisione?: boolean }
   | { tipo: "rilevamentoFallito"; messaggio: string }
+  // Around a detection or a protection, whatever its end.
+  | { tipo: "rilevamentoIniziato" }
+  | { tipo: "rilevamentoFinito" }
+  | { tipo: "protezioneIniziata" }
+  | { tipo: "protezioneFinita" }
   // `coverage` is the record the check was asked with: an answer about an older record is dropped.
   | { tipo: "freschezza"; coverage: CoperturaScansione; fresca: boolean }
   | { tipo: "nienteDaProteggere"; messaggio: string }
@@ -333,6 +344,14 @@ function esegui(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
     }
     case "rilevamentoFallito":
       return cambia(stato, { messaggi: { errorMessage: azione.messaggio } });
+    case "rilevamentoIniziato":
+      return cambia(stato, { analisi: { rilevamentiInCorso: analisi.rilevamentiInCorso + 1 } });
+    case "rilevamentoFinito":
+      return cambia(stato, { analisi: { rilevamentiInCorso: Math.max(0, analisi.rilevamentiInCorso - 1) } });
+    case "protezioneIniziata":
+      return cambia(stato, { protezione: { protezioniInCorso: protezione.protezioniInCorso + 1 } });
+    case "protezioneFinita":
+      return cambia(stato, { protezione: { protezioniInCorso: Math.max(0, protezione.protezioniInCorso - 1) } });
     case "freschezza":
       if (analisi.coverage !== azione.coverage) return stato;
       return cambia(stato, { analisi: { isScanStale: !azione.fresca } });

@@ -31,6 +31,29 @@ describe("il canale dei comandi", () => {
     expect(await comando(cmd, args)).toEqual({ errore: testo });
   });
 
+  // The text form: the arguments as JSON text, the result as its own text.
+  const inTesto = (cmd, args) =>
+    p.sessione.eseguiAsync(
+      `window.webkit.messageHandlers.invoke.postMessage({ cmd: arguments[0], testo: JSON.stringify(arguments[1]) })
+         .then((ok) => done({ ok }), (e) => done({ errore: e.message }));`,
+      cmd,
+      args,
+    );
+
+  it.each([
+    ["storage_status", {}],
+    ["detect_entities", { text: "Il sottoscritto Mario Rossi, codice fiscale RSSMRA85T10H501O." }],
+  ])("answers %s in text form with the text of the result it gives as a tree", async (cmd, args) => {
+    const albero = await comando(cmd, args);
+    const testo = await inTesto(cmd, args);
+    expect(typeof testo.ok).toBe("string");
+    expect(JSON.parse(testo.ok)).toEqual(albero.ok);
+  });
+
+  it("rejects a command in text form with the dispatcher's text", async () => {
+    expect(await inTesto("Load_document", { path: "x" })).toEqual({ errore: "Command Load_document not found" });
+  });
+
   it("keeps the fingerprint above 2^53 exact, and the coverage as received", async () => {
     const { ok } = await comando("detect_entities", { text: "abc" });
     expect(ok.coverage.impronta_testo).toBe("17224545590736200989");

@@ -1,4 +1,4 @@
-import { useId, useState } from "react";
+import { useId, useMemo, useState } from "react";
 
 import { useT } from "../../i18n/I18nProvider";
 import {
@@ -28,6 +28,7 @@ import {
   type FiltroStato,
   type RiassuntoControllo,
 } from "./scansionati";
+import { useFinestra } from "./useFinestra";
 import "./coda.css";
 
 export type PropsCassetto = {
@@ -58,8 +59,13 @@ export function CassettoScansionati(p: PropsCassetto) {
   const titolo = useId();
   const [dettagli, setDettagli] = useState(false);
   const [filtri, setFiltri] = useState<Filtri>(FILTRI_INIZIALI);
+  const [scorritore, impostaScorritore] = useState<HTMLDivElement | null>(null);
+  const [corpo, impostaCorpo] = useState<HTMLTableSectionElement | null>(null);
+  const aperte = p.aperto && dettagli;
+  const filtrate = useMemo(() => (aperte ? filtra(p.entities, filtri) : []), [aperte, p.entities, filtri]);
+  const conteggi = useMemo(() => (p.aperto ? conteggiPerGruppo(p.entities) : []), [p.aperto, p.entities]);
+  const finestra = useFinestra(scorritore, corpo, filtrate.length);
   if (!p.aperto) return null;
-  const filtrate = filtra(p.entities, filtri);
   const g = gravita(p.leakScanResult);
   const stato =
     g === "grave"
@@ -80,7 +86,7 @@ export function CassettoScansionati(p: PropsCassetto) {
           </button>
         </header>
         <ul className="cassetto-gruppi">
-          {conteggiPerGruppo(p.entities).map(([gruppo, quanti]) => (
+          {conteggi.map(([gruppo, quanti]) => (
             <li key={gruppo}>
               <IconaSpunta />
               <span>{s[gruppo]}</span>
@@ -96,7 +102,7 @@ export function CassettoScansionati(p: PropsCassetto) {
           {dettagli ? s.hideDetails : s.showDetails}
         </button>
         {dettagli && (
-          <div className="cassetto-dettagli">
+          <div className="cassetto-dettagli" ref={impostaScorritore}>
             <div className="cassetto-filtri">
               <span>{s.filterStatus}:</span>
               {FILTRI_STATO.map((f) => (
@@ -149,10 +155,12 @@ export function CassettoScansionati(p: PropsCassetto) {
                     <th>{s.colActions}</th>
                   </tr>
                 </thead>
-                <tbody>
-                  {filtrate.map((e) => (
+                <tbody ref={impostaCorpo}>
+                  {finestra.sopra > 0 && <RigheNonDisegnate altezza={finestra.sopra} />}
+                  {filtrate.slice(finestra.da, finestra.a).map((e) => (
                     <RigaScansionata key={e.id} entita={e} {...p} />
                   ))}
+                  {finestra.sotto > 0 && <RigheNonDisegnate altezza={finestra.sotto} />}
                 </tbody>
               </table>
             )}
@@ -165,6 +173,15 @@ export function CassettoScansionati(p: PropsCassetto) {
         </footer>
       </div>
     </div>
+  );
+}
+
+// The place of the rows of a long table that are out of sight (useFinestra).
+function RigheNonDisegnate({ altezza }: { altezza: number }) {
+  return (
+    <tr className="righe-non-disegnate" aria-hidden="true">
+      <td colSpan={6} style={{ height: altezza }} />
+    </tr>
   );
 }
 

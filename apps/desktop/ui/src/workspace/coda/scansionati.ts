@@ -65,9 +65,12 @@ export function gruppoConteggio(categoria: string): GruppoConteggio {
 // The findings not rejected, counted by group, the groups in the order of their first finding.
 export function conteggiPerGruppo(entita: readonly EntitaScansionata[]): [GruppoConteggio, number][] {
   const conteggi = new Map<GruppoConteggio, number>();
+  // A long list holds few categories: each is looked up once.
+  const gruppi = new Map<string, GruppoConteggio>();
   for (const e of entita) {
     if (e.review_status === "Rejected") continue;
-    const gruppo = gruppoConteggio(e.category);
+    let gruppo = gruppi.get(e.category);
+    if (gruppo === undefined) gruppi.set(e.category, (gruppo = gruppoConteggio(e.category)));
     conteggi.set(gruppo, (conteggi.get(gruppo) ?? 0) + 1);
   }
   return [...conteggi];

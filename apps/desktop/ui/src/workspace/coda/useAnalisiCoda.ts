@@ -1,6 +1,6 @@
 import { useEffect, useRef } from "react";
 
-import { invoke } from "../../bridge/invoke";
+import { invoke, invokeInTesto } from "../../bridge/invoke";
 import { prossimaDaAnalizzare, type CampiVoce, type VoceCoda } from "./coda";
 
 const NON_SI_APRE = "Non si è lasciato aprire.";
@@ -26,7 +26,7 @@ export function useAnalisiCoda(
       let campi: CampiVoce;
       try {
         const documento = await invoke("load_document", { path: percorso });
-        const rilevati = await invoke("detect_entities", { text: documento.text });
+        const rilevati = await invokeInTesto("detect_entities", { text: documento.text });
         campi = { stato: "analizzato", quanti: rilevati.entities.length, daOcr: documento.da_ocr === true };
       } catch (errore) {
         campi = { stato: "non-leggibile", errore: typeof errore === "string" ? errore : NON_SI_APRE };

@@ -1,9 +1,11 @@
-import { useRef } from "react";
+import { memo, useMemo, useRef } from "react";
 
 import { useT } from "../../i18n/I18nProvider";
 import { GRUPPI_COLORE, gruppoColore } from "./classificatore";
-import { segmentiEvidenze, type EntitaDaEvidenziare } from "./segmenti";
+import { inPezzi, stessiSegmentiEvidenza, type Pezzo } from "./pezzi";
+import { segmentiEvidenze, type EntitaDaEvidenziare, type SegmentoEvidenza } from "./segmenti";
 import { testoSelezionato } from "./selezione";
+import { useAFette, usePezzi } from "./useAFette";
 import "./evidenze.css";
 
 type Props = {
@@ -24,27 +26,67 @@ export function useCatturaSelezione<E extends HTMLElement>(onSelezione: (testo: 
   return { ref: vista, onMouseUp: cattura, onKeyUp: cattura };
 }
 
-// The original text, read-only, with every finding marked in the colour of its group.
+const testoEvidenza = (s: SegmentoEvidenza) => (s.tipo === "testo" ? s.testo : s.entita.original_value);
+
+function segmenti(pezzo: Pezzo<SegmentoEvidenza>, selezionata: string | null) {
+  return pezzo.segmenti.map((s, i) =>
+    s.tipo === "testo" ? (
+      <span key={i}>{s.testo}</span>
+    ) : (
+      <mark
+        key={i}
+        className={`highlight-entity gruppo-${gruppoColore(s.entita.category)}${
+          s.entita.id === selezionata ? " selezionata" : ""
+        }`}
+        data-entity-id={s.entita.id}
+      >
+        {s.entita.original_value}
+      </mark>
+    ),
+  );
+}
+
+// One piece of a long view; `selezionata` is the selected finding when the piece holds it.
+const PezzoEvidenziato = memo(function PezzoEvidenziato({
+  pezzo,
+  selezionata,
+}: {
+  pezzo: Pezzo<SegmentoEvidenza>;
+  selezionata: string | null;
+}) {
+  return (
+    <div className="pezzo-vista" style={{ containIntrinsicSize: `auto ${pezzo.righe * 1.7}em` }}>
+      {segmenti(pezzo, selezionata)}
+    </div>
+  );
+});
+
+// The original text, read-only, with every finding marked in the colour of its group. A long
+// text is drawn in pieces (pezzi.ts): the view is busy until the last is drawn.
 export function VistaEvidenziata({ originalText, entities, selectedEntityId, onSelezione }: Props) {
   const selezione = useCatturaSelezione<HTMLDivElement>(onSelezione);
+  const tutti = usePezzi([originalText, entities], originalText.length, () =>
+    entities.length === 0 ? [] : inPezzi(segmentiEvidenze(originalText, entities), testoEvidenza),
+  );
+  const { pezzi, completa } = useAFette(tutti, stessiSegmentiEvidenza, selezione.ref);
+  // Where the selected finding is, so that only its piece is drawn again when it changes.
+  const pezzoSelezionato = useMemo(() => {
+    if (selectedEntityId === null) return -1;
+    return pezzi.findIndex((p) => p.segmenti.some((s) => s.tipo === "entita" && s.entita.id === selectedEntityId));
+  }, [pezzi, selectedEntityId]);
   if (entities.length === 0) return null;
+  if (tutti !== null && tutti.length === 1) {
+    return (
+      <div className="vista-evidenziata" {...selezione}>
+        {segmenti(pezzi[0], selectedEntityId)}
+      </div>
+    );
+  }
   return (
-    <div className="vista-evidenziata" {...selezione}>
-      {segmentiEvidenze(originalText, entities).map((s, i) =>
-        s.tipo === "testo" ? (
-          <span key={i}>{s.testo}</span>
-        ) : (
-          <mark
-            key={i}
-            className={`highlight-entity gruppo-${gruppoColore(s.entita.category)}${
-              s.entita.id === selectedEntityId ? " selezionata" : ""
-            }`}
-            data-entity-id={s.entita.id}
-          >
-            {s.entita.original_value}
-          </mark>
-        ),
-      )}
+    <div className="vista-evidenziata" aria-busy={completa ? undefined : true} {...selezione}>
+      {pezzi.map((p, i) => (
+        <PezzoEvidenziato key={i} pezzo={p} selezionata={i === pezzoSelezionato ? selectedEntityId : null} />
+      ))}
     </div>
   );
 }

@@ -50,6 +50,19 @@ const PAROLE: readonly [GruppoColore, readonly string[]][] = [
 const COMPATTE = PAROLE.map(([gruppo, parole]) => [gruppo, parole.map((p) => p.replace(/\s+/g, ""))] as const);
 
 export function gruppoColore(testo: string): GruppoColore {
+  let gruppo = GIA_VISTI.get(testo);
+  if (gruppo === undefined) {
+    gruppo = cerca(testo);
+    // Categories are few and placeholders repeat: the answers are kept, up to a bound.
+    if (GIA_VISTI.size >= 10_000) GIA_VISTI.clear();
+    GIA_VISTI.set(testo, gruppo);
+  }
+  return gruppo;
+}
+
+const GIA_VISTI = new Map<string, GruppoColore>();
+
+function cerca(testo: string): GruppoColore {
   const minuscolo = testo.toLowerCase();
   for (const [gruppo, parole] of COMPATTE) {
     if (parole.some((p) => minuscolo.includes(p))) return gruppo;

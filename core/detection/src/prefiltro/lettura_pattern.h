@@ -1,10 +1,11 @@
 // The syntax of a pattern source, read once for the readers that ask things of it.
 //
 // The prefilter (`prefiltro`) asks which words every match needs, the anchored search
-// (`ancorata::inizi_letterali`) which strings every match begins with. Both walk the same syntax
-// (the subset of PCRE2 the recognisers write); `leggi` reads it into a flat tree, and each of
-// them answers its own questions over that tree. A construct one of them does not know is marked
-// in `Albero::costrutti`, so that it can give no answer, as it would have on reading the source.
+// (`ancorata::inizi_letterali`, in rules/posti_di_inizio.h) which strings every match begins
+// with. Both walk the same syntax (the subset of PCRE2 the recognisers write); `leggi` reads it
+// into a flat tree, and each of them answers its own questions over that tree. A construct one of them does
+// not know is marked in `Albero::costrutti`, so that it can give no answer, as it would have on reading the
+// source.
 //
 // Pure.
 #pragma once
@@ -15,7 +16,7 @@
 #include <string_view>
 #include <vector>
 
-namespace mirvessa::detection::rules::lettura {
+namespace mirvessa::detection::prefiltro::lettura {
 
 // Groups nest a few deep in the recognisers' patterns; a deeper source is not read.
 inline constexpr int PROFONDITA_MASSIMA = 64;
@@ -88,4 +89,4 @@ struct Albero {
 // than `PROFONDITA_MASSIMA`, ...).
 std::optional<Albero> leggi(std::string_view sorgente);
 
-}  // namespace mirvessa::detection::rules::lettura
+}  // namespace mirvessa::detection::prefiltro::lettura

@@ -1,4 +1,13 @@
-// A cheap test that lets a recogniser skip a pattern that cannot match a text.
+// The prefilter: whether a pattern can match a text at all, told from the pattern's source and
+// the text's words before any search. A unit of its own, apart from the recognisers, which ask it:
+//   - `tutte_filtrate(p, testo)`: the matches of `p`, or none without a search when the words of
+//     the text rule every match out (`prefiltro_di(p).puo_combaciare(*indice_di(testo))` asks the
+//     question alone);
+//   - `indice_di(testo)`: which words, word beginnings, infixes and digits a text holds, built once
+//     per scan (`AmbitoIndice`) and shared by every recogniser of it;
+//   - `lettura_pattern.h`: the syntax tree of a source, for the readers that ask other things of it
+//     (the start strings of the anchored search, in rules/posti_di_inizio).
+// Nothing else of the folder is reached from outside it.
 //
 // Long pattern tables (the special-category cues, the labelled fields, the clinical forms) are
 // each searched over the whole text, and most of them never match: the cost is the number of
@@ -26,7 +35,7 @@
 
 #include "shared_types/pattern.h"
 
-namespace mirvessa::detection::rules::prefiltro {
+namespace mirvessa::detection::prefiltro {
 
 class IndiceParole {
  public:
@@ -146,4 +155,4 @@ std::expected<std::vector<pattern::Match>, pattern::PatternError> tutte_filtrate
 // words; empty when `parola` does not start with one.
 std::string_view inizio_alfanumerico(std::string_view parola);
 
-}  // namespace mirvessa::detection::rules::prefiltro
+}  // namespace mirvessa::detection::prefiltro

@@ -3,7 +3,7 @@
 // A caller builds a `Documento` (with `blocchi_da_testo` or block by block), optionally attaches a
 // brand image with `con_marchio`, then calls `esporta` once, which writes the document as PDF or
 // DOCX (a `FormatoDocumento`); or it calls `esporta_testo` with the text alone. Every writer
-// builds the whole file in memory and puts it in place with `scrivi_file` (esportazione/file.h),
+// builds the whole file in memory and puts it in place with `scrivi_file` (export/file.h),
 // so a refused or failing export leaves an existing target as it was.
 //
 // No state is kept between calls: every function is safe from any thread. Two calls writing the
@@ -19,7 +19,7 @@
 #include <variant>
 #include <vector>
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 
 // A heading. Levels 1 to 3 are meaningful: every writer treats 0 as 1 and above 3 as 3.
 struct Titolo {
@@ -107,4 +107,4 @@ std::expected<void, ExportError> esporta_testo(std::string_view testo, const std
 std::expected<void, ExportError> esporta_docx(const Documento& documento,
                                               const std::filesystem::path& percorso);
 
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_

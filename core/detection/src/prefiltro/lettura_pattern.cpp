@@ -1,4 +1,4 @@
-#include "rules/lettura_pattern.h"
+#include "prefiltro/lettura_pattern.h"
 
 #include <algorithm>
 #include <cctype>
@@ -6,7 +6,7 @@
 
 #include "shared_types/utf8.h"
 
-namespace mirvessa::detection::rules::lettura {
+namespace mirvessa::detection::prefiltro::lettura {
 
 namespace {
 
@@ -457,4 +457,4 @@ std::optional<Albero> leggi(std::string_view sorgente) {
   return Lettore(sorgente).leggi();
 }
 
-}  // namespace mirvessa::detection::rules::lettura
+}  // namespace mirvessa::detection::prefiltro::lettura

@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 
 // The image re-encoded as PNG with the colour type and depth it decoded to (palettes and bit
 // depths below 8 expanded); both sides at least 1 pixel.
@@ -68,4 +68,4 @@ std::uint32_t emu(float millimetri);
 std::optional<MarchioRgb> per_il_pdf(const MarchioPreparato& preparato);
 
 }  // namespace marchio
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_

@@ -16,9 +16,9 @@
 #include <string_view>
 #include <vector>
 
-#include "esportazione/documento.h"
+#include "export/documento.h"
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 
 namespace pagina_pdf {
 inline constexpr float LARGHEZZA_PT = 595.28f;  // A4 portrait
@@ -67,4 +67,4 @@ std::size_t caratteri_per_riga(float dimensione);
 std::expected<void, ExportError> esporta_pdf(const Documento& documento,
                                              const std::filesystem::path& percorso);
 
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_

@@ -7,9 +7,9 @@
 #include <filesystem>
 #include <string_view>
 
-#include "esportazione/documento.h"
+#include "export/documento.h"
 
-namespace mirvessa::esportazione {
+namespace mirvessa::export_ {
 
 // Writes `contenuto` to a new file beside `percorso` (mode 0666, so the umask applies as to any
 // new file), fsyncs it, puts it over `percorso` in one rename and fsyncs the directory
@@ -18,4 +18,4 @@ namespace mirvessa::esportazione {
 std::expected<void, ExportError> scrivi_file(const std::filesystem::path& percorso,
                                              std::string_view contenuto);
 
-}  // namespace mirvessa::esportazione
+}  // namespace mirvessa::export_
