@@ -1,5 +1,6 @@
 import { useT } from "../i18n/I18nProvider";
-import { useWorkspace } from "../workspace/contesto";
+import { useStatoWorkspace, useWorkspace } from "../workspace/contesto";
+import { stessiCampi } from "../workspace/deposito";
 import { ingressoCancello, motivoBlocco, puoUscire } from "../workspace/uscite/cancello";
 import { PannelloChat } from "./PannelloChat";
 
@@ -7,15 +8,18 @@ import { PannelloChat } from "./PannelloChat";
 // created afresh whenever the session changes.
 export function PannelloChatCollegato() {
   const t = useT();
-  const { stato, invia } = useWorkspace();
-  const cancello = ingressoCancello(stato);
+  const { invia } = useWorkspace();
+  const protectedText = useStatoWorkspace((s) => s.protezione.protectedText);
+  const sessionId = useStatoWorkspace((s) => s.protezione.sessionId);
+  const mappingCifrato = useStatoWorkspace((s) => s.protezione.mappingCifrato);
+  const cancello = useStatoWorkspace(ingressoCancello, stessiCampi);
   return (
     <PannelloChat
-      documentoProtetto={stato.protectedText}
-      sessionId={stato.sessionId}
-      mappingCifrato={stato.mappingCifrato}
-      puoUscire={puoUscire(stato.protectedText, cancello)}
-      motivoBlocco={motivoBlocco(stato.protectedText, cancello, t)}
+      documentoProtetto={protectedText}
+      sessionId={sessionId}
+      mappingCifrato={mappingCifrato}
+      puoUscire={puoUscire(protectedText, cancello)}
+      motivoBlocco={motivoBlocco(protectedText, cancello, t)}
       onMappingAggiornato={(mapping) => invia({ tipo: "mappingAggiornato", mapping })}
     />
   );

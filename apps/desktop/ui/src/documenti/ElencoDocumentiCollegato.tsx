@@ -3,33 +3,34 @@
 import { useEffect, useMemo, useRef, useState } from "react";
 
 import { useT } from "../i18n/I18nProvider";
-import { useWorkspace } from "../workspace/contesto";
+import { useStatoWorkspace, useWorkspace } from "../workspace/contesto";
 import { archivioIniziale, creaArchivio, type StatoArchivio } from "./archivio";
 import { ElencoDocumenti } from "./ElencoDocumenti";
 
 export function ElencoDocumentiCollegato() {
   const t = useT();
-  const { stato, invia, azioni } = useWorkspace();
+  const { leggi, invia, azioni } = useWorkspace();
+  const { documentoSalvatoId, hasUnsavedChanges } = useStatoWorkspace((s) => s.salvataggio);
   const corrente = useRef<StatoArchivio>(archivioIniziale);
   const [archivio, impostaArchivio] = useState(archivioIniziale);
-  // The latest workspace state and catalogue, for answers that arrive after this render.
-  const ultimo = useRef({ stato, t, azioni });
-  ultimo.current = { stato, t, azioni };
+  // The latest catalogue, for answers that arrive after this render.
+  const catalogo = useRef(t);
+  catalogo.current = t;
 
   const gestori = useMemo(
     () =>
       creaArchivio({
         invia,
-        stato: () => ultimo.current.stato,
-        t: () => ultimo.current.t,
+        stato: leggi,
+        t: () => catalogo.current,
         archivio: () => corrente.current,
         cambiaArchivio: (cambia) => {
           corrente.current = cambia(corrente.current);
           impostaArchivio(corrente.current);
         },
-        riapri: (documento) => ultimo.current.azioni.riapri(documento),
+        riapri: azioni.riapri,
       }),
-    [invia],
+    [invia, leggi, azioni],
   );
 
   const avviato = useRef(false);
@@ -42,12 +43,12 @@ export function ElencoDocumentiCollegato() {
   return (
     <ElencoDocumenti
       documenti={archivio.documenti}
-      apertoId={stato.documentoSalvatoId}
+      apertoId={documentoSalvatoId}
       disponibile={archivio.status?.available === true}
       keySource={archivio.status?.key_source ?? ""}
       illeggibili={archivio.status?.warning ?? null}
       salvataggio={archivio.salvataggio}
-      nonSalvate={stato.hasUnsavedChanges}
+      nonSalvate={hasUnsavedChanges}
       onApri={(id) => void gestori.apri(id)}
       onSalva={() => void gestori.salva()}
       onRinomina={(id, nome) => void gestori.rinomina(id, nome)}

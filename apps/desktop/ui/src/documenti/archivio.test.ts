@@ -4,7 +4,15 @@ import { en } from "../i18n/en";
 import { it as itCat, type Catalogo } from "../i18n/it";
 import { documentoSalvato, riassunto } from "../prova/dati";
 import { reviewPending } from "../workspace/derivati";
-import { riduttore, statoIniziale, type DetectedEntity, type LeakScanSummary, type StatoWorkspace } from "../workspace/stato";
+import { statoCon } from "../prova/cambi";
+import {
+  cambia,
+  riduttore,
+  type CambioWorkspace,
+  type DetectedEntity,
+  type LeakScanSummary,
+  type StatoWorkspace,
+} from "../workspace/stato";
 import { motivoCancello } from "../workspace/uscite/cancello";
 import { archivioIniziale, creaArchivio, type StatoArchivio } from "./archivio";
 import { ponteFinto, scollega } from "./ponteFintoDocumenti";
@@ -50,8 +58,8 @@ const SALVATO = documentoSalvato({
 });
 
 // The handlers on the workspace's own reducer, as the list runs them.
-function banco(iniziale: Partial<StatoWorkspace> = {}, catalogo: Catalogo = itCat) {
-  let stato: StatoWorkspace = { ...statoIniziale, ...iniziale };
+function banco(iniziale: CambioWorkspace = {}, catalogo: Catalogo = itCat) {
+  let stato: StatoWorkspace = statoCon(iniziale);
   let archivio: StatoArchivio = archivioIniziale;
   const freschezza = vi.fn();
   let orologio = ADESSO;
@@ -77,8 +85,8 @@ function banco(iniziale: Partial<StatoWorkspace> = {}, catalogo: Catalogo = itCa
     freschezza,
     stato: () => stato,
     archivio: () => archivio,
-    imposta: (campi: Partial<StatoWorkspace>) => {
-      stato = { ...stato, ...campi };
+    imposta: (cambio: CambioWorkspace) => {
+      stato = cambia(stato, cambio);
     },
     invia: (azione: Parameters<typeof riduttore>[1]) => {
       stato = riduttore(stato, azione);
@@ -133,7 +141,7 @@ describe("start-up", () => {
   ])("takes the status again after the first listing: %s", async (_caso, dopo, salvataggi) => {
     const risposte = [DISPONIBILE, dopo];
     const p = ponte({ storage_status: () => risposte.shift(), list_documents: [SALVATO] });
-    const b = banco({ originalText: "testo" });
+    const b = banco({ documento: { originalText: "testo" } });
     await b.azioni.avvia();
     expect(b.archivio().status).toEqual(dopo);
     expect(b.archivio().documenti).toEqual([SALVATO]);
@@ -176,7 +184,7 @@ describe("start-up", () => {
 describe("saving", () => {
   it("writes a typed text as a new document and refreshes the list", async () => {
     const p = ponte();
-    const b = banco({ originalText: "Scrivere a a@b.it", hasUnsavedChanges: true });
+    const b = banco({ documento: { originalText: "Scrivere a a@b.it" }, salvataggio: { hasUnsavedChanges: true } });
     await b.azioni.avvia();
     await b.azioni.salva();
     const [doc] = salvati(p);
@@ -191,14 +199,14 @@ describe("saving", () => {
       modificato_il: "2025-03-05T09:07:44.123Z",
     });
     expect(doc.id).toMatch(/^[0-9a-f-]{32,36}$/);
-    expect([b.stato().documentoSalvatoId, b.stato().hasUnsavedChanges]).toEqual([doc.id, false]);
+    expect(b.stato().salvataggio).toEqual({ documentoSalvatoId: doc.id, hasUnsavedChanges: false });
     expect(p.chiamate.map((c) => c.cmd).slice(-2)).toEqual(["save_document", "list_documents"]);
     expect(b.archivio().salvataggio).toBe(false);
   });
 
   it("names a new document in the interface's language", async () => {
     const p = ponte();
-    const b = banco({ originalText: "testo" }, en);
+    const b = banco({ documento: { originalText: "testo" } }, en);
     await b.azioni.avvia();
     await b.azioni.salva();
     expect(salvati(p)[0].nome).toBe("New document");
@@ -206,7 +214,7 @@ describe("saving", () => {
 
   it("saving twice keeps the id and the creation time", async () => {
     const p = ponte();
-    const b = banco({ originalText: "testo" });
+    const b = banco({ documento: { originalText: "testo" } });
     await b.azioni.avvia();
     await b.azioni.salva();
     b.orologio(new Date("2025-03-06T10:00:00.000Z"));
@@ -220,34 +228,36 @@ describe("saving", () => {
   });
 
   it.each([
-    ["a blank text", { originalText: " \n\t" }, DISPONIBILE],
-    ["storage unavailable", { originalText: "testo" }, { available: false, key_source: "file-locale", error: "x" }],
+    ["a blank text", { documento: { originalText: " \n\t" } }, DISPONIBILE],
+    ["storage unavailable", { documento: { originalText: "testo" } }, { available: false, key_source: "file-locale", error: "x" }],
   ])("with %s makes no call and shows nothing", async (_caso, campi, status) => {
     const p = ponte({ storage_status: status });
     const b = banco(campi);
     await b.azioni.avvia();
     await b.azioni.salva();
     expect(p.di("save_document")).toEqual([]);
-    expect(b.stato().errorMessage).toBeNull();
+    expect(b.stato().messaggi.errorMessage).toBeNull();
   });
 
   it("a failing save shows the catalogue's text and keeps the unsaved flag and the open id", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     ponte({ save_document: () => { throw new Error("Archivio locale non disponibile."); } });
-    const b = banco({ originalText: "testo", hasUnsavedChanges: true, documentoSalvatoId: null });
+    const b = banco({
+      documento: { originalText: "testo" },
+      salvataggio: { hasUnsavedChanges: true, documentoSalvatoId: null },
+    });
     await b.azioni.avvia();
     await b.azioni.salva();
     expect(b.stato()).toMatchObject({
-      errorMessage: "Errore durante il salvataggio del documento.",
-      hasUnsavedChanges: true,
-      documentoSalvatoId: null,
+      messaggi: { errorMessage: "Errore durante il salvataggio del documento." },
+      salvataggio: { hasUnsavedChanges: true, documentoSalvatoId: null },
     });
     expect(b.archivio().salvataggio).toBe(false);
   });
 
   it("a new file after a save makes the next save a new document", async () => {
     const p = ponte();
-    const b = banco({ originalText: "testo" });
+    const b = banco({ documento: { originalText: "testo" } });
     await b.azioni.avvia();
     await b.azioni.salva();
     b.invia({ tipo: "caricamentoRiuscito", percorso: "/tmp/altra.txt", documento: { ...ALTRA } });
@@ -259,22 +269,24 @@ describe("saving", () => {
 });
 
 describe("opening a stored document", () => {
-  const SCANSIONATO: Partial<StatoWorkspace> = {
-    originalText: "testo scansionato",
-    loadedDocument: {
-      text: "testo scansionato",
-      file_name: "scansione.pdf",
-      format: "pdf",
-      pages: 3,
-      percorso: "/tmp/scansione.pdf",
-      da_ocr: true,
-      pages_estimated: false,
-      copertura: { esito: "parziale", lacune: [{ tipo: "pagina_solo_immagine", dove: "pagina 2", motivo: "x" }] },
+  const SCANSIONATO: CambioWorkspace = {
+    documento: {
+      originalText: "testo scansionato",
+      loadedDocument: {
+        text: "testo scansionato",
+        file_name: "scansione.pdf",
+        format: "pdf",
+        pages: 3,
+        percorso: "/tmp/scansione.pdf",
+        da_ocr: true,
+        pages_estimated: false,
+        copertura: { esito: "parziale", lacune: [{ tipo: "pagina_solo_immagine", dove: "pagina 2", motivo: "x" }] },
+      },
+      ocrConfirmationPending: true,
+      gapsAcknowledgementPending: true,
     },
-    ocrConfirmationPending: true,
-    gapsAcknowledgementPending: true,
-    hasUnsavedChanges: true,
-    errorMessage: "vecchio errore",
+    salvataggio: { hasUnsavedChanges: true },
+    messaggi: { errorMessage: "vecchio errore" },
   };
 
   it("takes the stored fields, leaves the check not run and checks the stored coverage", async () => {
@@ -283,42 +295,38 @@ describe("opening a stored document", () => {
     await b.azioni.apri("d1");
     const s = b.stato();
     expect(s).toMatchObject({
-      documentoSalvatoId: "d1",
-      originalText: "Scrivere a a@b.it",
-      protectedText: "Scrivere a [EMAIL_1]",
-      entities: [ENTITA],
-      leakScanResult: SOMMARIO,
-      coverage: COPERTURA,
-      sessionId: "s-salvata",
-      mappingCifrato: "m-salvato",
-      statoControllo: "non-eseguito",
-      loadedDocument: null,
-      ocrConfirmationPending: false,
-      gapsAcknowledgementPending: false,
-      hasUnsavedChanges: false,
-      errorMessage: null,
-      lastDetectedText: null,
+      salvataggio: { documentoSalvatoId: "d1", hasUnsavedChanges: false },
+      documento: {
+        originalText: "Scrivere a a@b.it",
+        loadedDocument: null,
+        ocrConfirmationPending: false,
+        gapsAcknowledgementPending: false,
+      },
+      protezione: { protectedText: "Scrivere a [EMAIL_1]", sessionId: "s-salvata", mappingCifrato: "m-salvato" },
+      analisi: { entities: [ENTITA], coverage: COPERTURA, lastDetectedText: null },
+      controllo: { leakScanResult: SOMMARIO, statoControllo: "non-eseguito" },
+      messaggi: { errorMessage: null },
     });
     const motivo = motivoCancello(
       {
-        statoControllo: s.statoControllo,
-        isScanStale: s.isScanStale,
-        ocrConfirmationPending: s.ocrConfirmationPending,
-        gapsAcknowledgementPending: s.gapsAcknowledgementPending,
-        reviewPending: reviewPending(s),
+        statoControllo: s.controllo.statoControllo,
+        isScanStale: s.analisi.isScanStale,
+        ocrConfirmationPending: s.documento.ocrConfirmationPending,
+        gapsAcknowledgementPending: s.documento.gapsAcknowledgementPending,
+        reviewPending: reviewPending({ ...s.controllo, protectedText: s.protezione.protectedText }),
       },
       itCat,
     );
     expect(motivo).toBe("Il controllo finale non è ancora stato eseguito su questo testo.");
     expect(b.freschezza).toHaveBeenCalledWith("Scrivere a a@b.it", COPERTURA);
-    expect(s.createdSessions).toEqual([]);
+    expect(s.protezione.createdSessions).toEqual([]);
   });
 
   it("without a stored coverage runs no freshness check", async () => {
     ponte({ open_stored_document: { ...SALVATO, esito_leak_json: JSON.stringify(SOMMARIO) } });
     const b = banco();
     await b.azioni.apri("d1");
-    expect(b.stato().leakScanResult).toEqual(SOMMARIO);
+    expect(b.stato().controllo.leakScanResult).toEqual(SOMMARIO);
     expect(b.freschezza).not.toHaveBeenCalled();
   });
 
@@ -329,22 +337,24 @@ describe("opening a stored document", () => {
   ])("with %s changes nothing but the error line", async (_caso, risposte) => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     ponte(risposte);
-    const prima: Partial<StatoWorkspace> = {
-      originalText: "lavoro mio",
-      protectedText: "lavoro [NOME_1]",
-      sessionId: "s-mia",
-      mappingCifrato: "m-mio",
-      documentoSalvatoId: "d0",
+    const prima: CambioWorkspace = {
+      documento: { originalText: "lavoro mio" },
+      protezione: { protectedText: "lavoro [NOME_1]", sessionId: "s-mia", mappingCifrato: "m-mio" },
+      salvataggio: { documentoSalvatoId: "d0" },
     };
     const b = banco(prima);
     await b.azioni.apri("d1");
-    expect(b.stato()).toEqual({ ...statoIniziale, ...prima, errorMessage: "Errore durante l'apertura del documento salvato." });
+    const errore = { messaggi: { errorMessage: "Errore durante l'apertura del documento salvato." } };
+    expect(b.stato()).toEqual(statoCon(prima, errore));
   });
 
   it("after a failed open the next save writes the previous work with its mapping", async () => {
     vi.spyOn(console, "error").mockImplementation(() => {});
     const p = ponte({ open_stored_document: { ...SALVATO, mapping_json: "{" } });
-    const b = banco({ originalText: "lavoro mio", protectedText: "lavoro [NOME_1]", sessionId: "s-mia", mappingCifrato: "m-mio" });
+    const b = banco({
+      documento: { originalText: "lavoro mio" },
+      protezione: { protectedText: "lavoro [NOME_1]", sessionId: "s-mia", mappingCifrato: "m-mio" },
+    });
     await b.azioni.avvia();
     await b.azioni.apri("d1");
     await b.azioni.salva();
@@ -392,7 +402,7 @@ describe("renaming and deleting", () => {
     const b = banco();
     await b.azioni.avvia();
     await azione(b);
-    expect(b.stato().errorMessage).toBe("Errore durante il salvataggio del documento.");
+    expect(b.stato().messaggi.errorMessage).toBe("Errore durante il salvataggio del documento.");
     expect(b.archivio().documenti).toEqual([SALVATO]);
     expect(p.di("list_documents")).toHaveLength(1);
   });
@@ -416,8 +426,8 @@ describe("renaming and deleting", () => {
     await b.azioni.avvia();
     await b.azioni.apri("d1");
     await b.azioni.elimina("d1");
-    expect(b.stato().documentoSalvatoId).toBeNull();
-    expect(b.stato().originalText).toBe("Scrivere a a@b.it");
+    expect(b.stato().salvataggio.documentoSalvatoId).toBeNull();
+    expect(b.stato().documento.originalText).toBe("Scrivere a a@b.it");
     await b.azioni.salva();
     const [doc] = salvati(p);
     expect(doc.id).not.toBe("d1");
@@ -431,6 +441,6 @@ describe("renaming and deleting", () => {
     await b.azioni.avvia();
     await b.azioni.apri("d1");
     await b.azioni.elimina("d2");
-    expect(b.stato().documentoSalvatoId).toBe("d1");
+    expect(b.stato().salvataggio.documentoSalvatoId).toBe("d1");
   });
 });

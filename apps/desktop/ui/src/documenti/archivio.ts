@@ -7,7 +7,7 @@ import { servizio } from "../bridge/shell";
 import type { Catalogo } from "../i18n/it";
 import { vuoto } from "../workspace/derivati";
 import type { Azione, DocumentoRiaperto, StatoWorkspace } from "../workspace/stato";
-import { costruisciRecord, leggiDocumento, type DocumentoAperto } from "./record";
+import { costruisciRecord, lavoroDelWorkspace, leggiDocumento, type DocumentoAperto } from "./record";
 import type { StorageStatus, StoredDocument } from "./tipiDocumenti";
 
 export const PREFISSI_ARCHIVIO = {
@@ -58,7 +58,7 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
 
   const apertoOra = (): DocumentoAperto => {
     const aperto = archivio().aperto;
-    return aperto !== null && aperto.id === stato().documentoSalvatoId ? aperto : null;
+    return aperto !== null && aperto.id === stato().salvataggio.documentoSalvatoId ? aperto : null;
   };
 
   async function aggiorna() {
@@ -93,10 +93,10 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
   }
 
   async function salva() {
-    if (archivio().status?.available !== true || vuoto(stato().originalText)) return;
+    if (archivio().status?.available !== true || vuoto(stato().documento.originalText)) return;
     cambiaArchivio((a) => ({ ...a, salvataggio: true }));
     const doc = costruisciRecord({
-      lavoro: stato(),
+      lavoro: lavoroDelWorkspace(stato()),
       aperto: apertoOra(),
       elenco: archivio().documenti,
       nomeNuovo: t().workspace.newDocument,
@@ -105,10 +105,7 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
     try {
       await invoke("save_document", { doc });
       cambiaArchivio((a) => ({ ...a, aperto: { id: doc.id, creatoIl: doc.creato_il } }));
-      invia({
-        tipo: "applica",
-        cambia: (s) => ({ ...s, documentoSalvatoId: doc.id, hasUnsavedChanges: false, errorMessage: null }),
-      });
+      invia({ tipo: "documentoSalvato", id: doc.id });
       void aggiorna();
     } catch (e) {
       console.error(PREFISSI_ARCHIVIO.salvataggio, e);
@@ -168,10 +165,7 @@ export function creaArchivio(ambiente: Ambiente): AzioniArchivio {
     }
     // The text stays in the workspace; saving it again makes a new stored document.
     cambiaArchivio((a) => (a.aperto?.id === id ? { ...a, aperto: null } : a));
-    invia({
-      tipo: "applica",
-      cambia: (s) => (s.documentoSalvatoId === id ? { ...s, documentoSalvatoId: null } : s),
-    });
+    invia({ tipo: "documentoEliminato", id });
     await aggiorna();
   }
 

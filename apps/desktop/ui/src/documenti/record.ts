@@ -6,16 +6,34 @@ import type {
   CoperturaScansione,
   DetectedEntity,
   DocumentoRiaperto,
+  FettaAnalisi,
+  FettaControllo,
+  FettaDocumento,
+  FettaProtezione,
   LeakScanSummary,
   StatoWorkspace,
 } from "../workspace/stato";
 import type { DocumentStatus, StoredDocument } from "./tipiDocumenti";
 
 // What the record is built from: the workspace's fields, as it holds them.
-export type LavoroDaSalvare = Pick<
-  StatoWorkspace,
-  "originalText" | "protectedText" | "entities" | "loadedDocument" | "coverage" | "sessionId" | "mappingCifrato" | "leakScanResult"
->;
+export type LavoroDaSalvare = Pick<FettaDocumento, "originalText" | "loadedDocument"> &
+  Pick<FettaAnalisi, "entities" | "coverage"> &
+  Pick<FettaProtezione, "protectedText" | "sessionId" | "mappingCifrato"> &
+  Pick<FettaControllo, "leakScanResult">;
+
+export function lavoroDelWorkspace(stato: StatoWorkspace): LavoroDaSalvare {
+  const { documento, analisi, protezione, controllo } = stato;
+  return {
+    originalText: documento.originalText,
+    loadedDocument: documento.loadedDocument,
+    entities: analisi.entities,
+    coverage: analisi.coverage,
+    protectedText: protezione.protectedText,
+    sessionId: protezione.sessionId,
+    mappingCifrato: protezione.mappingCifrato,
+    leakScanResult: controllo.leakScanResult,
+  };
+}
 
 // The stored document open in the workspace: absent when the work was never saved, or was
 // loaded from a file since.

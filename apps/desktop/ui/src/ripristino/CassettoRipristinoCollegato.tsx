@@ -1,16 +1,19 @@
 // The restore drawer of the workspace, with the session and the encrypted mapping it holds; the
 // action row's button opens it through the workspace's flag, and it closes itself.
-import { useWorkspace } from "../workspace/contesto";
+import { useStatoWorkspace, useWorkspace } from "../workspace/contesto";
 import { CassettoRipristino } from "./CassettoRipristino";
 
 export function CassettoRipristinoCollegato() {
-  const { stato, invia } = useWorkspace();
+  const { invia } = useWorkspace();
+  const aperto = useStatoWorkspace((s) => s.vista.cassettoRipristinoAperto);
+  const sessionId = useStatoWorkspace((s) => s.protezione.sessionId);
+  const mappingCifrato = useStatoWorkspace((s) => s.protezione.mappingCifrato);
   return (
     <CassettoRipristino
-      aperto={stato.cassettoRipristinoAperto}
-      sessionId={stato.sessionId}
-      mappingCifrato={stato.mappingCifrato}
-      onChiudi={() => invia({ tipo: "applica", cambia: (s) => ({ ...s, cassettoRipristinoAperto: false }) })}
+      aperto={aperto}
+      sessionId={sessionId}
+      mappingCifrato={mappingCifrato}
+      onChiudi={() => invia({ tipo: "cassettoRipristino", aperto: false })}
     />
   );
 }

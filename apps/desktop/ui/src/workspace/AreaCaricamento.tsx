@@ -2,7 +2,8 @@ import type { KeyboardEvent } from "react";
 
 import { useT } from "../i18n/I18nProvider";
 import type { Catalogo } from "../i18n/it";
-import { useWorkspace } from "./contesto";
+import { stessiCampi } from "./deposito";
+import { useStatoWorkspace, useWorkspace } from "./contesto";
 import type { LoadDocumentResponse } from "./tipi";
 
 // "lettera.pdf — 3 pagine (stimate)".
@@ -16,10 +17,18 @@ export function rigaDelFile(documento: LoadDocumentResponse, t: Catalogo): strin
 // dragged over the window light it up.
 export function AreaCaricamento() {
   const t = useT();
-  const { stato, azioni } = useWorkspace();
+  const { azioni } = useWorkspace();
+  const { dragActive, isLoadingFile, loadedDocument } = useStatoWorkspace(
+    (s) => ({
+      dragActive: s.vista.dragActive,
+      isLoadingFile: s.documento.isLoadingFile,
+      loadedDocument: s.documento.loadedDocument,
+    }),
+    stessiCampi,
+  );
   const classi = ["area-caricamento"];
-  if (stato.dragActive) classi.push("trascinamento-attivo");
-  if (stato.isLoadingFile) classi.push("in-caricamento");
+  if (dragActive) classi.push("trascinamento-attivo");
+  if (isLoadingFile) classi.push("in-caricamento");
   const tasto = (evento: KeyboardEvent<HTMLDivElement>) => {
     if (evento.key !== "Enter" && evento.key !== " ") return;
     evento.preventDefault();
@@ -30,15 +39,15 @@ export function AreaCaricamento() {
       className={classi.join(" ")}
       role="button"
       tabIndex={0}
-      aria-busy={stato.isLoadingFile}
+      aria-busy={isLoadingFile}
       onClick={() => void azioni.scegliFile()}
       onKeyDown={tasto}
     >
       <p className="area-caricamento-principale">
-        {stato.isLoadingFile ? t.workspace.loadingFile : t.workspace.dropFile}
+        {isLoadingFile ? t.workspace.loadingFile : t.workspace.dropFile}
       </p>
       <p className="area-caricamento-dettaglio">
-        {stato.loadedDocument ? rigaDelFile(stato.loadedDocument, t) : t.workspace.supportedFormats}
+        {loadedDocument ? rigaDelFile(loadedDocument, t) : t.workspace.supportedFormats}
       </p>
     </div>
   );

@@ -1,6 +1,6 @@
 import { useT } from "../i18n/I18nProvider";
 import { riempi } from "../i18n/riempi";
-import { useWorkspace } from "./contesto";
+import { useStatoWorkspace, useWorkspace } from "./contesto";
 
 export function nomiDizionari(ids: readonly string[], nomi: Readonly<Record<string, string>>): string {
   return ids.map((id) => (Object.prototype.hasOwnProperty.call(nomi, id) ? nomi[id] : id)).join(", ");
@@ -9,9 +9,11 @@ export function nomiDizionari(ids: readonly string[], nomi: Readonly<Record<stri
 // What the last detection scanned with: out of date, partial, or the dictionaries it used.
 export function BannerCopertura() {
   const t = useT();
-  const { stato, azioni } = useWorkspace();
-  const copertura = stato.coverage;
-  if (stato.isScanStale) {
+  const { azioni } = useWorkspace();
+  const copertura = useStatoWorkspace((s) => s.analisi.coverage);
+  const isScanStale = useStatoWorkspace((s) => s.analisi.isScanStale);
+  const dictionaryNames = useStatoWorkspace((s) => s.elenchi.dictionaryNames);
+  if (isScanStale) {
     return (
       <div className="banner-copertura non-aggiornata" role="alert">
         <strong>{t.coverage.stale}</strong>
@@ -29,7 +31,7 @@ export function BannerCopertura() {
       <div className="banner-copertura parziale" role="alert">
         <strong>{t.coverage.partial}</strong>{" "}
         <span>
-          {t.coverage.missingDictionaries} {nomiDizionari(mancanti, stato.dictionaryNames)}
+          {t.coverage.missingDictionaries} {nomiDizionari(mancanti, dictionaryNames)}
         </span>
       </div>
     );
@@ -38,7 +40,7 @@ export function BannerCopertura() {
   const quanti = usati.length > 0 ? riempi(t.coverage.dictionaryCount, { n: usati.length }) : t.coverage.noDictionaries;
   const ner = copertura.ner_attivo === false ? ` — ${t.coverage.nerOff}` : "";
   return (
-    <div className="banner-copertura" title={nomiDizionari(usati, stato.dictionaryNames)}>
+    <div className="banner-copertura" title={nomiDizionari(usati, dictionaryNames)}>
       {t.coverage.usedDictionaries} {quanti}
       {ner}
     </div>

@@ -1,6 +1,6 @@
 import { useT } from "../i18n/I18nProvider";
 import { riempi } from "../i18n/riempi";
-import { useWorkspace } from "./contesto";
+import { useStatoWorkspace, useWorkspace } from "./contesto";
 import { partiNonLetteDi } from "./derivati";
 import type { Lacuna } from "./tipi";
 
@@ -19,15 +19,17 @@ function ElencoLacune({ lacune }: { lacune: readonly Lacuna[] }) {
 // The blocks about the loaded file: the parts not read, the file's own warnings, the OCR.
 export function BlocchiSorgente() {
   const t = useT();
-  const { stato, invia } = useWorkspace();
-  const documento = stato.loadedDocument;
+  const { invia } = useWorkspace();
+  const documento = useStatoWorkspace((s) => s.documento.loadedDocument);
+  const gapsAcknowledgementPending = useStatoWorkspace((s) => s.documento.gapsAcknowledgementPending);
+  const ocrConfirmationPending = useStatoWorkspace((s) => s.documento.ocrConfirmationPending);
   if (documento === null) return null;
   const lacune = partiNonLetteDi(documento);
   const avvisi = Array.isArray(documento.avvisi) ? documento.avvisi : [];
   return (
     <>
       {lacune.length > 0 &&
-        (stato.gapsAcknowledgementPending ? (
+        (gapsAcknowledgementPending ? (
           <section className="avviso-scansione" role="status">
             <h3>{t.estrazione.avviso}</h3>
             <ElencoLacune lacune={lacune} />
@@ -53,9 +55,9 @@ export function BlocchiSorgente() {
         </section>
       )}
       {documento.da_ocr === true && (
-        <section className={stato.ocrConfirmationPending ? "avviso-scansione" : "avviso-scansione fatto"} role="status">
+        <section className={ocrConfirmationPending ? "avviso-scansione" : "avviso-scansione fatto"} role="status">
           <h3>{t.scansione.avviso}</h3>
-          {stato.ocrConfirmationPending ? (
+          {ocrConfirmationPending ? (
             <>
               <p>{t.scansione.spiegazione}</p>
               <p>{t.scansione.cosaFare}</p>

@@ -1,19 +1,21 @@
 import { useT } from "../i18n/I18nProvider";
 import { riempi } from "../i18n/riempi";
-import { useWorkspace } from "./contesto";
+import { useStatoWorkspace, useWorkspace } from "./contesto";
 import { elencoArgomenti, motivoRevisione, reviewPending } from "./derivati";
 
 // The re-reading the final check asks for, with its confirmation.
 export function BloccoRevisione() {
   const t = useT();
-  const { stato, azioni } = useWorkspace();
-  const motivo = motivoRevisione(stato.leakScanResult);
-  if (stato.protectedText === "" || motivo === null) return null;
-  const inAttesa = reviewPending(stato);
+  const { azioni } = useWorkspace();
+  const controllo = useStatoWorkspace((s) => s.controllo);
+  const protectedText = useStatoWorkspace((s) => s.protezione.protectedText);
+  const motivo = motivoRevisione(controllo.leakScanResult);
+  if (protectedText === "" || motivo === null) return null;
+  const inAttesa = reviewPending({ ...controllo, protectedText });
   const classe = inAttesa ? "avviso-scansione" : "avviso-scansione fatto";
   const conferma = () => void azioni.confermaRevisione();
   if (motivo === "argomenti") {
-    const elenco = elencoArgomenti(stato.leakScanResult?.argomenti_particolari ?? [], t.argomenti.nomi);
+    const elenco = elencoArgomenti(controllo.leakScanResult?.argomenti_particolari ?? [], t.argomenti.nomi);
     return (
       <section className={classe} role="status">
         {inAttesa ? (

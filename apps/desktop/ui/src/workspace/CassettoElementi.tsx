@@ -1,19 +1,24 @@
 import { CassettoScansionati } from "./coda/CassettoScansionati";
-import { useWorkspace } from "./contesto";
+import { useStatoWorkspace, useWorkspace } from "./contesto";
 import { useOscura } from "./evidenze/useOscura";
 
 // The scanned-items drawer, an overlay over the workspace.
 export function CassettoElementi() {
-  const { stato, invia } = useWorkspace();
+  const { invia } = useWorkspace();
+  const aperto = useStatoWorkspace((s) => s.vista.cassettoElementiAperto);
+  const entities = useStatoWorkspace((s) => s.analisi.entities);
+  const selectedEntityId = useStatoWorkspace((s) => s.analisi.selectedEntityId);
+  const leakScanResult = useStatoWorkspace((s) => s.controllo.leakScanResult);
+  const vocabulary = useStatoWorkspace((s) => s.elenchi.vocabulary);
   const { impara } = useOscura();
   return (
     <CassettoScansionati
-      aperto={stato.cassettoElementiAperto}
-      onChiudi={() => invia({ tipo: "applica", cambia: (s) => ({ ...s, cassettoElementiAperto: false }) })}
-      entities={stato.entities}
-      leakScanResult={stato.leakScanResult}
-      selectedEntityId={stato.selectedEntityId}
-      vocabulary={stato.vocabulary}
+      aperto={aperto}
+      onChiudi={() => invia({ tipo: "cassettoElementi", aperto: false })}
+      entities={entities}
+      leakScanResult={leakScanResult}
+      selectedEntityId={selectedEntityId}
+      vocabulary={vocabulary}
       onAggiorna={(id, campi) => invia({ tipo: "aggiornaEntita", id, campi })}
       onSeleziona={(id) => invia({ tipo: "selezionaEntita", id })}
       onAggiungiVocabolario={(valore) => void impara(valore)}

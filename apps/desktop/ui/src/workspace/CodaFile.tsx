@@ -1,28 +1,26 @@
-import { useCallback, type SetStateAction } from "react";
+import { useCallback } from "react";
 
 import { PannelloCoda } from "./coda/PannelloCoda";
-import { togliVoce, type VoceCoda } from "./coda/coda";
+import type { CampiVoce } from "./coda/coda";
 import { useAnalisiCoda } from "./coda/useAnalisiCoda";
-import { useWorkspace } from "./contesto";
+import { useStatoWorkspace, useWorkspace } from "./contesto";
 
 // The file queue: the files picked or dropped, the one open and those analysed in the background.
 export function CodaFile() {
-  const { stato, invia, azioni } = useWorkspace();
-  const cambiaCoda = useCallback(
-    (cambio: SetStateAction<VoceCoda[]>) =>
-      invia({
-        tipo: "applica",
-        cambia: (s) => ({ ...s, coda: typeof cambio === "function" ? cambio(s.coda) : cambio }),
-      }),
+  const { invia, azioni } = useWorkspace();
+  const coda = useStatoWorkspace((s) => s.coda.voci);
+  const isLoadingFile = useStatoWorkspace((s) => s.documento.isLoadingFile);
+  const aggiornaVoce = useCallback(
+    (percorso: string, campi: CampiVoce) => invia({ tipo: "voceAggiornata", percorso, campi }),
     [invia],
   );
-  useAnalisiCoda(stato.coda, cambiaCoda, stato.isLoadingFile);
+  useAnalisiCoda(coda, aggiornaVoce, isLoadingFile);
   return (
     <PannelloCoda
-      coda={stato.coda}
+      coda={coda}
       onApri={(percorso) => void azioni.carica(percorso)}
-      onTogli={(percorso) => cambiaCoda((coda) => togliVoce(coda, percorso))}
-      onSvuota={() => cambiaCoda([])}
+      onTogli={(percorso) => invia({ tipo: "voceTolta", percorso })}
+      onSvuota={() => invia({ tipo: "codaSvuotata" })}
     />
   );
 }

@@ -1,15 +1,17 @@
-import { useWorkspace } from "./contesto";
+import { useStatoWorkspace, useWorkspace } from "./contesto";
 import { OscuraSelezione } from "./evidenze/OscuraSelezione";
 import { useOscura } from "./evidenze/useOscura";
 
 // The controls of "Oscura selezione" in the detection row: the category list and the button.
 export function ControlliOscura() {
-  const { stato, invia } = useWorkspace();
+  const { invia } = useWorkspace();
+  const selectionText = useStatoWorkspace((s) => s.vista.selectionText);
+  const obscureCategory = useStatoWorkspace((s) => s.vista.obscureCategory);
   const { oscura } = useOscura();
   return (
     <OscuraSelezione
-      selectionText={stato.selectionText}
-      obscureCategory={stato.obscureCategory}
+      selectionText={selectionText}
+      obscureCategory={obscureCategory}
       onCategoria={(categoria) => invia({ tipo: "categoriaOscura", categoria })}
       onOscura={() => void oscura()}
     />

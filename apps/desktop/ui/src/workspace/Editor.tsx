@@ -2,7 +2,7 @@ import type { ClipboardEvent, SyntheticEvent } from "react";
 import { flushSync } from "react-dom";
 
 import { useT } from "../i18n/I18nProvider";
-import { useWorkspace } from "./contesto";
+import { useStatoWorkspace, useWorkspace } from "./contesto";
 
 // A paste of this many characters or more goes into the text at once, not through the engine's
 // editing, which grows much faster than the text (megabytes took it many seconds); the engine's own
@@ -12,7 +12,8 @@ export const INCOLLA_IN_BLOCCO = 10_000;
 // The text editor: a plain text area; the selection goes to `selectionText` as it is.
 export function Editor() {
   const t = useT();
-  const { stato, invia, azioni } = useWorkspace();
+  const { invia, azioni } = useWorkspace();
+  const originalText = useStatoWorkspace((s) => s.documento.originalText);
   const seleziona = (evento: SyntheticEvent<HTMLTextAreaElement>) => {
     const area = evento.currentTarget;
     invia({ tipo: "selezione", testo: area.value.slice(area.selectionStart, area.selectionEnd) });
@@ -35,7 +36,7 @@ export function Editor() {
       className="editor-originale"
       aria-label={t.workspace.originalTitle}
       placeholder={t.workspace.inputPlaceholder}
-      value={stato.originalText}
+      value={originalText}
       spellCheck={false}
       onChange={(evento) => azioni.modificaTesto(evento.target.value)}
       onSelect={seleziona}

@@ -1,7 +1,7 @@
 import { useT } from "../i18n/I18nProvider";
 import { IconaCaricamento } from "../icone";
 import { ControlliOscura } from "./ControlliOscura";
-import { useWorkspace } from "./contesto";
+import { useStatoWorkspace, useWorkspace } from "./contesto";
 import { vuoto } from "./derivati";
 import type { NerInfo } from "./stato";
 
@@ -18,19 +18,21 @@ export function descrizioneNer(ner: NerInfo): string {
 // The row of detection actions under the editor; while a detection runs it says so.
 export function RigaRilevamento() {
   const t = useT();
-  const { stato, azioni } = useWorkspace();
-  const ner = stato.nerInfo;
+  const { azioni } = useWorkspace();
+  const ner = useStatoWorkspace((s) => s.analisi.nerInfo);
+  const senzaTesto = useStatoWorkspace((s) => vuoto(s.documento.originalText));
+  const rilevando = useStatoWorkspace((s) => s.analisi.rilevamentiInCorso > 0);
   return (
     <div className="riga-rilevamento">
       <button
         type="button"
         className="pulsante-primario"
-        disabled={vuoto(stato.originalText)}
+        disabled={senzaTesto}
         onClick={() => void azioni.rileva()}
       >
         {t.workspace.detectButton}
       </button>
-      {stato.rilevamentiInCorso > 0 && (
+      {rilevando && (
         <span className="in-corso" role="status">
           <IconaCaricamento />
           {t.workspace.detecting}

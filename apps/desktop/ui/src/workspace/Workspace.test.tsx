@@ -6,22 +6,25 @@ import { riassunto } from "../prova/dati";
 import type { ValoreWorkspace } from "./contesto";
 import { installaPonte, type Gestore, type PonteFinto } from "./ponteFintoWorkspace";
 import { descrizioneNer } from "./RigaRilevamento";
+import type { StatoWorkspace } from "./stato";
 import type { CoperturaScansione, DetectedEntity, LeakScanSummary, LoadDocumentResponse } from "./tipi";
 import { Workspace } from "./Workspace";
 
-// The drawer's place reaches the workspace's state as the drawer itself will.
-const sonda = vi.hoisted(() => ({ valore: null as ValoreWorkspace | null }));
+type Sonda = ValoreWorkspace & { stato: StatoWorkspace };
+
+// The drawer's place reaches the workspace's state as the drawer itself will, reading all of it.
+const sonda = vi.hoisted(() => ({ valore: null as Sonda | null }));
 vi.mock("./CassettoElementi", async () => {
-  const { useWorkspace } = await import("./contesto");
+  const { useStatoWorkspace, useWorkspace } = await import("./contesto");
   return {
     CassettoElementi: () => {
-      sonda.valore = useWorkspace();
+      sonda.valore = { ...useWorkspace(), stato: useStatoWorkspace((s) => s) };
       return null;
     },
   };
 });
 
-function ws(): ValoreWorkspace {
+function ws(): Sonda {
   if (!sonda.valore) throw new Error("workspace non montato");
   return sonda.valore;
 }
@@ -115,13 +118,13 @@ async function scrivi(testo: string) {
 async function rilevaTesto(testo = TESTO) {
   await scrivi(testo);
   fireEvent.click(rileva());
-  await waitFor(() => expect(ws().stato.lastDetectedText).toBe(testo));
+  await waitFor(() => expect(ws().stato.analisi.lastDetectedText).toBe(testo));
 }
 
 async function proteggiTesto() {
   const prima = ponte.argomenti("scan_leak").length;
   fireEvent.click(proteggi());
-  await waitFor(() => expect(ws().stato.statoControllo).not.toBe("in-corso"));
+  await waitFor(() => expect(ws().stato.controllo.statoControllo).not.toBe("in-corso"));
   await waitFor(() => expect(ponte.argomenti("scan_leak").length).toBe(prima + 1));
 }
 
@@ -169,7 +172,7 @@ describe("nothing to protect", () => {
     fireEvent.click(proteggi());
     await screen.findByText("Tutte le entità trovate sono state ignorate: non c'è niente da proteggere.");
     expect(ponte.argomenti("protect_text")).toEqual([]);
-    expect(ws().stato.protectedText).toBe("");
+    expect(ws().stato.protezione.protectedText).toBe("");
   });
 
   it("says so when the detection run by the protection finds nothing in the edited text", async () => {
@@ -227,7 +230,7 @@ describe("the review across detections", () => {
     await scrivi(TESTO);
     await screen.findByText("Scansione non aggiornata");
   }
-  const stati = () => ws().stato.entities.map((e) => [e.id, e.review_status]);
+  const stati = () => ws().stato.analisi.entities.map((e) => [e.id, e.review_status]);
 
   it.each([
     {
@@ -280,7 +283,7 @@ describe("protection sessions", () => {
     expect(ponte.argomenti("discard_session")).toEqual([]);
     await proteggiTesto();
     await waitFor(() => expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }]));
-    expect(ws().stato.createdSessions).toEqual(["s2"]);
+    expect(ws().stato.protezione.createdSessions).toEqual(["s2"]);
     unmount();
     expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }, { sessionId: "s2" }]);
   });
@@ -293,7 +296,7 @@ describe("protection sessions", () => {
       window.dispatchEvent(new Event("pagehide"));
     });
     expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }]);
-    expect(ws().stato.createdSessions).toEqual([]);
+    expect(ws().stato.protezione.createdSessions).toEqual([]);
   });
 
   it("discards its own session when a stored document is reopened, never the stored one", async () => {
@@ -315,7 +318,7 @@ describe("protection sessions", () => {
     await waitFor(() => expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }]));
     expect(ponte.argomenti("check_scan_freshness")).toEqual([{ text: TESTO, coverage: COPERTURA }]);
     await proteggiTesto();
-    expect(ws().stato.createdSessions).toEqual(["s2"]);
+    expect(ws().stato.protezione.createdSessions).toEqual(["s2"]);
     expect(ponte.argomenti("discard_session")).toEqual([{ sessionId: "s1" }]);
   });
 
@@ -325,8 +328,8 @@ describe("protection sessions", () => {
     fireEvent.click(screen.getByLabelText("Irreversibile"));
     await proteggiTesto();
     expect(ponte.argomenti("protect_text")).toEqual([{ text: TESTO, entities: [entita("email_0")], mode: "anonymize" }]);
-    expect(ws().stato.createdSessions).toEqual([]);
-    expect(ws().stato.sessionId).toBeNull();
+    expect(ws().stato.protezione.createdSessions).toEqual([]);
+    expect(ws().stato.protezione.sessionId).toBeNull();
   });
 
   it("keeps the previous protection when protect_text fails", async () => {
@@ -341,8 +344,8 @@ describe("protection sessions", () => {
     await proteggiTesto();
     fireEvent.click(proteggi());
     await screen.findByText("Errore durante la protezione del testo. Riprova.");
-    expect(ws().stato.protectedText).toBe("Scrive da [EMAIL_1].");
-    expect(ws().stato.sessionId).toBe("s1");
+    expect(ws().stato.protezione.protectedText).toBe("Scrive da [EMAIL_1].");
+    expect(ws().stato.protezione.sessionId).toBe("s1");
     expect(errori).toHaveBeenCalledWith("Errore nella protezione:", "Chiave locale non disponibile.");
   });
 });
@@ -381,8 +384,8 @@ describe("re-reading", () => {
     avvia({ scan_leak: fallisce("controllo interrotto") });
     await rilevaTesto();
     fireEvent.click(proteggi());
-    await waitFor(() => expect(ws().stato.statoControllo).toBe("errore"));
-    expect(ws().stato.leakScanResult).toBeNull();
+    await waitFor(() => expect(ws().stato.controllo.statoControllo).toBe("errore"));
+    expect(ws().stato.controllo.leakScanResult).toBeNull();
     expect(errori).toHaveBeenCalledWith("Errore nel controllo finale:", "controllo interrotto");
   });
 });
@@ -409,7 +412,7 @@ describe("bringing in a file", () => {
     await waitFor(() => expect(editor().value).toBe(SCANSIONE.text));
     // The first is loaded at once; the others wait for the queue.
     expect(ponte.argomenti("load_document")[0]).toEqual({ path: "/tmp/scansione.pdf" });
-    expect(ws().stato.loadedDocument).toBe(SCANSIONE);
+    expect(ws().stato.documento.loadedDocument).toBe(SCANSIONE);
     screen.getByText("scansione.pdf — 1 pagina (stimate)");
     screen.getByText("Di questo documento non è stato letto tutto.");
     screen.getByText("Il file contiene testo nascosto.");
@@ -428,11 +431,11 @@ describe("bringing in a file", () => {
     await rilevaTesto();
     trascina({ type: "drop", paths: ["/tmp/file.xyz"] });
     expect((await screen.findByText("Formato del file non supportato: .xyz")).className).toBe("messaggio-errore");
-    const { stato } = ws();
-    expect(stato.loadedDocument).toBeNull();
-    expect([stato.ocrConfirmationPending, stato.gapsAcknowledgementPending]).toEqual([false, false]);
-    expect(stato.originalText).toBe(TESTO);
-    expect(stato.entities).toEqual([entita("email_0")]);
+    const { documento, analisi } = ws().stato;
+    expect(documento.loadedDocument).toBeNull();
+    expect([documento.ocrConfirmationPending, documento.gapsAcknowledgementPending]).toEqual([false, false]);
+    expect(documento.originalText).toBe(TESTO);
+    expect(analisi.entities).toEqual([entita("email_0")]);
     expect(errori).toHaveBeenCalledWith("Errore nel caricamento del documento:", "Formato del file non supportato: .xyz");
   });
 
@@ -453,8 +456,8 @@ describe("bringing in a file", () => {
       },
     ]);
     expect((dialogo.filters as { extensions: string[] }[])[0].extensions).toHaveLength(19);
-    await waitFor(() => expect(ws().stato.coda.map((v) => v.percorso)).toEqual(["/tmp/a.pdf", "/tmp/b.pdf"]));
-    await waitFor(() => expect(ws().stato.coda[0].stato).toBe("aperto"));
+    await waitFor(() => expect(ws().stato.coda.voci.map((v) => v.percorso)).toEqual(["/tmp/a.pdf", "/tmp/b.pdf"]));
+    await waitFor(() => expect(ws().stato.coda.voci[0].stato).toBe("aperto"));
   });
 
   it("does nothing when the dialog is cancelled", async () => {
@@ -493,8 +496,8 @@ describe("freshness", () => {
 describe("start-up", () => {
   it("reads the dictionary names and the vocabulary once", async () => {
     avvia();
-    await waitFor(() => expect(ws().stato.vocabulary).toEqual(["Acme"]));
-    expect(ws().stato.dictionaryNames).toEqual({ sanita: "Sanità" });
+    await waitFor(() => expect(ws().stato.elenchi.vocabulary).toEqual(["Acme"]));
+    expect(ws().stato.elenchi.dictionaryNames).toEqual({ sanita: "Sanità" });
     expect(ponte.argomenti("list_dictionaries")).toHaveLength(1);
     expect(ponte.argomenti("list_vocabulary")).toHaveLength(1);
   });
@@ -504,8 +507,8 @@ describe("start-up", () => {
     await waitFor(() =>
       expect(errori).toHaveBeenCalledWith("Errore nel caricamento del vocabolario:", "Chiave locale non disponibile."),
     );
-    expect(ws().stato.vocabulary).toEqual([]);
-    expect(ws().stato.errorMessage).toBeNull();
+    expect(ws().stato.elenchi.vocabulary).toEqual([]);
+    expect(ws().stato.messaggi.errorMessage).toBeNull();
   });
 });
 

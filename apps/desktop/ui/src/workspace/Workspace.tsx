@@ -15,7 +15,7 @@ import { BloccoRevisione } from "./BloccoRevisione";
 import { CassettoElementi } from "./CassettoElementi";
 import { BarraScansioneCollegata } from "./coda/BarraScansioneCollegata";
 import { CodaFile } from "./CodaFile";
-import { useWorkspace, WorkspaceProvider } from "./contesto";
+import { useStatoWorkspace, useWorkspace, WorkspaceProvider } from "./contesto";
 import { criticalPending, vuoto } from "./derivati";
 import { Editor } from "./Editor";
 import { RigaRilevamento } from "./RigaRilevamento";
@@ -27,7 +27,7 @@ import { VistaOriginale } from "./VistaOriginale";
 
 function PannelloSinistro() {
   const t = useT();
-  const { stato } = useWorkspace();
+  const errorMessage = useStatoWorkspace((s) => s.messaggi.errorMessage);
   return (
     <section className="pannello pannello-originale" aria-label={t.workspace.originalTitle}>
       <header className="pannello-intestazione">
@@ -41,9 +41,9 @@ function PannelloSinistro() {
       <Editor />
       <RigaRilevamento />
       <VistaOriginale />
-      {stato.errorMessage && (
+      {errorMessage && (
         <div className="messaggio-errore" role="alert">
-          {stato.errorMessage}
+          {errorMessage}
         </div>
       )}
     </section>
@@ -52,7 +52,8 @@ function PannelloSinistro() {
 
 function SelettoreModalita() {
   const t = useT();
-  const { stato, invia } = useWorkspace();
+  const { invia } = useWorkspace();
+  const protectionMode = useStatoWorkspace((s) => s.protezione.protectionMode);
   return (
     <fieldset className="selettore-modalita">
       <legend>{t.workspace.mode}</legend>
@@ -62,12 +63,12 @@ function SelettoreModalita() {
           ["irreversibile", t.workspace.modeIrreversible],
         ] as const
       ).map(([valore, etichetta]) => (
-        <label key={valore} className={stato.protectionMode === valore ? "scelta attiva" : "scelta"}>
+        <label key={valore} className={protectionMode === valore ? "scelta attiva" : "scelta"}>
           <input
             type="radio"
             name="modalita-protezione"
             value={valore}
-            checked={stato.protectionMode === valore}
+            checked={protectionMode === valore}
             onChange={() => invia({ tipo: "modalita", modalita: valore })}
           />
           {etichetta}
@@ -79,9 +80,13 @@ function SelettoreModalita() {
 
 function SchedaTesto() {
   const t = useT();
-  const { stato, azioni } = useWorkspace();
-  const critici = criticalPending(stato.entities);
-  const disabilitato = vuoto(stato.originalText) || stato.entities.length === 0 || critici;
+  const { azioni } = useWorkspace();
+  const critici = useStatoWorkspace((s) => criticalPending(s.analisi.entities));
+  const senzaTesto = useStatoWorkspace((s) => vuoto(s.documento.originalText));
+  const senzaEntita = useStatoWorkspace((s) => s.analisi.entities.length === 0);
+  const protetto = useStatoWorkspace((s) => s.protezione.protectedText !== "");
+  const proteggendo = useStatoWorkspace((s) => s.protezione.protezioniInCorso > 0);
+  const disabilitato = senzaTesto || senzaEntita || critici;
   return (
     <>
       <button
@@ -92,7 +97,7 @@ function SchedaTesto() {
       >
         {t.workspace.protectButton}
       </button>
-      {stato.protezioniInCorso > 0 && (
+      {proteggendo && (
         <p className="in-corso" role="status">
           <IconaCaricamento />
           {t.workspace.protecting}
@@ -109,7 +114,7 @@ function SchedaTesto() {
       <CodaFile />
       <BlocchiSorgente />
       <BloccoRevisione />
-      {stato.protectedText !== "" && (
+      {protetto && (
         <>
           <GuidaFlusso />
           <RigaAzioniCollegata />
@@ -121,7 +126,9 @@ function SchedaTesto() {
 
 function PannelloDestro() {
   const t = useT();
-  const { stato, invia } = useWorkspace();
+  const { invia } = useWorkspace();
+  const activeTab = useStatoWorkspace((s) => s.vista.activeTab);
+  const sessionId = useStatoWorkspace((s) => s.protezione.sessionId);
   const schede = [
     { id: "testo", etichetta: "Testo protetto" },
     { id: "chat", etichetta: "Chat AI" },
@@ -140,20 +147,20 @@ function PannelloDestro() {
             role="tab"
             id={`scheda-${id}`}
             aria-controls={`pannello-${id}`}
-            aria-selected={stato.activeTab === id}
-            tabIndex={stato.activeTab === id ? 0 : -1}
-            className={stato.activeTab === id ? "scheda attiva" : "scheda"}
+            aria-selected={activeTab === id}
+            tabIndex={activeTab === id ? 0 : -1}
+            className={activeTab === id ? "scheda attiva" : "scheda"}
             onClick={() => invia({ tipo: "scheda", scheda: id })}
           >
             {etichetta}
           </button>
         ))}
       </div>
-      <div role="tabpanel" id="pannello-testo" aria-labelledby="scheda-testo" hidden={stato.activeTab !== "testo"}>
+      <div role="tabpanel" id="pannello-testo" aria-labelledby="scheda-testo" hidden={activeTab !== "testo"}>
         <SchedaTesto />
       </div>
-      <div role="tabpanel" id="pannello-chat" aria-labelledby="scheda-chat" hidden={stato.activeTab !== "chat"}>
-        <PannelloChatCollegato key={stato.sessionId ?? "nessuna"} />
+      <div role="tabpanel" id="pannello-chat" aria-labelledby="scheda-chat" hidden={activeTab !== "chat"}>
+        <PannelloChatCollegato key={sessionId ?? "nessuna"} />
       </div>
     </section>
   );
@@ -162,11 +169,11 @@ function PannelloDestro() {
 // The transient notice, in one fixed place at the bottom of the window: the action that caused it
 // may sit anywhere in a long page, and the notice must be seen wherever the page has scrolled.
 function Avviso() {
-  const { stato } = useWorkspace();
-  if (!stato.notice) return null;
+  const notice = useStatoWorkspace((s) => s.messaggi.notice);
+  if (!notice) return null;
   return (
     <p className="export-notice" role="status">
-      {stato.notice}
+      {notice}
     </p>
   );
 }

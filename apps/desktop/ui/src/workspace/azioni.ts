@@ -98,18 +98,18 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
 
   function modificaTesto(testo: string) {
     invia({ tipo: "testoModificato", testo });
-    const coverage = stato().coverage;
+    const coverage = stato().analisi.coverage;
     if (coverage !== null) void verificaFreschezza(testo, coverage);
   }
 
   async function rileva({ mantieniRevisione = false }: OpzioniRilevamento = {}): Promise<DetectedEntity[] | null> {
-    const testo = stato().originalText;
+    const testo = stato().documento.originalText;
     if (vuoto(testo)) return null;
     invia({ tipo: "rilevamentoIniziato" });
     try {
       const risposta = await invokeInTesto("detect_entities", { text: testo });
       invia({ tipo: "rilevamentoRiuscito", testo, risposta, mantieniRevisione });
-      return stato().entities;
+      return stato().analisi.entities;
     } catch (errore) {
       console.error(PREFISSI.rilevamento, errore);
       invia({ tipo: "rilevamentoFallito", messaggio: t().workspace.detectError });
@@ -130,7 +130,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
   }
 
   async function proteggi() {
-    if (vuoto(stato().originalText)) return;
+    if (vuoto(stato().documento.originalText)) return;
     invia({ tipo: "protezioneIniziata" });
     let daControllare: string | null = null;
     try {
@@ -144,9 +144,9 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
   // The protection itself; the protected text the final check must then run on, or null.
   async function protezione(): Promise<string | null> {
     const prima = stato();
-    const testo = prima.originalText;
-    let entita = prima.entities;
-    if (prima.isScanStale || entita.length === 0 || prima.lastDetectedText !== testo) {
+    const testo = prima.documento.originalText;
+    let entita = prima.analisi.entities;
+    if (prima.analisi.isScanStale || entita.length === 0 || prima.analisi.lastDetectedText !== testo) {
       // On the text detected last (a stale scan) the review made on it stands.
       const nuove = await rileva({ mantieniRevisione: true });
       if (nuove === null) return null;
@@ -163,7 +163,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
       risposta = await invokeInTesto("protect_text", {
         text: testo,
         entities: daSostituire,
-        mode: modalitaInviata(prima.protectionMode),
+        mode: modalitaInviata(prima.protezione.protectionMode),
       });
     } catch (errore) {
       console.error(PREFISSI.protezione, errore);
@@ -175,7 +175,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
   }
 
   async function confermaRevisione() {
-    const testoProtetto = stato().protectedText;
+    const testoProtetto = stato().protezione.protectedText;
     try {
       await invoke("conferma_revisione_argomenti", { protectedText: testoProtetto });
     } catch (errore) {
@@ -186,7 +186,7 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
 
   function riapri(documento: DocumentoRiaperto) {
     invia({ tipo: "documentoRiaperto", documento });
-    const coverage = stato().coverage;
+    const coverage = stato().analisi.coverage;
     if (coverage !== null) void verificaFreschezza(documento.originalText, coverage);
   }
 

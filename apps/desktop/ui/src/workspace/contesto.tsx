@@ -1,47 +1,91 @@
-// The workspace's state, shared with every part it hosts: `useWorkspace()` gives the state, the
-// dispatcher of its reducer and the actions that call the back end.
-import { createContext, useContext, useEffect, useMemo, useRef, useState, type ReactNode } from "react";
+// The workspace's state, shared with every part it hosts. `useStatoWorkspace(selettore)` reads
+// what the selector picks and re-renders its component only when that changes; `useWorkspace()`
+// gives the dispatcher of the reducer and the actions that call the back end, which never change.
+import { createContext, useContext, useEffect, useRef, useState, useSyncExternalStore, type ReactNode } from "react";
 
 import { invoke } from "../bridge/invoke";
 import { ascoltaTrascinamenti } from "../bridge/shell";
 import { useT } from "../i18n/I18nProvider";
 import { creaAzioni, PREFISSI, type AzioniWorkspace } from "./azioni";
+import { creaDeposito, type Deposito } from "./deposito";
 import { riduttore, statoIniziale, type Azione, type StatoWorkspace } from "./stato";
 
 export type ValoreWorkspace = {
-  stato: StatoWorkspace;
   invia: (azione: Azione) => void;
   azioni: AzioniWorkspace;
+  // The state as it is now, for a handler that reads it when it runs: reading it does not
+  // subscribe the component.
+  leggi: () => StatoWorkspace;
 };
 
-const ContestoWorkspace = createContext<ValoreWorkspace | null>(null);
+type Maniglia = { deposito: Deposito<StatoWorkspace, Azione>; valore: ValoreWorkspace };
+
+const ContestoWorkspace = createContext<Maniglia | null>(null);
+
+function useManiglia(): Maniglia {
+  const maniglia = useContext(ContestoWorkspace);
+  if (maniglia === null) throw new Error("useWorkspace va usato dentro WorkspaceProvider");
+  return maniglia;
+}
 
 export function useWorkspace(): ValoreWorkspace {
-  const valore = useContext(ContestoWorkspace);
-  if (valore === null) throw new Error("useWorkspace va usato dentro WorkspaceProvider");
-  return valore;
+  return useManiglia().valore;
+}
+
+// The selector runs on every change of the state; its component re-renders only when the value
+// differs from the last one by `uguale` (Object.is by default: a selector that builds an object
+// passes `stessiCampi`).
+export function useStatoWorkspace<T>(
+  selettore: (stato: StatoWorkspace) => T,
+  uguale: (prima: T, dopo: T) => boolean = Object.is,
+): T {
+  const { deposito } = useManiglia();
+  const ultimo = useRef<{ stato: StatoWorkspace; selettore: (stato: StatoWorkspace) => T; valore: T } | null>(null);
+  const leggi = () => {
+    const stato = deposito.leggi();
+    const prima = ultimo.current;
+    if (prima !== null && prima.stato === stato && prima.selettore === selettore) return prima.valore;
+    const nuovo = selettore(stato);
+    const valore = prima !== null && uguale(prima.valore, nuovo) ? prima.valore : nuovo;
+    ultimo.current = { stato, selettore, valore };
+    return valore;
+  };
+  return useSyncExternalStore(deposito.ascolta, leggi);
 }
 
 function scarta(sessionId: string) {
   invoke("discard_session", { sessionId }).catch(() => {});
 }
 
+// A superseded session this workspace created is discarded.
+function ScartaSessioniSuperate() {
+  const { invia, leggi } = useWorkspace();
+  const sessionId = useStatoWorkspace((s) => s.protezione.sessionId);
+  const precedente = useRef<string | null>(sessionId);
+  useEffect(() => {
+    const prima = precedente.current;
+    precedente.current = sessionId;
+    if (prima === null || prima === sessionId) return;
+    if (!leggi().protezione.createdSessions.includes(prima)) return;
+    invia({ tipo: "sessioneScartata", id: prima });
+    scarta(prima);
+  }, [sessionId, invia, leggi]);
+  return null;
+}
+
 export function WorkspaceProvider({ children, iniziale }: { children: ReactNode; iniziale?: StatoWorkspace }) {
   const t = useT();
-  // The reference holds the latest state at once, so that an answer arriving between two renders
-  // is applied to what the earlier answers left.
-  const corrente = useRef<StatoWorkspace>(iniziale ?? statoIniziale);
-  const [stato, impostaStato] = useState<StatoWorkspace>(corrente.current);
   const catalogo = useRef(t);
   catalogo.current = t;
-
-  const valore = useMemo<Omit<ValoreWorkspace, "stato">>(() => {
-    const invia = (azione: Azione) => {
-      corrente.current = riduttore(corrente.current, azione);
-      impostaStato(corrente.current);
-    };
-    return { invia, azioni: creaAzioni({ invia, stato: () => corrente.current, t: () => catalogo.current }) };
-  }, []);
+  // The store holds the latest state at once, so that an answer arriving between two renders is
+  // applied to what the earlier answers left.
+  const [maniglia] = useState<Maniglia>(() => {
+    const deposito = creaDeposito(riduttore, iniziale ?? statoIniziale);
+    const invia = deposito.invia;
+    const azioni = creaAzioni({ invia, stato: deposito.leggi, t: () => catalogo.current });
+    return { deposito, valore: { invia, azioni, leggi: deposito.leggi } };
+  });
+  const { deposito, valore } = maniglia;
   const { invia } = valore;
 
   // Start-up reads, once.
@@ -69,7 +113,7 @@ export function WorkspaceProvider({ children, iniziale }: { children: ReactNode;
     () =>
       ascoltaTrascinamenti((evento) => {
         if (evento.type === "enter" || evento.type === "over") {
-          if (!corrente.current.dragActive) invia({ tipo: "trascinamento", attivo: true });
+          if (!deposito.leggi().vista.dragActive) invia({ tipo: "trascinamento", attivo: true });
           return;
         }
         invia({ tipo: "trascinamento", attivo: false });
@@ -77,38 +121,27 @@ export function WorkspaceProvider({ children, iniziale }: { children: ReactNode;
           valore.azioni.riceviPercorsi(evento.paths);
         }
       }),
-    [invia, valore],
+    [deposito, invia, valore],
   );
-
-  // A superseded session this workspace created is discarded.
-  const sessionePrecedente = useRef<string | null>(stato.sessionId);
-  useEffect(() => {
-    const prima = sessionePrecedente.current;
-    sessionePrecedente.current = stato.sessionId;
-    if (prima === null || prima === stato.sessionId) return;
-    if (!corrente.current.createdSessions.includes(prima)) return;
-    invia({ tipo: "sessioneScartata", id: prima });
-    scarta(prima);
-  }, [stato.sessionId, invia]);
 
   // Taken down (unmounted, or the page goes away): every session still held is discarded.
   useEffect(() => {
     const scartaTutte = () => {
-      const ids = corrente.current.createdSessions;
-      corrente.current = { ...corrente.current, createdSessions: [] };
+      const ids = deposito.leggi().protezione.createdSessions;
+      invia({ tipo: "sessioniTutteScartate" });
       for (const id of ids) scarta(id);
     };
-    const allaChiusura = () => {
-      scartaTutte();
-      impostaStato(corrente.current);
-    };
-    window.addEventListener("pagehide", allaChiusura);
+    window.addEventListener("pagehide", scartaTutte);
     return () => {
-      window.removeEventListener("pagehide", allaChiusura);
+      window.removeEventListener("pagehide", scartaTutte);
       scartaTutte();
     };
-  }, []);
+  }, [deposito, invia]);
 
-  const completo = useMemo<ValoreWorkspace>(() => ({ ...valore, stato }), [valore, stato]);
-  return <ContestoWorkspace.Provider value={completo}>{children}</ContestoWorkspace.Provider>;
+  return (
+    <ContestoWorkspace.Provider value={maniglia}>
+      {children}
+      <ScartaSessioniSuperate />
+    </ContestoWorkspace.Provider>
+  );
 }

@@ -48,7 +48,7 @@ describe("a long highlighted view", () => {
     // Over the size that is cut into pieces after the render, and over one slice of segments.
     const { testo, entities } = lettera(2500);
     expect(testo.length).toBeGreaterThan(100_000);
-    rendiWorkspace({ originalText: testo, entities });
+    rendiWorkspace({ documento: { originalText: testo }, analisi: { entities } });
     const vista = document.querySelector(".vista-evidenziata")!;
     expect(vista.getAttribute("aria-busy")).toBe("true");
     await waitFor(() => expect(vista.querySelectorAll(".highlight-entity").length).toBeGreaterThan(0));
@@ -62,7 +62,7 @@ describe("a long highlighted view", () => {
   it("rings only the selected finding and keeps its marks through a decision in the drawer", async () => {
     ponteFinto();
     const { testo, entities } = lettera(2500);
-    rendiWorkspace({ originalText: testo, entities });
+    rendiWorkspace({ documento: { originalText: testo }, analisi: { entities } });
     const vista = document.querySelector(".vista-evidenziata")!;
     await waitFor(() => expect(vista.getAttribute("aria-busy")).toBeNull(), { timeout: 20_000 });
     const prima = vista.querySelector('[data-entity-id="e0"]');
@@ -88,10 +88,12 @@ describe("a long protected view", () => {
     const fine = protetto.length - 1;
     const rilievo = { category: "Numero", value: "1499", start: fine - 4, end: fine, severity: "Alto" };
     rendiWorkspace({
-      originalText: "Mario Rossi",
-      protectedText: protetto,
-      leakScanResult: riassunto({ blocked: true, risk: "Alto", findings: [rilievo] }),
-      statoControllo: "bloccato",
+      documento: { originalText: "Mario Rossi" },
+      protezione: { protectedText: protetto },
+      controllo: {
+        leakScanResult: riassunto({ blocked: true, risk: "Alto", findings: [rilievo] }),
+        statoControllo: "bloccato",
+      },
     });
     const vista = document.querySelector(".vista-protetta")!;
     await waitFor(() => expect(vista.getAttribute("aria-busy")).toBeNull(), { timeout: 20_000 });
@@ -115,7 +117,7 @@ describe("the drawer's rows of a long list", () => {
 
   function apri(quante: number) {
     ponteFinto();
-    rendiWorkspace({ entities: Array.from({ length: quante }, (_, i) => entita(`e${i}`, "Email")) });
+    rendiWorkspace({ analisi: { entities: Array.from({ length: quante }, (_, i) => entita(`e${i}`, "Email")) } });
     fireEvent.click(screen.getByRole("button", { name: "Vedi elementi scansionati" }));
     fireEvent.click(screen.getByRole("button", { name: "Mostra dettagli" }));
     const scorritore = document.querySelector<HTMLElement>(".cassetto-dettagli")!;
@@ -162,7 +164,7 @@ describe("a running detection or protection", () => {
   it("says that the text is being analysed until the detection answers", async () => {
     const risposta = inSospeso<unknown>();
     ponteFinto({ detect_entities: () => risposta.promessa });
-    rendiWorkspace({ originalText: "Mario Rossi" });
+    rendiWorkspace({ documento: { originalText: "Mario Rossi" } });
     fireEvent.click(screen.getByRole("button", { name: "Rileva dati sensibili" }));
     expect(screen.getByText("Analisi in corso…").getAttribute("role")).toBe("status");
     await act(async () => risposta.risolvi(rilevamento([entita("e1", "NomeCompleto")])));
@@ -174,7 +176,10 @@ describe("a running detection or protection", () => {
     const controllo = inSospeso<unknown>();
     ponteFinto({ protect_text: () => protezione.promessa, scan_leak: () => controllo.promessa });
     const rossi = entita("e1", "NomeCompleto", { original_value: "Rossi", start: 6, end: 11 });
-    rendiWorkspace({ originalText: "Mario Rossi", entities: [rossi], lastDetectedText: "Mario Rossi" });
+    rendiWorkspace({
+      documento: { originalText: "Mario Rossi" },
+      analisi: { entities: [rossi], lastDetectedText: "Mario Rossi" },
+    });
     fireEvent.click(screen.getByRole("button", { name: "Proteggi testo" }));
     expect(screen.getByText("Protezione in corso…")).toBeTruthy();
     await act(async () => protezione.risolvi({ protected_text: "Mario [PERSONA_1]", session_id: null, mapping_cifrato: null }));
@@ -190,7 +195,7 @@ describe("a running detection or protection", () => {
         throw new Error("rotto");
       },
     });
-    rendiWorkspace({ originalText: "Mario Rossi" });
+    rendiWorkspace({ documento: { originalText: "Mario Rossi" } });
     fireEvent.click(screen.getByRole("button", { name: "Rileva dati sensibili" }));
     expect(await screen.findByText("Errore durante il rilevamento. Riprova.")).toBeTruthy();
     expect(screen.queryByText("Analisi in corso…")).toBeNull();
@@ -209,7 +214,7 @@ describe("a long paste into the editor", () => {
 
   it("replaces the selection with the pasted text, its line ends as the editor's, the caret after it", () => {
     ponteFinto();
-    rendiWorkspace({ originalText: "Inizio [qui] fine" });
+    rendiWorkspace({ documento: { originalText: "Inizio [qui] fine" } });
     const area = screen.getByRole("textbox", { name: "Testo originale" }) as HTMLTextAreaElement;
     area.setSelectionRange(7, 12);
     const lungo = "riga\r\n".repeat(3000) + "ultima\rriga";
@@ -222,7 +227,7 @@ describe("a long paste into the editor", () => {
 
   it("leaves a short paste to the editor itself", () => {
     ponteFinto();
-    rendiWorkspace({ originalText: "Inizio" });
+    rendiWorkspace({ documento: { originalText: "Inizio" } });
     const area = screen.getByRole("textbox", { name: "Testo originale" }) as HTMLTextAreaElement;
     const evento = incolla(area, " Mario Rossi");
     expect(evento.defaultPrevented).toBe(false);

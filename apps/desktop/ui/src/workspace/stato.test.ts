@@ -1,7 +1,17 @@
 import { describe, expect, it } from "vitest";
 
 import { riassunto } from "../prova/dati";
-import { azzeraAnalisi, riduttore, riportaRevisione, statoIniziale, type Azione, type StatoWorkspace } from "./stato";
+import { statoCon, unisci } from "../prova/cambi";
+import {
+  azzeraAnalisi,
+  cambia,
+  riduttore,
+  riportaRevisione,
+  statoIniziale,
+  type Azione,
+  type CambioWorkspace,
+  type StatoWorkspace,
+} from "./stato";
 import type { CoperturaScansione, DetectedEntity, LeakScanSummary, LoadDocumentResponse } from "./tipi";
 
 function entita(id: string, review_status: DetectedEntity["review_status"] = "Pending"): DetectedEntity {
@@ -46,60 +56,54 @@ function documento(campi: Partial<LoadDocumentResponse>): LoadDocumentResponse {
 }
 
 // A workspace in the middle of its work: a text detected, protected, checked and confirmed.
-const alLavoro: StatoWorkspace = {
-  ...statoIniziale,
-  originalText: "Scrive mario.rossi@example.it.",
-  lastDetectedText: "Scrive mario.rossi@example.it.",
-  entities: [entita("a", "Confirmed"), entita("b", "Rejected")],
-  coverage: copertura,
-  nerInfo: { ran: true, error: null, model: "m", license: "MIT" },
-  protectedText: "Scrive [EMAIL_1].",
-  sessionId: "s1",
-  createdSessions: ["s1"],
-  mappingCifrato: "cifrato",
-  leakScanResult: sicuro,
-  statoControllo: "sicuro",
-  argomentiConfermatiPer: "Scrive [EMAIL_1].",
-  selectedEntityId: "a",
-  notice: "Copiato",
-  loadedDocument: documento({ da_ocr: true }),
-  ocrConfirmationPending: true,
-  coda: [{ percorso: "/tmp/lettera.pdf", nome: "lettera.pdf", stato: "aperto" }],
+const alLavoro: StatoWorkspace = statoCon({
+  documento: {
+    originalText: "Scrive mario.rossi@example.it.",
+    loadedDocument: documento({ da_ocr: true }),
+    ocrConfirmationPending: true,
+  },
+  analisi: {
+    lastDetectedText: "Scrive mario.rossi@example.it.",
+    entities: [entita("a", "Confirmed"), entita("b", "Rejected")],
+    coverage: copertura,
+    nerInfo: { ran: true, error: null, model: "m", license: "MIT" },
+    selectedEntityId: "a",
+  },
+  protezione: { protectedText: "Scrive [EMAIL_1].", sessionId: "s1", createdSessions: ["s1"], mappingCifrato: "cifrato" },
+  controllo: { leakScanResult: sicuro, statoControllo: "sicuro", argomentiConfermatiPer: "Scrive [EMAIL_1]." },
+  messaggi: { notice: "Copiato" },
+  coda: { voci: [{ percorso: "/tmp/lettera.pdf", nome: "lettera.pdf", stato: "aperto" }] },
+});
+
+const analisiVuota: CambioWorkspace = {
+  analisi: { entities: [], coverage: null, isScanStale: false, nerInfo: null, selectedEntityId: null },
+  protezione: { protectedText: "", sessionId: null, mappingCifrato: null },
+  controllo: { leakScanResult: null, statoControllo: "non-eseguito", argomentiConfermatiPer: null },
+  messaggi: { notice: null },
 };
 
-const analisiVuota: Partial<StatoWorkspace> = {
-  entities: [],
-  protectedText: "",
-  sessionId: null,
-  mappingCifrato: null,
-  leakScanResult: null,
-  statoControllo: "non-eseguito",
-  coverage: null,
-  isScanStale: false,
-  argomentiConfermatiPer: null,
-  nerInfo: null,
-  selectedEntityId: null,
-  notice: null,
-};
-
-type Caso = { nome: string; prima?: Partial<StatoWorkspace>; azione: Azione; atteso: Partial<StatoWorkspace> };
+type Caso = { nome: string; prima?: CambioWorkspace; azione: Azione; atteso: CambioWorkspace };
 
 const casi: Caso[] = [
   {
     nome: "the analysis reset empties the analysis and keeps text, document and flags",
     azione: { tipo: "azzeraAnalisi" },
-    atteso: {
-      ...analisiVuota,
-      originalText: alLavoro.originalText,
-      lastDetectedText: alLavoro.lastDetectedText,
-      loadedDocument: alLavoro.loadedDocument,
-      ocrConfirmationPending: true,
-      createdSessions: ["s1"],
-    },
+    atteso: unisci(analisiVuota, {
+      documento: {
+        originalText: alLavoro.documento.originalText,
+        loadedDocument: alLavoro.documento.loadedDocument,
+        ocrConfirmationPending: true,
+      },
+      analisi: { lastDetectedText: alLavoro.analisi.lastDetectedText },
+      protezione: { createdSessions: ["s1"] },
+    }),
   },
   {
     nome: "a loaded scan with a gap resets the analysis and waits for both confirmations",
-    prima: { documentoSalvatoId: "doc-1", caricamentiInCorso: 1, isLoadingFile: true, hasUnsavedChanges: false },
+    prima: {
+      documento: { caricamentiInCorso: 1, isLoadingFile: true },
+      salvataggio: { documentoSalvatoId: "doc-1", hasUnsavedChanges: false },
+    },
     azione: {
       tipo: "caricamentoRiuscito",
       percorso: "/tmp/scansione.png",
@@ -109,38 +113,42 @@ const casi: Caso[] = [
         copertura: { esito: "parziale", lacune: [{ tipo: "parte_illegibile", dove: "pagina 1", motivo: "sfocata" }] },
       }),
     },
-    atteso: {
-      ...analisiVuota,
-      originalText: "Testo riconosciuto.",
-      ocrConfirmationPending: true,
-      gapsAcknowledgementPending: true,
-      documentoSalvatoId: null,
-      hasUnsavedChanges: true,
-      isLoadingFile: false,
-      lastDetectedText: alLavoro.lastDetectedText,
-    },
+    atteso: unisci(analisiVuota, {
+      documento: {
+        originalText: "Testo riconosciuto.",
+        ocrConfirmationPending: true,
+        gapsAcknowledgementPending: true,
+        isLoadingFile: false,
+      },
+      analisi: { lastDetectedText: alLavoro.analisi.lastDetectedText },
+      salvataggio: { documentoSalvatoId: null, hasUnsavedChanges: true },
+    }),
   },
   {
     nome: "a failed load keeps text and analysis, drops the document and its flags",
-    prima: { caricamentiInCorso: 1, isLoadingFile: true },
+    prima: { documento: { caricamentiInCorso: 1, isLoadingFile: true } },
     azione: { tipo: "caricamentoFallito", percorso: "/tmp/lettera.pdf", messaggio: "Il file non è leggibile." },
     atteso: {
-      errorMessage: "Il file non è leggibile.",
-      loadedDocument: null,
-      ocrConfirmationPending: false,
-      gapsAcknowledgementPending: false,
-      originalText: alLavoro.originalText,
-      entities: alLavoro.entities,
-      protectedText: alLavoro.protectedText,
-      isLoadingFile: false,
-      coda: [{ percorso: "/tmp/lettera.pdf", nome: "lettera.pdf", stato: "non-leggibile", errore: "Il file non è leggibile." }],
+      messaggi: { errorMessage: "Il file non è leggibile." },
+      documento: {
+        loadedDocument: null,
+        ocrConfirmationPending: false,
+        gapsAcknowledgementPending: false,
+        originalText: alLavoro.documento.originalText,
+        isLoadingFile: false,
+      },
+      analisi: { entities: alLavoro.analisi.entities },
+      protezione: { protectedText: alLavoro.protezione.protectedText },
+      coda: {
+        voci: [{ percorso: "/tmp/lettera.pdf", nome: "lettera.pdf", stato: "non-leggibile", errore: "Il file non è leggibile." }],
+      },
     },
   },
   {
     nome: "one of two loads ending leaves the other loading",
-    prima: { caricamentiInCorso: 2, isLoadingFile: true },
+    prima: { documento: { caricamentiInCorso: 2, isLoadingFile: true } },
     azione: { tipo: "caricamentoFallito", percorso: "/tmp/x", messaggio: "no" },
-    atteso: { isLoadingFile: true, caricamentiInCorso: 1 },
+    atteso: { documento: { isLoadingFile: true, caricamentiInCorso: 1 } },
   },
   {
     nome: "a detection replaces the reviewed findings with fresh ones and leaves the protection alone",
@@ -158,25 +166,29 @@ const casi: Caso[] = [
       },
     },
     atteso: {
-      entities: [entita("a"), entita("b")],
-      nerInfo: { ran: false, error: "spento", model: null, license: null },
-      protectedText: alLavoro.protectedText,
-      leakScanResult: sicuro,
-      statoControllo: "sicuro",
-      argomentiConfermatiPer: alLavoro.argomentiConfermatiPer,
-      isScanStale: false,
-      errorMessage: null,
+      analisi: {
+        entities: [entita("a"), entita("b")],
+        nerInfo: { ran: false, error: "spento", model: null, license: null },
+        isScanStale: false,
+      },
+      protezione: { protectedText: alLavoro.protezione.protectedText },
+      controllo: {
+        leakScanResult: sicuro,
+        statoControllo: "sicuro",
+        argomentiConfermatiPer: alLavoro.controllo.argomentiConfermatiPer,
+      },
+      messaggi: { errorMessage: null },
     },
   },
   {
     nome: "an edit changes the text only",
     azione: { tipo: "testoModificato", testo: "Altro testo." },
     atteso: {
-      originalText: "Altro testo.",
-      hasUnsavedChanges: true,
-      statoControllo: "sicuro",
-      protectedText: alLavoro.protectedText,
-      entities: alLavoro.entities,
+      documento: { originalText: "Altro testo." },
+      salvataggio: { hasUnsavedChanges: true },
+      controllo: { statoControllo: "sicuro" },
+      protezione: { protectedText: alLavoro.protezione.protectedText },
+      analisi: { entities: alLavoro.analisi.entities },
     },
   },
   {
@@ -186,74 +198,147 @@ const casi: Caso[] = [
       risposta: { protected_text: "Scrive [EMAIL_1].", session_id: "s2", mapping_cifrato: "nuovo" },
     },
     atteso: {
-      protectedText: "Scrive [EMAIL_1].",
-      sessionId: "s2",
-      createdSessions: ["s1", "s2"],
-      mappingCifrato: "nuovo",
-      statoControllo: "in-corso",
-      argomentiConfermatiPer: null,
-      leakScanResult: sicuro,
+      protezione: {
+        protectedText: "Scrive [EMAIL_1].",
+        sessionId: "s2",
+        createdSessions: ["s1", "s2"],
+        mappingCifrato: "nuovo",
+      },
+      controllo: { statoControllo: "in-corso", argomentiConfermatiPer: null, leakScanResult: sicuro },
     },
   },
   {
     nome: "an irreversible protection opens no session",
-    prima: { createdSessions: [] },
+    prima: { protezione: { createdSessions: [] } },
     azione: { tipo: "protezioneRiuscita", risposta: { protected_text: "Scrive [EMAIL].", session_id: null, mapping_cifrato: null } },
-    atteso: { sessionId: null, mappingCifrato: null, createdSessions: [] },
+    atteso: { protezione: { sessionId: null, mappingCifrato: null, createdSessions: [] } },
   },
   {
     nome: "an empty protected text leaves the final-check state as it was",
     azione: { tipo: "protezioneRiuscita", risposta: { protected_text: "", session_id: "s3", mapping_cifrato: "m" } },
-    atteso: { protectedText: "", statoControllo: "sicuro", argomentiConfermatiPer: alLavoro.argomentiConfermatiPer },
+    atteso: {
+      protezione: { protectedText: "" },
+      controllo: { statoControllo: "sicuro", argomentiConfermatiPer: alLavoro.controllo.argomentiConfermatiPer },
+    },
   },
   {
     nome: "a summary of an older protected text is dropped",
-    prima: { statoControllo: "in-corso" },
+    prima: { controllo: { statoControllo: "in-corso" } },
     azione: { tipo: "controlloRiuscito", perTesto: "Vecchio [EMAIL_1].", summary: { ...sicuro, risk: "Alto", blocked: true } },
-    atteso: { statoControllo: "in-corso", leakScanResult: sicuro },
+    atteso: { controllo: { statoControllo: "in-corso", leakScanResult: sicuro } },
   },
   {
     nome: "a blocked summary",
-    prima: { statoControllo: "in-corso" },
+    prima: { controllo: { statoControllo: "in-corso" } },
     azione: { tipo: "controlloRiuscito", perTesto: "Scrive [EMAIL_1].", summary: { ...sicuro, risk: "Alto", blocked: true } },
-    atteso: { statoControllo: "bloccato" },
+    atteso: { controllo: { statoControllo: "bloccato" } },
   },
   {
     nome: "a failed final check",
-    prima: { statoControllo: "in-corso" },
+    prima: { controllo: { statoControllo: "in-corso" } },
     azione: { tipo: "controlloFallito", perTesto: "Scrive [EMAIL_1]." },
-    atteso: { statoControllo: "errore", leakScanResult: null },
+    atteso: { controllo: { statoControllo: "errore", leakScanResult: null } },
   },
   {
     nome: "a stale answer about the kept coverage",
     azione: { tipo: "freschezza", coverage: copertura, fresca: false },
-    atteso: { isScanStale: true },
+    atteso: { analisi: { isScanStale: true } },
   },
   {
     nome: "an answer about an older coverage is dropped",
     azione: { tipo: "freschezza", coverage: { ...copertura }, fresca: false },
-    atteso: { isScanStale: false },
+    atteso: { analisi: { isScanStale: false } },
   },
   {
     nome: "a mode change clears the message",
-    prima: { errorMessage: "Errore durante la protezione del testo. Riprova." },
+    prima: { messaggi: { errorMessage: "Errore durante la protezione del testo. Riprova." } },
     azione: { tipo: "modalita", modalita: "irreversibile" },
-    atteso: { protectionMode: "irreversibile", errorMessage: null },
+    atteso: { protezione: { protectionMode: "irreversibile" }, messaggi: { errorMessage: null } },
   },
   {
     nome: "a finding's update merges the fields into it",
     azione: { tipo: "aggiornaEntita", id: "b", campi: { review_status: "Confirmed", id: "z" } },
-    atteso: { entities: [entita("a", "Confirmed"), entita("b", "Confirmed")], hasUnsavedChanges: true },
+    atteso: {
+      analisi: { entities: [entita("a", "Confirmed"), entita("b", "Confirmed")] },
+      salvataggio: { hasUnsavedChanges: true },
+    },
   },
   {
     nome: "nothing to protect",
     azione: { tipo: "nienteDaProteggere", messaggio: "niente" },
-    atteso: { protectedText: "", leakScanResult: null, errorMessage: "niente" },
+    atteso: { protezione: { protectedText: "" }, controllo: { leakScanResult: null }, messaggi: { errorMessage: "niente" } },
   },
   {
     nome: "no loaded document, nothing waits",
-    azione: { tipo: "applica", cambia: (s) => ({ ...s, loadedDocument: null }) },
-    atteso: { ocrConfirmationPending: false, gapsAcknowledgementPending: false },
+    prima: { documento: { loadedDocument: null, gapsAcknowledgementPending: true } },
+    azione: { tipo: "scheda", scheda: "chat" },
+    atteso: { documento: { ocrConfirmationPending: false, gapsAcknowledgementPending: false } },
+  },
+  {
+    nome: "a stored save names the stored document and clears the message",
+    prima: {
+      salvataggio: { documentoSalvatoId: null, hasUnsavedChanges: true },
+      messaggi: { errorMessage: "Errore durante il salvataggio del documento." },
+    },
+    azione: { tipo: "documentoSalvato", id: "doc-2" },
+    atteso: {
+      salvataggio: { documentoSalvatoId: "doc-2", hasUnsavedChanges: false },
+      messaggi: { errorMessage: null },
+      documento: { originalText: alLavoro.documento.originalText },
+    },
+  },
+  {
+    nome: "deleting the stored document open leaves the text as a new one",
+    prima: { salvataggio: { documentoSalvatoId: "doc-2", hasUnsavedChanges: false } },
+    azione: { tipo: "documentoEliminato", id: "doc-2" },
+    atteso: {
+      salvataggio: { documentoSalvatoId: null, hasUnsavedChanges: false },
+      documento: { originalText: alLavoro.documento.originalText },
+    },
+  },
+  {
+    nome: "deleting another stored document leaves the open one",
+    prima: { salvataggio: { documentoSalvatoId: "doc-2" } },
+    azione: { tipo: "documentoEliminato", id: "doc-3" },
+    atteso: { salvataggio: { documentoSalvatoId: "doc-2" } },
+  },
+  {
+    nome: "the background analysis updates its entry only",
+    prima: { coda: { voci: [...alLavoro.coda.voci, { percorso: "/b.txt", nome: "b.txt", stato: "in-analisi" }] } },
+    azione: { tipo: "voceAggiornata", percorso: "/b.txt", campi: { stato: "analizzato", quanti: 2, daOcr: false } },
+    atteso: {
+      coda: {
+        voci: [...alLavoro.coda.voci, { percorso: "/b.txt", nome: "b.txt", stato: "analizzato", quanti: 2, daOcr: false }],
+      },
+    },
+  },
+  {
+    nome: "an entry taken off the queue",
+    prima: { coda: { voci: [...alLavoro.coda.voci, { percorso: "/b.txt", nome: "b.txt", stato: "in-attesa" }] } },
+    azione: { tipo: "voceTolta", percorso: "/tmp/lettera.pdf" },
+    atteso: {
+      coda: { voci: [{ percorso: "/b.txt", nome: "b.txt", stato: "in-attesa" }] },
+      documento: { loadedDocument: alLavoro.documento.loadedDocument },
+    },
+  },
+  {
+    nome: "the queue emptied keeps the open document",
+    azione: { tipo: "codaSvuotata" },
+    atteso: {
+      coda: { voci: [] },
+      documento: { loadedDocument: alLavoro.documento.loadedDocument, originalText: alLavoro.documento.originalText },
+    },
+  },
+  {
+    nome: "the scanned-items drawer opens",
+    azione: { tipo: "cassettoElementi", aperto: true },
+    atteso: { vista: { cassettoElementiAperto: true, cassettoRipristinoAperto: false } },
+  },
+  {
+    nome: "the restore drawer closes",
+    prima: { vista: { cassettoRipristinoAperto: true } },
+    azione: { tipo: "cassettoRipristino", aperto: false },
+    atteso: { vista: { cassettoRipristinoAperto: false } },
   },
   {
     nome: "a reopened document comes back unchecked, with no file and a detection to run again",
@@ -271,42 +356,59 @@ const casi: Caso[] = [
       },
     },
     atteso: {
-      originalText: "Testo salvato.",
-      protectedText: "Testo [PERSONA_1].",
-      entities: [entita("c", "Confirmed")],
-      leakScanResult: sicuro,
-      statoControllo: "non-eseguito",
-      sessionId: "salvata",
-      createdSessions: ["s1"],
-      lastDetectedText: null,
-      loadedDocument: null,
-      ocrConfirmationPending: false,
-      argomentiConfermatiPer: null,
-      documentoSalvatoId: "doc-7",
-      hasUnsavedChanges: false,
+      documento: { originalText: "Testo salvato.", loadedDocument: null, ocrConfirmationPending: false },
+      analisi: { entities: [entita("c", "Confirmed")], lastDetectedText: null },
+      protezione: { protectedText: "Testo [PERSONA_1].", sessionId: "salvata", createdSessions: ["s1"] },
+      controllo: { leakScanResult: sicuro, statoControllo: "non-eseguito", argomentiConfermatiPer: null },
+      salvataggio: { documentoSalvatoId: "doc-7", hasUnsavedChanges: false },
     },
   },
   {
     nome: "a discarded session leaves the set",
     azione: { tipo: "sessioneScartata", id: "s1" },
-    atteso: { createdSessions: [] },
+    atteso: { protezione: { createdSessions: [] } },
+  },
+  {
+    nome: "a second detection asked while one runs",
+    prima: { analisi: { rilevamentiInCorso: 1 } },
+    azione: { tipo: "rilevamentoIniziato" },
+    atteso: { analisi: { rilevamentiInCorso: 2, entities: alLavoro.analisi.entities } },
+  },
+  {
+    nome: "a detection's end, whatever its answer, never counts below none",
+    azione: { tipo: "rilevamentoFinito" },
+    atteso: { analisi: { rilevamentiInCorso: 0 } },
+  },
+  {
+    nome: "a protection asked and answered",
+    prima: { protezione: { protezioniInCorso: 1 } },
+    azione: { tipo: "protezioneFinita" },
+    atteso: { protezione: { protezioniInCorso: 0, protectedText: alLavoro.protezione.protectedText } },
+  },
+  {
+    nome: "the workspace taken down holds no session any more",
+    prima: { protezione: { createdSessions: ["s0", "s1"] } },
+    azione: { tipo: "sessioniTutteScartate" },
+    atteso: { protezione: { createdSessions: [], sessionId: "s1" } },
   },
 ];
 
 describe("riduttore", () => {
-  it.each(casi)("$nome", ({ prima, azione, atteso }) => {
-    expect(riduttore({ ...alLavoro, ...prima }, azione)).toMatchObject(atteso);
+  it.each(casi)("$nome", ({ prima = {}, azione, atteso }) => {
+    expect(riduttore(cambia(alLavoro, prima), azione)).toMatchObject(atteso);
   });
 
   it("changes nothing it is not asked to", () => {
     const dopo = riduttore(alLavoro, { tipo: "selezione", testo: "mario" });
-    expect(dopo).toEqual({ ...alLavoro, selectionText: "mario" });
+    expect(dopo).toEqual(cambia(alLavoro, { vista: { selectionText: "mario" } }));
   });
 
   it("opens the loaded path in the queue and leaves the previous open file analysed", () => {
-    const prima = { ...alLavoro, coda: [...alLavoro.coda, { percorso: "/b.txt", nome: "b.txt", stato: "in-attesa" as const }] };
+    const prima = cambia(alLavoro, {
+      coda: { voci: [...alLavoro.coda.voci, { percorso: "/b.txt", nome: "b.txt", stato: "in-attesa" }] },
+    });
     const dopo = riduttore(prima, { tipo: "caricamentoRiuscito", percorso: "/b.txt", documento: documento({}) });
-    expect(dopo.coda.map((v) => v.stato)).toEqual(["analizzato", "aperto"]);
+    expect(dopo.coda.voci.map((v) => v.stato)).toEqual(["analizzato", "aperto"]);
   });
 
   it("keeps the coverage record it was given, fingerprint and all", () => {
@@ -315,11 +417,58 @@ describe("riduttore", () => {
       testo: "x",
       risposta: { entities: [], ner_ran: true, ner_error: null, ner_model: "m", ner_license: "MIT", dictionaries_used: [], coverage: copertura },
     });
-    expect(dopo.coverage).toBe(copertura);
+    expect(dopo.analisi.coverage).toBe(copertura);
   });
 
   it("resets as the reducer's action does", () => {
     expect(azzeraAnalisi(alLavoro)).toEqual(riduttore(alLavoro, { tipo: "azzeraAnalisi" }));
+  });
+});
+
+// Which slices an action gives anew: the others stay the very objects they were, which is what
+// lets a reader of one of them skip the change.
+describe("the slices an action changes", () => {
+  type CasoFette = { nome: string; prima?: CambioWorkspace; azione: Azione; cambiate: (keyof StatoWorkspace)[] };
+  const casiFette: CasoFette[] = [
+    { nome: "a selection", azione: { tipo: "selezione", testo: "mario" }, cambiate: ["vista"] },
+    {
+      nome: "an edit",
+      prima: { salvataggio: { hasUnsavedChanges: true } },
+      azione: { tipo: "testoModificato", testo: "Altro testo." },
+      cambiate: ["documento"],
+    },
+    { nome: "an edit of a saved work", azione: { tipo: "testoModificato", testo: "Altro." }, cambiate: ["documento", "salvataggio"] },
+    {
+      nome: "a queued file analysed",
+      azione: { tipo: "voceAggiornata", percorso: "/tmp/lettera.pdf", campi: { stato: "analizzato" } },
+      cambiate: ["coda"],
+    },
+    { nome: "a drawer opened", azione: { tipo: "cassettoElementi", aperto: true }, cambiate: ["vista"] },
+    { nome: "a notice", azione: { tipo: "avviso", testo: "Copiato!" }, cambiate: ["messaggi"] },
+    {
+      nome: "a summary of the protected text",
+      azione: { tipo: "controlloRiuscito", perTesto: "Scrive [EMAIL_1].", summary: { ...sicuro, risk: "Alto", blocked: true } },
+      cambiate: ["controllo"],
+    },
+    {
+      nome: "a load",
+      azione: { tipo: "caricamentoRiuscito", percorso: "/tmp/lettera.pdf", documento: documento({}) },
+      cambiate: ["documento", "analisi", "protezione", "controllo", "salvataggio", "coda", "messaggi"],
+    },
+    { nome: "the same notice again", azione: { tipo: "avviso", testo: "Copiato" }, cambiate: [] },
+    { nome: "a known term", prima: { elenchi: { vocabulary: ["Acme"] } }, azione: { tipo: "termineAggiunto", termine: "Acme" }, cambiate: [] },
+    {
+      nome: "an answer about an older protected text",
+      azione: { tipo: "controlloFallito", perTesto: "Vecchio [EMAIL_1]." },
+      cambiate: [],
+    },
+  ];
+  it.each(casiFette)("$nome", ({ prima = {}, azione, cambiate }) => {
+    const stato = cambia(alLavoro, prima);
+    const dopo = riduttore(stato, azione);
+    const nomi = Object.keys(stato) as (keyof StatoWorkspace)[];
+    expect(nomi.filter((nome) => dopo[nome] !== stato[nome])).toEqual(cambiate);
+    expect(dopo === stato).toBe(cambiate.length === 0);
   });
 });
 
@@ -383,13 +532,14 @@ describe("riportaRevisione", () => {
 
 describe("a detection run again", () => {
   const testo = "Mario Rossi scrive da Bologna a mario.rossi@example.it.";
-  const rivisto: StatoWorkspace = {
-    ...alLavoro,
-    originalText: testo,
-    lastDetectedText: testo,
-    entities: [persona({ review_status: "Confirmed" }), citta({ review_status: "Rejected" })],
-    selectedEntityId: "citta_0",
-  };
+  const rivisto: StatoWorkspace = cambia(alLavoro, {
+    documento: { originalText: testo },
+    analisi: {
+      lastDetectedText: testo,
+      entities: [persona({ review_status: "Confirmed" }), citta({ review_status: "Rejected" })],
+      selectedEntityId: "citta_0",
+    },
+  });
   const risposta = (entities: DetectedEntity[]) => ({
     entities,
     ner_ran: true,
@@ -436,9 +586,9 @@ describe("a detection run again", () => {
       risposta: risposta(nuove),
       mantieniRevisione,
     });
-    expect(dopo.entities.map((e) => [e.id, e.review_status])).toEqual(nuove.map((e, i) => [e.id, stati[i]]));
-    if (selezione !== undefined) expect(dopo.selectedEntityId).toBe(selezione);
-    expect(dopo.lastDetectedText).toBe(inviato);
+    expect(dopo.analisi.entities.map((e) => [e.id, e.review_status])).toEqual(nuove.map((e, i) => [e.id, stati[i]]));
+    if (selezione !== undefined) expect(dopo.analisi.selectedEntityId).toBe(selezione);
+    expect(dopo.analisi.lastDetectedText).toBe(inviato);
   });
 
   it("drops the selection of a finding no longer found", () => {
@@ -448,6 +598,6 @@ describe("a detection run again", () => {
       risposta: risposta([persona({ id: "p2" })]),
       mantieniRevisione: true,
     });
-    expect(dopo.selectedEntityId).toBeNull();
+    expect(dopo.analisi.selectedEntityId).toBeNull();
   });
 });

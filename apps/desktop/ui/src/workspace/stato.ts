@@ -1,6 +1,16 @@
-// The workspace's whole state and the one reducer that changes it. Every command result reaches
-// the reducer as an action and is applied to the state current when it arrives.
-import { accoda, segnaAperto, segnaNonLeggibile, type VoceCoda } from "./coda/coda";
+// The workspace's whole state, in slices, and the one reducer that changes it. Every command result
+// reaches the reducer as a named action and is applied to the state current when it arrives. A
+// slice whose fields an action leaves as they are stays the same object, so a reader of one slice,
+// or of one field, sees no change when another changes.
+import {
+  accoda,
+  aggiornaVoce,
+  segnaAperto,
+  segnaNonLeggibile,
+  togliVoce,
+  type CampiVoce,
+  type VoceCoda,
+} from "./coda/coda";
 import { partiNonLetteDi, statoDelControllo, type ModalitaProtezione, type StatoControllo } from "./derivati";
 import type {
   CoperturaScansione,
@@ -18,106 +28,162 @@ export type { VoceCoda, StatoVoceCoda } from "./coda/coda";
 export type NerInfo = { ran: boolean; error: string | null; model: string | null; license: string | null };
 export type Scheda = "testo" | "chat";
 
-export type StatoWorkspace = {
+// The text in the workspace and the file it came from, with what that file still asks.
+export type FettaDocumento = {
   originalText: string;
   loadedDocument: LoadDocumentResponse | null;
   ocrConfirmationPending: boolean;
   gapsAcknowledgementPending: boolean;
+  isLoadingFile: boolean;
+  // Foreground loads still running: `isLoadingFile` holds while one is.
+  caricamentiInCorso: number;
+};
+
+// The last detection and the person's review of its findings.
+export type FettaAnalisi = {
   entities: DetectedEntity[];
   lastDetectedText: string | null;
   coverage: CoperturaScansione | null;
   isScanStale: boolean;
   nerInfo: NerInfo | null;
+  selectedEntityId: string | null;
+  // Detections asked by the user and not yet answered: the page shows it works.
+  rilevamentiInCorso: number;
+};
+
+// The protection asked for and the protected text it gave, with its session.
+export type FettaProtezione = {
   protectionMode: ModalitaProtezione;
   protectedText: string;
   sessionId: string | null;
   mappingCifrato: string | null;
+  // Session ids obtained from `protect_text` and not yet discarded, in order of arrival.
+  createdSessions: string[];
+  // Protections asked by the user and not yet answered.
+  protezioniInCorso: number;
+};
+
+// The final check of the protected text and the confirmation of its re-reading.
+export type FettaControllo = {
   leakScanResult: LeakScanSummary | null;
   statoControllo: StatoControllo;
   argomentiConfermatiPer: string | null;
-  // Session ids obtained from `protect_text` and not yet discarded, in order of arrival.
-  createdSessions: string[];
+};
+
+// The stored document the work belongs to.
+export type FettaSalvataggio = {
+  // The id of the stored document open in the workspace; null for a new document.
+  documentoSalvatoId: string | null;
+  hasUnsavedChanges: boolean;
+};
+
+// What is read at start: the personal vocabulary and the dictionaries' names.
+export type FettaElenchi = {
+  vocabulary: string[];
+  dictionaryNames: Record<string, string>;
+};
+
+// The file queue.
+export type FettaCoda = {
+  voci: VoceCoda[];
+};
+
+export type FettaMessaggi = {
+  errorMessage: string | null;
+  notice: string | null;
+};
+
+// What the page shows and where the person is in it.
+export type FettaVista = {
   activeTab: Scheda;
   selectionText: string;
   obscureCategory: string;
-  vocabulary: string[];
-  dictionaryNames: Record<string, string>;
-  selectedEntityId: string | null;
-  isLoadingFile: boolean;
-  // Foreground loads still running: `isLoadingFile` holds while one is.
-  caricamentiInCorso: number;
-  // Detections and protections asked by the user and not yet answered: the page shows it works.
-  rilevamentiInCorso: number;
-  protezioniInCorso: number;
   dragActive: boolean;
-  errorMessage: string | null;
-  notice: string | null;
-  hasUnsavedChanges: boolean;
-  // The file queue.
-  coda: VoceCoda[];
-  // The id of the stored document open in the workspace; null for a new document.
-  documentoSalvatoId: string | null;
   // The two drawers over the workspace.
   cassettoElementiAperto: boolean;
   cassettoRipristinoAperto: boolean;
 };
 
-export const statoIniziale: StatoWorkspace = {
-  originalText: "",
-  loadedDocument: null,
-  ocrConfirmationPending: false,
-  gapsAcknowledgementPending: false,
-  entities: [],
-  lastDetectedText: null,
-  coverage: null,
-  isScanStale: false,
-  nerInfo: null,
-  protectionMode: "reversibile",
-  protectedText: "",
-  sessionId: null,
-  mappingCifrato: null,
-  leakScanResult: null,
-  statoControllo: "non-eseguito",
-  argomentiConfermatiPer: null,
-  createdSessions: [],
-  activeTab: "testo",
-  selectionText: "",
-  obscureCategory: "NomeCompleto",
-  vocabulary: [],
-  dictionaryNames: {},
-  selectedEntityId: null,
-  isLoadingFile: false,
-  caricamentiInCorso: 0,
-  rilevamentiInCorso: 0,
-  protezioniInCorso: 0,
-  dragActive: false,
-  errorMessage: null,
-  notice: null,
-  hasUnsavedChanges: false,
-  coda: [],
-  documentoSalvatoId: null,
-  cassettoElementiAperto: false,
-  cassettoRipristinoAperto: false,
+export type StatoWorkspace = {
+  documento: FettaDocumento;
+  analisi: FettaAnalisi;
+  protezione: FettaProtezione;
+  controllo: FettaControllo;
+  salvataggio: FettaSalvataggio;
+  elenchi: FettaElenchi;
+  coda: FettaCoda;
+  messaggi: FettaMessaggi;
+  vista: FettaVista;
 };
+
+export const statoIniziale: StatoWorkspace = {
+  documento: {
+    originalText: "",
+    loadedDocument: null,
+    ocrConfirmationPending: false,
+    gapsAcknowledgementPending: false,
+    isLoadingFile: false,
+    caricamentiInCorso: 0,
+  },
+  analisi: {
+    entities: [],
+    lastDetectedText: null,
+    coverage: null,
+    isScanStale: false,
+    nerInfo: null,
+    selectedEntityId: null,
+    rilevamentiInCorso: 0,
+  },
+  protezione: {
+    protectionMode: "reversibile",
+    protectedText: "",
+    sessionId: null,
+    mappingCifrato: null,
+    createdSessions: [],
+    protezioniInCorso: 0,
+  },
+  controllo: { leakScanResult: null, statoControllo: "non-eseguito", argomentiConfermatiPer: null },
+  salvataggio: { documentoSalvatoId: null, hasUnsavedChanges: false },
+  elenchi: { vocabulary: [], dictionaryNames: {} },
+  coda: { voci: [] },
+  messaggi: { errorMessage: null, notice: null },
+  vista: {
+    activeTab: "testo",
+    selectionText: "",
+    obscureCategory: "NomeCompleto",
+    dragActive: false,
+    cassettoElementiAperto: false,
+    cassettoRipristinoAperto: false,
+  },
+};
+
+// Some fields of some slices.
+export type CambioWorkspace = { readonly [F in keyof StatoWorkspace]?: Partial<StatoWorkspace[F]> };
+
+// The state with the fields changed. A slice whose fields all keep their values stays the same
+// object, and the state too when every slice does.
+export function cambia(stato: StatoWorkspace, cambio: CambioWorkspace): StatoWorkspace {
+  let dopo = stato;
+  for (const nome of Object.keys(cambio) as (keyof StatoWorkspace)[]) {
+    const campi: Record<string, unknown> | undefined = cambio[nome];
+    if (campi === undefined) continue;
+    const fetta: Record<string, unknown> = stato[nome];
+    if (Object.keys(campi).every((campo) => Object.is(fetta[campo], campi[campo]))) continue;
+    if (dopo === stato) dopo = { ...stato };
+    (dopo as Record<string, unknown>)[nome] = { ...fetta, ...campi };
+  }
+  return dopo;
+}
 
 // Empties the analysis of the current text; the text, the last detected text, the loaded
 // document and its two confirmation flags stay.
 export function azzeraAnalisi(stato: StatoWorkspace): StatoWorkspace {
-  return {
-    ...stato,
-    entities: [],
-    protectedText: "",
-    sessionId: null,
-    mappingCifrato: null,
-    leakScanResult: null,
-    statoControllo: "non-eseguito",
-    coverage: null,
-    isScanStale: false,
-    argomentiConfermatiPer: null,
-    nerInfo: null,
-    selectedEntityId: null,
-    notice: null,
-  };
+  return cambia(stato, {
+    analisi: { entities: [], coverage: null, isScanStale: false, nerInfo: null, selectedEntityId: null },
+    protezione: { protectedText: "", sessionId: null, mappingCifrato: null },
+    controllo: { leakScanResult: null, statoControllo: "non-eseguito", argomentiConfermatiPer: null },
+    messaggi: { notice: null },
+  });
 }
 
 // A finding's place and kind: on an unchanged text a new detection finds the same datum there.
@@ -136,8 +202,8 @@ export function riportaRevisione(prima: readonly DetectedEntity[], nuove: readon
 }
 
 // The selected finding under its new id, or none when it is no longer found.
-function selezioneRiportata(stato: StatoWorkspace, nuove: readonly DetectedEntity[]): string | null {
-  const scelta = stato.entities.find((e) => e.id === stato.selectedEntityId);
+function selezioneRiportata(analisi: FettaAnalisi, nuove: readonly DetectedEntity[]): string | null {
+  const scelta = analisi.entities.find((e) => e.id === analisi.selectedEntityId);
   if (!scelta) return null;
   return nuove.find((n) => chiaveRevisione(n) === chiaveRevisione(scelta))?.id ?? null;
 }
@@ -158,6 +224,10 @@ export type Azione =
   | { tipo: "testoModificato"; testo: string }
   | { tipo: "selezione"; testo: string }
   | { tipo: "percorsiArrivati"; percorsi: string[] }
+  // The background analysis of a queued file, and the queue's own buttons.
+  | { tipo: "voceAggiornata"; percorso: string; campi: CampiVoce }
+  | { tipo: "voceTolta"; percorso: string }
+  | { tipo: "codaSvuotata" }
   | { tipo: "caricamentoIniziato"; percorso: string }
   | { tipo: "caricamentoRiuscito"; percorso: string; documento: LoadDocumentResponse }
   | { tipo: "caricamentoFallito"; percorso: string; messaggio: string }
@@ -194,181 +264,208 @@ export type Azione =
   | { tipo: "avviso"; testo: string | null }
   | { tipo: "mappingAggiornato"; mapping: string | null }
   | { tipo: "sessioneScartata"; id: string }
+  // The workspace taken down: it discards every session it still holds.
+  | { tipo: "sessioniTutteScartate" }
   | { tipo: "modificheSalvate" }
   | { tipo: "azzeraAnalisi" }
   | { tipo: "documentoRiaperto"; documento: DocumentoRiaperto }
-  // For the parts the workspace hosts: a pure change of the current state.
-  | { tipo: "applica"; cambia: (stato: StatoWorkspace) => StatoWorkspace };
+  // The work stored under `id`; a stored document deleted, which the workspace may hold open.
+  | { tipo: "documentoSalvato"; id: string }
+  | { tipo: "documentoEliminato"; id: string }
+  | { tipo: "cassettoElementi"; aperto: boolean }
+  | { tipo: "cassettoRipristino"; aperto: boolean };
 
-function applica(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
+function esegui(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
+  const { documento, analisi, protezione } = stato;
   switch (azione.tipo) {
     case "testoModificato":
-      return { ...stato, originalText: azione.testo, hasUnsavedChanges: true };
+      return cambia(stato, { documento: { originalText: azione.testo }, salvataggio: { hasUnsavedChanges: true } });
     case "selezione":
-      return { ...stato, selectionText: azione.testo };
+      return cambia(stato, { vista: { selectionText: azione.testo } });
     case "percorsiArrivati":
-      return { ...stato, coda: accoda(stato.coda, azione.percorsi) };
-    case "caricamentoIniziato": {
-      const caricamentiInCorso = stato.caricamentiInCorso + 1;
-      return { ...stato, caricamentiInCorso, isLoadingFile: true, errorMessage: null };
-    }
+      return cambia(stato, { coda: { voci: accoda(stato.coda.voci, azione.percorsi) } });
+    case "voceAggiornata":
+      return cambia(stato, { coda: { voci: aggiornaVoce(stato.coda.voci, azione.percorso, azione.campi) } });
+    case "voceTolta":
+      return cambia(stato, { coda: { voci: togliVoce(stato.coda.voci, azione.percorso) } });
+    case "codaSvuotata":
+      return cambia(stato, { coda: { voci: [] } });
+    case "caricamentoIniziato":
+      return cambia(stato, {
+        documento: { caricamentiInCorso: documento.caricamentiInCorso + 1, isLoadingFile: true },
+        messaggi: { errorMessage: null },
+      });
     case "caricamentoRiuscito": {
-      const documento = azione.documento;
-      const caricamentiInCorso = Math.max(0, stato.caricamentiInCorso - 1);
-      return {
-        ...azzeraAnalisi(stato),
-        loadedDocument: documento,
-        coda: segnaAperto(stato.coda, azione.percorso),
-        originalText: documento.text,
-        ocrConfirmationPending: documento.da_ocr === true,
-        gapsAcknowledgementPending: partiNonLetteDi(documento).length > 0,
-        documentoSalvatoId: null,
-        hasUnsavedChanges: true,
-        caricamentiInCorso,
-        isLoadingFile: caricamentiInCorso > 0,
-      };
+      const caricato = azione.documento;
+      const caricamentiInCorso = Math.max(0, documento.caricamentiInCorso - 1);
+      return cambia(azzeraAnalisi(stato), {
+        documento: {
+          loadedDocument: caricato,
+          originalText: caricato.text,
+          ocrConfirmationPending: caricato.da_ocr === true,
+          gapsAcknowledgementPending: partiNonLetteDi(caricato).length > 0,
+          caricamentiInCorso,
+          isLoadingFile: caricamentiInCorso > 0,
+        },
+        coda: { voci: segnaAperto(stato.coda.voci, azione.percorso) },
+        salvataggio: { documentoSalvatoId: null, hasUnsavedChanges: true },
+      });
     }
     case "caricamentoFallito": {
-      const caricamentiInCorso = Math.max(0, stato.caricamentiInCorso - 1);
-      return {
-        ...stato,
-        errorMessage: azione.messaggio,
-        coda: segnaNonLeggibile(stato.coda, azione.percorso, azione.messaggio),
-        loadedDocument: null,
-        ocrConfirmationPending: false,
-        gapsAcknowledgementPending: false,
-        caricamentiInCorso,
-        isLoadingFile: caricamentiInCorso > 0,
-      };
+      const caricamentiInCorso = Math.max(0, documento.caricamentiInCorso - 1);
+      return cambia(stato, {
+        documento: {
+          loadedDocument: null,
+          ocrConfirmationPending: false,
+          gapsAcknowledgementPending: false,
+          caricamentiInCorso,
+          isLoadingFile: caricamentiInCorso > 0,
+        },
+        coda: { voci: segnaNonLeggibile(stato.coda.voci, azione.percorso, azione.messaggio) },
+        messaggi: { errorMessage: azione.messaggio },
+      });
     }
     case "rilevamentoRiuscito": {
       const r = azione.risposta;
-      const stessoTesto = azione.mantieniRevisione === true && azione.testo === stato.lastDetectedText;
-      const entities = stessoTesto ? riportaRevisione(stato.entities, r.entities) : r.entities;
-      return {
-        ...stato,
-        entities,
-        selectedEntityId: stessoTesto ? selezioneRiportata(stato, entities) : stato.selectedEntityId,
-        lastDetectedText: azione.testo,
-        hasUnsavedChanges: true,
-        coverage: r.coverage,
-        isScanStale: false,
-        nerInfo: { ran: r.ner_ran, error: r.ner_error ?? null, model: r.ner_model ?? null, license: r.ner_license ?? null },
-        errorMessage: null,
-      };
+      const stessoTesto = azione.mantieniRevisione === true && azione.testo === analisi.lastDetectedText;
+      const entities = stessoTesto ? riportaRevisione(analisi.entities, r.entities) : r.entities;
+      return cambia(stato, {
+        analisi: {
+          entities,
+          selectedEntityId: stessoTesto ? selezioneRiportata(analisi, entities) : analisi.selectedEntityId,
+          lastDetectedText: azione.testo,
+          coverage: r.coverage,
+          isScanStale: false,
+          nerInfo: { ran: r.ner_ran, error: r.ner_error ?? null, model: r.ner_model ?? null, license: r.ner_license ?? null },
+        },
+        salvataggio: { hasUnsavedChanges: true },
+        messaggi: { errorMessage: null },
+      });
     }
     case "rilevamentoFallito":
-      return { ...stato, errorMessage: azione.messaggio };
+      return cambia(stato, { messaggi: { errorMessage: azione.messaggio } });
     case "rilevamentoIniziato":
-      return { ...stato, rilevamentiInCorso: stato.rilevamentiInCorso + 1 };
+      return cambia(stato, { analisi: { rilevamentiInCorso: analisi.rilevamentiInCorso + 1 } });
     case "rilevamentoFinito":
-      return { ...stato, rilevamentiInCorso: Math.max(0, stato.rilevamentiInCorso - 1) };
+      return cambia(stato, { analisi: { rilevamentiInCorso: Math.max(0, analisi.rilevamentiInCorso - 1) } });
     case "protezioneIniziata":
-      return { ...stato, protezioniInCorso: stato.protezioniInCorso + 1 };
+      return cambia(stato, { protezione: { protezioniInCorso: protezione.protezioniInCorso + 1 } });
     case "protezioneFinita":
-      return { ...stato, protezioniInCorso: Math.max(0, stato.protezioniInCorso - 1) };
+      return cambia(stato, { protezione: { protezioniInCorso: Math.max(0, protezione.protezioniInCorso - 1) } });
     case "freschezza":
-      if (stato.coverage !== azione.coverage) return stato;
-      return { ...stato, isScanStale: !azione.fresca };
+      if (analisi.coverage !== azione.coverage) return stato;
+      return cambia(stato, { analisi: { isScanStale: !azione.fresca } });
     case "nienteDaProteggere":
-      return { ...stato, protectedText: "", leakScanResult: null, errorMessage: azione.messaggio };
+      return cambia(stato, {
+        protezione: { protectedText: "" },
+        controllo: { leakScanResult: null },
+        messaggi: { errorMessage: azione.messaggio },
+      });
     case "protezioneRiuscita": {
       const r = azione.risposta;
       const id = r.session_id ?? null;
       const createdSessions =
-        id !== null && !stato.createdSessions.includes(id) ? [...stato.createdSessions, id] : stato.createdSessions;
-      const dopo: StatoWorkspace = {
-        ...stato,
-        protectedText: r.protected_text,
-        createdSessions,
-        sessionId: id,
-        mappingCifrato: r.mapping_cifrato ?? null,
-        hasUnsavedChanges: true,
-      };
+        id !== null && !protezione.createdSessions.includes(id) ? [...protezione.createdSessions, id] : protezione.createdSessions;
+      const dopo = cambia(stato, {
+        protezione: { protectedText: r.protected_text, createdSessions, sessionId: id, mappingCifrato: r.mapping_cifrato ?? null },
+        salvataggio: { hasUnsavedChanges: true },
+      });
       if (r.protected_text === "") return dopo;
-      return { ...dopo, statoControllo: "in-corso", argomentiConfermatiPer: null };
+      return cambia(dopo, { controllo: { statoControllo: "in-corso", argomentiConfermatiPer: null } });
     }
     case "protezioneFallita":
-      return { ...stato, errorMessage: azione.messaggio };
+      return cambia(stato, { messaggi: { errorMessage: azione.messaggio } });
     case "controlloRiuscito":
-      if (stato.protectedText !== azione.perTesto) return stato;
-      return { ...stato, leakScanResult: azione.summary, statoControllo: statoDelControllo(azione.summary) };
+      if (protezione.protectedText !== azione.perTesto) return stato;
+      return cambia(stato, {
+        controllo: { leakScanResult: azione.summary, statoControllo: statoDelControllo(azione.summary) },
+      });
     case "controlloFallito":
-      if (stato.protectedText !== azione.perTesto) return stato;
-      return { ...stato, leakScanResult: null, statoControllo: "errore" };
+      if (protezione.protectedText !== azione.perTesto) return stato;
+      return cambia(stato, { controllo: { leakScanResult: null, statoControllo: "errore" } });
     case "revisioneConfermata":
-      return { ...stato, argomentiConfermatiPer: azione.testo };
+      return cambia(stato, { controllo: { argomentiConfermatiPer: azione.testo } });
     case "ocrConfermato":
-      return { ...stato, ocrConfirmationPending: false };
+      return cambia(stato, { documento: { ocrConfirmationPending: false } });
     case "lacuneConfermate":
-      return { ...stato, gapsAcknowledgementPending: false };
+      return cambia(stato, { documento: { gapsAcknowledgementPending: false } });
     case "modalita":
-      return { ...stato, protectionMode: azione.modalita, errorMessage: null };
+      return cambia(stato, { protezione: { protectionMode: azione.modalita }, messaggi: { errorMessage: null } });
     case "scheda":
-      return { ...stato, activeTab: azione.scheda };
+      return cambia(stato, { vista: { activeTab: azione.scheda } });
     case "trascinamento":
-      return { ...stato, dragActive: azione.attivo };
+      return cambia(stato, { vista: { dragActive: azione.attivo } });
     case "dizionari":
-      return { ...stato, dictionaryNames: azione.nomi };
+      return cambia(stato, { elenchi: { dictionaryNames: azione.nomi } });
     case "vocabolario":
-      return { ...stato, vocabulary: azione.termini };
-    case "termineAggiunto":
-      return stato.vocabulary.includes(azione.termine)
-        ? stato
-        : { ...stato, vocabulary: [...stato.vocabulary, azione.termine] };
+      return cambia(stato, { elenchi: { vocabulary: azione.termini } });
+    case "termineAggiunto": {
+      const { vocabulary } = stato.elenchi;
+      if (vocabulary.includes(azione.termine)) return stato;
+      return cambia(stato, { elenchi: { vocabulary: [...vocabulary, azione.termine] } });
+    }
     case "aggiornaEntita":
-      return {
-        ...stato,
-        entities: stato.entities.map((e) => (e.id === azione.id ? { ...e, ...azione.campi, id: e.id } : e)),
-        hasUnsavedChanges: true,
-      };
+      return cambia(stato, {
+        analisi: {
+          entities: analisi.entities.map((e) => (e.id === azione.id ? { ...e, ...azione.campi, id: e.id } : e)),
+        },
+        salvataggio: { hasUnsavedChanges: true },
+      });
     case "selezionaEntita":
-      return { ...stato, selectedEntityId: azione.id };
+      return cambia(stato, { analisi: { selectedEntityId: azione.id } });
     case "categoriaOscura":
-      return { ...stato, obscureCategory: azione.categoria };
+      return cambia(stato, { vista: { obscureCategory: azione.categoria } });
     case "errore":
-      return { ...stato, errorMessage: azione.messaggio };
+      return cambia(stato, { messaggi: { errorMessage: azione.messaggio } });
     case "avviso":
-      return { ...stato, notice: azione.testo };
+      return cambia(stato, { messaggi: { notice: azione.testo } });
     case "mappingAggiornato":
-      return { ...stato, mappingCifrato: azione.mapping, hasUnsavedChanges: true };
+      return cambia(stato, { protezione: { mappingCifrato: azione.mapping }, salvataggio: { hasUnsavedChanges: true } });
     case "sessioneScartata":
-      return { ...stato, createdSessions: stato.createdSessions.filter((id) => id !== azione.id) };
+      return cambia(stato, {
+        protezione: { createdSessions: protezione.createdSessions.filter((id) => id !== azione.id) },
+      });
+    case "sessioniTutteScartate":
+      if (protezione.createdSessions.length === 0) return stato;
+      return cambia(stato, { protezione: { createdSessions: [] } });
     case "modificheSalvate":
-      return { ...stato, hasUnsavedChanges: false };
+      return cambia(stato, { salvataggio: { hasUnsavedChanges: false } });
     case "azzeraAnalisi":
       return azzeraAnalisi(stato);
     case "documentoRiaperto": {
       // The final check of a stored text counts for nothing until it runs again in this run, and
       // the next protection detects again. Its session id is not this workspace's to discard.
       const d = azione.documento;
-      return {
-        ...azzeraAnalisi(stato),
-        originalText: d.originalText,
-        protectedText: d.protectedText,
-        entities: d.entities,
-        leakScanResult: d.leakScanResult,
-        coverage: d.coverage,
-        sessionId: d.sessionId,
-        mappingCifrato: d.mappingCifrato,
-        statoControllo: "non-eseguito",
-        lastDetectedText: null,
-        loadedDocument: null,
-        documentoSalvatoId: d.id,
-        errorMessage: null,
-        hasUnsavedChanges: false,
-      };
+      return cambia(azzeraAnalisi(stato), {
+        documento: { originalText: d.originalText, loadedDocument: null },
+        analisi: { entities: d.entities, coverage: d.coverage, lastDetectedText: null },
+        protezione: { protectedText: d.protectedText, sessionId: d.sessionId, mappingCifrato: d.mappingCifrato },
+        controllo: { leakScanResult: d.leakScanResult, statoControllo: "non-eseguito" },
+        salvataggio: { documentoSalvatoId: d.id, hasUnsavedChanges: false },
+        messaggi: { errorMessage: null },
+      });
     }
-    case "applica":
-      return azione.cambia(stato);
+    case "documentoSalvato":
+      return cambia(stato, {
+        salvataggio: { documentoSalvatoId: azione.id, hasUnsavedChanges: false },
+        messaggi: { errorMessage: null },
+      });
+    case "documentoEliminato":
+      if (stato.salvataggio.documentoSalvatoId !== azione.id) return stato;
+      return cambia(stato, { salvataggio: { documentoSalvatoId: null } });
+    case "cassettoElementi":
+      return cambia(stato, { vista: { cassettoElementiAperto: azione.aperto } });
+    case "cassettoRipristino":
+      return cambia(stato, { vista: { cassettoRipristinoAperto: azione.aperto } });
   }
 }
 
 export function riduttore(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
-  const dopo = applica(stato, azione);
+  const dopo = esegui(stato, azione);
   // The confirmation blocks exist only for a loaded document: without one nothing waits.
-  if (dopo.loadedDocument === null && (dopo.ocrConfirmationPending || dopo.gapsAcknowledgementPending)) {
-    return { ...dopo, ocrConfirmationPending: false, gapsAcknowledgementPending: false };
+  const { loadedDocument, ocrConfirmationPending, gapsAcknowledgementPending } = dopo.documento;
+  if (loadedDocument === null && (ocrConfirmationPending || gapsAcknowledgementPending)) {
+    return cambia(dopo, { documento: { ocrConfirmationPending: false, gapsAcknowledgementPending: false } });
   }
   return dopo;
 }

@@ -146,8 +146,8 @@ describe("scan bar and scanned items", () => {
   it("reads a blocked summary of low risk, and nothing scanned", () => {
     ponteFinto();
     rendiWorkspace({
-      entities: [entita("a", "Email"), entita("b", "Iban")],
-      leakScanResult: riassunto({ blocked: true, risk: "Basso" }),
+      analisi: { entities: [entita("a", "Email"), entita("b", "Iban")] },
+      controllo: { leakScanResult: riassunto({ blocked: true, risk: "Basso" }) },
     });
     expect(barra().querySelector(".scan-bar-titolo")!.textContent).toBe("Protezione bloccata");
     expect(barra().querySelector(".scan-bar-dettaglio")!.textContent).toBe("2 elementi rilevati · Rischio residuo: basso");
@@ -160,11 +160,13 @@ describe("scan bar and scanned items", () => {
   it("lists the findings with their labels and filters them by source", () => {
     ponteFinto();
     rendiWorkspace({
-      entities: [
-        entita("r1", "CodiceFiscale", { original_value: "RSSMRA80A01H501U" }),
-        entita("p1", "NumeroPratica", { original_value: "PR-7", source: "GenericNer", confidence: "Medium" }),
-        entita("v1", "Azienda", { original_value: "Acme", source: "PersonalVocabulary" }),
-      ],
+      analisi: {
+        entities: [
+          entita("r1", "CodiceFiscale", { original_value: "RSSMRA80A01H501U" }),
+          entita("p1", "NumeroPratica", { original_value: "PR-7", source: "GenericNer", confidence: "Medium" }),
+          entita("v1", "Azienda", { original_value: "Acme", source: "PersonalVocabulary" }),
+        ],
+      },
     });
     apriCassetto();
     const dialogo = screen.getByRole("dialog", { name: "Elementi scansionati" });
@@ -195,7 +197,9 @@ describe("scan bar and scanned items", () => {
     try {
       ponteFinto();
       rendiWorkspace({
-        entities: [entita("r1", "Email"), entita("n1", "NomeCompleto", { source: "GenericNer" }), entita("r2", "Iban")],
+        analisi: {
+          entities: [entita("r1", "Email"), entita("n1", "NomeCompleto", { source: "GenericNer" }), entita("r2", "Iban")],
+        },
       });
       fireEvent.click(screen.getByRole("button", { name: "View scanned items" }));
       fireEvent.click(screen.getByRole("button", { name: "Show details" }));
@@ -209,7 +213,7 @@ describe("scan bar and scanned items", () => {
 
   it("keeps a finding out of the counts while ignored and brings it back as pending", () => {
     ponteFinto();
-    rendiWorkspace({ entities: [entita("a", "Email"), entita("b", "CodiceFiscale"), entita("c", "Pec")] });
+    rendiWorkspace({ analisi: { entities: [entita("a", "Email"), entita("b", "CodiceFiscale"), entita("c", "Pec")] } });
     apriCassetto();
     const dialogo = screen.getByRole("dialog");
     const gruppi = () => [...dialogo.querySelectorAll(".cassetto-gruppi li")].map((l) => l.textContent);
@@ -230,8 +234,8 @@ describe("scan bar and scanned items", () => {
   it("rings the selected finding in the highlighted view and keeps the filters when reopened", () => {
     ponteFinto();
     rendiWorkspace({
-      originalText: "Mario a@b.it",
-      entities: [entita("m", "Email", { original_value: "a@b.it", start: 6, end: 12 })],
+      documento: { originalText: "Mario a@b.it" },
+      analisi: { entities: [entita("m", "Email", { original_value: "a@b.it", start: 6, end: 12 })] },
     });
     apriCassetto();
     fireEvent.click(screen.getByRole("button", { name: "Mostra dettagli" }));
@@ -255,7 +259,7 @@ describe("scan bar and scanned items", () => {
       add_vocabulary_term: () => ({}),
       detect_entities: () => ({ ...rilevati(0), entities: [email] }),
     });
-    rendiWorkspace({ originalText: "a@b.it", entities: [email] });
+    rendiWorkspace({ documento: { originalText: "a@b.it" }, analisi: { entities: [email] } });
     apriCassetto();
     fireEvent.click(screen.getByRole("button", { name: "Mostra dettagli" }));
     const aggiungi = screen.getByRole("button", { name: "Aggiungi al vocabolario" });

@@ -43,11 +43,10 @@ export function segnaNonLeggibile(coda: readonly VoceCoda[], percorso: string, e
 
 // ---- Beyond the workspace's loads: the background analysis and the queue's panel ----
 
-export function aggiornaVoce(
-  coda: readonly VoceCoda[],
-  percorso: string,
-  campi: Partial<Omit<VoceCoda, "percorso" | "nome">>,
-): VoceCoda[] {
+// What the background analysis changes in an entry: never its path or name.
+export type CampiVoce = Partial<Omit<VoceCoda, "percorso" | "nome">>;
+
+export function aggiornaVoce(coda: readonly VoceCoda[], percorso: string, campi: CampiVoce): VoceCoda[] {
   return coda.map((v) => (v.percorso === percorso ? { ...v, ...campi } : v));
 }
 

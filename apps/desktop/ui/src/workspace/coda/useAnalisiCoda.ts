@@ -1,7 +1,7 @@
-import { useEffect, useRef, type Dispatch, type SetStateAction } from "react";
+import { useEffect, useRef } from "react";
 
 import { invoke, invokeInTesto } from "../../bridge/invoke";
-import { aggiornaVoce, prossimaDaAnalizzare, type VoceCoda } from "./coda";
+import { prossimaDaAnalizzare, type CampiVoce, type VoceCoda } from "./coda";
 
 const NON_SI_APRE = "Non si è lasciato aprire.";
 
@@ -10,7 +10,8 @@ const NON_SI_APRE = "Non si è lasciato aprire.";
 // foreground load runs (`inPausa`) no new round starts: the file being opened is not read twice.
 export function useAnalisiCoda(
   coda: readonly VoceCoda[],
-  setCoda: Dispatch<SetStateAction<VoceCoda[]>>,
+  // Applies the fields to the entry of the path in the queue current when it is called.
+  aggiornaVoce: (percorso: string, campi: CampiVoce) => void,
   inPausa = false,
 ): void {
   const occupato = useRef(false);
@@ -20,9 +21,9 @@ export function useAnalisiCoda(
     if (!voce) return;
     occupato.current = true;
     const percorso = voce.percorso;
-    setCoda((c) => aggiornaVoce(c, percorso, { stato: "in-analisi" }));
+    aggiornaVoce(percorso, { stato: "in-analisi" });
     void (async () => {
-      let campi: Partial<VoceCoda>;
+      let campi: CampiVoce;
       try {
         const documento = await invoke("load_document", { path: percorso });
         const rilevati = await invokeInTesto("detect_entities", { text: documento.text });
@@ -32,7 +33,7 @@ export function useAnalisiCoda(
       }
       // Free before the change, which starts the next round.
       occupato.current = false;
-      setCoda((c) => aggiornaVoce(c, percorso, campi));
+      aggiornaVoce(percorso, campi);
     })();
-  }, [coda, setCoda, inPausa]);
+  }, [coda, aggiornaVoce, inPausa]);
 }

@@ -12,7 +12,10 @@ describe("highlighted view", () => {
   it("marks exactly the finding in a text with accents, the selected one ringed", () => {
     ponteFinto();
     const rossi = entita("e-rossi", "NomeCompleto", { original_value: "Rossi", start: 7, end: 12 });
-    rendiWorkspace({ originalText: "Caffè Rossi", entities: [rossi], selectedEntityId: "e-rossi" });
+    rendiWorkspace({
+      documento: { originalText: "Caffè Rossi" },
+      analisi: { entities: [rossi], selectedEntityId: "e-rossi" },
+    });
     const marchi = document.querySelectorAll(".vista-evidenziata .highlight-entity");
     expect([...marchi].map((m) => m.textContent)).toEqual(["Rossi"]);
     expect(marchi[0].getAttribute("data-entity-id")).toBe("e-rossi");
@@ -23,7 +26,7 @@ describe("highlighted view", () => {
 
   it("shows the legend of the seven groups in their order, also without findings", () => {
     ponteFinto();
-    rendiWorkspace({ originalText: "ciao" });
+    rendiWorkspace({ documento: { originalText: "ciao" } });
     expect(document.querySelector(".vista-evidenziata")).toBeNull();
     expect([...document.querySelectorAll(".voce-legenda")].map((v) => v.textContent)).toEqual([
       "Persona",
@@ -41,11 +44,12 @@ describe("protected view", () => {
   const rilievo = (start: number, end: number) => ({ category: "Telefono", value: "12345678", start, end, severity: "Alto" });
   it("marks the characters still in clear and makes placeholders chips in their colours", () => {
     ponteFinto();
-    rendiWorkspace({
-      ...PROTETTO_APERTO,
-      protectedText: "è [PERSONA_1] 12345678 [EMAIL_1]",
-      leakScanResult: riassunto({ blocked: true, risk: "Alto", findings: [rilievo(15, 23)] }),
-      statoControllo: "bloccato",
+    rendiWorkspace(PROTETTO_APERTO, {
+      protezione: { protectedText: "è [PERSONA_1] 12345678 [EMAIL_1]" },
+      controllo: {
+        leakScanResult: riassunto({ blocked: true, risk: "Alto", findings: [rilievo(15, 23)] }),
+        statoControllo: "bloccato",
+      },
     });
     const rischio = [...document.querySelectorAll(".vista-protetta .carattere-a-rischio")].map((m) => m.textContent);
     expect(rischio.join("")).toBe("12345678");
@@ -58,17 +62,19 @@ describe("protected view", () => {
 
   it("marks nothing for a finding without a place", () => {
     ponteFinto();
-    rendiWorkspace({
-      ...PROTETTO_APERTO,
-      protectedText: "è [PERSONA_1] 12345678",
-      leakScanResult: riassunto({ blocked: true, risk: "Alto", findings: [rilievo(0, 0)] }),
+    rendiWorkspace(PROTETTO_APERTO, {
+      protezione: { protectedText: "è [PERSONA_1] 12345678" },
+      controllo: { leakScanResult: riassunto({ blocked: true, risk: "Alto", findings: [rilievo(0, 0)] }) },
     });
     expect(document.querySelectorAll(".carattere-a-rischio")).toHaveLength(0);
   });
 
   it("keeps the selection when the selected text holds a placeholder, takes it otherwise", async () => {
     ponteFinto({ add_vocabulary_term: () => ({}), detect_entities: () => ({ ...rilevamento, entities: [] }) });
-    rendiWorkspace({ ...PROTETTO_APERTO, protectedText: "Scrive [PERSONA_1] da Roma", selectionText: "prima" });
+    rendiWorkspace(PROTETTO_APERTO, {
+      protezione: { protectedText: "Scrive [PERSONA_1] da Roma" },
+      vista: { selectionText: "prima" },
+    });
     const vista = document.querySelector(".vista-protetta")!;
     const prima = vista.firstChild!.firstChild!; // "Scrive "
     const dopo = vista.lastChild!.firstChild!; // " da Roma"
@@ -106,7 +112,7 @@ describe("Oscura selezione", () => {
       add_vocabulary_term: () => ({}),
       detect_entities: () => ({ ...rilevamento, entities: [] }),
     });
-    rendiWorkspace({ originalText: testo });
+    rendiWorkspace({ documento: { originalText: testo } });
     seleziona(testo, " Acme Srl ");
     fireEvent.change(screen.getByRole("combobox", { name: "Che tipo di dato è" }), { target: { value: "Azienda" } });
     fireEvent.click(screen.getByRole("button", { name: /Oscura selezione/ }));
@@ -137,7 +143,7 @@ describe("Oscura selezione", () => {
       list_vocabulary: () => ({ schema_version: 1, voci: [{ id: "v1", termine: "Acme Srl" }] }),
       detect_entities: () => ({ ...rilevamento, entities: [] }),
     });
-    rendiWorkspace({ originalText: testo });
+    rendiWorkspace({ documento: { originalText: testo } });
     await waitFor(() => expect(ponte.di("list_vocabulary")).toHaveLength(1));
     seleziona(testo, "Acme Srl");
     fireEvent.click(screen.getByRole("button", { name: /Oscura selezione/ }));
@@ -153,7 +159,7 @@ describe("Oscura selezione", () => {
       },
       detect_entities: () => ({ ...rilevamento, entities: [] }),
     });
-    rendiWorkspace({ originalText: "Acme Srl" });
+    rendiWorkspace({ documento: { originalText: "Acme Srl" } });
     seleziona("Acme Srl", "Acme Srl");
     fireEvent.click(screen.getByRole("button", { name: /Oscura selezione/ }));
     expect((await screen.findByRole("alert")).textContent).toBe(rifiuto);

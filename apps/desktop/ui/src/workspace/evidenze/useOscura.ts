@@ -3,12 +3,13 @@ import { useWorkspace } from "../contesto";
 import { mostraAvviso } from "../uscite/avviso";
 import { imparaTermine, oscuraSelezione, type ContestoOscura } from "./oscura";
 
-// "Oscura selezione" and the drawer's "Aggiungi al vocabolario" on the workspace's state.
+// "Oscura selezione" and the drawer's "Aggiungi al vocabolario" on the workspace's state. Both
+// read the state when they run, so the hook subscribes its component to nothing.
 export function useOscura() {
   const t = useT();
-  const { stato, invia, azioni } = useWorkspace();
+  const { leggi, invia, azioni } = useWorkspace();
   const contesto = (): ContestoOscura => ({
-    vocabulary: stato.vocabulary,
+    vocabulary: leggi().elenchi.vocabulary,
     aggiungiAlVocabolario: (termine) => invia({ tipo: "termineAggiunto", termine }),
     // The detection runs again to find the learned term: the review made so far stands.
     rileva: () => azioni.rileva({ mantieniRevisione: true }),
@@ -18,8 +19,8 @@ export function useOscura() {
     oscura: () =>
       oscuraSelezione({
         ...contesto(),
-        selectionText: stato.selectionText,
-        obscureCategory: stato.obscureCategory,
+        selectionText: leggi().vista.selectionText,
+        obscureCategory: leggi().vista.obscureCategory,
         svuotaSelezione: () => invia({ tipo: "selezione", testo: "" }),
         mostraAvviso: (testo, durataMs) => mostraAvviso((x) => invia({ tipo: "avviso", testo: x }), testo, durataMs),
         prefisso: t.workspace.obscuredAndLearnedPrefix,

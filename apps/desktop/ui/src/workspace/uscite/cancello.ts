@@ -42,12 +42,12 @@ export const CHIAVI_MOTIVO: readonly ChiaveMotivo[] = [
 // The gate's inputs as the workspace holds them.
 export function ingressoCancello(stato: StatoWorkspace): IngressoCancello {
   return {
-    statoControllo: stato.statoControllo,
-    isScanStale: stato.isScanStale,
-    ocrConfirmationPending: stato.ocrConfirmationPending,
-    gapsAcknowledgementPending: stato.gapsAcknowledgementPending,
-    reviewPending: reviewPending(stato),
-    motivoRevisione: motivoRevisione(stato.leakScanResult),
+    statoControllo: stato.controllo.statoControllo,
+    isScanStale: stato.analisi.isScanStale,
+    ocrConfirmationPending: stato.documento.ocrConfirmationPending,
+    gapsAcknowledgementPending: stato.documento.gapsAcknowledgementPending,
+    reviewPending: reviewPending({ ...stato.controllo, protectedText: stato.protezione.protectedText }),
+    motivoRevisione: motivoRevisione(stato.controllo.leakScanResult),
   };
 }
 
@@ -98,9 +98,9 @@ export function motivoBlocco(protectedText: string, i: IngressoCancello, t: obje
 
 // The chat panel's two inputs, read off the workspace's state.
 export function puoUscireDa(stato: StatoWorkspace): boolean {
-  return puoUscire(stato.protectedText, ingressoCancello(stato));
+  return puoUscire(stato.protezione.protectedText, ingressoCancello(stato));
 }
 
 export function motivoBloccoDa(stato: StatoWorkspace, t: object): string | null {
-  return motivoBlocco(stato.protectedText, ingressoCancello(stato), t);
+  return motivoBlocco(stato.protezione.protectedText, ingressoCancello(stato), t);
 }

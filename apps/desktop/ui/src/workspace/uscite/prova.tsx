@@ -3,9 +3,10 @@
 import { render } from "@testing-library/react";
 
 import { I18nProvider } from "../../i18n/I18nProvider";
+import { statoCon } from "../../prova/cambi";
 import { riassunto } from "../../prova/dati";
 import { sostituisciProgramma } from "../../prova/ponteFinto";
-import { statoIniziale, type StatoWorkspace } from "../stato";
+import type { CambioWorkspace } from "../stato";
 import type { DetectedEntity, LoadDocumentResponse } from "../tipi";
 import { Workspace } from "../Workspace";
 
@@ -31,10 +32,11 @@ export function ponteFinto(risposte: Record<string, Risposta> = {}) {
   };
 }
 
-export function rendiWorkspace(stato: Partial<StatoWorkspace> = {}) {
+// The workspace on the initial state with the changes, applied in order.
+export function rendiWorkspace(...cambi: CambioWorkspace[]) {
   return render(
     <I18nProvider>
-      <Workspace iniziale={{ ...statoIniziale, ...stato }} />
+      <Workspace iniziale={statoCon(...cambi)} />
     </I18nProvider>,
   );
 }
@@ -73,11 +75,8 @@ export function documento(file_name: string, campi: Partial<LoadDocumentResponse
 export { riassunto };
 
 // A protected text whose gate is open.
-export const PROTETTO_APERTO: Partial<StatoWorkspace> = {
-  originalText: "Mario Rossi",
-  protectedText: "[PERSONA_1]",
-  sessionId: "s1",
-  mappingCifrato: "m1",
-  leakScanResult: riassunto(),
-  statoControllo: "sicuro",
+export const PROTETTO_APERTO: CambioWorkspace = {
+  documento: { originalText: "Mario Rossi" },
+  protezione: { protectedText: "[PERSONA_1]", sessionId: "s1", mappingCifrato: "m1" },
+  controllo: { leakScanResult: riassunto(), statoControllo: "sicuro" },
 };

@@ -18,7 +18,7 @@ async function scegliEsportazione(voce: string | RegExp) {
 describe("copy", () => {
   it("writes the protected text to the clipboard while the gate is open", async () => {
     const ponte = ponteFinto({ clipboardWriteText: () => null });
-    rendiWorkspace({ ...PROTETTO_APERTO, errorMessage: "vecchio" });
+    rendiWorkspace(PROTETTO_APERTO, { messaggi: { errorMessage: "vecchio" } });
     fireEvent.click(screen.getByRole("button", { name: "Copia testo protetto" }));
     await waitFor(() => expect(ponte.di("clipboardWriteText")).toEqual([{ text: "[PERSONA_1]" }]));
     await waitFor(() => expect(screen.queryByRole("alert")).toBeNull());
@@ -38,7 +38,7 @@ describe("copy", () => {
 
   it("closes copy and export while the gate is closed, and says why", () => {
     ponteFinto();
-    rendiWorkspace({ ...PROTETTO_APERTO, statoControllo: "in-corso" });
+    rendiWorkspace(PROTETTO_APERTO, { controllo: { statoControllo: "in-corso" } });
     expect(screen.getByRole("button", { name: "Copia testo protetto" })).toHaveProperty("disabled", true);
     expect(esporta()).toHaveProperty("disabled", true);
     const banner = screen.getByText("Perché non puoi copiare né esportare").closest(".gate-banner")!;
@@ -95,7 +95,7 @@ describe("export", () => {
   for (const c of casi) {
     it(`proposes the name and sends the format: ${c.nome}`, async () => {
       const ponte = ponteFinto({ dialogSave: () => "/uscita/scelto", export_document: () => null });
-      rendiWorkspace({ ...PROTETTO_APERTO, loadedDocument: c.file ? documento(c.file) : null });
+      rendiWorkspace(PROTETTO_APERTO, { documento: { loadedDocument: c.file ? documento(c.file) : null } });
       await scegliEsportazione(c.voce);
       expect(await screen.findByText("Documento esportato")).toBeTruthy();
       expect(ponte.di("dialogSave")).toEqual([
@@ -153,7 +153,10 @@ describe("export", () => {
       export_document: () => null,
       crea_attestazione: () => "/uscita/contratto-attestazione.json",
     });
-    rendiWorkspace({ ...PROTETTO_APERTO, loadedDocument: documento("contratto.docx"), entities: [entita("e1", "Email")] });
+    rendiWorkspace(PROTETTO_APERTO, {
+      documento: { loadedDocument: documento("contratto.docx") },
+      analisi: { entities: [entita("e1", "Email")] },
+    });
     await scegliEsportazione("PDF");
     expect(await screen.findByText("Documento esportato")).toBeTruthy();
     await act(() => vi.advanceTimersByTimeAsync(3000));
@@ -171,7 +174,7 @@ describe("export", () => {
 describe("attestation", () => {
   it("needs a file", async () => {
     const ponte = ponteFinto();
-    rendiWorkspace({ ...PROTETTO_APERTO, entities: [entita("e1", "Email")] });
+    rendiWorkspace(PROTETTO_APERTO, { analisi: { entities: [entita("e1", "Email")] } });
     fireEvent.click(screen.getByRole("button", { name: /Attestazione/ }));
     fireEvent.click(screen.getByRole("menuitem", { name: "PDF" }));
     expect((await screen.findByRole("alert")).textContent).toBe(
@@ -182,21 +185,22 @@ describe("attestation", () => {
 
   it("is disabled only while there are no findings, gate or not", () => {
     ponteFinto();
-    rendiWorkspace({ ...PROTETTO_APERTO, statoControllo: "bloccato", entities: [] });
+    rendiWorkspace(PROTETTO_APERTO, { controllo: { statoControllo: "bloccato" }, analisi: { entities: [] } });
     expect(screen.getByRole("button", { name: /Attestazione/ })).toHaveProperty("disabled", true);
     cleanup();
-    rendiWorkspace({ ...PROTETTO_APERTO, statoControllo: "bloccato", entities: [entita("e1", "Email")] });
+    rendiWorkspace(PROTETTO_APERTO, {
+      controllo: { statoControllo: "bloccato" },
+      analisi: { entities: [entita("e1", "Email")] },
+    });
     expect(screen.getByRole("button", { name: /Attestazione/ })).toHaveProperty("disabled", false);
   });
 
   it("attests an OCR document whose confirmation is pending as not reviewed, with every finding", async () => {
     const ponte = ponteFinto({ dialogSave: () => "/uscita/att.pdf", crea_attestazione: () => "/uscita/att.json" });
     const tutte = [entita("e1", "CodiceFiscale", { deterministically_validated: true }), entita("e2", "Email", { review_status: "Rejected" })];
-    rendiWorkspace({
-      ...PROTETTO_APERTO,
-      loadedDocument: documento("contratto.docx", { da_ocr: true }),
-      ocrConfirmationPending: true,
-      entities: tutte,
+    rendiWorkspace(PROTETTO_APERTO, {
+      documento: { loadedDocument: documento("contratto.docx", { da_ocr: true }), ocrConfirmationPending: true },
+      analisi: { entities: tutte },
     });
     fireEvent.click(screen.getByRole("button", { name: /Attestazione/ }));
     fireEvent.click(screen.getByRole("menuitem", { name: "PDF" }));
@@ -224,7 +228,10 @@ describe("attestation", () => {
         throw new Error(testo);
       },
     });
-    rendiWorkspace({ ...PROTETTO_APERTO, loadedDocument: documento("a.docx"), entities: [entita("e1", "Email")] });
+    rendiWorkspace(PROTETTO_APERTO, {
+      documento: { loadedDocument: documento("a.docx") },
+      analisi: { entities: [entita("e1", "Email")] },
+    });
     fireEvent.click(screen.getByRole("button", { name: /Attestazione/ }));
     fireEvent.click(screen.getByRole("menuitem", { name: "Word (DOCX)" }));
     expect((await screen.findByRole("alert")).textContent).toBe(testo);
