@@ -54,7 +54,9 @@ target_include_directories(mirvessa_pagina PUBLIC ${CMAKE_CURRENT_SOURCE_DIR}/sh
 target_link_libraries(mirvessa_pagina PUBLIC mirvessa::desktop)
 
 if(MIRVESSA_TESTS)
-  add_test(NAME ui_unit COMMAND ${MIRVESSA_NODE} node_modules/vitest/vitest.mjs run
+  # One dot per test: what a failure says, printed after them, stays within the lines a build
+  # log keeps of a failed test.
+  add_test(NAME ui_unit COMMAND ${MIRVESSA_NODE} node_modules/vitest/vitest.mjs run --reporter=dot
            WORKING_DIRECTORY ${MIRVESSA_UI})
   # The page's tests and the two that drive the program take turns: each fills the cores it finds,
   # and side by side on a small machine their waits ran out.
