@@ -77,6 +77,21 @@ describe("a long highlighted view", () => {
     expect(vista.querySelector('[data-entity-id="e0"]')).toBe(prima);
     expect(vista.querySelectorAll(".highlight-entity")).toHaveLength(entities.length);
   });
+
+  it("is busy again after an edit of the text until it is drawn for the new text", async () => {
+    ponteFinto();
+    const { testo, entities } = lettera(2500);
+    rendiWorkspace({ originalText: testo, entities });
+    const vista = document.querySelector(".vista-evidenziata")!;
+    await waitFor(() => expect(vista.getAttribute("aria-busy")).toBeNull(), { timeout: 20_000 });
+    const editor = screen.getByRole("textbox", { name: "Testo originale" });
+    fireEvent.change(editor, { target: { value: `Oggetto: lettera\n${testo}` } });
+    expect(vista.getAttribute("aria-busy")).toBe("true");
+    await waitFor(() => expect(vista.getAttribute("aria-busy")).toBeNull(), { timeout: 20_000 });
+    // The marks stay where the last detection put them, in the new text.
+    expect(vista.textContent!.startsWith("Oggetto:Rossi0000")).toBe(true);
+    expect(vista.querySelectorAll(".highlight-entity")).toHaveLength(entities.length);
+  });
 });
 
 describe("a long protected view", () => {

@@ -61,12 +61,35 @@ const PezzoEvidenziato = memo(function PezzoEvidenziato({
   );
 });
 
+// The findings as the view last drew them while they mark the same places the same way: a
+// review decision (its status) changes the list but not the view, which is then not cut again.
+function useStessiMarchi(entities: readonly EntitaDaEvidenziare[]): readonly EntitaDaEvidenziare[] {
+  const ultime = useRef(entities);
+  const prima = ultime.current;
+  const stesse =
+    prima === entities ||
+    (prima.length === entities.length &&
+      prima.every((p, i) => {
+        const e = entities[i];
+        return (
+          p.id === e.id &&
+          p.start === e.start &&
+          p.end === e.end &&
+          p.category === e.category &&
+          p.original_value === e.original_value
+        );
+      }));
+  if (!stesse) ultime.current = entities;
+  return ultime.current;
+}
+
 // The original text, read-only, with every finding marked in the colour of its group. A long
 // text is drawn in pieces (pezzi.ts): the view is busy until the last is drawn.
 export function VistaEvidenziata({ originalText, entities, selectedEntityId, onSelezione }: Props) {
   const selezione = useCatturaSelezione<HTMLDivElement>(onSelezione);
-  const tutti = usePezzi([originalText, entities], originalText.length, () =>
-    entities.length === 0 ? [] : inPezzi(segmentiEvidenze(originalText, entities), testoEvidenza),
+  const marcate = useStessiMarchi(entities);
+  const tutti = usePezzi([originalText, marcate], originalText.length, () =>
+    marcate.length === 0 ? [] : inPezzi(segmentiEvidenze(originalText, marcate), testoEvidenza),
   );
   const { pezzi, completa } = useAFette(tutti, stessiSegmentiEvidenza, selezione.ref);
   // Where the selected finding is, so that only its piece is drawn again when it changes.

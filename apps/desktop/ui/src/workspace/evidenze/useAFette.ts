@@ -15,7 +15,7 @@ const NESSUN_PEZZO: readonly never[] = [];
 
 // The pieces `costruisci` makes of the view's input (`ingresso`, compared item by item): at once
 // for an input up to `CARATTERI_SUBITO` characters (`caratteri`), otherwise in a task after the
-// render; null until the first pieces exist.
+// render, and null until they are made.
 export function usePezzi<S>(
   ingresso: readonly unknown[],
   caratteri: number,
@@ -39,7 +39,7 @@ export function usePezzi<S>(
     // The input is compared item by item: the effect runs again only when it changed.
   }, [daFare, ...ingresso]);
   if (subito) return ricordo.current!.pezzi;
-  return fatti?.pezzi ?? null;
+  return aggiornati ? fatti.pezzi : null;
 }
 
 function stessoIngresso(a: readonly unknown[], b: readonly unknown[]): boolean {
