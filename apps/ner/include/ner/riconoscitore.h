@@ -13,7 +13,9 @@
 // di C. Pravettoni", "-- Ziche e Minoggio"), the speaker of a line of dialogue ("Rossi: \"...\""),
 // the one who speaks after a verb of saying ("disse Nasrudin"). No person is looked for in a
 // quoted title: on an attribution line, after a word that names a work ("il film \"...\""), or a
-// quoted row of capitalised words with an ordinary word in it. A name never crosses a line break,
+// quoted row of capitalised words with an ordinary word in it; a row of capitalised words that
+// the text quotes as the name of a broadcaster, a paper or a programme ("l'emittente \"Ciccio
+// Riccio\"") is no person anywhere in that text. A name never crosses a line break,
 // a sentence end or three blanks; a surname in capitals beside a written given name ("ROSSI
 // Mario") gives "Mario": no finding that mixes the two passes the check of a name's capitals that
 // every finding goes through.
