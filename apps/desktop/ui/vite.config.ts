@@ -20,5 +20,9 @@ export default defineConfig({
     // A loaded machine (the C++ tests run beside these) makes a screen's test many times slower.
     testTimeout: 30_000,
     setupFiles: ["src/prova/attese.ts"],
+    // The page writes times in the machine's own zone; the tests' records carry instants whose day
+    // is the same in Italy but not in every zone (16 December at 10:00 UTC is already the 17th in
+    // Kiribati), so the tests read them as an Italian machine does.
+    env: { TZ: "Europe/Rome" },
   },
 });

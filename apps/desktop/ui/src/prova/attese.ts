@@ -4,8 +4,3 @@
 import { configure } from "@testing-library/react";
 
 configure({ asyncUtilTimeout: 10_000 });
-
-// The page writes times in the machine's own zone; the tests' records carry instants whose day is
-// the same in Italy, but not in every zone of the world (16 December at 10:00 UTC is already the
-// 17th in Kiribati), so the tests read them as an Italian machine does.
-process.env.TZ = "Europe/Rome";

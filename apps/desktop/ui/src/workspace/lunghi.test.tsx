@@ -81,7 +81,7 @@ describe("a long highlighted view", () => {
   it("is busy again after an edit of the text until it is drawn for the new text", async () => {
     ponteFinto();
     const { testo, entities } = lettera(2500);
-    rendiWorkspace({ originalText: testo, entities });
+    rendiWorkspace({ documento: { originalText: testo }, analisi: { entities } });
     const vista = document.querySelector(".vista-evidenziata")!;
     await waitFor(() => expect(vista.getAttribute("aria-busy")).toBeNull(), { timeout: 20_000 });
     const editor = screen.getByRole("textbox", { name: "Testo originale" });
