@@ -1,5 +1,5 @@
-import { act, cleanup, fireEvent, screen, waitFor } from "@testing-library/react";
-import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
+import { act, fireEvent, screen, waitFor } from "@testing-library/react";
+import { describe, expect, it, vi } from "vitest";
 
 import { ambienteDiProva } from "../../prova/ambiente";
 import { entita, ponteFinto, PROTETTO_APERTO, rendiWorkspace, riassunto } from "../uscite/prova";
