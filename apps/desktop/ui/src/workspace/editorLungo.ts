@@ -1,0 +1,451 @@
+// The editor of a long text. A text area lays out all of its text whenever it is laid out (pasting
+// megabytes held the page for seconds), so a long text is held instead by an editable block cut,
+// only just after line breaks, into pieces of about `CARATTERI_PER_PEZZO` characters, each a block
+// with `content-visibility: auto` (workspace.css): a piece off screen is neither laid out nor
+// painted. Since a piece ends just after a line break, the text wraps and breaks exactly as it
+// does undivided.
+//
+// The pieces are this code's, not React's: every edit (typing, deleting, pasting, cutting, undo) is
+// taken from the engine before it touches the page, applied to the text, and only the pieces it
+// reaches are rewritten. Offsets come from the page's selection through the pieces, never from the
+// selection's text (which would lay out every piece it spans).
+//
+// Invariants: every piece but the last is not empty and ends with "\n"; the last one does not end
+// with "\n" (a text ending with a line break, or empty, ends with an empty piece, which holds a
+// <br> so that its line shows and takes the caret).
+
+export const CARATTERI_PER_PEZZO = 4000;
+
+// Cuts a text into pieces: each ends with the first line break at or past `taglia` characters;
+// the rest is the last piece. `ultimo`: the text ends the editor (it gets the closing empty piece
+// when it ends with "\n" or is empty); otherwise it is empty or ends with "\n".
+export function tagliaTesto(testo: string, ultimo: boolean, taglia = CARATTERI_PER_PEZZO): string[] {
+  const pezzi: string[] = [];
+  let da = 0;
+  while (testo.length - da > taglia) {
+    const a = testo.indexOf("\n", da + taglia - 1);
+    if (a < 0) break;
+    pezzi.push(testo.slice(da, a + 1));
+    da = a + 1;
+  }
+  if (da < testo.length) pezzi.push(testo.slice(da));
+  if (ultimo && (testo.length === 0 || testo.endsWith("\n"))) pezzi.push("");
+  return pezzi;
+}
+
+// The pieces for a text that replaces some consecutive pieces: kept whole up to twice the size.
+function ritaglia(testo: string, ultimo: boolean, taglia: number): string[] {
+  if (testo.length > 2 * taglia) return tagliaTesto(testo, ultimo, taglia);
+  const pezzi = testo === "" ? [] : [testo];
+  if (ultimo && (testo === "" || testo.endsWith("\n"))) pezzi.push("");
+  return pezzi;
+}
+
+type Pezzo = { el: HTMLElement; nodo: Text; testo: string; inizio: number };
+
+// Where an edit starts and ends in the text (end exclusive), and what it puts there.
+export type Modifica = { da: number; a: number; inserito: string };
+
+// What an edit asked by the engine does, given the selection [da, a) (offsets in `testo`), the
+// engine's own target range when it gives one, and the inserted data. null: the edit does nothing.
+export function modificaPer(
+  tipo: string,
+  testo: string,
+  selezione: readonly [number, number],
+  bersaglio: readonly [number, number] | null,
+  dati: string | null,
+): Modifica | null {
+  const [da, a] = selezione;
+  if (tipo.startsWith("insert")) {
+    const inserito = tipo === "insertLineBreak" || tipo === "insertParagraph" ? "\n" : a_capo(dati ?? "");
+    // The engine's range is where a drop or a replacement goes; for typing it is not always the
+    // selection's (WebKit gives the start of the text node).
+    const altrove = tipo === "insertFromDrop" || tipo === "insertReplacementText";
+    const [x, y] = (altrove && bersaglio) || selezione;
+    if (x === y && inserito === "") return null;
+    return { da: x, a: y, inserito };
+  }
+  if (!tipo.startsWith("delete")) return null;
+  if (da !== a) return { da, a, inserito: "" };
+  const indietro = tipo.includes("Backward");
+  // The engine's range, for a word or a line, when it reaches the caret (across pieces WebKit
+  // may give one ending at a piece's start instead).
+  if (bersaglio && bersaglio[0] !== bersaglio[1] && bersaglio[indietro ? 1 : 0] === da) {
+    return { da: bersaglio[0], a: bersaglio[1], inserito: "" };
+  }
+  if (tipo === "deleteContentBackward" || tipo === "deleteContentForward") {
+    if (indietro) return da === 0 ? null : { da: da - lunghezzaPrima(testo, da), a: da, inserito: "" };
+    return da === testo.length ? null : { da, a: da + lunghezzaDopo(testo, da), inserito: "" };
+  }
+  if (tipo.startsWith("deleteWord")) {
+    if (indietro) {
+      const m = /\S+\s*$|\s+$/u.exec(testo.slice(Math.max(0, da - 200), da));
+      return m ? { da: da - m[0].length, a: da, inserito: "" } : null;
+    }
+    const m = /^\s*\S+|^\s+/u.exec(testo.slice(da, da + 200));
+    return m ? { da, a: da + m[0].length, inserito: "" } : null;
+  }
+  // The rest of the line, backward or forward.
+  if (indietro) {
+    const inizio = testo.lastIndexOf("\n", da - 1) + 1;
+    return inizio === da ? null : { da: inizio, a: da, inserito: "" };
+  }
+  const fine = testo.indexOf("\n", da);
+  const a_ = fine < 0 ? testo.length : fine;
+  return a_ === da ? null : { da, a: a_, inserito: "" };
+}
+
+// Line ends as the editor keeps them.
+export function a_capo(testo: string): string {
+  return testo.replace(/\r\n?/g, "\n");
+}
+
+const alto = (c: number) => c >= 0xd800 && c <= 0xdbff;
+const basso = (c: number) => c >= 0xdc00 && c <= 0xdfff;
+
+// One character before / after `i`: a surrogate pair is one.
+function lunghezzaPrima(testo: string, i: number): number {
+  return i >= 2 && basso(testo.charCodeAt(i - 1)) && alto(testo.charCodeAt(i - 2)) ? 2 : 1;
+}
+function lunghezzaDopo(testo: string, i: number): number {
+  return i + 1 < testo.length && alto(testo.charCodeAt(i)) && basso(testo.charCodeAt(i + 1)) ? 2 : 1;
+}
+
+export type Ascoltatori = {
+  // The whole new text after an edit of the user's.
+  cambia: (testo: string) => void;
+  // The selected characters, at every change of the selection.
+  seleziona: (testo: string) => void;
+};
+
+// Edits coalesced into one undo step while they come within this time of each other and are of
+// one kind (typing, deleting).
+const PAUSA_ANNULLA_MS = 1000;
+const PASSI_ANNULLA = 100;
+
+type Passo = { testo: string; da: number; a: number };
+
+export class PezziEditor {
+  readonly radice: HTMLElement;
+  testo = "";
+  private pezzi: Pezzo[] = [];
+  private readonly diPezzo = new WeakMap<Node, Pezzo>();
+  private readonly taglia: number;
+  private ascoltatori: Ascoltatori | null = null;
+  private ultimaSelezione: [number, number] | null = null;
+  private annulla: Passo[] = [];
+  private ripeti: Passo[] = [];
+  private ultimoTipo = "";
+  private ultimoTempo = 0;
+  private readonly togli: (() => void)[] = [];
+
+  constructor(radice: HTMLElement, testo: string, taglia = CARATTERI_PER_PEZZO) {
+    this.radice = radice;
+    this.taglia = taglia;
+    radice.replaceChildren();
+    this.sostituisci(0, 0, testo);
+  }
+
+  // Listens to the user's edits and selections; `stacca` stops it.
+  attacca(ascoltatori: Ascoltatori) {
+    this.ascoltatori = ascoltatori;
+    const su = <K extends keyof HTMLElementEventMap>(tipo: K, f: (e: HTMLElementEventMap[K]) => void) => {
+      this.radice.addEventListener(tipo, f);
+      this.togli.push(() => this.radice.removeEventListener(tipo, f));
+    };
+    su("beforeinput", (e) => this.primaDellInput(e));
+    su("input", () => this.dopoUnInputNonPreso());
+    su("paste", (e) => {
+      e.preventDefault();
+      const sel = this.selezione();
+      const dati = e.clipboardData?.getData("text/plain") ?? "";
+      if (sel) this.modifica({ da: sel[0], a: sel[1], inserito: a_capo(dati) }, "incolla");
+    });
+    su("copy", (e) => this.copia(e, false));
+    su("cut", (e) => this.copia(e, true));
+    su("keydown", (e) => this.tasto(e));
+    const cambioSelezione = () => this.selezioneCambiata();
+    document.addEventListener("selectionchange", cambioSelezione);
+    this.togli.push(() => document.removeEventListener("selectionchange", cambioSelezione));
+  }
+
+  stacca() {
+    for (const f of this.togli.splice(0)) f();
+    this.ascoltatori = null;
+  }
+
+  // Makes the editor hold `nuovo`, rewriting only the pieces between the common start and end.
+  imposta(nuovo: string) {
+    const vecchio = this.testo;
+    if (nuovo === vecchio) return;
+    const minimo = Math.min(vecchio.length, nuovo.length);
+    let da = 0;
+    while (da < minimo && vecchio.charCodeAt(da) === nuovo.charCodeAt(da)) ++da;
+    let coda = 0;
+    while (
+      coda < minimo - da &&
+      vecchio.charCodeAt(vecchio.length - 1 - coda) === nuovo.charCodeAt(nuovo.length - 1 - coda)
+    ) {
+      ++coda;
+    }
+    this.sostituisci(da, vecchio.length - coda, nuovo.slice(da, nuovo.length - coda));
+    this.annulla = [];
+    this.ripeti = [];
+  }
+
+  // The offset in the text of a point of the page (node, offset) inside the editor; null outside.
+  posizioneDi(nodo: Node, offset: number): number | null {
+    if (nodo === this.radice) {
+      return offset >= this.pezzi.length ? this.testo.length : this.pezzi[offset].inizio;
+    }
+    let el: Node | null = nodo;
+    while (el && el.parentNode !== this.radice) el = el.parentNode;
+    const pezzo = el ? this.diPezzo.get(el) : undefined;
+    if (!pezzo) return null;
+    if (nodo === pezzo.nodo) return pezzo.inizio + Math.min(offset, pezzo.testo.length);
+    if (nodo === pezzo.el) {
+      const dopoIlTesto = offset > Array.prototype.indexOf.call(pezzo.el.childNodes, pezzo.nodo);
+      return pezzo.inizio + (dopoIlTesto ? pezzo.testo.length : 0);
+    }
+    // Anything else inside a piece (only the closing <br>): after its text.
+    return pezzo.inizio + pezzo.testo.length;
+  }
+
+  // The selection as offsets [start, end), null when it is not in the editor.
+  selezione(): [number, number] | null {
+    const sel = this.radice.ownerDocument.getSelection();
+    if (!sel || sel.rangeCount === 0) return null;
+    const r = sel.getRangeAt(0);
+    const da = this.posizioneDi(r.startContainer, r.startOffset);
+    const a = this.posizioneDi(r.endContainer, r.endOffset);
+    if (da === null || a === null) return null;
+    return da <= a ? [da, a] : [a, da];
+  }
+
+  // The page's point for an offset: in the piece that starts at or before it, the last such.
+  puntoDi(posizione: number): [Node, number] {
+    const pezzo = this.pezzi[this.indiceDi(posizione)];
+    if (pezzo.testo === "") return [pezzo.el, 0];
+    return [pezzo.nodo, posizione - pezzo.inizio];
+  }
+
+  // Selects [da, a) and brings its end into sight.
+  selezionaIntervallo(da: number, a: number) {
+    const sel = this.radice.ownerDocument.getSelection();
+    if (!sel) return;
+    const [n1, o1] = this.puntoDi(da);
+    const [n2, o2] = this.puntoDi(a);
+    sel.setBaseAndExtent(n1, o1, n2, o2);
+    this.mostra(n2, o2);
+  }
+
+  // The elements of the pieces, in order (for the tests and the sizes).
+  get elementi(): HTMLElement[] {
+    return this.pezzi.map((p) => p.el);
+  }
+
+  private indiceDi(posizione: number): number {
+    let basso_ = 0;
+    let alto_ = this.pezzi.length - 1;
+    while (basso_ < alto_) {
+      const m = (basso_ + alto_ + 1) >> 1;
+      if (this.pezzi[m].inizio <= posizione) basso_ = m;
+      else alto_ = m - 1;
+    }
+    return basso_;
+  }
+
+  // Replaces [da, a) of the text with `inserito`: the pieces from the one holding `da` to the one
+  // holding `a` are cut again; a single piece that stays one keeps its element.
+  private sostituisci(da: number, a: number, inserito: string) {
+    const nuovoTesto = this.testo.slice(0, da) + inserito + this.testo.slice(a);
+    if (this.pezzi.length === 0) {
+      this.testo = nuovoTesto;
+      this.pezzi = tagliaTesto(nuovoTesto, true, this.taglia).map((t) => this.nuovoPezzo(t));
+      let inizio = 0;
+      for (const p of this.pezzi) {
+        p.inizio = inizio;
+        inizio += p.testo.length;
+      }
+      this.radice.append(...this.pezzi.map((p) => p.el));
+      return;
+    }
+    const i = this.indiceDi(da);
+    const j = this.indiceDi(a);
+    const primo = this.pezzi[i];
+    const ultimo = this.pezzi[j];
+    const unito = primo.testo.slice(0, da - primo.inizio) + inserito + ultimo.testo.slice(a - ultimo.inizio);
+    const testi = ritaglia(unito, j === this.pezzi.length - 1, this.taglia);
+    this.testo = nuovoTesto;
+    if (i === j && testi.length === 1) {
+      this.riscrivi(primo, testi[0]);
+    } else {
+      const nuovi = testi.map((t) => this.nuovoPezzo(t));
+      const dopo = this.pezzi[j + 1]?.el ?? null;
+      for (let k = i; k <= j; ++k) this.pezzi[k].el.remove();
+      for (const p of nuovi) this.radice.insertBefore(p.el, dopo);
+      this.pezzi.splice(i, j - i + 1, ...nuovi);
+    }
+    let inizio = i === 0 ? 0 : this.pezzi[i - 1].inizio + this.pezzi[i - 1].testo.length;
+    for (let k = i; k < this.pezzi.length; ++k) {
+      this.pezzi[k].inizio = inizio;
+      inizio += this.pezzi[k].testo.length;
+    }
+  }
+
+  private nuovoPezzo(testo: string): Pezzo {
+    const el = this.radice.ownerDocument.createElement("div");
+    el.className = "pezzo-editor";
+    const nodo = this.radice.ownerDocument.createTextNode("");
+    el.append(nodo);
+    const pezzo = { el, nodo, testo: "", inizio: 0 };
+    this.diPezzo.set(el, pezzo);
+    this.riscrivi(pezzo, testo);
+    return pezzo;
+  }
+
+  private riscrivi(pezzo: Pezzo, testo: string) {
+    const vuoto = testo === "";
+    const br = pezzo.el.querySelector("br");
+    if (vuoto && !br) pezzo.el.append(this.radice.ownerDocument.createElement("br"));
+    else if (!vuoto && br) br.remove();
+    pezzo.testo = testo;
+    pezzo.nodo.data = testo;
+    // Off screen, the height of its lines, each line taken as about 100 characters of width.
+    let righe = 0;
+    for (let da = 0; da <= testo.length; ) {
+      const a = testo.indexOf("\n", da);
+      const fine = a < 0 ? testo.length : a;
+      righe += Math.max(1, Math.ceil((fine - da) / 100));
+      if (a < 0) break;
+      da = a + 1;
+    }
+    if (testo.endsWith("\n")) --righe;
+    pezzo.el.style.containIntrinsicSize = `auto ${Math.max(1, righe) * 1.5}em`;
+  }
+
+  // An edit of the user's: applied to the text and the pieces, the caret after it, the new text
+  // sent on. `tipo` groups edits into undo steps.
+  modifica(m: Modifica, tipo: string) {
+    const sel = this.selezione() ?? [m.da, m.a];
+    const ora = Date.now();
+    if (tipo !== this.ultimoTipo || tipo === "incolla" || ora - this.ultimoTempo > PAUSA_ANNULLA_MS) {
+      this.annulla.push({ testo: this.testo, da: sel[0], a: sel[1] });
+      if (this.annulla.length > PASSI_ANNULLA) this.annulla.shift();
+    }
+    this.ripeti = [];
+    this.ultimoTipo = tipo;
+    this.ultimoTempo = ora;
+    this.sostituisci(m.da, m.a, m.inserito);
+    const dopo = m.da + m.inserito.length;
+    this.selezionaIntervallo(dopo, dopo);
+    this.ascoltatori?.cambia(this.testo);
+  }
+
+  private primaDellInput(e: InputEvent) {
+    // Undo and redo come as keys (below); the engine has no steps of its own here.
+    e.preventDefault();
+    const sel = this.selezione();
+    if (!sel) return;
+    let bersaglio: [number, number] | null = null;
+    const intervalli = typeof e.getTargetRanges === "function" ? e.getTargetRanges() : [];
+    if (intervalli.length > 0) {
+      const r = intervalli[0];
+      const x = this.posizioneDi(r.startContainer, r.startOffset);
+      const y = this.posizioneDi(r.endContainer, r.endOffset);
+      if (x !== null && y !== null) bersaglio = x <= y ? [x, y] : [y, x];
+    }
+    const dati = e.data ?? e.dataTransfer?.getData("text/plain") ?? null;
+    const m = modificaPer(e.inputType, this.testo, sel, bersaglio, dati);
+    if (m) this.modifica(m, e.inputType.startsWith("delete") ? "cancella" : "scrivi");
+  }
+
+  // An edit the engine made without asking first (an input method's composition): the text is
+  // read back from the pieces and the pieces are cut again from it.
+  private dopoUnInputNonPreso() {
+    let letto = "";
+    for (const figlio of Array.from(this.radice.childNodes)) letto += testoDiNodo(figlio);
+    const sel = this.selezione();
+    this.pezzi = [];
+    this.radice.replaceChildren();
+    this.testo = "";
+    this.sostituisci(0, 0, letto);
+    if (sel) this.selezionaIntervallo(Math.min(sel[1], letto.length), Math.min(sel[1], letto.length));
+    this.ascoltatori?.cambia(this.testo);
+  }
+
+  private copia(e: ClipboardEvent, taglia: boolean) {
+    const sel = this.selezione();
+    if (!sel || !e.clipboardData) return;
+    e.preventDefault();
+    if (sel[0] === sel[1]) return;
+    e.clipboardData.setData("text/plain", this.testo.slice(sel[0], sel[1]));
+    if (taglia) this.modifica({ da: sel[0], a: sel[1], inserito: "" }, "taglia");
+  }
+
+  private tasto(e: KeyboardEvent) {
+    if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
+    const k = e.key.toLowerCase();
+    const indietro = k === "z" && !e.shiftKey;
+    const avanti = (k === "z" && e.shiftKey) || k === "y";
+    if (!indietro && !avanti) return;
+    e.preventDefault();
+    const da = indietro ? this.annulla : this.ripeti;
+    const verso = indietro ? this.ripeti : this.annulla;
+    const passo = da.pop();
+    if (!passo) return;
+    const sel = this.selezione() ?? [0, 0];
+    verso.push({ testo: this.testo, da: sel[0], a: sel[1] });
+    this.ultimoTipo = "";
+    const annulla = this.annulla;
+    const ripeti = this.ripeti;
+    this.imposta(passo.testo);
+    this.annulla = annulla;
+    this.ripeti = ripeti;
+    this.selezionaIntervallo(passo.da, passo.a);
+    this.ascoltatori?.cambia(this.testo);
+  }
+
+  private selezioneCambiata() {
+    const sel = this.selezione();
+    if (!sel) return;
+    const prima = this.ultimaSelezione;
+    if (prima && prima[0] === sel[0] && prima[1] === sel[1]) return;
+    this.ultimaSelezione = sel;
+    this.ascoltatori?.seleziona(this.testo.slice(sel[0], sel[1]));
+  }
+
+  // Scrolls the editor so that the point is in sight (the engine does not for a selection set by
+  // code).
+  private mostra(nodo: Node, offset: number) {
+    const documento = this.radice.ownerDocument;
+    if (typeof documento.createRange !== "function") return;
+    const r = documento.createRange();
+    r.setStart(nodo, offset);
+    r.collapse(true);
+    const rect = typeof r.getBoundingClientRect === "function" ? r.getBoundingClientRect() : null;
+    const area = this.radice.getBoundingClientRect();
+    if (!rect || (rect.top === 0 && rect.bottom === 0 && rect.height === 0)) {
+      const el = nodo.nodeType === Node.ELEMENT_NODE ? (nodo as Element) : nodo.parentElement;
+      if (el && el !== this.radice && typeof el.scrollIntoView === "function") el.scrollIntoView({ block: "nearest" });
+      return;
+    }
+    const margine = 8;
+    if (rect.top < area.top + margine) this.radice.scrollTop -= area.top + margine - rect.top;
+    else if (rect.bottom > area.bottom - margine) this.radice.scrollTop += rect.bottom - (area.bottom - margine);
+  }
+}
+
+// The text of a node as the editor reads it: text as it is, a <br> as a line break, and a block
+// that is not a piece (an engine's own) as its text and a line break.
+function testoDiNodo(nodo: Node): string {
+  if (nodo.nodeType === Node.TEXT_NODE) return (nodo as Text).data;
+  if (nodo.nodeName === "BR") {
+    // The closing <br> of the empty last piece is no line.
+    const el = nodo.parentElement;
+    return el && el.classList.contains("pezzo-editor") && el.lastChild === nodo && el.textContent === "" ? "" : "\n";
+  }
+  let testo = "";
+  for (const figlio of Array.from(nodo.childNodes)) testo += testoDiNodo(figlio);
+  return testo;
+}
