@@ -113,6 +113,7 @@ function EditorLungo({ testo, consegna }: Proprieta) {
     if (c) {
       if (c.fuoco) ref.current!.focus({ preventScroll: true });
       e.selezionaIntervallo(Math.min(c.da, testo.length), Math.min(c.a, testo.length));
+      e.aggiorna();
     }
     return () => {
       e.stacca();

@@ -1,14 +1,16 @@
 // The editor of a long text. A text area lays out all of its text whenever it is laid out (pasting
 // megabytes held the page for seconds), so a long text is held instead by an editable block cut,
-// only just after line breaks, into pieces of about `CARATTERI_PER_PEZZO` characters, each a block
-// with `content-visibility: auto` (workspace.css): a piece off screen is neither laid out nor
-// painted. Since a piece ends just after a line break, the text wraps and breaks exactly as it
-// does undivided.
+// only just after line breaks, into pieces of about `CARATTERI_PER_PEZZO` characters. Only the
+// pieces in and around the part in sight hold their text; the others are empty blocks of the
+// height they had when last shown (until then, of their lines' estimated height). Since a piece
+// ends just after a line break, the text wraps and breaks exactly as it does undivided.
+// (`content-visibility: auto` would skip the layout too, but a selection lays out every piece it
+// spans: selecting all of 2 MB held the page for 9 s.)
 //
 // The pieces are this code's, not React's: every edit (typing, deleting, pasting, cutting, undo) is
 // taken from the engine before it touches the page, applied to the text, and only the pieces it
 // reaches are rewritten. Offsets come from the page's selection through the pieces, never from the
-// selection's text (which would lay out every piece it spans).
+// selection's text (which holds only the pieces shown).
 //
 // Invariants: every piece but the last is not empty and ends with "\n"; the last one does not end
 // with "\n" (a text ending with a line break, or empty, ends with an empty piece, which holds a
@@ -41,7 +43,16 @@ function ritaglia(testo: string, ultimo: boolean, taglia: number): string[] {
   return pezzi;
 }
 
-type Pezzo = { el: HTMLElement; nodo: Text; testo: string; inizio: number };
+type Pezzo = {
+  el: HTMLElement;
+  nodo: Text;
+  testo: string;
+  inizio: number;
+  // Holds its text in the page.
+  pieno: boolean;
+  // Its height when last shown, null when not shown since its text last changed.
+  altezza: number | null;
+};
 
 // Where an edit starts and ends in the text (end exclusive), and what it puts there.
 export type Modifica = { da: number; a: number; inserito: string };
@@ -129,6 +140,7 @@ export class PezziEditor {
   readonly radice: HTMLElement;
   testo = "";
   private pezzi: Pezzo[] = [];
+  private readonly pieni = new Set<Pezzo>();
   private readonly diPezzo = new WeakMap<Node, Pezzo>();
   private readonly taglia: number;
   private ascoltatori: Ascoltatori | null = null;
@@ -138,15 +150,27 @@ export class PezziEditor {
   private ultimoTipo = "";
   private ultimoTempo = 0;
   private readonly togli: (() => void)[] = [];
+  // The estimate of a piece's height not shown yet: its lines, each of `caratteriPerRiga`
+  // characters at most, times `altezzaRiga`; both measured on the pieces first shown.
+  private caratteriPerRiga = 100;
+  private altezzaRiga = 20;
+  private misurato = false;
 
   constructor(radice: HTMLElement, testo: string, taglia = CARATTERI_PER_PEZZO) {
     this.radice = radice;
     this.taglia = taglia;
     radice.replaceChildren();
+    const stile = radice.ownerDocument.defaultView?.getComputedStyle(radice);
+    const riga = parseFloat(stile?.lineHeight ?? "");
+    const carattere = parseFloat(stile?.fontSize ?? "");
+    if (riga > 0) this.altezzaRiga = riga;
+    else if (carattere > 0) this.altezzaRiga = carattere * 1.25;
+    if (carattere > 0 && radice.clientWidth > 0) this.caratteriPerRiga = Math.max(20, radice.clientWidth / (carattere * 0.5));
     this.sostituisci(0, 0, testo);
+    this.aggiorna();
   }
 
-  // Listens to the user's edits and selections; `stacca` stops it.
+  // Listens to the user's edits, selections and scrolling; `stacca` stops it.
   attacca(ascoltatori: Ascoltatori) {
     this.ascoltatori = ascoltatori;
     const su = <K extends keyof HTMLElementEventMap>(tipo: K, f: (e: HTMLElementEventMap[K]) => void) => {
@@ -164,9 +188,15 @@ export class PezziEditor {
     su("copy", (e) => this.copia(e, false));
     su("cut", (e) => this.copia(e, true));
     su("keydown", (e) => this.tasto(e));
+    su("scroll", () => this.aggiorna());
     const cambioSelezione = () => this.selezioneCambiata();
     document.addEventListener("selectionchange", cambioSelezione);
     this.togli.push(() => document.removeEventListener("selectionchange", cambioSelezione));
+    if (typeof ResizeObserver === "function") {
+      const osserva = new ResizeObserver(() => this.aggiorna());
+      osserva.observe(this.radice);
+      this.togli.push(() => osserva.disconnect());
+    }
   }
 
   stacca() {
@@ -191,6 +221,7 @@ export class PezziEditor {
     this.sostituisci(da, vecchio.length - coda, nuovo.slice(da, nuovo.length - coda));
     this.annulla = [];
     this.ripeti = [];
+    this.aggiorna();
   }
 
   // The offset in the text of a point of the page (node, offset) inside the editor; null outside.
@@ -198,13 +229,11 @@ export class PezziEditor {
     if (nodo === this.radice) {
       return offset >= this.pezzi.length ? this.testo.length : this.pezzi[offset].inizio;
     }
-    let el: Node | null = nodo;
-    while (el && el.parentNode !== this.radice) el = el.parentNode;
-    const pezzo = el ? this.diPezzo.get(el) : undefined;
+    const pezzo = this.pezzoDi(nodo);
     if (!pezzo) return null;
     if (nodo === pezzo.nodo) return pezzo.inizio + Math.min(offset, pezzo.testo.length);
     if (nodo === pezzo.el) {
-      const dopoIlTesto = offset > Array.prototype.indexOf.call(pezzo.el.childNodes, pezzo.nodo);
+      const dopoIlTesto = pezzo.pieno && offset > Array.prototype.indexOf.call(pezzo.el.childNodes, pezzo.nodo);
       return pezzo.inizio + (dopoIlTesto ? pezzo.testo.length : 0);
     }
     // Anything else inside a piece (only the closing <br>): after its text.
@@ -222,26 +251,138 @@ export class PezziEditor {
     return da <= a ? [da, a] : [a, da];
   }
 
-  // The page's point for an offset: in the piece that starts at or before it, the last such.
+  // The page's point for an offset: in the piece that starts at or before it, the last such (its
+  // text put in the page if it was not).
   puntoDi(posizione: number): [Node, number] {
     const pezzo = this.pezzi[this.indiceDi(posizione)];
+    this.riempi(pezzo);
     if (pezzo.testo === "") return [pezzo.el, 0];
     return [pezzo.nodo, posizione - pezzo.inizio];
   }
 
-  // Selects [da, a) and brings its end into sight.
-  selezionaIntervallo(da: number, a: number) {
+  // Selects from `da` to `a` (`a` the end that moves) and, unless told not to, brings `a` into
+  // sight.
+  selezionaIntervallo(da: number, a: number, mostra = true) {
     const sel = this.radice.ownerDocument.getSelection();
     if (!sel) return;
     const [n1, o1] = this.puntoDi(da);
     const [n2, o2] = this.puntoDi(a);
     sel.setBaseAndExtent(n1, o1, n2, o2);
-    this.mostra(n2, o2);
+    if (!mostra) return;
+    if (a === 0) this.radice.scrollTop = 0;
+    else this.mostra(n2, o2);
   }
 
-  // The elements of the pieces, in order (for the tests and the sizes).
+  // The elements of the pieces, in order.
   get elementi(): HTMLElement[] {
     return this.pezzi.map((p) => p.el);
+  }
+
+  // Puts into the page the text of the pieces in and around the part in sight (one editor's
+  // height above and below) and takes it out of those far from it, keeping the part in sight
+  // where it was. Pieces holding an end of the selection keep their text.
+  aggiorna() {
+    if (this.pezzi.length === 0 || !this.radice.isConnected) return;
+    const alto = this.radice.clientHeight || 240;
+    const cima = this.radice.scrollTop;
+    const ancora = this.pezzi[this.primoSotto(cima)];
+    const primaAncora = ancora.el.offsetTop;
+    for (let k = this.primoSotto(cima - alto); k < this.pezzi.length; ++k) {
+      const p = this.pezzi[k];
+      if (p.el.offsetTop >= cima + 2 * alto) break;
+      this.riempi(p);
+    }
+    if (!this.misurato) this.misura();
+    const tenuti = this.tenuti();
+    for (const p of [...this.pieni]) {
+      const y = p.el.offsetTop;
+      if (tenuti.has(p) || (y + p.el.offsetHeight > cima - 3 * alto && y < cima + 4 * alto)) continue;
+      this.svuota(p);
+    }
+    const spostamento = ancora.el.offsetTop - primaAncora;
+    if (spostamento !== 0) this.radice.scrollTop = cima + spostamento;
+  }
+
+  // The first piece whose bottom is below `y` (the pieces' tops from the editor's, which is their
+  // offset parent), the last when none.
+  private primoSotto(y: number): number {
+    let basso_ = 0;
+    let alto_ = this.pezzi.length - 1;
+    while (basso_ < alto_) {
+      const m = (basso_ + alto_) >> 1;
+      const el = this.pezzi[m].el;
+      if (el.offsetTop + el.offsetHeight > y) alto_ = m;
+      else basso_ = m + 1;
+    }
+    return basso_;
+  }
+
+  // From the pieces shown, the characters a line takes and a line's height, for the estimates.
+  private misura() {
+    let caratteri = 0;
+    let righe = 0;
+    let altezza = 0;
+    for (const p of this.pieni) {
+      const h = p.el.offsetHeight;
+      if (h <= 0 || p.testo.length < 200) continue;
+      altezza += h;
+      caratteri += p.testo.length;
+      righe += p.testo.split("\n").length - (p.testo.endsWith("\n") ? 1 : 0);
+    }
+    if (altezza <= 0) return;
+    this.misurato = true;
+    const righeViste = altezza / this.altezzaRiga;
+    // The wrapped lines beyond one per line break, spread over the characters.
+    if (righeViste > righe) this.caratteriPerRiga = Math.max(20, caratteri / (righeViste - righe / 2));
+    for (const p of this.pezzi) if (!p.pieno && p.altezza === null) p.el.style.height = `${this.stima(p.testo)}px`;
+  }
+
+  private stima(testo: string): number {
+    let righe = 0;
+    for (let da = 0; da <= testo.length; ) {
+      const a = testo.indexOf("\n", da);
+      const fine = a < 0 ? testo.length : a;
+      righe += Math.max(1, Math.ceil((fine - da) / this.caratteriPerRiga));
+      if (a < 0) break;
+      da = a + 1;
+    }
+    if (testo.endsWith("\n")) --righe;
+    return Math.max(1, righe) * this.altezzaRiga;
+  }
+
+  private pezzoDi(nodo: Node): Pezzo | undefined {
+    let el: Node | null = nodo;
+    while (el && el.parentNode !== this.radice) el = el.parentNode;
+    return el ? this.diPezzo.get(el) : undefined;
+  }
+
+  // The pieces that hold an end of the selection.
+  private tenuti(): Set<Pezzo> {
+    const tenuti = new Set<Pezzo>();
+    const sel = this.radice.ownerDocument.getSelection();
+    for (const nodo of [sel?.anchorNode, sel?.focusNode]) {
+      const p = nodo ? this.pezzoDi(nodo) : undefined;
+      if (p) tenuti.add(p);
+    }
+    return tenuti;
+  }
+
+  private riempi(p: Pezzo) {
+    if (p.pieno) return;
+    p.pieno = true;
+    this.pieni.add(p);
+    p.el.style.height = "";
+    p.el.append(p.nodo);
+    if (p.testo === "") p.el.append(this.radice.ownerDocument.createElement("br"));
+  }
+
+  private svuota(p: Pezzo) {
+    if (!p.pieno) return;
+    p.altezza = p.el.offsetHeight;
+    p.pieno = false;
+    this.pieni.delete(p);
+    p.el.style.height = `${p.altezza}px`;
+    p.el.replaceChildren();
   }
 
   private indiceDi(posizione: number): number {
@@ -256,7 +397,8 @@ export class PezziEditor {
   }
 
   // Replaces [da, a) of the text with `inserito`: the pieces from the one holding `da` to the one
-  // holding `a` are cut again; a single piece that stays one keeps its element.
+  // holding `a` are cut again; a single piece that stays one keeps its element. New pieces come
+  // shown when the ones they replace were.
   private sostituisci(da: number, a: number, inserito: string) {
     const nuovoTesto = this.testo.slice(0, da) + inserito + this.testo.slice(a);
     if (this.pezzi.length === 0) {
@@ -280,10 +422,17 @@ export class PezziEditor {
     if (i === j && testi.length === 1) {
       this.riscrivi(primo, testi[0]);
     } else {
+      const visti = primo.pieno || ultimo.pieno;
       const nuovi = testi.map((t) => this.nuovoPezzo(t));
       const dopo = this.pezzi[j + 1]?.el ?? null;
-      for (let k = i; k <= j; ++k) this.pezzi[k].el.remove();
-      for (const p of nuovi) this.radice.insertBefore(p.el, dopo);
+      for (let k = i; k <= j; ++k) {
+        this.pieni.delete(this.pezzi[k]);
+        this.pezzi[k].el.remove();
+      }
+      for (const p of nuovi) {
+        if (visti) this.riempi(p);
+        this.radice.insertBefore(p.el, dopo);
+      }
       this.pezzi.splice(i, j - i + 1, ...nuovi);
     }
     let inizio = i === 0 ? 0 : this.pezzi[i - 1].inizio + this.pezzi[i - 1].testo.length;
@@ -296,32 +445,24 @@ export class PezziEditor {
   private nuovoPezzo(testo: string): Pezzo {
     const el = this.radice.ownerDocument.createElement("div");
     el.className = "pezzo-editor";
-    const nodo = this.radice.ownerDocument.createTextNode("");
-    el.append(nodo);
-    const pezzo = { el, nodo, testo: "", inizio: 0 };
+    const nodo = this.radice.ownerDocument.createTextNode(testo);
+    const pezzo: Pezzo = { el, nodo, testo, inizio: 0, pieno: false, altezza: null };
+    el.style.height = `${this.stima(testo)}px`;
     this.diPezzo.set(el, pezzo);
-    this.riscrivi(pezzo, testo);
     return pezzo;
   }
 
   private riscrivi(pezzo: Pezzo, testo: string) {
-    const vuoto = testo === "";
-    const br = pezzo.el.querySelector("br");
-    if (vuoto && !br) pezzo.el.append(this.radice.ownerDocument.createElement("br"));
-    else if (!vuoto && br) br.remove();
     pezzo.testo = testo;
     pezzo.nodo.data = testo;
-    // Off screen, the height of its lines, each line taken as about 100 characters of width.
-    let righe = 0;
-    for (let da = 0; da <= testo.length; ) {
-      const a = testo.indexOf("\n", da);
-      const fine = a < 0 ? testo.length : a;
-      righe += Math.max(1, Math.ceil((fine - da) / 100));
-      if (a < 0) break;
-      da = a + 1;
+    pezzo.altezza = null;
+    if (!pezzo.pieno) {
+      pezzo.el.style.height = `${this.stima(testo)}px`;
+      return;
     }
-    if (testo.endsWith("\n")) --righe;
-    pezzo.el.style.containIntrinsicSize = `auto ${Math.max(1, righe) * 1.5}em`;
+    const br = pezzo.el.querySelector("br");
+    if (testo === "" && !br) pezzo.el.append(this.radice.ownerDocument.createElement("br"));
+    else if (testo !== "" && br) br.remove();
   }
 
   // An edit of the user's: applied to the text and the pieces, the caret after it, the new text
@@ -339,6 +480,7 @@ export class PezziEditor {
     this.sostituisci(m.da, m.a, m.inserito);
     const dopo = m.da + m.inserito.length;
     this.selezionaIntervallo(dopo, dopo);
+    this.aggiorna();
     this.ascoltatori?.cambia(this.testo);
   }
 
@@ -361,16 +503,22 @@ export class PezziEditor {
   }
 
   // An edit the engine made without asking first (an input method's composition): the text is
-  // read back from the pieces and the pieces are cut again from it.
+  // read back (from the page for the pieces shown) and the pieces are cut again from it.
   private dopoUnInputNonPreso() {
     let letto = "";
-    for (const figlio of Array.from(this.radice.childNodes)) letto += testoDiNodo(figlio);
+    for (const figlio of Array.from(this.radice.childNodes)) {
+      const p = this.diPezzo.get(figlio);
+      letto += p && !p.pieno ? p.testo : testoDiNodo(figlio);
+    }
     const sel = this.selezione();
     this.pezzi = [];
+    this.pieni.clear();
     this.radice.replaceChildren();
     this.testo = "";
     this.sostituisci(0, 0, letto);
-    if (sel) this.selezionaIntervallo(Math.min(sel[1], letto.length), Math.min(sel[1], letto.length));
+    const dove = Math.min(sel?.[1] ?? 0, letto.length);
+    this.selezionaIntervallo(dove, dove);
+    this.aggiorna();
     this.ascoltatori?.cambia(this.testo);
   }
 
@@ -384,8 +532,27 @@ export class PezziEditor {
   }
 
   private tasto(e: KeyboardEvent) {
-    if (!(e.ctrlKey || e.metaKey) || e.altKey) return;
+    const comando = (e.ctrlKey || e.metaKey) && !e.altKey;
     const k = e.key.toLowerCase();
+    if (!comando) {
+      // The engine moves the caret itself: the pieces next to it must hold their text.
+      if (k.startsWith("arrow") || k.startsWith("page") || k === "home" || k === "end") this.riempiAttorno();
+      return;
+    }
+    if (k === "a") {
+      e.preventDefault();
+      this.selezionaIntervallo(0, this.testo.length, false);
+      return;
+    }
+    if (k === "home" || k === "end") {
+      e.preventDefault();
+      const dove = k === "home" ? 0 : this.testo.length;
+      const sel = this.selezione();
+      const fermo = sel ? (this.daAncora() ?? sel[0]) : dove;
+      this.selezionaIntervallo(e.shiftKey ? fermo : dove, dove);
+      this.aggiorna();
+      return;
+    }
     const indietro = k === "z" && !e.shiftKey;
     const avanti = (k === "z" && e.shiftKey) || k === "y";
     if (!indietro && !avanti) return;
@@ -403,7 +570,22 @@ export class PezziEditor {
     this.annulla = annulla;
     this.ripeti = ripeti;
     this.selezionaIntervallo(passo.da, passo.a);
+    this.aggiorna();
     this.ascoltatori?.cambia(this.testo);
+  }
+
+  // The selection's fixed end (where it was started), as an offset.
+  private daAncora(): number | null {
+    const sel = this.radice.ownerDocument.getSelection();
+    return sel?.anchorNode ? this.posizioneDi(sel.anchorNode, sel.anchorOffset) : null;
+  }
+
+  private riempiAttorno() {
+    const sel = this.radice.ownerDocument.getSelection();
+    const p = sel?.focusNode ? this.pezzoDi(sel.focusNode) : undefined;
+    if (!p) return;
+    const k = this.pezzi.indexOf(p);
+    for (let i = Math.max(0, k - 1); i <= Math.min(this.pezzi.length - 1, k + 1); ++i) this.riempi(this.pezzi[i]);
   }
 
   private selezioneCambiata() {
@@ -419,13 +601,12 @@ export class PezziEditor {
   // code).
   private mostra(nodo: Node, offset: number) {
     const documento = this.radice.ownerDocument;
-    if (typeof documento.createRange !== "function") return;
     const r = documento.createRange();
     r.setStart(nodo, offset);
     r.collapse(true);
     const rect = typeof r.getBoundingClientRect === "function" ? r.getBoundingClientRect() : null;
     const area = this.radice.getBoundingClientRect();
-    if (!rect || (rect.top === 0 && rect.bottom === 0 && rect.height === 0)) {
+    if (!rect || (rect.top === 0 && rect.bottom === 0)) {
       const el = nodo.nodeType === Node.ELEMENT_NODE ? (nodo as Element) : nodo.parentElement;
       if (el && el !== this.radice && typeof el.scrollIntoView === "function") el.scrollIntoView({ block: "nearest" });
       return;
