@@ -18,6 +18,7 @@ function righe(n: number, larghezza = 6) {
 function controllaPezzi(e: PezziEditor) {
   const testi = e.elementi.map((el) => el.textContent ?? "");
   expect(testi.join("")).toBe(e.testo);
+  expect((e.radice as HTMLElement & { value: string }).value).toBe(e.testo);
   expect([...e.radice.children]).toEqual(e.elementi);
   testi.forEach((t, i) => {
     if (i < testi.length - 1) expect(t.endsWith("\n") && t.length > 0, `pezzo ${i}: ${JSON.stringify(t)}`).toBe(true);

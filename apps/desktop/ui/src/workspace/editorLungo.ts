@@ -168,6 +168,8 @@ export class PezziEditor {
     if (carattere > 0 && radice.clientWidth > 0) this.caratteriPerRiga = Math.max(20, radice.clientWidth / (carattere * 0.5));
     this.sostituisci(0, 0, testo);
     this.aggiorna();
+    // The whole text, read as a text area's (the page holds only the pieces shown).
+    Object.defineProperty(radice, "value", { get: () => this.testo, configurable: true });
   }
 
   // Listens to the user's edits, selections and scrolling; `stacca` stops it.

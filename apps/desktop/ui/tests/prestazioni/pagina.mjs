@@ -172,17 +172,12 @@ if (!window.__sonda) {
   for (const tipo of ["keydown", "paste"]) {
     document.addEventListener(tipo, () => { if (s.eventi[tipo] === undefined) s.eventi[tipo] = performance.now(); }, true);
   }
-  // The editor's text: a text area's value, or the text of the long editor's pieces.
-  const testoEditor = () => {
-    const e = document.querySelector(".editor-originale");
-    return e.value ?? e.textContent;
-  };
   const quanti = () => Number(/(\\d+) element/.exec(document.querySelector(".scan-bar-dettaglio")?.textContent ?? "")?.[1] ?? 0);
   const marchi = () => document.getElementsByClassName("highlight-entity").length;
   const occupata = (sel) => document.querySelector(sel + '[aria-busy="true"]') !== null;
   const scorritore = () => document.querySelector(".cassetto-dettagli");
   const controlli = {
-    incollato: () => testoEditor().length === s.attesa,
+    incollato: () => document.querySelector(".editor-originale").value.length === s.attesa,
     conteggio: () => quanti() > 0,
     primo: () => marchi() > 0,
     tutti: () => quanti() > 0 && marchi() === quanti() && !occupata(".vista-evidenziata"),
@@ -425,7 +420,7 @@ async function giroDocx(file) {
   try {
     const lascia = `window.__mirvessaTrascinamento({ type: "drop", paths: [arguments[0]] }); return true;`;
     await esegui(p.sessione, lascia, file);
-    await a.attendiValore(`(() => { const e = document.querySelector(".editor-originale"); return (e.value ?? e.textContent).length > 0; })()`);
+    await a.attendiValore(`document.querySelector(".editor-originale").value.length > 0`);
     await a.dipinta();
     const risultati = { quiete: await quiete(p.sessione) };
     risultati.rileva = await clicEAttendi(p.sessione, "Rileva dati sensibili", ["conteggio", "primo", "tutti"]);
