@@ -113,8 +113,8 @@ function EditorLungo({ testo, consegna }: Proprieta) {
     if (c) {
       if (c.fuoco) ref.current!.focus({ preventScroll: true });
       e.selezionaIntervallo(Math.min(c.da, testo.length), Math.min(c.a, testo.length));
-      e.aggiorna();
     }
+    e.aggiorna();
     return () => {
       e.stacca();
       editor.current = null;

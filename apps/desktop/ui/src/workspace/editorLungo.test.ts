@@ -31,7 +31,10 @@ function nuovoEditor(testo: string) {
   const radice = document.createElement("div");
   radice.contentEditable = "true";
   document.body.append(radice);
+  // jsdom lays nothing out: as a page would, the editor has a box, and every piece is in sight.
+  radice.getClientRects = () => [new DOMRect(0, 0, 100, 100)] as unknown as DOMRectList;
   const e = new PezziEditor(radice, testo, TAGLIA);
+  e.aggiorna();
   const cambi: string[] = [];
   const selezioni: string[] = [];
   e.attacca({ cambia: (t) => cambi.push(t), seleziona: (t) => selezioni.push(t) });

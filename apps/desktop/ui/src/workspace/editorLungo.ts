@@ -45,7 +45,8 @@ function ritaglia(testo: string, ultimo: boolean, taglia: number): string[] {
 
 type Pezzo = {
   el: HTMLElement;
-  nodo: Text;
+  // Its text node while shown.
+  nodo: Text | null;
   testo: string;
   inizio: number;
   // Holds its text in the page.
@@ -155,6 +156,7 @@ export class PezziEditor {
   private caratteriPerRiga = 100;
   private altezzaRiga = 20;
   private misurato = false;
+  private margineAtteso: ReturnType<typeof setTimeout> | null = null;
 
   constructor(radice: HTMLElement, testo: string, taglia = CARATTERI_PER_PEZZO) {
     this.radice = radice;
@@ -167,7 +169,6 @@ export class PezziEditor {
     else if (carattere > 0) this.altezzaRiga = carattere * 1.25;
     if (carattere > 0 && radice.clientWidth > 0) this.caratteriPerRiga = Math.max(20, radice.clientWidth / (carattere * 0.5));
     this.sostituisci(0, 0, testo);
-    this.aggiorna();
     // The whole text, read as a text area's (the page holds only the pieces shown).
     Object.defineProperty(radice, "value", { get: () => this.testo, configurable: true });
   }
@@ -203,6 +204,8 @@ export class PezziEditor {
 
   stacca() {
     for (const f of this.togli.splice(0)) f();
+    if (this.margineAtteso !== null) clearTimeout(this.margineAtteso);
+    this.margineAtteso = null;
     this.ascoltatori = null;
   }
 
@@ -259,7 +262,7 @@ export class PezziEditor {
     const pezzo = this.pezzi[this.indiceDi(posizione)];
     this.riempi(pezzo);
     if (pezzo.testo === "") return [pezzo.el, 0];
-    return [pezzo.nodo, posizione - pezzo.inizio];
+    return [pezzo.nodo!, posizione - pezzo.inizio];
   }
 
   // Selects from `da` to `a` (`a` the end that moves) and, unless told not to, brings `a` into
@@ -280,18 +283,20 @@ export class PezziEditor {
     return this.pezzi.map((p) => p.el);
   }
 
-  // Puts into the page the text of the pieces in and around the part in sight (one editor's
-  // height above and below) and takes it out of those far from it, keeping the part in sight
-  // where it was. Pieces holding an end of the selection keep their text.
-  aggiorna() {
-    if (this.pezzi.length === 0 || !this.radice.isConnected) return;
+  // Puts into the page the text of the pieces in sight, and in a task after it of those around it
+  // (one editor's height above and below), and takes it out of those far from it, keeping the part
+  // in sight where it was. Pieces holding an end of the selection keep their text. Nothing while
+  // the editor is not laid out (hidden): every piece would seem in sight.
+  aggiorna(margine = 0) {
+    if (this.pezzi.length === 0 || !this.radice.isConnected || this.radice.getClientRects().length === 0) return;
     const alto = this.radice.clientHeight || 240;
     const cima = this.radice.scrollTop;
     const ancora = this.pezzi[this.primoSotto(cima)];
     const primaAncora = ancora.el.offsetTop;
-    for (let k = this.primoSotto(cima - alto); k < this.pezzi.length; ++k) {
+    // From the piece that reaches into the range, or just touches it.
+    for (let k = this.primoSotto(cima - margine * alto - 1); k < this.pezzi.length; ++k) {
       const p = this.pezzi[k];
-      if (p.el.offsetTop >= cima + 2 * alto) break;
+      if (p.el.offsetTop >= cima + (1 + margine) * alto) break;
       this.riempi(p);
     }
     if (!this.misurato) this.misura();
@@ -303,6 +308,12 @@ export class PezziEditor {
     }
     const spostamento = ancora.el.offsetTop - primaAncora;
     if (spostamento !== 0) this.radice.scrollTop = cima + spostamento;
+    if (margine === 0 && this.margineAtteso === null) {
+      this.margineAtteso = setTimeout(() => {
+        this.margineAtteso = null;
+        this.aggiorna(1);
+      }, 0);
+    }
   }
 
   // The first piece whose bottom is below `y` (the pieces' tops from the editor's, which is their
@@ -374,6 +385,7 @@ export class PezziEditor {
     p.pieno = true;
     this.pieni.add(p);
     p.el.style.height = "";
+    p.nodo = this.radice.ownerDocument.createTextNode(p.testo);
     p.el.append(p.nodo);
     if (p.testo === "") p.el.append(this.radice.ownerDocument.createElement("br"));
   }
@@ -385,6 +397,7 @@ export class PezziEditor {
     this.pieni.delete(p);
     p.el.style.height = `${p.altezza}px`;
     p.el.replaceChildren();
+    p.nodo = null;
   }
 
   private indiceDi(posizione: number): number {
@@ -447,8 +460,7 @@ export class PezziEditor {
   private nuovoPezzo(testo: string): Pezzo {
     const el = this.radice.ownerDocument.createElement("div");
     el.className = "pezzo-editor";
-    const nodo = this.radice.ownerDocument.createTextNode(testo);
-    const pezzo: Pezzo = { el, nodo, testo, inizio: 0, pieno: false, altezza: null };
+    const pezzo: Pezzo = { el, nodo: null, testo, inizio: 0, pieno: false, altezza: null };
     el.style.height = `${this.stima(testo)}px`;
     this.diPezzo.set(el, pezzo);
     return pezzo;
@@ -456,7 +468,7 @@ export class PezziEditor {
 
   private riscrivi(pezzo: Pezzo, testo: string) {
     pezzo.testo = testo;
-    pezzo.nodo.data = testo;
+    if (pezzo.nodo) pezzo.nodo.data = testo;
     pezzo.altezza = null;
     if (!pezzo.pieno) {
       pezzo.el.style.height = `${this.stima(testo)}px`;

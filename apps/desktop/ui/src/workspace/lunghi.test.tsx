@@ -2,7 +2,7 @@
 // only around the part in sight, the lines that say a detection or a protection is running, and
 // a long paste into the editor.
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ambienteDiProva } from "../prova/ambiente";
 import { entita, ponteFinto, rendiWorkspace, riassunto } from "./uscite/prova";
@@ -236,6 +236,13 @@ describe("a long paste into the editor", () => {
 });
 
 describe("the editor of a long text", () => {
+  // jsdom lays nothing out: as a page would, the editor has a box, and every piece is in sight.
+  beforeEach(() => {
+    vi.spyOn(HTMLElement.prototype, "getClientRects").mockReturnValue([new DOMRect(0, 0, 100, 100)] as unknown as DOMRectList);
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
   // Lines each naming one supplier, long enough for the editor in pieces.
   const lungo = Array.from({ length: 1500 }, (_, i) => `Riga ${String(i).padStart(4, "0")}: fornitore Acme${i} Srl di Milano.\n`).join("");
   const editor = () => screen.getByRole("textbox", { name: "Testo originale" }) as HTMLElement & { value: string };
