@@ -205,6 +205,41 @@ describe("edits of the user", () => {
     expect(selezioni).toEqual([base.slice(3, 45), ""]);
   });
 
+  it.each([
+    { nome: "typing", passi: [[6, 6, "insertText", "a"], [7, 7, "insertText", "b"]], dopo: "r00000ab\n" },
+    { nome: "Backspace", passi: [[6, 6, "deleteContentBackward"], [5, 5, "deleteContentBackward"]], dopo: "r000\nr" },
+    { nome: "Delete", passi: [[3, 3, "deleteContentForward"], [3, 3, "deleteContentForward"]], dopo: "r000\nr" },
+  ])("undoes a run of $nome as one step", ({ passi, dopo }) => {
+    const { e } = nuovoEditor(base);
+    for (const [da, a, tipo, dati] of passi as [number, number, string, string?][]) chiedi(e, da, a, tipo, dati ?? null);
+    expect(e.testo.slice(0, dopo.length)).toBe(dopo);
+    e.radice.dispatchEvent(new KeyboardEvent("keydown", { key: "z", ctrlKey: true, cancelable: true }));
+    expect(e.testo).toBe(base);
+  });
+
+  it("undoes a paste and the typing before it as two steps, and redoes them", () => {
+    const { e, cambi } = nuovoEditor(base);
+    chiedi(e, 6, 6, "insertText", "a");
+    e.selezionaIntervallo(7, 20);
+    e.radice.dispatchEvent(conAppunti("paste", "INCOLLATO").evento);
+    const tasto = (key: string, shiftKey = false) =>
+      e.radice.dispatchEvent(new KeyboardEvent("keydown", { key, ctrlKey: true, shiftKey, cancelable: true }));
+    const conA = base.slice(0, 6) + "a" + base.slice(6);
+    const incollato = conA.slice(0, 7) + "INCOLLATO" + conA.slice(20);
+    expect(e.testo).toBe(incollato);
+    tasto("z");
+    expect(e.testo).toBe(conA);
+    expect(e.selezione()).toEqual([7, 20]);
+    tasto("z");
+    expect(e.testo).toBe(base);
+    tasto("y");
+    tasto("z", true);
+    expect(e.testo).toBe(incollato);
+    expect(e.selezione()).toEqual([16, 16]);
+    expect(cambi.at(-1)).toBe(incollato);
+    controllaPezzi(e);
+  });
+
   it("undoes typing as one step and redoes it", () => {
     const { e, cambi } = nuovoEditor(base);
     chiedi(e, 6, 6, "insertText", "a");

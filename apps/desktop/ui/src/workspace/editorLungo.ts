@@ -130,12 +130,14 @@ export type Ascoltatori = {
   seleziona: (testo: string) => void;
 };
 
-// Edits coalesced into one undo step while they come within this time of each other and are of
-// one kind (typing, deleting).
+// Edits coalesced into one undo step while they come within this time of each other, are of one
+// kind (typing, deleting) and touch each other.
 const PAUSA_ANNULLA_MS = 1000;
 const PASSI_ANNULLA = 100;
 
-type Passo = { testo: string; da: number; a: number };
+// An undo step as the change it made, not the text before it (a text of megabytes would be kept
+// whole at every step): at `da`, `tolto` was replaced by `messo`; the selection was `selezione`.
+type Passo = { da: number; tolto: string; messo: string; selezione: [number, number] };
 
 export class PezziEditor {
   readonly radice: HTMLElement;
@@ -484,8 +486,23 @@ export class PezziEditor {
   modifica(m: Modifica, tipo: string) {
     const sel = this.selezione() ?? [m.da, m.a];
     const ora = Date.now();
-    if (tipo !== this.ultimoTipo || tipo === "incolla" || ora - this.ultimoTempo > PAUSA_ANNULLA_MS) {
-      this.annulla.push({ testo: this.testo, da: sel[0], a: sel[1] });
+    const tolto = this.testo.slice(m.da, m.a);
+    const ultimo = this.annulla.at(-1);
+    const insieme =
+      ultimo !== undefined &&
+      tipo === this.ultimoTipo &&
+      tipo !== "incolla" &&
+      tipo !== "taglia" &&
+      ora - this.ultimoTempo <= PAUSA_ANNULLA_MS;
+    if (insieme && tolto === "" && m.da === ultimo.da + ultimo.messo.length) {
+      ultimo.messo += m.inserito;
+    } else if (insieme && m.inserito === "" && ultimo.messo === "" && m.a === ultimo.da) {
+      ultimo.da = m.da;
+      ultimo.tolto = tolto + ultimo.tolto;
+    } else if (insieme && m.inserito === "" && ultimo.messo === "" && m.da === ultimo.da) {
+      ultimo.tolto += tolto;
+    } else {
+      this.annulla.push({ da: m.da, tolto, messo: m.inserito, selezione: sel });
       if (this.annulla.length > PASSI_ANNULLA) this.annulla.shift();
     }
     this.ripeti = [];
@@ -525,6 +542,8 @@ export class PezziEditor {
       letto += p && !p.pieno ? p.testo : testoDiNodo(figlio);
     }
     const sel = this.selezione();
+    this.annulla = [];
+    this.ripeti = [];
     this.pezzi = [];
     this.pieni.clear();
     this.radice.replaceChildren();
@@ -571,19 +590,18 @@ export class PezziEditor {
     const avanti = (k === "z" && e.shiftKey) || k === "y";
     if (!indietro && !avanti) return;
     e.preventDefault();
-    const da = indietro ? this.annulla : this.ripeti;
-    const verso = indietro ? this.ripeti : this.annulla;
-    const passo = da.pop();
+    const passo = (indietro ? this.annulla : this.ripeti).pop();
     if (!passo) return;
-    const sel = this.selezione() ?? [0, 0];
-    verso.push({ testo: this.testo, da: sel[0], a: sel[1] });
+    (indietro ? this.ripeti : this.annulla).push(passo);
     this.ultimoTipo = "";
-    const annulla = this.annulla;
-    const ripeti = this.ripeti;
-    this.imposta(passo.testo);
-    this.annulla = annulla;
-    this.ripeti = ripeti;
-    this.selezionaIntervallo(passo.da, passo.a);
+    if (indietro) {
+      this.sostituisci(passo.da, passo.da + passo.messo.length, passo.tolto);
+      this.selezionaIntervallo(...passo.selezione);
+    } else {
+      this.sostituisci(passo.da, passo.da + passo.tolto.length, passo.messo);
+      const dopo = passo.da + passo.messo.length;
+      this.selezionaIntervallo(dopo, dopo);
+    }
     this.aggiorna();
     this.ascoltatori?.cambia(this.testo);
   }
