@@ -414,8 +414,7 @@ export class PezziEditor {
   }
 
   // Replaces [da, a) of the text with `inserito`: the pieces from the one holding `da` to the one
-  // holding `a` are cut again; a single piece that stays one keeps its element. New pieces come
-  // shown when the ones they replace were.
+  // holding `a` are cut again; a single piece that stays one keeps its element.
   private sostituisci(da: number, a: number, inserito: string) {
     const nuovoTesto = this.testo.slice(0, da) + inserito + this.testo.slice(a);
     if (this.pezzi.length === 0) {
@@ -439,17 +438,14 @@ export class PezziEditor {
     if (i === j && testi.length === 1) {
       this.riscrivi(primo, testi[0]);
     } else {
-      const visti = primo.pieno || ultimo.pieno;
+      // Not shown yet: the caller shows those in sight (a paste of megabytes makes hundreds).
       const nuovi = testi.map((t) => this.nuovoPezzo(t));
       const dopo = this.pezzi[j + 1]?.el ?? null;
       for (let k = i; k <= j; ++k) {
         this.pieni.delete(this.pezzi[k]);
         this.pezzi[k].el.remove();
       }
-      for (const p of nuovi) {
-        if (visti) this.riempi(p);
-        this.radice.insertBefore(p.el, dopo);
-      }
+      for (const p of nuovi) this.radice.insertBefore(p.el, dopo);
       this.pezzi.splice(i, j - i + 1, ...nuovi);
     }
     let inizio = i === 0 ? 0 : this.pezzi[i - 1].inizio + this.pezzi[i - 1].testo.length;

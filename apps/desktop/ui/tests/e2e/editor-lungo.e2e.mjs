@@ -1,6 +1,6 @@
 // The editor of a long text in the real window: a long paste lands in the editor in pieces, and
-// typing, line breaks, deleting across pieces, selecting, copying and deleting everything edit the
-// whole text as the user sees it.
+// typing, line breaks, deleting across pieces, selecting, copying, pasting in the middle and
+// deleting everything edit the whole text as the user sees it.
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
 
 import { azioni } from "./azioni.mjs";
@@ -10,7 +10,6 @@ const CTRL = "\uE009";
 const BACKSPACE = "\uE003";
 const INVIO = "\uE007";
 const HOME = "\uE011";
-const END = "\uE010";
 
 // About 150,000 characters of numbered lines: every line is unique, so a piece's text says where
 // it is in the whole.
@@ -127,7 +126,7 @@ describe("l'editor di un testo lungo", () => {
     expect(await valore()).toBe(atteso);
   });
 
-  it("selects across pieces and copies exactly the selected characters", async () => {
+  it("selects across pieces, copies exactly the selected characters and pastes them in the middle", async () => {
     const { k, testo, seguente } = await confineNelMezzo();
     const testoTutto = await valore();
     const da = testoTutto.indexOf(testo) + 3;
@@ -135,10 +134,11 @@ describe("l'editor di un testo lungo", () => {
     await caret(k, 3);
     await a.esegui(`getSelection().extend(document.querySelector(".editor-lungo").children[arguments[0]].firstChild, 4); return true;`, k + 1);
     await premi(CTRL, "c");
-    // The copy pasted at the end of the text shows what it held.
-    await premi(CTRL, END);
+    // The copy pasted at the start of the next piece shows what it held.
+    await caret(k + 1, 0);
     await premi(CTRL, "v");
-    const atteso = testoTutto + testoTutto.slice(da, fino);
+    const copiato = testoTutto.slice(da, fino);
+    const atteso = testoTutto.slice(0, fino - 4) + copiato + testoTutto.slice(fino - 4);
     expect(await a.attendiValore(`document.querySelector(".editor-lungo").value.length === arguments[0]`, atteso.length)).toBe(
       true,
     );
