@@ -182,6 +182,14 @@ describe("edits of the user", () => {
     controllaPezzi(e);
   });
 
+  it("leaves the selection to a paste that holds no text", () => {
+    const { e, cambi } = nuovoEditor(base);
+    e.selezionaIntervallo(4, 30);
+    e.radice.dispatchEvent(conAppunti("paste", "").evento);
+    expect(cambi).toEqual([]);
+    expect(e.selezione()).toEqual([4, 30]);
+  });
+
   it("copies and cuts exactly the selected characters", () => {
     const { e, cambi } = nuovoEditor(base);
     e.selezionaIntervallo(5, 33);
@@ -233,7 +241,7 @@ describe("edits of the user", () => {
     tasto("z");
     expect(e.testo).toBe(base);
     tasto("y");
-    tasto("z", true);
+    e.radice.dispatchEvent(new InputEvent("beforeinput", { inputType: "historyRedo", cancelable: true }));
     expect(e.testo).toBe(incollato);
     expect(e.selezione()).toEqual([16, 16]);
     expect(cambi.at(-1)).toBe(incollato);

@@ -188,7 +188,8 @@ export class PezziEditor {
       e.preventDefault();
       const sel = this.selezione();
       const dati = e.clipboardData?.getData("text/plain") ?? "";
-      if (sel) this.modifica({ da: sel[0], a: sel[1], inserito: a_capo(dati) }, "incolla");
+      // Nothing as text (an image, files): the selection stays.
+      if (sel && dati !== "") this.modifica({ da: sel[0], a: sel[1], inserito: a_capo(dati) }, "incolla");
     });
     su("copy", (e) => this.copia(e, false));
     su("cut", (e) => this.copia(e, true));
@@ -512,8 +513,13 @@ export class PezziEditor {
   }
 
   private primaDellInput(e: InputEvent) {
-    // Undo and redo come as keys (below); the engine has no steps of its own here.
+    // The engine has no undo steps of its own here: undo and redo (keys below, or the engine's
+    // menu) are the code's.
     e.preventDefault();
+    if (e.inputType === "historyUndo" || e.inputType === "historyRedo") {
+      this.annullaORipeti(e.inputType === "historyUndo");
+      return;
+    }
     const sel = this.selezione();
     if (!sel) return;
     let bersaglio: [number, number] | null = null;
@@ -586,6 +592,10 @@ export class PezziEditor {
     const avanti = (k === "z" && e.shiftKey) || k === "y";
     if (!indietro && !avanti) return;
     e.preventDefault();
+    this.annullaORipeti(indietro);
+  }
+
+  private annullaORipeti(indietro: boolean) {
     const passo = (indietro ? this.annulla : this.ripeti).pop();
     if (!passo) return;
     (indietro ? this.ripeti : this.annulla).push(passo);
