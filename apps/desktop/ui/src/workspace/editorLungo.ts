@@ -169,7 +169,9 @@ export class PezziEditor {
     const carattere = parseFloat(stile?.fontSize ?? "");
     if (riga > 0) this.altezzaRiga = riga;
     else if (carattere > 0) this.altezzaRiga = carattere * 1.25;
-    if (carattere > 0 && radice.clientWidth > 0) this.caratteriPerRiga = Math.max(20, radice.clientWidth / (carattere * 0.5));
+    if (carattere > 0 && radice.clientWidth > 0) {
+      this.caratteriPerRiga = Math.max(20, radice.clientWidth / (carattere * 0.5));
+    }
     this.sostituisci(0, 0, testo);
     // The whole text, read as a text area's (the page holds only the pieces shown).
     Object.defineProperty(radice, "value", { get: () => this.testo, configurable: true });

@@ -244,7 +244,10 @@ describe("the editor of a long text", () => {
     vi.restoreAllMocks();
   });
   // Lines each naming one supplier, long enough for the editor in pieces.
-  const lungo = Array.from({ length: 1500 }, (_, i) => `Riga ${String(i).padStart(4, "0")}: fornitore Acme${i} Srl di Milano.\n`).join("");
+  const lungo = Array.from(
+    { length: 1500 },
+    (_, i) => `Riga ${String(i).padStart(4, "0")}: fornitore Acme${i} Srl di Milano.\n`,
+  ).join("");
   const editor = () => screen.getByRole("textbox", { name: "Testo originale" }) as HTMLElement & { value: string };
   const chiedi = (inputType: string, data: string | null = null) =>
     act(() => {

@@ -35,7 +35,10 @@ function premi(...tasti) {
       {
         type: "key",
         id: "tastiera",
-        actions: [...tasti.map((value) => ({ type: "keyDown", value })), ...tasti.reverse().map((value) => ({ type: "keyUp", value }))],
+        actions: [
+          ...tasti.map((value) => ({ type: "keyDown", value })),
+          ...[...tasti].reverse().map((value) => ({ type: "keyUp", value })),
+        ],
       },
     ],
   });
@@ -132,7 +135,10 @@ describe("l'editor di un testo lungo", () => {
     const da = testoTutto.indexOf(testo) + 3;
     const fino = testoTutto.indexOf(seguente) + 4;
     await caret(k, 3);
-    await a.esegui(`getSelection().extend(document.querySelector(".editor-lungo").children[arguments[0]].firstChild, 4); return true;`, k + 1);
+    await a.esegui(
+      `getSelection().extend(document.querySelector(".editor-lungo").children[arguments[0]].firstChild, 4); return true;`,
+      k + 1,
+    );
     await premi(CTRL, "c");
     // The copy pasted at the start of the next piece shows what it held.
     await caret(k + 1, 0);
