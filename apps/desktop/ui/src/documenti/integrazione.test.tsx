@@ -54,7 +54,8 @@ describe("the stored documents inside the workspace", () => {
     mostra(true);
     const slot = document.getElementById("sidebar-documenti") as HTMLElement;
     await waitFor(() => expect(within(slot).getByText(riga)).toBeTruthy());
-    expect(within(slot).getByText("lettera.txt")).toBeTruthy();
+    // The list comes with an answer of its own, which may follow the status's.
+    await waitFor(() => expect(within(slot).getByText("lettera.txt")).toBeTruthy());
   });
 
   it("stay beside the panels without a slot, and a failing status disables saving", async () => {
