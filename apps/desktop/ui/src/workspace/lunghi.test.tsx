@@ -2,7 +2,7 @@
 // only around the part in sight, the lines that say a detection or a protection is running, and
 // a long paste into the editor.
 import { act, fireEvent, screen, waitFor, within } from "@testing-library/react";
-import { describe, expect, it, vi } from "vitest";
+import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { ambienteDiProva } from "../prova/ambiente";
 import { entita, ponteFinto, rendiWorkspace, riassunto } from "./uscite/prova";
@@ -247,5 +247,90 @@ describe("a long paste into the editor", () => {
     const evento = incolla(area, " Mario Rossi");
     expect(evento.defaultPrevented).toBe(false);
     expect(area.value).toBe("Inizio");
+  });
+});
+
+describe("the editor of a long text", () => {
+  // jsdom lays nothing out: as a page would, the editor has a box, and every piece is in sight.
+  beforeEach(() => {
+    vi.spyOn(HTMLElement.prototype, "getClientRects").mockReturnValue([new DOMRect(0, 0, 100, 100)] as unknown as DOMRectList);
+  });
+  afterEach(() => {
+    vi.restoreAllMocks();
+  });
+  // Lines each naming one supplier, long enough for the editor in pieces.
+  const lungo = Array.from(
+    { length: 1500 },
+    (_, i) => `Riga ${String(i).padStart(4, "0")}: fornitore Acme${i} Srl di Milano.\n`,
+  ).join("");
+  const editor = () => screen.getByRole("textbox", { name: "Testo originale" }) as HTMLElement & { value: string };
+  const chiedi = (inputType: string, data: string | null = null) =>
+    act(() => {
+      editor().dispatchEvent(new InputEvent("beforeinput", { inputType, data, bubbles: true, cancelable: true }));
+    });
+  // Selects [da, a) of the editor's text through its pieces, as the page's selection.
+  const seleziona = (da: number, a: number) => {
+    const punto = (i: number): [Node, number] => {
+      for (const pezzo of editor().children) {
+        const n = pezzo.firstChild as Text;
+        if (i <= n.data.length && (i < n.data.length || pezzo === editor().lastElementChild)) return [n, i];
+        i -= n.data.length;
+      }
+      throw new Error("fuori dal testo");
+    };
+    act(() => {
+      getSelection()!.setBaseAndExtent(...punto(da), ...punto(a));
+      document.dispatchEvent(new Event("selectionchange"));
+    });
+  };
+
+  it("takes a long paste from the text area, focused with the caret after it, and edits from there", async () => {
+    const ponte = ponteFinto({ detect_entities: () => rilevamento([]) });
+    rendiWorkspace({ documento: { originalText: "Inizio  fine" } });
+    const area = screen.getByRole("textbox", { name: "Testo originale" }) as HTMLTextAreaElement;
+    area.setSelectionRange(7, 7);
+    const evento = new Event("paste", { bubbles: true, cancelable: true });
+    Object.defineProperty(evento, "clipboardData", { value: { getData: () => lungo } });
+    act(() => {
+      area.dispatchEvent(evento);
+    });
+    expect(editor().tagName).toBe("DIV");
+    expect(editor().children.length).toBeGreaterThan(1);
+    expect(document.activeElement).toBe(editor());
+    expect(editor().value).toBe(`Inizio ${lungo} fine`);
+    chiedi("insertText", "X");
+    chiedi("insertParagraph");
+    const atteso = `Inizio ${lungo}X\n fine`;
+    expect(editor().value).toBe(atteso);
+    fireEvent.click(screen.getByRole("button", { name: "Rileva dati sensibili" }));
+    await waitFor(() => expect(ponte.di("detect_entities")).toHaveLength(1));
+    expect((ponte.di("detect_entities")[0] as { text: string }).text).toBe(atteso);
+  });
+
+  it("sends exactly the selected characters, for the obscure action", async () => {
+    const ponte = ponteFinto({
+      add_vocabulary_term: () => ({}),
+      detect_entities: () => rilevamento([]),
+    });
+    rendiWorkspace({ documento: { originalText: lungo } });
+    const da = lungo.indexOf("Acme1234 Srl");
+    seleziona(da, da + "Acme1234 Srl".length);
+    fireEvent.change(screen.getByRole("combobox", { name: "Che tipo di dato è" }), { target: { value: "Azienda" } });
+    fireEvent.click(screen.getByRole("button", { name: /Oscura selezione/ }));
+    await waitFor(() => expect(ponte.di("add_vocabulary_term")).toHaveLength(1));
+    expect((ponte.di("add_vocabulary_term")[0] as { voce: { termine: string } }).voce.termine).toBe("Acme1234 Srl");
+  });
+
+  it("goes back to the text area when everything is deleted, focused, with the placeholder", () => {
+    ponteFinto();
+    rendiWorkspace({ documento: { originalText: lungo } });
+    act(() => editor().focus());
+    seleziona(0, lungo.length);
+    chiedi("deleteContentBackward");
+    const area = editor() as unknown as HTMLTextAreaElement;
+    expect(area.tagName).toBe("TEXTAREA");
+    expect(area.value).toBe("");
+    expect(area.placeholder).toBe("Incolla o scrivi qui il testo da proteggere...");
+    expect(document.activeElement).toBe(area);
   });
 });

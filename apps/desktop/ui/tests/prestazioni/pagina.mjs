@@ -2,6 +2,7 @@
 // nothing; scripts/misura-pagina runs it under its own X server, as the end-to-end tests run).
 //
 //   node tests/prestazioni/pagina.mjs [--pagine N] [--docx-pagine N] [--giri N] [--json FILE]
+//                                     [--solo-incolla]
 //
 // The program is MIRVESSA_E2E_PROGRAMMA (a Release build is the one whose figures count). Each
 // round starts the program afresh twice:
@@ -19,7 +20,8 @@
 // (start+length), "comandi" each command's sending and answer. "filoCorsa" and "filoAttesa" are
 // the milliseconds the engine's main thread ran and waited, ready, for a processor during the
 // step (from /proc): on a busy machine the waits stretch the blocks. The medians over the rounds
-// are printed at the end; --json keeps every round.
+// are printed at the end; --json keeps every round. --solo-incolla measures the paste alone (each
+// round: the program started, the text pasted, nothing else).
 import { execFileSync } from "node:child_process";
 import { readdirSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
@@ -33,7 +35,7 @@ const TESTI_LUNGHI = join(QUI, "..", "..", "..", "..", "..", "tests", "prestazio
 const ATTESA_MS = 600_000;
 
 function opzioni(argv) {
-  const o = { pagine: 600, docxPagine: 100, giri: 1, json: null };
+  const o = { pagine: 600, docxPagine: 100, giri: 1, json: null, soloIncolla: false };
   for (let i = 0; i < argv.length; ++i) {
     const valore = argv[i + 1];
     switch (argv[i]) {
@@ -49,6 +51,9 @@ function opzioni(argv) {
       case "--json":
         o.json = valore;
         break;
+      case "--solo-incolla":
+        o.soloIncolla = true;
+        continue;
       default:
         throw new Error(`opzione sconosciuta: ${argv[i]}`);
     }
@@ -353,7 +358,7 @@ async function avvia(nome) {
   return { p, a };
 }
 
-async function giroTesto(testo) {
+async function giroTesto(testo, soloIncolla) {
   const { p } = await avvia("pagina-testo");
   try {
     const s = p.sessione;
@@ -387,6 +392,7 @@ async function giroTesto(testo) {
       ],
     });
     risultati.incolla = await aspettaTappe(s, "tasto", filoPrima);
+    if (soloIncolla) return risultati;
     risultati.rileva = await clicEAttendi(s, "Rileva dati sensibili", ["conteggio", "primo", "tutti"]);
     risultati.rileva.evidenze = await esegui(s, `return document.getElementsByClassName("highlight-entity").length;`);
     await esegui(s, `window.scrollTo(0, 0); return true;`);
@@ -438,7 +444,8 @@ async function main() {
   const giri = [];
   try {
     for (let g = 0; g < o.giri; ++g) {
-      const giro = { testo: await giroTesto(testo), docx: await giroDocx(fileDocx) };
+      const giro = { testo: await giroTesto(testo, o.soloIncolla) };
+      if (!o.soloIncolla) giro.docx = await giroDocx(fileDocx);
       console.log(JSON.stringify(giro));
       giri.push(giro);
     }
@@ -455,7 +462,7 @@ async function main() {
     }
   };
   visita("testo", giri[0].testo, (x) => x.testo);
-  visita("docx", giri[0].docx, (x) => x.docx);
+  if (giri[0].docx) visita("docx", giri[0].docx, (x) => x.docx);
   for (const [nome, valore] of righe) console.log(`${nome.padEnd(40)} ${valore}`);
   if (o.json) writeFileSync(o.json, JSON.stringify(giri, null, 2));
 }
