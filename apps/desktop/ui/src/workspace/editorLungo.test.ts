@@ -190,6 +190,15 @@ describe("edits of the user", () => {
     expect(e.selezione()).toEqual([4, 30]);
   });
 
+  it("lets no selection be dragged out of it", () => {
+    const { e, cambi } = nuovoEditor(base);
+    e.selezionaIntervallo(5, 33);
+    const trascina = new Event("dragstart", { bubbles: true, cancelable: true });
+    e.radice.firstChild!.dispatchEvent(trascina);
+    expect(trascina.defaultPrevented).toBe(true);
+    expect(cambi).toEqual([]);
+  });
+
   it("copies and cuts exactly the selected characters", () => {
     const { e, cambi } = nuovoEditor(base);
     e.selezionaIntervallo(5, 33);

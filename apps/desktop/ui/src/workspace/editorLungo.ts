@@ -193,6 +193,10 @@ export class PezziEditor {
       // Nothing as text (an image, files): the selection stays.
       if (sel && dati !== "") this.modifica({ da: sel[0], a: sel[1], inserito: a_capo(dati) }, "incolla");
     });
+    // A selection is not dragged out of this editor: the engine would move it as the text of the
+    // pieces shown (a selection may span empty ones) and drop it at a place read before its own
+    // deletion, a few characters off. Text dropped from elsewhere still goes in.
+    su("dragstart", (e) => e.preventDefault());
     su("copy", (e) => this.copia(e, false));
     su("cut", (e) => this.copia(e, true));
     su("keydown", (e) => this.tasto(e));
