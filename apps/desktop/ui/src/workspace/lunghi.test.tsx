@@ -80,12 +80,22 @@ describe("a long highlighted view", () => {
 
   it("is busy again after an edit of the text until it is drawn for the new text", async () => {
     ponteFinto();
+    // The editor's pieces in sight, as on a page (jsdom lays nothing out).
+    vi.spyOn(HTMLElement.prototype, "getClientRects").mockReturnValue([new DOMRect(0, 0, 100, 100)] as unknown as DOMRectList);
     const { testo, entities } = lettera(2500);
     rendiWorkspace({ documento: { originalText: testo }, analisi: { entities } });
     const vista = document.querySelector(".vista-evidenziata")!;
     await waitFor(() => expect(vista.getAttribute("aria-busy")).toBeNull(), { timeout: 20_000 });
+    // The text is long enough for the editor in pieces: the edit is a paste at its start.
     const editor = screen.getByRole("textbox", { name: "Testo originale" });
-    fireEvent.change(editor, { target: { value: `Oggetto: lettera\n${testo}` } });
+    act(() => {
+      editor.focus();
+      getSelection()!.collapse(editor.firstElementChild!.firstChild!, 0);
+      const incolla = new Event("paste", { bubbles: true, cancelable: true });
+      Object.defineProperty(incolla, "clipboardData", { value: { getData: () => "Oggetto: lettera\n" } });
+      editor.dispatchEvent(incolla);
+    });
+    expect((editor as HTMLElement & { value: string }).value).toBe(`Oggetto: lettera\n${testo}`);
     expect(vista.getAttribute("aria-busy")).toBe("true");
     await waitFor(() => expect(vista.getAttribute("aria-busy")).toBeNull(), { timeout: 20_000 });
     // The marks stay where the last detection put them, in the new text.
