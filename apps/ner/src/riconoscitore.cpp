@@ -449,6 +449,7 @@ class Analisi {
   bool accanto(std::size_t fine, std::size_t inizio) const;
   bool desinenza_dopo(const Gettone& gettone) const;
   bool maiuscola_dentro(const Gettone& gettone) const;
+  bool fine_riga_dopo(std::size_t pos) const;
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
@@ -504,6 +505,17 @@ bool Analisi::maiuscola_dentro(const Gettone& gettone) const {
     pos += c.lunghezza;
   }
   return false;
+}
+
+// Whether only blanks stand between byte `pos` and the end of its line.
+bool Analisi::fine_riga_dopo(std::size_t pos) const {
+  while (pos < testo_.size()) {
+    const Carattere c = leggi(testo_, pos);
+    if (fine_riga(c.codice)) return true;
+    if (!c.spazio) return false;
+    pos += c.lunghezza;
+  }
+  return true;
 }
 
 // Whether a slash and an ending of one or two lower-case letters follow the word: "Benvenuto/a",
@@ -656,8 +668,8 @@ bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, s
     }
     // "H. de Montherbant"
     if (particella(g[i]) && i == primo && i > 0 && iniziale_puntata(g[i - 1]) && i + 1 < ultimo) continue;
-    // Initials inside or after the name: "Anna M. Neri", "Simone C."
-    if (i > primo && iniziale_puntata(g[i])) continue;
+    // Initials inside or after the name: "Anna M. Neri", "Simone C.", "Malcolm X".
+    if (i > primo && (iniziale_puntata(g[i]) || (i + 1 == ultimo && g[i].forma == Forma::Lettera))) continue;
     if (g[i].forma != Forma::Iniziale && g[i].forma != Forma::Maiuscola) return false;
     if (di(g[i], static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_SALUTO | R_BLOCCO | R_CONNETTIVO)))
       return false;
@@ -1000,6 +1012,11 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
     if (forma == 0 && fine < g.size() && g[fine].separatore == Separatore::Spazio &&
         g[fine].forma == Forma::Minuscola)
       forma = forma_societaria(g[fine].inizio);
+    // A capital alone that ends an attribution line right after the author's name is part of it:
+    // "-- Malcolm X" (after a rank, which opens no row, it is an ordinal: "-- Papa Pio X").
+    if (forma == 0 && g[i].attribuzione && fine + 1 == g.size() && g[fine].forma == Forma::Lettera &&
+        !g[fine].punto_dopo && g[fine].separatore == Separatore::Spazio && fine_riga_dopo(g[fine].fine))
+      ++fine;
     const std::size_t primo = i;
     i = fine;
 
