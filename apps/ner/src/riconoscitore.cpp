@@ -732,8 +732,13 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     const bool per_esteso = spunto == Spunto::Titolo && iniziali > 0 && !g[iniziali - 1].punto_dopo;
     if (per_esteso && primo == iniziali && comune(g[primo]) && !nome(g[primo]) && !cognome(g[primo])) return;
     const std::size_t fine = std::min(ultimo, primo + 4);
+    // Right after an attribution mark, a title that is also a given name of another language, and
+    // no rank, is the author's given name: "-- Don Marquis".
+    const bool titolo_di_nome = spunto == Spunto::Titolo && iniziali > 0 && g[iniziali - 1].attribuzione &&
+                                !g[iniziali - 1].punto_dopo && !di(g[iniziali - 1], R_RANGO) &&
+                                (classi(g[iniziali - 1]) & (NOME | NOME_ESTERO)) == NOME_ESTERO;
     // "Dott. ROSSI" alone is a surname in capitals: kept, the capitals pass reads it again.
-    nomi.push_back({iniziali, fine});
+    nomi.push_back({titolo_di_nome ? iniziali - 1 : iniziali, fine});
     // A surname alone after a title (not a rank, which goes before given names too: "Regina
     // Elisabetta") vouches for a word before it elsewhere: "Signor Gandhi" for "Mahatma Gandhi".
     if (spunto == Spunto::Titolo && fine == primo + 1 && iniziali == primo && primo > 0 &&

@@ -95,6 +95,11 @@ const Caso CASI[] = {
     {"Ascolta \"Prima Guerra Mondiale\" e \"WILLY UOMO\".", {}},
     // Ranks and offices are titles; the full stop of a title written out ends its sentence.
     {"Meglio tardi.\n\t\t-- Regina Elisabetta", {"Elisabetta"}},
+    // Right after the mark a title that is also a foreign given name is the author's; elsewhere
+    // it is a title.
+    {"Meglio tardi.\n\t\t-- Don Carpenter, citando un agente", {"Don Carpenter"}},
+    {"Lo sa Don Abbondio.", {"Abbondio"}},
+    {"Meglio tardi.\n\t\t-- Dott. Malcolm, \"Jurassic Park\"", {"Malcolm"}},
     {"Ne parla il Tenente John McLane.", {"John McLane"}},
     {"Lo ha detto il Papa.  Magari ci ascolta.", {}},
     {"Grazie, signora.  Siamo arrivati.", {}},
