@@ -156,6 +156,25 @@ TEST(NomeIntrodotto, FirmaDopoUnSegnoDiAttribuzione) {
   });
 }
 
+// An indented last line that goes on with an attribution line, right after it or after other
+// indented lines, is the attribution's source, not a signature; after a line that is no
+// attribution, a blank line, a row of hyphens or a mark inside its line, it still signs.
+TEST(NomeIntrodotto, RigaCheContinuaUnAttribuzione) {
+  verifica({
+      {"Mai dire mai.\n\t\t-- Gli altoparlanti,\n\t\t   Stazione Centrale", {}},
+      {"Mai dire mai.\r\n\t\t-- Gli altoparlanti,\r\n\t\t   Stazione Centrale", {}},
+      {"Mai dire mai.\n\u2014 Gli altoparlanti,\n   Stazione Centrale", {}},
+      {"Mai dire mai.\n  \u2013 Gli altoparlanti,\n   Stazione Centrale", {}},
+      {"Mai dire mai.\n\t\t-- Gli altoparlanti\n\t\t   della metropolitana,\n\t\t   Stazione Centrale", {}},
+      {"Mai dire mai.\n\t\tGli altoparlanti,\n\t\t   Anna Neri", {{"nome_firma_0", 39, 48}}},
+      {"Mai dire mai.\n\t\t-- Gli altoparlanti,\nAnna Neri", {{"nome_firma_0", 37, 46}}},
+      {"Mai dire mai.\n\t\t-- Gli altoparlanti,\n\n\t\t   Anna Neri", {{"nome_firma_0", 43, 52}}},
+      {"Mai dire mai.\n\t\t--- Gli altoparlanti,\n\t\t   Anna Neri", {{"nome_firma_0", 43, 52}}},
+      {"Mai dire mai. -- Gli altoparlanti,\n\t\t   Anna Neri", {{"nome_firma_0", 40, 49}}},
+      {"\n\t\t   Anna Neri", {{"nome_firma_0", 6, 15}}},
+  });
+}
+
 // A document title: the title word in any case, then blanks and a dash or a line break, or
 // "curriculum" and "vitae" apart by any white space. A text line follows, so that the name is not
 // also the last sentence.
