@@ -1066,6 +1066,15 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
                           : dopo_parentela                                             ? Spunto::Parentela
                                                                                        : Spunto::Nessuno;
     persone_della_fila(g, primo, fine, spunto, nomi);
+    // On an attribution line the comma after the author's name opens the source: a row there with
+    // no cue is a person only when its last word is a listed surname ("-- Tom Duff, Bell Labs").
+    if (spunto == Spunto::Nessuno && g[primo].riga_di_attribuzione &&
+        g[primo].separatore == Separatore::Virgola &&
+        std::any_of(nomi.begin(), nomi.begin() + static_cast<std::ptrdiff_t>(prima),
+                    [&](const Intervallo& n) { return n.ultimo == primo && g[n.primo].attribuzione; }))
+      nomi.erase(std::remove_if(nomi.begin() + static_cast<std::ptrdiff_t>(prima), nomi.end(),
+                                [&](const Intervallo& n) { return !cognome(g[n.ultimo - 1]); }),
+                 nomi.end());
     if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
   }
 

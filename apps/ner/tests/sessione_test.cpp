@@ -86,6 +86,10 @@ const Caso CASI[] = {
     {"Meglio tardi.\n\t\t-- Da Rodari, via \"Il Giornale\"", {"Rodari"}},
     // After the author's name and a comma comes the source, not another author.
     {"Meglio tardi.\n\t\t-- Anna Neri, Cavalli Marci", {"Anna Neri"}},
+    {"Meglio tardi.\n\t\t-- Tom Duff, Bell Labs", {"Tom Duff"}},
+    {"Meglio tardi.\n\t\t-- Tom Duff, Mario Rossi", {"Tom Duff", "Mario Rossi"}},
+    {"Meglio tardi.\n\t\t-- \"Diario\", Bell Labs", {"Bell Labs"}},
+    {"Meglio tardi.\n\t\t-- Tom Duff, Prof. Bell Labs", {"Tom Duff", "Bell Labs"}},
     // Quoted titles on an attribution line, on the indented line that goes on with it, after a
     // work's noun, or reading as a title; a quoted nickname beside a name leaves the name.
     {"Meglio tardi.\n\t\t-- Anna Neri, \"Le lettere di Mario Bianchi\"", {"Anna Neri"}},
