@@ -104,6 +104,18 @@ TEST(NomeIntrodotto, NonOltreLaFineDellaFrase) {
   });
 }
 
+// An introducer that ends an item of a list does not reach into the next item, on the next line
+// after a dash or a bullet; it still does on the same line, or onto a line that opens no item.
+TEST(NomeIntrodotto, IntroduzioneInUnaVoceDiElenco) {
+  verifica({
+      {"  - conquistare il cliente\n  - Anna Neri\nfine", {}},
+      {"  * conquistare il cliente\n  \u2013 Anna Neri\nfine", {}},
+      {"Nota per il cliente\n  - Anna Neri\nfine", {{"nome_intro_0", 24, 33}}},
+      {"  - il cliente\n    Anna Neri\nfine", {{"nome_intro_0", 19, 28}}},
+      {"- il cliente - Anna Neri\nfine", {{"nome_intro_0", 15, 24}}},
+  });
+}
+
 // The introducer is read in the lower-cased text: letters whose lower case is not ASCII must
 // neither hide it nor move it.
 TEST(NomeIntrodotto, IntroduzioneAccantoALettereNonAscii) {
