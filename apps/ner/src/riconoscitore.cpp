@@ -1075,16 +1075,6 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
       nomi.erase(std::remove_if(nomi.begin() + static_cast<std::ptrdiff_t>(prima), nomi.end(),
                                 [&](const Intervallo& n) { return !cognome(g[n.ultimo - 1]); }),
                  nomi.end());
-    // A row that opens with the word said right before it goes on from a call ("Alice Alice") or a
-    // word said twice in jest: it makes a name of more words only when it ends in a listed surname
-    // ("Zsa Zsa Gabor", not "Neva Neva Densin").
-    if (primo > 0 && g[primo].separatore == Separatore::Spazio && g[primo].forma != Forma::Lettera &&
-        chiave(g[primo]) == chiave(g[primo - 1]))
-      nomi.erase(std::remove_if(nomi.begin() + static_cast<std::ptrdiff_t>(prima), nomi.end(),
-                                [&](const Intervallo& n) {
-                                  return n.ultimo - n.primo >= 2 && !cognome(g[n.ultimo - 1]);
-                                }),
-                 nomi.end());
     if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
   }
 

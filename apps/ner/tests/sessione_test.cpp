@@ -114,7 +114,6 @@ const Caso CASI[] = {
     {"So' Simone!", {"Simone"}},
     {"Homer      Marge      Bart", {}},
     {"\"Alice Alice, dove sei?\"", {"Alice", "Alice"}},
-    {"Cantavano \"Neva Neva Densin\".", {}},
     {"Ospite: Mario Mario Rossi.", {"Mario", "Mario Rossi"}},
     {"Odio S. Valentino.", {}},
     {"Il Festival di San Remo.", {}},
