@@ -90,6 +90,8 @@ constexpr std::array<std::string_view, 34> OPERE = {
 constexpr std::array<std::string_view, 12> TESTATE = {
     "emittente", "radio",     "rivista", "giornale",     "quotidiano", "settimanale",
     "testata",   "programma", "rubrica", "trasmissione", "tv",         "telegiornale"};
+// The articles.
+constexpr std::array<std::string_view, 9> ARTICOLI = {"il", "lo", "la", "i", "gli", "le", "un", "uno", "una"};
 // Words before the name of an author on an attribution line ("-- Scheda di Anna Neri", "-- Mafalda,
 // by Quino").
 constexpr std::array<std::string_view, 6> PREPOSIZIONI_D_AUTORE = {"di", "da", "by", "of", "von", "par"};
@@ -186,6 +188,7 @@ enum Regola : std::uint32_t {
   R_PARTICELLA_ITALIANA = 32768,  // a title written out, whose full stop ends a sentence
   R_TESTATA = 65536,
   R_RANGO = 131072,  // a rank, an office or a title of nobility or religion
+  R_ARTICOLO = 262144,
 };
 
 const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole() {
@@ -211,6 +214,7 @@ const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole()
     segna(OPERE, R_OPERA);
     segna(TESTATE, R_TESTATA);
     segna(PREPOSIZIONI_D_AUTORE, R_AUTORE);
+    segna(ARTICOLI, R_ARTICOLO);
     return mappa;
   }();
   return MAPPA;
@@ -1074,6 +1078,18 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
                     [&](const Intervallo& n) { return n.ultimo == primo && g[n.primo].attribuzione; }))
       nomi.erase(std::remove_if(nomi.begin() + static_cast<std::ptrdiff_t>(prima), nomi.end(),
                                 [&](const Intervallo& n) { return !cognome(g[n.ultimo - 1]); }),
+                 nomi.end());
+    // After an article, a given name of another language only and a word no list knows name a
+    // thing or a place, as a person's name takes no article: "la Royal Accademy", "il Bell Labs"
+    // (not "la Mary Smith", with a listed surname).
+    if (spunto == Spunto::Nessuno && primo > 0 && g[primo].separatore == Separatore::Spazio &&
+        g[primo - 1].forma == Forma::Minuscola && di(g[primo - 1], R_ARTICOLO))
+      nomi.erase(std::remove_if(nomi.begin() + static_cast<std::ptrdiff_t>(prima), nomi.end(),
+                                [&](const Intervallo& n) {
+                                  return n.primo == primo && n.ultimo == primo + 2 &&
+                                         (classi(g[primo]) & (NOME | NOME_ESTERO | COGNOME)) == NOME_ESTERO &&
+                                         classi(g[primo + 1]) == 0;
+                                }),
                  nomi.end());
     if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
   }

@@ -167,6 +167,11 @@ const Caso CASI[] = {
     {"Ho visto il film \"Anna Neri\".\nAnna Neri ha vinto la causa.", {"Anna Neri"}},
     // A given name that is an ordinary word, a surname and one more ordinary word make a heading.
     {"La Prima Guerra Mondiale, un errore.", {}},
+    // After an article, a foreign given name and a word no list knows name a thing; a listed
+    // surname or an Italian given name makes a person's name.
+    {"Ha frequentato la Royal Accademy per anni.", {}},
+    {"Ha sposato la Royal Smith.", {"Royal Smith"}},
+    {"Era la Giulia Accademy di prima.", {"Giulia Accademy"}},
     {"Firma: Mario Rossi Amministratore Unico.", {"Mario Rossi"}},
 };
 
