@@ -206,8 +206,8 @@ Intervallo dopo_il_segno_di_attribuzione(std::string_view testo, Intervallo span
 
 // Whether the line that begins at `inizio` goes on with an attribution line: it opens with a blank
 // and the line right before it opens, after blanks, with "--" (not a longer row of hyphens),
-// U+2014 or U+2013, or goes on with one in turn ("\t\t-- Gli altoparlanti di Milano,\n\t\t
-// Stazione Centrale"). Such a line is the attribution's source, not a signature.
+// U+2014 or U+2013, or goes on with one in turn. Such a line is the attribution's source, not a
+// signature: "Stazione Centrale" under "-- Gli altoparlanti della Metropolitana,".
 bool continua_un_attribuzione(std::string_view testo, std::size_t inizio) {
   while (inizio > 0 && inizio < testo.size() && (testo[inizio] == ' ' || testo[inizio] == '\t')) {
     const std::size_t a_capo = inizio - 1;
