@@ -1072,25 +1072,30 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
     persone_della_fila(g, primo, fine, spunto, nomi);
     // On an attribution line the comma after the author's name opens the source: a row there with
     // no cue is a person only when its last word is a listed surname ("-- Tom Duff, Bell Labs").
-    if (spunto == Spunto::Nessuno && g[primo].riga_di_attribuzione &&
-        g[primo].separatore == Separatore::Virgola &&
-        std::any_of(nomi.begin(), nomi.begin() + static_cast<std::ptrdiff_t>(prima),
-                    [&](const Intervallo& n) { return n.ultimo == primo && g[n.primo].attribuzione; }))
-      nomi.erase(std::remove_if(nomi.begin() + static_cast<std::ptrdiff_t>(prima), nomi.end(),
-                                [&](const Intervallo& n) { return !cognome(g[n.ultimo - 1]); }),
-                 nomi.end());
+    bool dopo_l_autore = false;
+    if (spunto == Spunto::Nessuno && nomi.size() > prima && g[primo].riga_di_attribuzione &&
+        g[primo].separatore == Separatore::Virgola) {
+      for (std::size_t k = 0; k < prima && !dopo_l_autore; ++k)
+        dopo_l_autore = nomi[k].ultimo == primo && g[nomi[k].primo].attribuzione;
+    }
     // After an article, a given name of another language only and a word no list knows name a
     // thing or a place, as a person's name takes no article: "la Royal Accademy", "il Bell Labs"
     // (not "la Mary Smith", with a listed surname).
-    if (spunto == Spunto::Nessuno && primo > 0 && g[primo].separatore == Separatore::Spazio &&
-        g[primo - 1].forma == Forma::Minuscola && di(g[primo - 1], R_ARTICOLO))
-      nomi.erase(std::remove_if(nomi.begin() + static_cast<std::ptrdiff_t>(prima), nomi.end(),
-                                [&](const Intervallo& n) {
-                                  return n.primo == primo && n.ultimo == primo + 2 &&
-                                         (classi(g[primo]) & (NOME | NOME_ESTERO | COGNOME)) == NOME_ESTERO &&
-                                         classi(g[primo + 1]) == 0;
-                                }),
-                 nomi.end());
+    const bool dopo_articolo = spunto == Spunto::Nessuno && nomi.size() > prima && primo > 0 &&
+                               g[primo].separatore == Separatore::Spazio &&
+                               g[primo - 1].forma == Forma::Minuscola && di(g[primo - 1], R_ARTICOLO);
+    if (dopo_l_autore || dopo_articolo) {
+      std::size_t tenuti = prima;
+      for (std::size_t k = prima; k < nomi.size(); ++k) {
+        const Intervallo n = nomi[k];
+        const bool cosa =
+            (dopo_l_autore && !cognome(g[n.ultimo - 1])) ||
+            (dopo_articolo && n.primo == primo && n.ultimo == primo + 2 &&
+             (classi(g[primo]) & (NOME | NOME_ESTERO | COGNOME)) == NOME_ESTERO && classi(g[primo + 1]) == 0);
+        if (!cosa) nomi[tenuti++] = n;
+      }
+      nomi.resize(tenuti);
+    }
     if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
   }
 
