@@ -377,15 +377,8 @@ TEST(NomeIntrodotto, ParoleDiArrestoTitoliEFirme) {
       {"Anna\t\u00C9lise", true}, {"Anna de neri", false}, {"Codice fiscale", false},
       {"Anna Neri .", false},     {"Dott. Anna", false},
   };
-  // A title written out and one word are a title and a surname, as "Dott. Anna" is; a given
-  // name that is also a rank is a name's.
-  const CasoFirma titoli_scritti[] = {
-      {"Lord Byron", false},       {"Signora Neri", false},     {"Miss de Neri", false},
-      {"Lord George Byron", true}, {"Signora Anna Neri", true}, {"Regina Neri", true},
-  };
   for (const std::span<const CasoFirma> tabella :
-       {std::span<const CasoFirma>(casi), std::span<const CasoFirma>(ultime_parole),
-        std::span<const CasoFirma>(titoli_scritti)}) {
+       {std::span<const CasoFirma>(casi), std::span<const CasoFirma>(ultime_parole)}) {
     for (const CasoFirma& caso : tabella) {
       const auto nome = sembra_un_nome_in_firma(caso.riga);
       ASSERT_TRUE(nome.has_value());

@@ -2,7 +2,6 @@
 // the items of a list of people; and the test of a line that reads as a name.
 #include "rules/nome_introdotto_interno.h"
 
-#include <array>
 #include <unordered_map>
 
 #include "prefiltro/prefiltro.h"
@@ -237,19 +236,6 @@ Esito<void> voci_di_elenco(std::string_view testo, std::vector<Intervallo>& di_r
   return {};
 }
 
-namespace {
-
-// Titles written out that stand before a name as the line's abbreviated ones ("Dott.", "Mr.") do,
-// and that name no one themselves: the titles of the shipped name recogniser that are whole words,
-// and "sir", "lady" and "lord" of its English ones.
-constexpr std::array<std::string_view, 27> TITOLI_SCRITTI = {
-    "dottor",   "dottore",    "dottoressa", "signor",     "signore",       "signora",   "signorina",
-    "avvocato", "avvocata",   "professor",  "professore", "professoressa", "ingegnere", "architetto",
-    "geometra", "ragioniere", "ragioniera", "notaio",     "onorevole",     "senatore",  "mister",
-    "madame",   "monsieur",   "miss",       "sir",        "lady",          "lord"};
-
-}  // namespace
-
 std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga) {
   const std::string_view resto = senza_in_coda(unicode::senza_spazi_ai_bordi(riga), CODA_DELLA_FIRMA);
   // Only a short line is refused without the search: its search could not have reached the match
@@ -258,21 +244,13 @@ std::expected<bool, PatternError> sembra_un_nome_in_firma(std::string_view riga)
   if (resto.size() <= RIGA_CORTA && !blank_prima_di_maiuscola(resto)) return false;
   const Esito<bool> intera = compilato<RIGA_NOME>().trova(resto);
   if (!intera || !*intera) return intera;
-  // With a title written out first, the words of the name after it, which begin with no small
-  // letter as a particle does: "Lord Byron" is a title and one word, as "Dott. Anna" is.
-  bool titolo_scritto = false;
-  std::size_t dopo_il_titolo = 0;
-  for (std::size_t pos = dopo_gli_spazi(resto, 0), indice = 0; pos < resto.size(); ++indice) {
+  for (std::size_t pos = dopo_gli_spazi(resto, 0); pos < resto.size();) {
     const std::size_t fine = fine_della_parola(resto, pos);
     const std::string_view parola = senza_in_coda(resto.substr(pos, fine - pos), CODA_DELLA_FIRMA);
     if (in_minuscolo(insieme<PAROLE_DI_UFFICIO>(), parola) || e_arresto(parola)) return false;
-    if (indice == 0)
-      titolo_scritto = in_minuscolo(insieme<TITOLI_SCRITTI>(), parola);
-    else if (!parola.empty() && !(parola[0] >= 'a' && parola[0] <= 'z'))
-      ++dopo_il_titolo;
     pos = dopo_gli_spazi(resto, fine);
   }
-  return !titolo_scritto || dopo_il_titolo >= 2;
+  return true;
 }
 
 }  // namespace mirvessa::detection::rules::nome_introdotto
