@@ -377,8 +377,17 @@ TEST(NomeIntrodotto, ParoleDiArrestoTitoliEFirme) {
       {"Anna\t\u00C9lise", true}, {"Anna de neri", false}, {"Codice fiscale", false},
       {"Anna Neri .", false},     {"Dott. Anna", false},
   };
+  // A title written out and a surname sign a letter too: with no recogniser running, refusing
+  // the line would leave the surname in clear.
+  const CasoFirma titoli_scritti[] = {
+      {"Signora Neri", true},
+      {"Signor Bianchi", true},
+      {"Lord Byron", true},
+      {"Signora Anna Neri", true},
+  };
   for (const std::span<const CasoFirma> tabella :
-       {std::span<const CasoFirma>(casi), std::span<const CasoFirma>(ultime_parole)}) {
+       {std::span<const CasoFirma>(casi), std::span<const CasoFirma>(ultime_parole),
+        std::span<const CasoFirma>(titoli_scritti)}) {
     for (const CasoFirma& caso : tabella) {
       const auto nome = sembra_un_nome_in_firma(caso.riga);
       ASSERT_TRUE(nome.has_value());
