@@ -90,6 +90,8 @@ constexpr std::array<std::string_view, 34> OPERE = {
 constexpr std::array<std::string_view, 12> TESTATE = {
     "emittente", "radio",     "rivista", "giornale",     "quotidiano", "settimanale",
     "testata",   "programma", "rubrica", "trasmissione", "tv",         "telegiornale"};
+// The articles.
+constexpr std::array<std::string_view, 9> ARTICOLI = {"il", "lo", "la", "i", "gli", "le", "un", "uno", "una"};
 // Words before the name of an author on an attribution line ("-- Scheda di Anna Neri", "-- Mafalda,
 // by Quino").
 constexpr std::array<std::string_view, 6> PREPOSIZIONI_D_AUTORE = {"di", "da", "by", "of", "von", "par"};
@@ -186,6 +188,7 @@ enum Regola : std::uint32_t {
   R_PARTICELLA_ITALIANA = 32768,  // a title written out, whose full stop ends a sentence
   R_TESTATA = 65536,
   R_RANGO = 131072,  // a rank, an office or a title of nobility or religion
+  R_ARTICOLO = 262144,
 };
 
 const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole() {
@@ -211,6 +214,7 @@ const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole()
     segna(OPERE, R_OPERA);
     segna(TESTATE, R_TESTATA);
     segna(PREPOSIZIONI_D_AUTORE, R_AUTORE);
+    segna(ARTICOLI, R_ARTICOLO);
     return mappa;
   }();
   return MAPPA;
@@ -449,6 +453,7 @@ class Analisi {
   bool accanto(std::size_t fine, std::size_t inizio) const;
   bool desinenza_dopo(const Gettone& gettone) const;
   bool maiuscola_dentro(const Gettone& gettone) const;
+  bool fine_riga_dopo(std::size_t pos) const;
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
@@ -504,6 +509,17 @@ bool Analisi::maiuscola_dentro(const Gettone& gettone) const {
     pos += c.lunghezza;
   }
   return false;
+}
+
+// Whether only blanks stand between byte `pos` and the end of its line.
+bool Analisi::fine_riga_dopo(std::size_t pos) const {
+  while (pos < testo_.size()) {
+    const Carattere c = leggi(testo_, pos);
+    if (fine_riga(c.codice)) return true;
+    if (!c.spazio) return false;
+    pos += c.lunghezza;
+  }
+  return true;
 }
 
 // Whether a slash and an ending of one or two lower-case letters follow the word: "Benvenuto/a",
@@ -656,8 +672,8 @@ bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, s
     }
     // "H. de Montherbant"
     if (particella(g[i]) && i == primo && i > 0 && iniziale_puntata(g[i - 1]) && i + 1 < ultimo) continue;
-    // Initials inside or after the name: "Anna M. Neri", "Simone C."
-    if (i > primo && iniziale_puntata(g[i])) continue;
+    // Initials inside or after the name: "Anna M. Neri", "Simone C.", "Malcolm X".
+    if (i > primo && (iniziale_puntata(g[i]) || (i + 1 == ultimo && g[i].forma == Forma::Lettera))) continue;
     if (g[i].forma != Forma::Iniziale && g[i].forma != Forma::Maiuscola) return false;
     if (di(g[i], static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_SALUTO | R_BLOCCO | R_CONNETTIVO)))
       return false;
@@ -720,8 +736,13 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     const bool per_esteso = spunto == Spunto::Titolo && iniziali > 0 && !g[iniziali - 1].punto_dopo;
     if (per_esteso && primo == iniziali && comune(g[primo]) && !nome(g[primo]) && !cognome(g[primo])) return;
     const std::size_t fine = std::min(ultimo, primo + 4);
+    // Right after an attribution mark, a title that is also a given name of another language, and
+    // no rank, is the author's given name: "-- Don Marquis".
+    const bool titolo_di_nome = spunto == Spunto::Titolo && iniziali > 0 && g[iniziali - 1].attribuzione &&
+                                !g[iniziali - 1].punto_dopo && !di(g[iniziali - 1], R_RANGO) &&
+                                (classi(g[iniziali - 1]) & (NOME | NOME_ESTERO)) == NOME_ESTERO;
     // "Dott. ROSSI" alone is a surname in capitals: kept, the capitals pass reads it again.
-    nomi.push_back({iniziali, fine});
+    nomi.push_back({titolo_di_nome ? iniziali - 1 : iniziali, fine});
     // A surname alone after a title (not a rank, which goes before given names too: "Regina
     // Elisabetta") vouches for a word before it elsewhere: "Signor Gandhi" for "Mahatma Gandhi".
     if (spunto == Spunto::Titolo && fine == primo + 1 && iniziali == primo && primo > 0 &&
@@ -1000,6 +1021,11 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
     if (forma == 0 && fine < g.size() && g[fine].separatore == Separatore::Spazio &&
         g[fine].forma == Forma::Minuscola)
       forma = forma_societaria(g[fine].inizio);
+    // A capital alone that ends an attribution line right after the author's name is part of it:
+    // "-- Malcolm X" (after a rank, which opens no row, it is an ordinal: "-- Papa Pio X").
+    if (forma == 0 && g[i].attribuzione && fine + 1 == g.size() && g[fine].forma == Forma::Lettera &&
+        !g[fine].punto_dopo && g[fine].separatore == Separatore::Spazio && fine_riga_dopo(g[fine].fine))
+      ++fine;
     const std::size_t primo = i;
     i = fine;
 
@@ -1044,6 +1070,32 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
                           : dopo_parentela                                             ? Spunto::Parentela
                                                                                        : Spunto::Nessuno;
     persone_della_fila(g, primo, fine, spunto, nomi);
+    // On an attribution line the comma after the author's name opens the source: a row there with
+    // no cue is a person only when its last word is a listed surname ("-- Tom Duff, Bell Labs").
+    bool dopo_l_autore = false;
+    if (spunto == Spunto::Nessuno && nomi.size() > prima && g[primo].riga_di_attribuzione &&
+        g[primo].separatore == Separatore::Virgola) {
+      for (std::size_t k = 0; k < prima && !dopo_l_autore; ++k)
+        dopo_l_autore = nomi[k].ultimo == primo && g[nomi[k].primo].attribuzione;
+    }
+    // After an article, a given name of another language only and a word no list knows name a
+    // thing or a place, as a person's name takes no article: "la Royal Accademy", "il Bell Labs"
+    // (not "la Mary Smith", with a listed surname).
+    const bool dopo_articolo = spunto == Spunto::Nessuno && nomi.size() > prima && primo > 0 &&
+                               g[primo].separatore == Separatore::Spazio &&
+                               g[primo - 1].forma == Forma::Minuscola && di(g[primo - 1], R_ARTICOLO);
+    if (dopo_l_autore || dopo_articolo) {
+      std::size_t tenuti = prima;
+      for (std::size_t k = prima; k < nomi.size(); ++k) {
+        const Intervallo n = nomi[k];
+        const bool cosa =
+            (dopo_l_autore && !cognome(g[n.ultimo - 1])) ||
+            (dopo_articolo && n.primo == primo && n.ultimo == primo + 2 &&
+             (classi(g[primo]) & (NOME | NOME_ESTERO | COGNOME)) == NOME_ESTERO && classi(g[primo + 1]) == 0);
+        if (!cosa) nomi[tenuti++] = n;
+      }
+      nomi.resize(tenuti);
+    }
     if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
   }
 

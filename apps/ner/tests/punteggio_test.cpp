@@ -214,7 +214,7 @@ TEST(Punteggio, InsiemeDiSviluppoConTuttoIlRilevamento) {
   // those as no person, which costs about a point of precision here, but leaving them in clear
   // would give away the very name the text protects elsewhere.
   EXPECT_GE(richiamo, 0.86);
-  EXPECT_GE(precisione, 0.94);
+  EXPECT_GE(precisione, 0.95);
 }
 
 }  // namespace

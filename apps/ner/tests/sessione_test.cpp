@@ -79,9 +79,17 @@ const Caso CASI[] = {
     {"Meglio tardi.\n\t\t-- Bruno Pizzul, telecronaca di Italia-Inghilterra", {"Bruno Pizzul"}},
     {"Meglio tardi.\n\t\t-- Antonio Martino, ex ministro di Forza Italia", {"Antonio Martino"}},
     {"Meglio tardi.\n\t\t-- Campanile", {"Campanile"}},
+    // A capital alone that ends the line after the author's name is the name's, not after a rank.
+    {"Meglio tardi.\n\t\t-- Malcolm X", {"Malcolm X"}},
+    {"Meglio tardi.\n\t\t-- Malcolm X \n", {"Malcolm X"}},
+    {"Meglio tardi.\n\t\t-- Papa Pio X", {"Pio"}},
     {"Meglio tardi.\n\t\t-- Da Rodari, via \"Il Giornale\"", {"Rodari"}},
     // After the author's name and a comma comes the source, not another author.
     {"Meglio tardi.\n\t\t-- Anna Neri, Cavalli Marci", {"Anna Neri"}},
+    {"Meglio tardi.\n\t\t-- Tom Duff, Bell Labs", {"Tom Duff"}},
+    {"Meglio tardi.\n\t\t-- Tom Duff, Mario Rossi", {"Tom Duff", "Mario Rossi"}},
+    {"Meglio tardi.\n\t\t-- \"Diario\", Bell Labs", {"Bell Labs"}},
+    {"Meglio tardi.\n\t\t-- Tom Duff, Prof. Bell Labs", {"Tom Duff", "Bell Labs"}},
     // Quoted titles on an attribution line, on the indented line that goes on with it, after a
     // work's noun, or reading as a title; a quoted nickname beside a name leaves the name.
     {"Meglio tardi.\n\t\t-- Anna Neri, \"Le lettere di Mario Bianchi\"", {"Anna Neri"}},
@@ -91,6 +99,11 @@ const Caso CASI[] = {
     {"Ascolta \"Prima Guerra Mondiale\" e \"WILLY UOMO\".", {}},
     // Ranks and offices are titles; the full stop of a title written out ends its sentence.
     {"Meglio tardi.\n\t\t-- Regina Elisabetta", {"Elisabetta"}},
+    // Right after the mark a title that is also a foreign given name is the author's; elsewhere
+    // it is a title.
+    {"Meglio tardi.\n\t\t-- Don Carpenter, citando un agente", {"Don Carpenter"}},
+    {"Lo sa Don Abbondio.", {"Abbondio"}},
+    {"Meglio tardi.\n\t\t-- Dott. Malcolm, \"Jurassic Park\"", {"Malcolm"}},
     {"Ne parla il Tenente John McLane.", {"John McLane"}},
     {"Lo ha detto il Papa.  Magari ci ascolta.", {}},
     {"Grazie, signora.  Siamo arrivati.", {}},
@@ -101,6 +114,7 @@ const Caso CASI[] = {
     {"So' Simone!", {"Simone"}},
     {"Homer      Marge      Bart", {}},
     {"\"Alice Alice, dove sei?\"", {"Alice", "Alice"}},
+    {"Ospite: Mario Mario Rossi.", {"Mario", "Mario Rossi"}},
     {"Odio S. Valentino.", {}},
     {"Il Festival di San Remo.", {}},
     {"Per Natale hanno regalato un libro.", {}},
@@ -153,6 +167,11 @@ const Caso CASI[] = {
     {"Ho visto il film \"Anna Neri\".\nAnna Neri ha vinto la causa.", {"Anna Neri"}},
     // A given name that is an ordinary word, a surname and one more ordinary word make a heading.
     {"La Prima Guerra Mondiale, un errore.", {}},
+    // After an article, a foreign given name and a word no list knows name a thing; a listed
+    // surname or an Italian given name makes a person's name.
+    {"Ha frequentato la Royal Accademy per anni.", {}},
+    {"Ha sposato la Royal Smith.", {"Royal Smith"}},
+    {"Era la Giulia Accademy di prima.", {"Giulia Accademy"}},
     {"Firma: Mario Rossi Amministratore Unico.", {"Mario Rossi"}},
 };
 

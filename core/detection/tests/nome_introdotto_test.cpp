@@ -104,6 +104,18 @@ TEST(NomeIntrodotto, NonOltreLaFineDellaFrase) {
   });
 }
 
+// An introducer that ends an item of a list does not reach into the next item, on the next line
+// after a dash or a bullet; it still does on the same line, or onto a line that opens no item.
+TEST(NomeIntrodotto, IntroduzioneInUnaVoceDiElenco) {
+  verifica({
+      {"  - conquistare il cliente\n  - Anna Neri\nfine", {}},
+      {"  * conquistare il cliente\n  \u2013 Anna Neri\nfine", {}},
+      {"Nota per il cliente\n  - Anna Neri\nfine", {{"nome_intro_0", 24, 33}}},
+      {"  - il cliente\n    Anna Neri\nfine", {{"nome_intro_0", 19, 28}}},
+      {"- il cliente - Anna Neri\nfine", {{"nome_intro_0", 15, 24}}},
+  });
+}
+
 // The introducer is read in the lower-cased text: letters whose lower case is not ASCII must
 // neither hide it nor move it.
 TEST(NomeIntrodotto, IntroduzioneAccantoALettereNonAscii) {
@@ -153,6 +165,25 @@ TEST(NomeIntrodotto, FirmaDopoUnSegnoDiAttribuzione) {
       // last line, and a line with an initial is no signature of capitalised words.
       {"Mai dire mai.\n-- Salvador Dali'", {{"nome_firma_0", 17, 30}}},
       {"Mai dire mai.\n-- H. Allen Smith", {}},
+  });
+}
+
+// An indented last line that goes on with an attribution line, right after it or after other
+// indented lines, is the attribution's source, not a signature; after a line that is no
+// attribution, a blank line, a row of hyphens or a mark inside its line, it still signs.
+TEST(NomeIntrodotto, RigaCheContinuaUnAttribuzione) {
+  verifica({
+      {"Mai dire mai.\n\t\t-- Gli altoparlanti,\n\t\t   Stazione Centrale", {}},
+      {"Mai dire mai.\r\n\t\t-- Gli altoparlanti,\r\n\t\t   Stazione Centrale", {}},
+      {"Mai dire mai.\n\u2014 Gli altoparlanti,\n   Stazione Centrale", {}},
+      {"Mai dire mai.\n  \u2013 Gli altoparlanti,\n   Stazione Centrale", {}},
+      {"Mai dire mai.\n\t\t-- Gli altoparlanti\n\t\t   della metropolitana,\n\t\t   Stazione Centrale", {}},
+      {"Mai dire mai.\n\t\tGli altoparlanti,\n\t\t   Anna Neri", {{"nome_firma_0", 39, 48}}},
+      {"Mai dire mai.\n\t\t-- Gli altoparlanti,\nAnna Neri", {{"nome_firma_0", 37, 46}}},
+      {"Mai dire mai.\n\t\t-- Gli altoparlanti,\n\n\t\t   Anna Neri", {{"nome_firma_0", 43, 52}}},
+      {"Mai dire mai.\n\t\t--- Gli altoparlanti,\n\t\t   Anna Neri", {{"nome_firma_0", 43, 52}}},
+      {"Mai dire mai. -- Gli altoparlanti,\n\t\t   Anna Neri", {{"nome_firma_0", 40, 49}}},
+      {"\n\t\t   Anna Neri", {{"nome_firma_0", 6, 15}}},
   });
 }
 
@@ -346,8 +377,17 @@ TEST(NomeIntrodotto, ParoleDiArrestoTitoliEFirme) {
       {"Anna\t\u00C9lise", true}, {"Anna de neri", false}, {"Codice fiscale", false},
       {"Anna Neri .", false},     {"Dott. Anna", false},
   };
+  // A title written out and a surname sign a letter too: with no recogniser running, refusing
+  // the line would leave the surname in clear.
+  const CasoFirma titoli_scritti[] = {
+      {"Signora Neri", true},
+      {"Signor Bianchi", true},
+      {"Lord Byron", true},
+      {"Signora Anna Neri", true},
+  };
   for (const std::span<const CasoFirma> tabella :
-       {std::span<const CasoFirma>(casi), std::span<const CasoFirma>(ultime_parole)}) {
+       {std::span<const CasoFirma>(casi), std::span<const CasoFirma>(ultime_parole),
+        std::span<const CasoFirma>(titoli_scritti)}) {
     for (const CasoFirma& caso : tabella) {
       const auto nome = sembra_un_nome_in_firma(caso.riga);
       ASSERT_TRUE(nome.has_value());

@@ -204,6 +204,27 @@ Intervallo dopo_il_segno_di_attribuzione(std::string_view testo, Intervallo span
   return span;
 }
 
+// Whether the line that begins at `inizio` goes on with an attribution line: it opens with a blank
+// and the line right before it opens, after blanks, with "--" (not a longer row of hyphens),
+// U+2014 or U+2013, or goes on with one in turn. Such a line is the attribution's source, not a
+// signature: "Stazione Centrale" under "-- Gli altoparlanti della Metropolitana,".
+bool continua_un_attribuzione(std::string_view testo, std::size_t inizio) {
+  while (inizio > 0 && inizio < testo.size() && (testo[inizio] == ' ' || testo[inizio] == '\t')) {
+    const std::size_t a_capo = inizio - 1;
+    const std::size_t prima = a_capo == 0 ? std::string_view::npos : testo.rfind('\n', a_capo - 1);
+    const std::size_t inizio_prima = prima == std::string_view::npos ? 0 : prima + 1;
+    const std::string_view riga = testo.substr(inizio_prima, a_capo - inizio_prima);
+    const std::size_t aperta = riga.find_first_not_of(" \t");
+    if (aperta == std::string_view::npos || riga[aperta] == '\r') return false;
+    const std::string_view resto = riga.substr(aperta);
+    if ((resto.starts_with("--") && !resto.starts_with("---")) || resto.starts_with("\u2014") ||
+        resto.starts_with("\u2013"))
+      return true;
+    inizio = inizio_prima;
+  }
+  return false;
+}
+
 // Where the last sentence of `testo` begins: after its last line feed or its last ".", "!", "?"
 // that is no initial's full stop on the last line ("-- H. G. Wells" is one line, not "Wells").
 std::size_t fine_dell_ultima_frase(std::string_view testo) {
@@ -296,10 +317,11 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
   }
 
   // The last sentence of the text; when it is the whole last line, after an attribution mark
-  // ("-- Anna Neri", "— Anna Neri").
+  // ("-- Anna Neri", "— Anna Neri"), and not when the line goes on with an attribution line.
   const std::string_view fino_alla_fine = senza_spazi_in_coda(testo);
   const std::size_t fine_frase = fine_dell_ultima_frase(fino_alla_fine);
-  if (fine_frase != std::string_view::npos) {
+  if (fine_frase != std::string_view::npos &&
+      !(testo[fine_frase] == '\n' && continua_un_attribuzione(testo, fine_frase + 1))) {
     Intervallo frase = rifilato_per_firma(testo, {fine_frase + 1, fino_alla_fine.size()});
     if (testo[fine_frase] == '\n') frase = dopo_il_segno_di_attribuzione(testo, frase, fine_frase);
     if (Esito<void> esito = candida_firma(testo, frase, true, candidati); !esito) return esito;

@@ -335,6 +335,25 @@ Esito<std::optional<Intervallo>> nome_da(std::string_view testo, std::size_t ini
   return Intervallo{raccolte.front().parola.inizio, raccolte.back().fine_forma};
 }
 
+// Whether the introducer that begins at `inizio` stands on an item of a list (its line opens with a
+// dash or a bullet) and the separators after it open the next item on the next line: "  - conquistare
+// l'utente" and "  - Perso il cucchiaio" are two items, not an introducer and its name.
+bool voci_di_un_elenco(std::string_view testo, std::size_t inizio, std::string_view separatori) {
+  const std::size_t a_capo = separatori.rfind('\n');
+  if (a_capo == std::string_view::npos) return false;
+  const auto apre_una_voce = [](std::string_view riga) {
+    const std::size_t aperta = riga.find_first_not_of(" \t");
+    if (aperta == std::string_view::npos) return false;
+    riga.remove_prefix(aperta);
+    return riga.starts_with('-') || riga.starts_with("\u2013") || riga.starts_with("\u2022") ||
+           riga.starts_with('*');
+  };
+  const std::size_t prima = inizio == 0 ? std::string_view::npos : testo.rfind('\n', inizio - 1);
+  const std::size_t inizio_riga = prima == std::string_view::npos ? 0 : prima + 1;
+  return apre_una_voce(separatori.substr(a_capo + 1)) &&
+         apre_una_voce(testo.substr(inizio_riga, inizio - inizio_riga));
+}
+
 // The name introduced by an introducer ending at `pos`, a trigger character.
 // `Minuscolo` is a `TestoMinuscolo` or a `FuoriDaiPezzi`.
 template <class Minuscolo>
@@ -360,6 +379,7 @@ Esito<std::optional<Intervallo>> introdotto_a(std::string_view testo, const Minu
       separatori.find("\r\n\r\n") != std::string_view::npos) {
     return std::nullopt;
   }
+  if (voci_di_un_elenco(testo, inizio, separatori)) return std::nullopt;
   return nome_da(testo, dopo, parole_minime(*introduzione));
 }
 
