@@ -1,17 +1,6 @@
 import { deflateSync } from "node:zlib";
 
-// An 8-bit RGB PNG of `larghezza` x `altezza` pixels, three bytes each, row after row.
-const TABELLA_CRC = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(byte) {
-  let c = 0xffffffff;
-  for (const b of byte) c = TABELLA_CRC[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
+import { crc32 } from "./crc32.mjs";
 
 function blocco(tipo, dati) {
   const lunghezza = Buffer.alloc(4);
@@ -22,6 +11,7 @@ function blocco(tipo, dati) {
   return Buffer.concat([lunghezza, corpo, crc]);
 }
 
+// An 8-bit RGB PNG of `larghezza` x `altezza` pixels, three bytes each, row after row.
 export function pngRgb(larghezza, altezza, pixel) {
   const intestazione = Buffer.alloc(13);
   intestazione.writeUInt32BE(larghezza, 0);

@@ -28,6 +28,7 @@ import { join } from "node:path";
 import { fileURLToPath, pathToFileURL } from "node:url";
 
 import { azioni } from "../e2e/azioni.mjs";
+import { crc32 } from "../e2e/crc32.mjs";
 import { avviaProgramma } from "../e2e/programma.mjs";
 
 const QUI = fileURLToPath(new URL(".", import.meta.url));
@@ -69,18 +70,6 @@ export const contratto = (pagine) =>
   });
 
 // A DOCX of one paragraph per line, stored without compression.
-const TABELLA_CRC = Array.from({ length: 256 }, (_, n) => {
-  let c = n;
-  for (let k = 0; k < 8; k++) c = c & 1 ? 0xedb88320 ^ (c >>> 1) : c >>> 1;
-  return c >>> 0;
-});
-
-function crc32(byte) {
-  let c = 0xffffffff;
-  for (const b of byte) c = TABELLA_CRC[(c ^ b) & 0xff] ^ (c >>> 8);
-  return (c ^ 0xffffffff) >>> 0;
-}
-
 function zip(voci) {
   const locali = [];
   const centrali = [];
