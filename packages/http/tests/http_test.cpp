@@ -195,8 +195,10 @@ TEST(Guasti, ClassificatiSecondoQuandoEComeAvvengono) {
                         .invia(get(fmt::format("{}://127.0.0.1:{}/", caso.schema, porta)));
     const auto durata = std::chrono::steady_clock::now() - inizio;
     EXPECT_LT(durata, caso.al_massimo);
+    // The overall time-out is libcurl's, which counts whole milliseconds from the transfer's own
+    // start: it may end a fraction of one before this clock reaches it (299.8 ms seen for 300).
     if (caso.tipo == Tipo::TempoScaduto && caso.inattivita == 0ms) {
-      EXPECT_GE(durata, caso.totale);
+      EXPECT_GE(durata, caso.totale - 1ms);
     }
     if (caso.stato) {
       ASSERT_TRUE(risposta.has_value()) << risposta.error().testo;
