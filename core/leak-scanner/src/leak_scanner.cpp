@@ -60,14 +60,18 @@ const Pattern& segnaposto_ancorato() {
 // modifier letters such as the apostrophe-like U+02BC) belong to none.
 constexpr std::string_view LETTERA_ALTRA = R"([^\P{L}\p{Latin}\p{Common}\p{Inherited}])";
 // A run of such words, each with its combining marks (the vowel signs of Devanagari, the
-// diacritics of Arabic and Hebrew), parted by blanks: a name and a surname are one finding.
+// diacritics of Arabic and Hebrew), parted by blanks: a name and a surname are one finding. Tied
+// to the start of the search, which the pass moves from one possible first letter to the next.
 const Pattern& altra_scrittura() {
   static const Pattern P = [] {
     const std::string parola = fmt::format(R"({0}(?:{0}|\p{{M}})*)", LETTERA_ALTRA);
-    return Pattern::fisso(fmt::format(R"({0}(?:[ \t]+{0})*)", parola));
+    return Pattern::fisso(fmt::format(R"(\G{0}(?:[ \t]+{0})*)", parola));
   }();
   return P;
 }
+// Below U+0370 every letter is Latin or shared by all scripts (the Latin blocks, the IPA and
+// spacing modifier letters; the combining marks are no letters): none starts a run.
+constexpr char32_t PRIMA_DI_UN_ALTRA_SCRITTURA = 0x370;
 
 bool maiuscola_ascii(char c) {
   return c >= 'A' && c <= 'Z';
@@ -326,22 +330,31 @@ bool solo_simboli(std::string_view serie) {
   return true;
 }
 
-// The runs of another script. A well-formed placeholder holds ASCII letters only, so the runs are
-// looked for in the text itself; a search starts at a byte from 0x80 up, where such a letter can.
+// The runs of another script, left to right, each search resuming after the last run. A
+// well-formed placeholder holds ASCII letters only, so the runs are looked for in the text itself;
+// a run is tried only where a character from U+0370 up stands.
 void altre_scritture(std::string_view testo, Raccolta& raccolta) {
-  for (std::size_t da = utf8::fine_ascii(testo, 0); da < testo.size();) {
-    auto trovata = altra_scrittura().cerca(testo, da);
+  for (std::size_t pos = utf8::fine_ascii(testo, 0); pos < testo.size();) {
+    std::size_t lunghezza = 0;
+    if (utf8::decodifica(testo, pos, &lunghezza) < PRIMA_DI_UN_ALTRA_SCRITTURA) {
+      pos = utf8::fine_ascii(testo, pos + lunghezza);
+      continue;
+    }
+    auto trovata = altra_scrittura().cerca(testo, pos);
     if (!trovata) {
       raccolta.incompleto(trovata.error());
       return;
     }
-    if (!*trovata) return;
+    if (!*trovata) {
+      pos = utf8::fine_ascii(testo, pos + lunghezza);
+      continue;
+    }
     const Match& m = **trovata;
     const std::string_view serie = testo.substr(m.start(), m.end() - m.start());
     if (!solo_simboli(serie)) {
       raccolta.aggiungi(KIND_ALTRA_SCRITTURA, std::string(serie), m.start(), m.end(), Severita::Avviso);
     }
-    da = utf8::fine_ascii(testo, m.end());
+    pos = utf8::fine_ascii(testo, m.end());
   }
 }
 

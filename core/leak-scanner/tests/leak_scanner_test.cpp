@@ -145,6 +145,8 @@ TEST(Scansione, ParoleDiUnAltraScrittura) {
       {"Firma: דוד כהן; referente 王小明.", {"דוד כהן", "王小明"}},
       // combining vowel signs belong to the word
       {"Ospite: राहुल शर्मा.", {"राहुल शर्मा"}},
+      // after accented Latin letters and symbols beyond them
+      {"Perché → là: «Москва» è lì.", {"Москва"}},
       // a hyphen or a line break parts two runs
       {"Петров-Водкин", {"Петров", "Водкин"}},
       // Latin letters of every kind, modifier letters shared by all scripts
