@@ -171,12 +171,15 @@ TEST(Scansione, ParoleDiUnAltraScrittura) {
     EXPECT_FALSE(r.blocking()) << caso.testo;
   }
 
-  // The pass comes after every other one, so their findings keep their order.
-  const LeakScanResult r = scan_before_export("Ольга 12345678 [x]", nessuna);
+  // The pass comes after every other one, so their findings keep their order; a bracket written
+  // in another script is an altered placeholder and a run of that script both.
+  const LeakScanResult r = scan_before_export("Ольга 12345678 [x] [ИМЯ_1]", nessuna);
   const std::vector<Trovato> attesi = {
       {"SequenzaNumericaSospetta", "12345678", 11, 19, 1},
       {"PlaceholderAlterato", "[x]", 0, 0, 1},
+      {"PlaceholderAlterato", "[ИМЯ_1]", 0, 0, 1},
       {"ScritturaNonLatina", "Ольга", 0, 10, 1},
+      {"ScritturaNonLatina", "ИМЯ", 25, 31, 1},
   };
   EXPECT_EQ(trovati(r), attesi);
 }
