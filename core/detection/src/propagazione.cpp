@@ -96,6 +96,43 @@ std::string capitalizzato(std::string_view parola) {
   return unicode::maiuscolo(parola.substr(0, primo)) + unicode::minuscolo(parola.substr(primo));
 }
 
+// Where the apostrophe of an elided particle glued to a surname ends ("d'" of d'Annunzio, "Dell'"
+// of Dell'Utri): a run of one to four letters and an apostrophe, followed by a letter. 0 for none.
+std::size_t dopo_elisione(std::string_view parola) {
+  std::size_t lettere = 0;
+  for (std::size_t pos = 0; pos < parola.size();) {
+    std::size_t lunghezza = 0;
+    const char32_t c = utf8::decodifica(parola, pos, &lunghezza);
+    pos += lunghezza;
+    if (c == U'\'' || c == U'\u2019') {
+      const bool segue_lettera = pos < parola.size() && unicode::alfabetico(utf8::decodifica(parola, pos));
+      return lettere >= 1 && segue_lettera ? pos : 0;
+    }
+    if (!unicode::alfabetico(c) || ++lettere > 4) return 0;
+  }
+  return 0;
+}
+
+// The same word with its apostrophes the other way, straight for curly and curly for straight;
+// nothing for a word without one.
+std::optional<std::string> con_altro_apostrofo(std::string_view parola) {
+  std::string altra;
+  bool cambiata = false;
+  for (std::size_t pos = 0; pos < parola.size();) {
+    std::size_t lunghezza = 0;
+    const char32_t c = utf8::decodifica(parola, pos, &lunghezza);
+    if (c == U'\'' || c == U'\u2019') {
+      utf8::aggiungi(altra, c == U'\'' ? U'\u2019' : U'\'');
+      cambiata = true;
+    } else {
+      altra.append(parola.substr(pos, lunghezza));
+    }
+    pos += lunghezza;
+  }
+  if (!cambiata) return std::nullopt;
+  return altra;
+}
+
 bool parola_di_titolo(std::string_view parola) {
   const std::string minuscola = unicode::minuscolo(parola);
   if (in_tabella<TITOLI_PUNTATI>(minuscola)) return true;
@@ -176,6 +213,19 @@ std::vector<Forma> forme_di(const std::vector<Pezzo>& pezzi, DetectionSource sor
     }
   }
   for (const Pezzo& pezzo : pezzi) aggiungi(pezzo.parole, ambiguo(pezzo), true, true, Separatore::Spazio);
+  // A text writes the apostrophe of D'Annunzio straight or curly, whichever the name found used.
+  const std::size_t fatte = forme.size();
+  for (std::size_t i = 0; i < fatte; ++i) {
+    Forma gemella = forme[i];
+    bool cambiata = false;
+    for (std::string& parola : gemella.parole) {
+      if (auto altra = con_altro_apostrofo(parola)) {
+        parola = std::move(*altra);
+        cambiata = true;
+      }
+    }
+    if (cambiata) forme.push_back(std::move(gemella));
+  }
   return forme;
 }
 
@@ -214,6 +264,18 @@ bool uguale_ignorando_ascii(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::ranges::equal(a, b, {}, basso, basso);
 }
 
+// d'Annunzio for D'Annunzio, DELL'Utri for Dell'Utri: a glued particle is written in any case, as
+// a particle standing alone is; the surname after it follows the case rules.
+bool particella_elisa_accettata(std::string_view parola, std::string_view parte) {
+  const std::size_t taglio = dopo_elisione(parola);
+  if (taglio == 0 || parte.size() < taglio ||
+      !uguale_ignorando_ascii(parte.substr(0, taglio), parola.substr(0, taglio)))
+    return false;
+  const std::string_view cognome = parola.substr(taglio);
+  const std::string_view resto = parte.substr(taglio);
+  return resto == cognome || resto == unicode::maiuscolo(cognome) || resto == capitalizzato(cognome);
+}
+
 bool caso_accettato(const Forma& forma, std::string_view occorrenza) {
   if (forma.minuscolo_ammesso && tutto_minuscolo(occorrenza)) return true;
   const std::vector<std::string_view> parti = parti_di(occorrenza, forma.separatore);
@@ -222,7 +284,8 @@ bool caso_accettato(const Forma& forma, std::string_view occorrenza) {
     const std::string_view parte = parti[i];
     const bool va =
         parte == parola || parte == unicode::maiuscolo(parola) || parte == capitalizzato(parola) ||
-        (in_tabella<PARTICELLE>(unicode::minuscolo(parola)) && uguale_ignorando_ascii(parte, parola));
+        (in_tabella<PARTICELLE>(unicode::minuscolo(parola)) && uguale_ignorando_ascii(parte, parola)) ||
+        particella_elisa_accettata(parola, parte);
     if (!va) return false;
   }
   return true;
@@ -406,11 +469,21 @@ bool pezzo_propagabile(std::span<const std::string> parole, bool nome_in_maiusco
     if (!ogni_carattere(parola, [](char32_t c) { return unicode::alfabetico(c) || apostrofo_o_trattino(c); }))
       return false;
   }
-  if (!unicode::maiuscola(utf8::decodifica(principale, 0))) return false;
+  // A surname glued to a lowercase elided particle (d'Annunzio) is read by the surname's initial,
+  // and what follows the particle must itself be no common word (l'Ufficio is none).
+  std::string_view cognome = principale;
+  if (!unicode::maiuscola(utf8::decodifica(principale, 0))) {
+    const std::size_t taglio = dopo_elisione(principale);
+    if (taglio == 0 || !unicode::maiuscola(utf8::decodifica(principale, taglio))) return false;
+    cognome = std::string_view(principale).substr(taglio);
+  }
   if (senza_minuscole(principale) && !nome_in_maiuscolo) return false;
-  const std::string minuscola = unicode::minuscolo(principale);
-  return !in_tabella<PAROLE_COMUNI>(minuscola) && !in_tabella<PAROLE_UFFICIO>(minuscola) &&
-         !in_tabella<SALUTI_E_AZIENDE>(minuscola) && !in_tabella<TITOLI>(minuscola);
+  const auto comune = [](std::string_view parola) {
+    const std::string minuscola = unicode::minuscolo(parola);
+    return in_tabella<PAROLE_COMUNI>(minuscola) || in_tabella<PAROLE_UFFICIO>(minuscola) ||
+           in_tabella<SALUTI_E_AZIENDE>(minuscola) || in_tabella<TITOLI>(minuscola);
+  };
+  return !comune(principale) && !comune(cognome);
 }
 
 bool ambiguo_per_elenco(std::span<const std::string> parole) {

@@ -186,6 +186,47 @@ TEST(Propagazione, OccorrenzeUnaDopoLAltra) {
   }
 }
 
+// A surname or given name found once is protected wherever the text mentions it again: alone, in
+// capitals, after a title, an article or an elided preposition, with its particle in any case and
+// its apostrophe straight or curly. A word that is also an ordinary word is not taken in lowercase.
+TEST(Propagazione, MenzioniSuccessive) {
+  struct Caso {
+    const char* nome;
+    const char* dopo;  // the text after the name and a line feed
+    std::vector<std::string> attesi;
+  };
+  const Caso casi[] = {
+      {"Mario Rossi",
+       "Il dott. Rossi arrivò. ROSSI firmò, Rossi disse; il Rossi e del Rossi.",
+       {"Rossi", "ROSSI", "Rossi", "Rossi", "Rossi"}},
+      {"Mario Rossi", "Poi Mario rispose a MARIO.", {"Mario", "MARIO"}},
+      {"Dante Alighieri", "Dall'Alighieri all’Alighieri.", {"Alighieri", "Alighieri"}},
+      {"Gabriele D'Annunzio",
+       "Scrisse D'Annunzio; il d'Annunzio; D’Annunzio; D'ANNUNZIO.",
+       {"D'Annunzio", "d'Annunzio", "D’Annunzio", "D'ANNUNZIO"}},
+      {"Gabriele D'Annunzio", "dannunziano, i D'Annunziani, Annunzio-D'Annunzio.", {}},
+      {"Gabriele d'Annunzio", "Poi d'Annunzio partì e D'Annunzio tornò.", {"d'Annunzio", "D'Annunzio"}},
+      {"Marcello Dell’Utri",
+       "il senatore Dell'Utri e DELL’UTRI; dell'Utri.",
+       {"Dell'Utri", "DELL’UTRI", "dell'Utri"}},
+      {"Alcide De Gasperi",
+       "De Gasperi parlò; DE GASPERI; de Gasperi.",
+       {"De Gasperi", "DE GASPERI", "de Gasperi"}},
+      {"Antonio Di Pietro", "Di Pietro disse a di Pietro.", {"Di Pietro", "di Pietro"}},
+      // a name that is also a common word: only where a context shows a name
+      {"Rosa Bianco", "Una rosa bianca e un vestito bianco; Sig.ra Bianco; Ciao Rosa!", {"Bianco", "Rosa"}},
+      {"Rosa Bianco", "Colse una rosa bianca. Il fiore bianco.", {}},
+  };
+  for (const Caso& caso : casi) {
+    const std::string testo = std::string(caso.nome) + "\n" + caso.dopo;
+    std::vector<std::string> valori;
+    for (const DetectedEntity& e :
+         propaga_nomi(testo, std::vector{persona(testo, caso.nome, EntityCategory::NomeCompleto)}))
+      valori.push_back(e.original_value);
+    EXPECT_EQ(valori, caso.attesi) << caso.nome << " / " << caso.dopo;
+  }
+}
+
 // A form too long for its pattern to compile is not searched; the other forms of the name are.
 TEST(Propagazione, FormaTroppoLunga) {
   const std::string cognome = "B" + std::string(40'000, 'b');
@@ -235,6 +276,10 @@ TEST(Propagazione, PezziDelNome) {
       {"Spett. Ufficio Tecnico", {}},
       {"Maria2 Rossi", {{"Rossi"}}},
       {"D'Angelo Rita", {{"D'Angelo"}, {"Rita"}}},
+      // a lowercase particle glued to a surname, but not to a common word
+      {"Gabriele d'Annunzio", {{"Gabriele"}, {"d'Annunzio"}}},
+      {"Anna dell'Ufficio", {{"Anna"}}},
+      {"Anna d'", {{"Anna"}}},
   };
   for (const Caso& caso : casi) {
     std::vector<std::vector<std::string>> pezzi;

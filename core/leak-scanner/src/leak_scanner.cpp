@@ -9,6 +9,8 @@
 #include <set>
 #include <span>
 
+#include <fmt/format.h>
+
 #include "detection/detection.h"
 #include "segnaposto.h"
 #include "shared_types/pattern.h"
@@ -53,6 +55,23 @@ const Pattern& segnaposto_ancorato() {
   static const Pattern P = Pattern::fisso("\\G(?:" + std::string(SEGNAPOSTO_BEN_FORMATO) + ")");
   return P;
 }
+
+// A letter of a script other than Latin; the letters every script shares (Common, Inherited:
+// modifier letters such as the apostrophe-like U+02BC) belong to none.
+constexpr std::string_view LETTERA_ALTRA = R"([^\P{L}\p{Latin}\p{Common}\p{Inherited}])";
+// A run of such words, each with its combining marks (the vowel signs of Devanagari, the
+// diacritics of Arabic and Hebrew), parted by blanks: a name and a surname are one finding. Tied
+// to the start of the search, which the pass moves from one possible first letter to the next.
+const Pattern& altra_scrittura() {
+  static const Pattern P = [] {
+    const std::string parola = fmt::format(R"({0}(?:{0}|\p{{M}})*)", LETTERA_ALTRA);
+    return Pattern::fisso(fmt::format(R"(\G{0}(?:[ \t]+{0})*)", parola));
+  }();
+  return P;
+}
+// Below U+0370 every letter is Latin or shared by all scripts (the Latin blocks, the IPA and
+// spacing modifier letters; the combining marks are no letters): none starts a run.
+constexpr char32_t PRIMA_DI_UN_ALTRA_SCRITTURA = 0x370;
 
 bool maiuscola_ascii(char c) {
   return c >= 'A' && c <= 'Z';
@@ -297,6 +316,48 @@ std::vector<ResidualFinding> token(std::string_view testo, Raccolta& raccolta) {
   return trovati;
 }
 
+// Every word of the run is one character long: a letter used as a symbol (the α of a formula, the
+// µ or Ω of a unit), not a name.
+bool solo_simboli(std::string_view serie) {
+  std::size_t parola = 0;
+  for (std::size_t pos = 0; pos < serie.size();) {
+    std::size_t lunghezza = 0;
+    const char32_t c = utf8::decodifica(serie, pos, &lunghezza);
+    pos += lunghezza;
+    parola = c == U' ' || c == U'\t' ? 0 : parola + 1;
+    if (parola >= 2) return false;
+  }
+  return true;
+}
+
+// The runs of another script, left to right, each search resuming after the last run. A
+// well-formed placeholder holds ASCII letters only, so the runs are looked for in the text itself;
+// a run is tried only where a character from U+0370 up stands.
+void altre_scritture(std::string_view testo, Raccolta& raccolta) {
+  for (std::size_t pos = utf8::fine_ascii(testo, 0); pos < testo.size();) {
+    std::size_t lunghezza = 0;
+    if (utf8::decodifica(testo, pos, &lunghezza) < PRIMA_DI_UN_ALTRA_SCRITTURA) {
+      pos = utf8::fine_ascii(testo, pos + lunghezza);
+      continue;
+    }
+    auto trovata = altra_scrittura().cerca(testo, pos);
+    if (!trovata) {
+      raccolta.incompleto(trovata.error());
+      return;
+    }
+    if (!*trovata) {
+      pos = utf8::fine_ascii(testo, pos + lunghezza);
+      continue;
+    }
+    const Match& m = **trovata;
+    const std::string_view serie = testo.substr(m.start(), m.end() - m.start());
+    if (!solo_simboli(serie)) {
+      raccolta.aggiungi(KIND_ALTRA_SCRITTURA, std::string(serie), m.start(), m.end(), Severita::Avviso);
+    }
+    pos = utf8::fine_ascii(testo, m.end());
+  }
+}
+
 }  // namespace
 
 std::string_view nome_severita(Severita severita) {
@@ -405,6 +466,8 @@ LeakScanResult scan_before_export(std::string_view testo, const MotoreRegole& mo
   for (std::string& alterato : find_malformed_placeholders(testo)) {
     raccolta.aggiungi(KIND_SEGNAPOSTO, std::move(alterato), 0, 0, Severita::Avviso);
   }
+
+  altre_scritture(testo, raccolta);
 
   if (raccolta.errore()) raccolta.aggiungi(KIND_INCOMPLETO, *raccolta.errore(), 0, 0, Severita::Blocco);
   return risultato;

@@ -133,6 +133,57 @@ TEST(Scansione, TuttiIPassaggiInOrdine) {
   EXPECT_TRUE(r.blocking());
 }
 
+// Words of a script the name recogniser cannot read are a residual risk: reported, never blocking.
+TEST(Scansione, ParoleDiUnAltraScrittura) {
+  struct Caso {
+    std::string testo;
+    std::vector<std::string> serie;  // the values reported, in order
+  };
+  const Caso casi[] = {
+      {"Il sig. [PERSONA_1] (أحمد كريم) ha firmato.", {"أحمد كريم"}},
+      {"Иван Петров\nΓιώργος Παπαδόπουλος", {"Иван Петров", "Γιώργος Παπαδόπουλος"}},
+      {"Firma: דוד כהן; referente 王小明.", {"דוד כהן", "王小明"}},
+      // combining vowel signs belong to the word
+      {"Ospite: राहुल शर्मा.", {"राहुल शर्मा"}},
+      // after accented Latin letters and symbols beyond them
+      {"Perché → là: «Москва» è lì.", {"Москва"}},
+      // a hyphen or a line break parts two runs
+      {"Петров-Водкин", {"Петров", "Водкин"}},
+      // Latin letters of every kind, modifier letters shared by all scripts
+      {"Perché così: Ægir, Øresund, façade, naïve, Łódź, Hawaiʻi, ʼOkina", {}},
+      // letters used as symbols: one character per word
+      {"α = 0,05; 5 µm; 3 Ω; β e γ; il segno 王", {}},
+      {"[PERSONA_1] [EMAIL_2] è in ufficio.", {}},
+      {"", {}},
+  };
+  for (const Caso& caso : casi) {
+    const LeakScanResult r = scan_before_export(caso.testo, nessuna);
+    std::vector<Trovato> attesi;
+    std::size_t da = 0;
+    for (const std::string& serie : caso.serie) {
+      const std::size_t inizio = caso.testo.find(serie, da);
+      ASSERT_NE(inizio, std::string::npos) << serie;
+      da = inizio + serie.size();
+      attesi.emplace_back("ScritturaNonLatina", serie, inizio, da, 1);
+    }
+    EXPECT_EQ(trovati(r), attesi) << caso.testo;
+    EXPECT_EQ(r.max_severity(), attesi.empty() ? Severita::Nessuna : Severita::Avviso) << caso.testo;
+    EXPECT_FALSE(r.blocking()) << caso.testo;
+  }
+
+  // The pass comes after every other one, so their findings keep their order; a bracket written
+  // in another script is an altered placeholder and a run of that script both.
+  const LeakScanResult r = scan_before_export("Ольга 12345678 [x] [ИМЯ_1]", nessuna);
+  const std::vector<Trovato> attesi = {
+      {"SequenzaNumericaSospetta", "12345678", 11, 19, 1},
+      {"PlaceholderAlterato", "[x]", 0, 0, 1},
+      {"PlaceholderAlterato", "[ИМЯ_1]", 0, 0, 1},
+      {"ScritturaNonLatina", "Ольга", 0, 10, 1},
+      {"ScritturaNonLatina", "ИМЯ", 25, 31, 1},
+  };
+  EXPECT_EQ(trovati(r), attesi);
+}
+
 TEST(Scansione, EntitaDelMotore) {
   const std::string fornitore = "sk-" + std::string(30, 'k');  // also a long token
   const std::string testo_token = "chiave " + fornitore;

@@ -1,7 +1,8 @@
 // The mechanical half of the final check: what in a protected text still looks like personal
 // data or a secret. The rule engine runs on a copy with the well-formed placeholders blanked;
 // the scanner's own passes add IPv4 addresses, vendor-shaped and keyword-introduced tokens,
-// long digit runs and bracketed texts that are not placeholders.
+// long digit runs, bracketed texts that are not placeholders and words in a script the name
+// recogniser cannot read.
 //
 // Called by the final check of the desktop program before a protected text may leave. Every
 // text must be valid UTF-8. Pure; safe from any thread (the patterns are compiled once and
@@ -29,6 +30,9 @@ inline constexpr std::string_view KIND_TOKEN = "ApiKeyOToken";
 inline constexpr std::string_view KIND_IP = "IndirizzoIP";
 inline constexpr std::string_view KIND_CIFRE = "SequenzaNumericaSospetta";
 inline constexpr std::string_view KIND_SEGNAPOSTO = "PlaceholderAlterato";
+// Words in a script other than Latin (Arabic, Cyrillic, Greek, Hebrew, Han, Devanagari...) still in
+// the text: the name recogniser reads Latin letters only, so a name written in them went unseen.
+inline constexpr std::string_view KIND_ALTRA_SCRITTURA = "ScritturaNonLatina";
 // A pass that could not run to its end (a search over its computation limit): the check failed.
 inline constexpr std::string_view KIND_INCOMPLETO = "ControlloIncompleto";
 

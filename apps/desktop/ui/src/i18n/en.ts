@@ -102,6 +102,7 @@ export const en: Catalogo = {
     avviso: "Re-read the protected text before it leaves: automatic recognition may not see everything.",
     spiegazione: "Even in a text that does not speak of sensitive topics, a name, a date or the number of a foreign document may stay in clear without the check noticing. That is why, with the default setting, every protected text is re-read before it leaves.",
     spiegazioneRischioMedio: "The final check left a medium residual risk: something in the protected text still looks like personal data. Automatic recognition may also not see everything.",
+    altraScrittura: "Words in a script that name recognition cannot read are still in clear in the protected text: {elenco}. If they are names of people, obscure them before the text leaves.",
     cosaFare: "Re-read the protected text below and correct whatever still reveals a person. Copying, exporting and sending to the AI stay blocked until you confirm.",
     conferma: "I have re-read the protected text: no personal data is left in clear",
     fatto: "Re-reading confirmed by you. Copying and exporting are unlocked.",

@@ -101,6 +101,7 @@ export const it = {
     avviso: "Rileggi il testo protetto prima che parta: il riconoscimento automatico può non vedere tutto.",
     spiegazione: "Anche in un testo che non parla di argomenti delicati, un nome, una data o il numero di un documento estero possono restare in chiaro senza che il controllo se ne accorga. Per questo, con l'impostazione predefinita, ogni testo protetto si rilegge prima di uscire.",
     spiegazioneRischioMedio: "Il controllo finale ha lasciato un rischio residuo medio: qualcosa nel testo protetto somiglia ancora a un dato personale. Il riconoscimento automatico può anche non vedere tutto.",
+    altraScrittura: "Nel testo protetto restano in chiaro parole in un alfabeto che il riconoscimento dei nomi non sa leggere: {elenco}. Se sono nomi di persona, oscurale prima che il testo esca.",
     cosaFare: "Rileggi il testo protetto qui sotto e correggi ciò che rivela ancora una persona. Copia, esportazione e invio all'AI restano impediti finché non confermi.",
     conferma: "Ho riletto il testo protetto: nessun dato personale è rimasto in chiaro",
     fatto: "Rilettura confermata da te. Copia ed esportazione sono sbloccate.",

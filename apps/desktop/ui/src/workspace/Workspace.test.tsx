@@ -380,6 +380,23 @@ describe("re-reading", () => {
     pulsante(conferma);
   });
 
+  it("names the words in a script the recognition cannot read, under every reason", async () => {
+    const rilievo = { category: "ScritturaNonLatina", value: "أحمد كريم", start: 20, end: 37, severity: "Medio" };
+    const riga =
+      "Nel testo protetto restano in chiaro parole in un alfabeto che il riconoscimento dei nomi non sa leggere: أحمد كريم. Se sono nomi di persona, oscurale prima che il testo esca.";
+    const motivi: Partial<LeakScanSummary>[] = [
+      { motivo_revisione: "rischio_medio" },
+      { argomenti_particolari: ["salute"], motivo_revisione: "argomenti" },
+    ];
+    for (const campi of motivi) {
+      cleanup();
+      avvia({ scan_leak: () => esito({ risk: "Medio", findings: [rilievo], findings_count: 1, ...campi }) });
+      await rilevaTesto();
+      await proteggiTesto();
+      screen.getByText(riga);
+    }
+  });
+
   it("marks a failed final check as an error", async () => {
     avvia({ scan_leak: fallisce("controllo interrotto") });
     await rilevaTesto();

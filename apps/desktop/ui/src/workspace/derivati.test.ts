@@ -8,6 +8,7 @@ import {
   elencoArgomenti,
   modalitaInviata,
   motivoRevisione,
+  paroleAltraScrittura,
   partiNonLette,
   reviewPending,
   statoDelControllo,
@@ -108,6 +109,25 @@ describe("elencoArgomenti", () => {
     expect(ids).toHaveLength(9);
     expect(Object.values(catalogo.argomenti.nomi)).toEqual(ids);
     expect(Object.keys(en.argomenti.nomi)).toEqual(ids);
+  });
+});
+
+describe("paroleAltraScrittura", () => {
+  const rilievo = (category: string, value: string) => ({ category, value, start: 1, end: 2, severity: "Medio" });
+  const casi = [
+    { findings: [rilievo("ScritturaNonLatina", "أحمد كريم"), rilievo("NomeCompleto", "Anna")], atteso: "أحمد كريم" },
+    { findings: [rilievo("ScritturaNonLatina", "Иван"), rilievo("ScritturaNonLatina", "Иван")], atteso: "Иван" },
+    { findings: ["α1", "α2", "α3", "α4", "α5", "α6"].map((v) => rilievo("ScritturaNonLatina", v)), atteso: "α1, α2, α3, α4, α5, …" },
+    { findings: [rilievo("PlaceholderAlterato", "[x]")], atteso: "" },
+    { findings: [], atteso: "" },
+  ];
+  it.each(casi)("$atteso", ({ findings, atteso }) => {
+    expect(paroleAltraScrittura(summary({ findings }))).toBe(atteso);
+  });
+
+  it("reads nothing off a missing summary or one stored without findings", () => {
+    expect(paroleAltraScrittura(null)).toBe("");
+    expect(paroleAltraScrittura({} as LeakScanSummary)).toBe("");
   });
 });
 

@@ -34,6 +34,19 @@ export function motivoRevisione(summary: SintesiControllo | null | undefined): M
   return motivo === "argomenti" || motivo === "politica" || motivo === "rischio_medio" ? motivo : "politica";
 }
 
+// The words in another script that the final check found still in clear, each once, in the order
+// found, the first `massimo` of them and "…" for the rest; "" when there is none.
+export function paroleAltraScrittura(
+  summary: Partial<Pick<LeakScanSummary, "findings">> | null | undefined,
+  massimo = 5,
+): string {
+  if (!summary || !Array.isArray(summary.findings)) return "";
+  const parole = new Set<string>();
+  for (const f of summary.findings) if (f.category === "ScritturaNonLatina") parole.add(f.value);
+  const elenco = [...parole];
+  return elenco.slice(0, massimo).join(", ") + (elenco.length > massimo ? ", …" : "");
+}
+
 // A confirmation holds for the one protected text it was given for.
 export function reviewPending(stato: {
   leakScanResult: LeakScanSummary | null;
