@@ -73,8 +73,7 @@ TEST(FrasiNelMotore, TagliateAgliIdentificativiTrovatiPrima) {
         {EntityCategory::Email, "mario@esempio.it"},
         {EntityCategory::ConvinzioneReligiosa, "praticante"}}},
       {"Diagnosi: asma, medico 333 1234567 reperibile",
-       {{EntityCategory::Patologia, "Diagnosi"},
-        {EntityCategory::Diagnosi, "asma, medico"},
+       {{EntityCategory::Diagnosi, "asma, medico"},
         {EntityCategory::Telefono, "333 1234567"},
         {EntityCategory::Diagnosi, "reperibile"}}},
   };
