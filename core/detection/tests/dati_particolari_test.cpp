@@ -391,8 +391,10 @@ TEST(DatiParticolari, EtichetteEIntestazioniNonSonoDati) {
        {{EntityCategory::Diagnosi, "sclerosi multipla"}, {EntityCategory::Trattamento, "interferone"}}},
       // a health word inside a sentence keeps its phrase, also before a colon
       {"Il paziente riferisce sintomi di stanchezza", {{EntityCategory::Patologia, "sintomi di stanchezza"}}},
-      {"Il paziente riferisce sintomi influenzali: febbre alta",
-       {{EntityCategory::Patologia, "sintomi influenzali: febbre alta"}}},
+      {"Il paziente riferisce sintomi: febbre alta", {{EntityCategory::Patologia, "sintomi: febbre alta"}}},
+      // the words after a record word before a colon may name what it is about
+      {"Allergia alla penicillina: riferita",
+       {{EntityCategory::Patologia, "Allergia alla penicillina: riferita"}}},
       // a condition before a colon is a datum, not a key
       {"Dolore toracico: da ieri", {{EntityCategory::Patologia, "Dolore toracico: da ieri"}}},
   };

@@ -764,10 +764,9 @@ bool etichetta_di_colonna(std::string_view testo, std::size_t inizio, std::size_
   return c == '\t' || c == '|' || c == ';' || (c == ',' && prima == inizio);
 }
 
-// Words a key may hold before and after its health word ("Data diagnosi:", "Terapia in corso:"),
-// and the bytes they may take on either side.
+// Words a key may hold before its health word ("Data diagnosi:", "- Terapia:"), and the bytes
+// they may take.
 constexpr std::size_t PAROLE_PRIMA_NELLA_CHIAVE = 2;
-constexpr std::size_t PAROLE_DOPO_NELLA_CHIAVE = 3;
 constexpr std::size_t CHIAVE_MASSIMA = 48;
 
 // Whether the health word starting at `inizio` is near the start of its line or cell, as the key
@@ -787,28 +786,16 @@ bool a_inizio_di_chiave(std::string_view testo, std::size_t inizio) {
   return true;
 }
 
-// Where the value starts when the health word at [inizio, fine) is (part of) the key of a key-value
-// line: just after the ":" or "=" that follows it on the same line, past at most a few words.
-// A word of a condition before a colon ("dolore toracico: da ieri") is a datum and stays one;
-// only a word that names a part of a record is looked at.
+// Where the value starts when the health word at [inizio, fine) ends the key of a key-value line:
+// just after the ":" or "=" that follows it, past blanks only. A word after it may name what the
+// key is about ("Allergia alla penicillina: riferita"), and a condition before a colon ("dolore
+// toracico: da ieri") is a datum: only a word that names a part of a record is looked at.
 std::optional<std::size_t> dopo_la_chiave(std::string_view testo, std::size_t inizio, std::size_t fine) {
   if (!a_inizio_di_chiave(testo, inizio)) return std::nullopt;
   std::size_t pos = fine;
-  std::size_t parole = 0;
-  while (pos < testo.size() && pos - fine <= CHIAVE_MASSIMA) {
-    const char c = testo[pos];
-    if (c == ':' || c == '=') return pos + 1;
-    if (c == ' ' || c == '\t') {
-      ++pos;
-      continue;
-    }
-    std::size_t lunghezza = 0;
-    if (!unicode::lettera(utf8::decodifica(testo, pos, &lunghezza)) || parole == PAROLE_DOPO_NELLA_CHIAVE) {
-      return std::nullopt;
-    }
-    ++parole;
-    while (pos < testo.size() && unicode::lettera(utf8::decodifica(testo, pos, &lunghezza))) pos += lunghezza;
-  }
+  while (pos < testo.size() && pos - fine < CHIAVE_MASSIMA && (testo[pos] == ' ' || testo[pos] == '\t'))
+    ++pos;
+  if (pos < testo.size() && (testo[pos] == ':' || testo[pos] == '=')) return pos + 1;
   return std::nullopt;
 }
 
