@@ -28,39 +28,38 @@ struct Attesa {
 };
 
 // Checked by hand against the letter. The form repeats the codice fiscale split across a line
-// break (stitching) and writes the phone number with no-break spaces (the folded run).
+// break (stitching) and writes the phone number with no-break spaces (the folded run). Two phrases
+// read on across the line break inside their sentence.
 const std::vector<Attesa> ATTESE = {
-    {EntityCategory::Indirizzo, 32, 48, false},        // "Via Garibaldi 12" indirizzo_0
-    {EntityCategory::Cap, 50, 55, false},              // "20121" cap_0
-    {EntityCategory::Citta, 56, 62, false},            // "Milano" comune_2
-    {EntityCategory::Pec, 68, 90, true},               // "studio.ferraris@pec.it" pec_0
-    {EntityCategory::NomeCompleto, 194, 205, false},   // "Mario Rossi" nome_intro_0
-    {EntityCategory::LuogoNascita, 214, 218, false},   // "Roma" luogo_nascita_0
-    {EntityCategory::DataNascita, 222, 232, false},    // "10/12/1985" data_nascita_0
-    {EntityCategory::CodiceFiscale, 249, 265, true},   // "RSSMRA85T10H501O" cf_0
-    {EntityCategory::Indirizzo, 280, 290, false},      // "Via Roma 1" indirizzo_1
-    {EntityCategory::Cap, 292, 297, false},            // "00184" cap_1
-    {EntityCategory::Citta, 298, 302, false},          // "Roma" comune_3
-    {EntityCategory::CartaIdentita, 410, 419, false},  // "CA12345AB" doc_id_0
-    {EntityCategory::Iban, 501, 534, true},            // "IT60 X054 2811 1010 0000 0123 456" iban_0
-    {EntityCategory::PartitaIva, 587, 598, true},      // "01234567897" pi_0
-    {EntityCategory::Iban, 652, 679, true},            // "DE89 3704 0044 0532 0130 00" iban_1
-    {EntityCategory::CartaCredito, 707, 726, true},    // "4111 1111 1111 1111" cc_0
-    {EntityCategory::Targa, 787, 796, false},          // "AB 123 CD" targa_0
-    {EntityCategory::IndirizzoIp, 903, 916, false},    // "192.168.10.25" ipv4_0
-    // the phrase reads on across the line break inside its sentence: "diabete" / "di tipo 2) ..."
-    {EntityCategory::Patologia, 1000, 1051, false},  // "diabete\ndi tipo 2) ..." particolare_0
-    {EntityCategory::AppartenenzaSindacale, 1067, 1102,
-     false},                                            // "iscritto al sindacato CGIL\ndal 2010" art9_0
-    {EntityCategory::Ruolo, 1146, 1153, false},         // "coniuge" relazione_0
-    {EntityCategory::NomeCompleto, 1170, 1181, false},  // "Mario Rossi" nome_intro_1
-    {EntityCategory::CodiceFiscale, 1198, 1215, true},  // "RSSMRA85T10\nH501O" cf_1
-    {EntityCategory::Telefono, 1226, 1240, false},      // "333 123 4567" tel_0
-    {EntityCategory::Email, 1249, 1271, true},          // "mario.rossi@example.it" email_0
-    {EntityCategory::Matricola, 1298, 1318, false},     // "80380800301234567890" idpers_3
-    {EntityCategory::Password, 1341, 1354, true},       // "Girasole!2024" segreto_0
-    {EntityCategory::Telefono, 1446, 1458, false},      // "06 1234 5678" tel_1
-    {EntityCategory::NomeCompleto, 1504, 1515, false},  // "Mario Rossi" nome_firma_2
+    {EntityCategory::Indirizzo, 32, 48, false},                  // "Via Garibaldi 12" indirizzo_0
+    {EntityCategory::Cap, 50, 55, false},                        // "20121" cap_0
+    {EntityCategory::Citta, 56, 62, false},                      // "Milano" comune_2
+    {EntityCategory::Pec, 68, 90, true},                         // "studio.ferraris@pec.it" pec_0
+    {EntityCategory::NomeCompleto, 194, 205, false},             // "Mario Rossi" nome_intro_0
+    {EntityCategory::LuogoNascita, 214, 218, false},             // "Roma" luogo_nascita_0
+    {EntityCategory::DataNascita, 222, 232, false},              // "10/12/1985" data_nascita_0
+    {EntityCategory::CodiceFiscale, 249, 265, true},             // "RSSMRA85T10H501O" cf_0
+    {EntityCategory::Indirizzo, 280, 290, false},                // "Via Roma 1" indirizzo_1
+    {EntityCategory::Cap, 292, 297, false},                      // "00184" cap_1
+    {EntityCategory::Citta, 298, 302, false},                    // "Roma" comune_3
+    {EntityCategory::CartaIdentita, 410, 419, false},            // "CA12345AB" doc_id_0
+    {EntityCategory::Iban, 501, 534, true},                      // "IT60 X054 2811 1010 0000 0123 456" iban_0
+    {EntityCategory::PartitaIva, 587, 598, true},                // "01234567897" pi_0
+    {EntityCategory::Iban, 652, 679, true},                      // "DE89 3704 0044 0532 0130 00" iban_1
+    {EntityCategory::CartaCredito, 707, 726, true},              // "4111 1111 1111 1111" cc_0
+    {EntityCategory::Targa, 787, 796, false},                    // "AB 123 CD" targa_0
+    {EntityCategory::IndirizzoIp, 903, 916, false},              // "192.168.10.25" ipv4_0
+    {EntityCategory::Patologia, 1000, 1051, false},              // "diabete\ndi tipo 2) ..." particolare_0
+    {EntityCategory::AppartenenzaSindacale, 1067, 1102, false},  // "iscritto ... CGIL\ndal 2010" art9_0
+    {EntityCategory::Ruolo, 1146, 1153, false},                  // "coniuge" relazione_0
+    {EntityCategory::NomeCompleto, 1170, 1181, false},           // "Mario Rossi" nome_intro_1
+    {EntityCategory::CodiceFiscale, 1198, 1215, true},           // "RSSMRA85T10\nH501O" cf_1
+    {EntityCategory::Telefono, 1226, 1240, false},               // "333 123 4567" tel_0
+    {EntityCategory::Email, 1249, 1271, true},                   // "mario.rossi@example.it" email_0
+    {EntityCategory::Matricola, 1298, 1318, false},              // "80380800301234567890" idpers_3
+    {EntityCategory::Password, 1341, 1354, true},                // "Girasole!2024" segreto_0
+    {EntityCategory::Telefono, 1446, 1458, false},               // "06 1234 5678" tel_1
+    {EntityCategory::NomeCompleto, 1504, 1515, false},           // "Mario Rossi" nome_firma_2
 };
 
 std::string leggi(const std::filesystem::path& percorso) {
