@@ -211,6 +211,10 @@ TEST(DatiParticolari, ConLeParoleDelTestoComeSenza) {
       "\u212avisita medica, visita m\u212aedica",
       "\u0130n cura presso il CSM",
       "certificato medico\u00a0rilasciato; intervento chirurgico\u2028riuscito",
+      // the same words where they are no heading
+      "una visita medica",
+      "per visita\u2003medica, visita\nmedica, visita\tmedica di controllo",
+      "DISABILITÀ e invalidità civile\nvisita medica, visita specialistica: esito",
   };
   const auto estremi = [](const RisultatoRegola& trovate) {
     std::vector<std::tuple<std::size_t, std::size_t, EntityCategory>> risultato;
@@ -376,6 +380,8 @@ TEST(DatiParticolari, EtichetteEIntestazioniNonSonoDati) {
       {"Terapia\nmetformina 500 mg", {{EntityCategory::Trattamento, "metformina 500 mg"}}},
       {"Diagnosi: sclerosi multipla", {{EntityCategory::Diagnosi, "sclerosi multipla"}}},
       {"Allergie: penicillina", {{EntityCategory::Patologia, "penicillina"}}},
+      {"Nessun ricovero. Allergie: penicillina",
+       {{EntityCategory::Patologia, "penicillina"}, {EntityCategory::Patologia, "ricovero"}}},
       {"Data visita medica: 12 marzo", {{EntityCategory::Patologia, "12 marzo"}}},
       // header rows of a spreadsheet (tabs), a CSV file and a table of bars: neither the health
       // words of the headers nor the labels among them, which would read the next column's name
@@ -427,6 +433,8 @@ TEST(DatiParticolari, FraseOltreUnACapoDentroLaFrase) {
       {"affetto da asma.\nbronchiale", {"affetto da asma"}},
       {"affetto da asma:\nbronchiale", {"affetto da asma"}},
       {"affetto da asma\n- bronchiale", {"affetto da asma"}},
+      // a line that opens with a key starts a field of its own
+      {"affetto da asma\npassword: girasole", {"affetto da asma"}},
       {"affetto da asma\n", {"affetto da asma"}},
       // a clinical form whose words may not cross a line end reads on across a wrap as well
       {"ecografia addominale\nnegativa", {"ecografia addominale\nnegativa"}},

@@ -181,6 +181,7 @@ TEST(FineZona, DoveFinisceLaZona) {
       // a line break inside a sentence: the next line goes on in lower case
       {"riga uno\nriga due", 0, 17},
       {"riga uno\r\n riga due\nRiga", 0, 19},
+      {"riga uno\nnota: due", 0, 8},
       {"fine.", 0, 4},
       {"sig.", 0, 4},  // an abbreviation at the end does not end the zone
       {"a.b.c", 0, 5},

@@ -110,14 +110,33 @@ bool spazio_orizzontale(char c) {
   return c == ' ' || c == '\t';
 }
 
+// Longest first word of a line that is looked at to tell a key ("password: ...") from the rest of
+// a sentence.
+constexpr std::size_t PAROLA_DI_CHIAVE_MASSIMA = 32;
+
+// Whether the line starting at `inizio` opens with a key: one word, then ":" or "=".
+bool riga_con_chiave(std::string_view testo, std::size_t inizio) {
+  std::size_t pos = inizio;
+  std::size_t lunghezza = 0;
+  while (pos < testo.size() && pos - inizio <= PAROLA_DI_CHIAVE_MASSIMA &&
+         unicode::lettera_o_cifra(utf8::decodifica(testo, pos, &lunghezza))) {
+    pos += lunghezza;
+  }
+  while (pos < testo.size() && pos - inizio <= PAROLA_DI_CHIAVE_MASSIMA && spazio_orizzontale(testo[pos]))
+    ++pos;
+  return pos < testo.size() && (testo[pos] == ':' || testo[pos] == '=');
+}
+
 // Whether the LF at `a_capo` only wraps a sentence: a word (or a comma) ends the line, and the next
-// line, not blank, goes on with a small letter. A text laid out by a PDF writer or a scanner breaks
-// its lines wherever the width ends, often inside a phrase ("affetto da asma" / "bronchiale").
+// line, not blank, goes on with a small letter and opens with no key. A text laid out by a PDF
+// writer or a scanner breaks its lines wherever the width ends, often inside a phrase ("affetto da
+// asma" / "bronchiale").
 bool a_capo_dentro_la_frase(std::string_view testo, std::size_t a_capo) {
   std::size_t dopo = a_capo + 1;
   while (dopo < testo.size() && dopo - a_capo <= SPAZI_ATTORNO_AL_CAPO && spazio_orizzontale(testo[dopo]))
     ++dopo;
   if (dopo >= testo.size() || !unicode::minuscola(utf8::decodifica(testo, dopo))) return false;
+  if (riga_con_chiave(testo, dopo)) return false;
   std::size_t prima = a_capo;
   if (prima > 0 && testo[prima - 1] == '\r') --prima;
   while (prima > 0 && a_capo - prima < SPAZI_ATTORNO_AL_CAPO && spazio_orizzontale(testo[prima - 1])) --prima;
@@ -808,7 +827,7 @@ std::string oltre_gli_a_capo(std::string_view sorgente) {
   // The classes as the lexicon writes them; one bounded by a tab or a bar stays inside its cell.
   constexpr std::string_view CLASSI[] = {R"([^\n.;])", R"([^.;\n])", R"([^,;\n])"};
   constexpr std::string_view A_CAPO_NELLA_FRASE =
-      R"((?-i:(?<=[\p{L}\p{N},]|[\p{L}\p{N},][ \t\r]|[\p{L}\p{N},][ \t]\r)\n(?=[ \t]{0,16}\p{Ll})))";
+      R"((?-i:(?<=[\pL\pN,]|[\pL\pN,][ \t\r]|[\pL\pN,][ \t]\r)\n(?=[ \t]{0,16}[[:lower:]])))";
   std::string risultato;
   risultato.reserve(sorgente.size());
   std::size_t pos = 0;

@@ -292,6 +292,8 @@ void aggiungi_frase(Raccolta& lista, std::string_view testo, std::size_t pos, En
   }
 }
 
+pattern::Intervallo dopo_l_intestazione(std::string_view testo, pattern::Intervallo span);
+
 // Where the matches of a pattern may begin, and the pattern anchored there.
 struct Posti {
   std::vector<std::size_t> (*dove)(std::string_view testo);
@@ -313,7 +315,7 @@ Esito aggiungi_corrispondenze(Raccolta& lista, std::string_view testo, const Ric
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
     if (const std::optional<pattern::Intervallo> span = m.gruppo(gruppo))
-      lista.aggiungi(*span, testo, categoria);
+      lista.aggiungi(dopo_l_intestazione(testo, *span), testo, categoria);
   }
   return {};
 }
@@ -454,7 +456,7 @@ Esito aggiungi_forme_cliniche(Raccolta& lista, std::string_view testo,
     if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
     for (const pattern::Match& m : *corrispondenze) {
       if (const std::optional<pattern::Intervallo> span = m.gruppo(0))
-        lista.aggiungi(*span, testo, EntityCategory::Patologia);
+        lista.aggiungi(dopo_l_intestazione(testo, *span), testo, EntityCategory::Patologia);
     }
   }
   return {};
@@ -734,6 +736,31 @@ bool in_intestazione(std::string_view testo, std::size_t inizio, std::size_t fin
   return true;
 }
 
+// The span without the heading it starts with: a pattern that takes any word first (a drug's
+// name) or reads across a line would otherwise take a heading ("Terapia", then the drug on the
+// next line) into its finding.
+pattern::Intervallo dopo_l_intestazione(std::string_view testo, pattern::Intervallo span) {
+  std::size_t fine = span.inizio;
+  std::size_t lunghezza = 0;
+  while (fine < span.fine && fine - span.inizio < CELLA_MASSIMA &&
+         unicode::lettera_o_cifra(utf8::decodifica(testo, fine, &lunghezza))) {
+    fine += lunghezza;
+  }
+  if (fine == span.inizio ||
+      !parola_di_sezione(unicode::minuscolo(testo.substr(span.inizio, fine - span.inizio))) ||
+      !in_intestazione(testo, span.inizio, fine)) {
+    return span;
+  }
+  // The heading's cell ends at a separator or a line break within the bytes it was read over; the
+  // span goes on from the next character that is neither white space nor a separator.
+  while (fine < span.fine && !confine_di_cella(testo, fine)) ++fine;
+  while (fine < span.fine &&
+         (confine_di_cella(testo, fine) || unicode::spazio(utf8::decodifica(testo, fine, &lunghezza)))) {
+    fine += confine_di_cella(testo, fine) ? 1 : lunghezza;
+  }
+  return {fine, span.fine};
+}
+
 // Whether what follows a label at `pos` is no value but the next heading: a label in a header row
 // ("Diagnosi", a tab, "Terapia") would otherwise take the next column's name as its value.
 bool valore_in_intestazione(std::string_view testo, std::size_t pos) {
@@ -769,8 +796,9 @@ bool etichetta_di_colonna(std::string_view testo, std::size_t inizio, std::size_
 constexpr std::size_t PAROLE_PRIMA_NELLA_CHIAVE = 2;
 constexpr std::size_t CHIAVE_MASSIMA = 48;
 
-// Whether the health word starting at `inizio` is near the start of its line or cell, as the key
-// of a key-value line is: a word inside a sentence that ends in a colon is no key.
+// Whether the health word starting at `inizio` is near the start of its line, cell or sentence,
+// as the key of a key-value line is ("Diagnosi: asma. Allergie: nessuna"): a word inside a
+// sentence that ends in a colon is no key.
 bool a_inizio_di_chiave(std::string_view testo, std::size_t inizio) {
   std::size_t pos = inizio;
   std::size_t parole = 0;
@@ -779,6 +807,7 @@ bool a_inizio_di_chiave(std::string_view testo, std::size_t inizio) {
     if (inizio - pos >= CHIAVE_MASSIMA) return false;
     const char c = testo[pos - 1];
     const bool spazio = c == ' ' || c == '\t';
+    if (c == '.' && !in_parola && pos < inizio) return true;
     if (!spazio && !in_parola && ++parole > PAROLE_PRIMA_NELLA_CHIAVE) return false;
     in_parola = !spazio;
     --pos;
