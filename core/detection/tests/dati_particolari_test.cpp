@@ -435,6 +435,10 @@ TEST(DatiParticolari, FraseOltreUnACapoDentroLaFrase) {
       {"affetto da asma\n- bronchiale", {"affetto da asma"}},
       // a line that opens with a key starts a field of its own
       {"affetto da asma\npassword: girasole", {"affetto da asma"}},
+      {"affetto da asma\napi_key=abc123", {"affetto da asma"}},
+      {"affetto da asma\nhttps://esempio.it", {"affetto da asma"}},
+      {"affetto da asma\nl'anno scorso", {"affetto da asma\nl'anno scorso"}},
+      {"ecografia addominale\npassword: negativa", {}},
       {"affetto da asma\n", {"affetto da asma"}},
       // a clinical form whose words may not cross a line end reads on across a wrap as well
       {"ecografia addominale\nnegativa", {"ecografia addominale\nnegativa"}},

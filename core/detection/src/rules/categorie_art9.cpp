@@ -110,25 +110,34 @@ bool spazio_orizzontale(char c) {
   return c == ' ' || c == '\t';
 }
 
-// Longest first word of a line that is looked at to tell a key ("password: ...") from the rest of
-// a sentence.
-constexpr std::size_t PAROLA_DI_CHIAVE_MASSIMA = 32;
+// Longest first word of a line that is looked at to tell the rest of a sentence from a field.
+constexpr std::size_t PRIMA_PAROLA_MASSIMA = 32;
 
-// Whether the line starting at `inizio` opens with a key: one word, then ":" or "=".
-bool riga_con_chiave(std::string_view testo, std::size_t inizio) {
+bool dopo_una_parola(char32_t c) {
+  constexpr std::u32string_view SEGNI = U" \t\r\n,.;!?)'\u2019";
+  return SEGNI.find(c) != std::u32string_view::npos;
+}
+
+// Whether the line starting at `inizio` goes on with a plain word: letters (and apostrophes)
+// followed by a blank or a punctuation mark, and no key ("password: ...", "api_key=...", an
+// address, a path or a command's option is no continuation of a sentence).
+bool riga_con_parola(std::string_view testo, std::size_t inizio) {
   std::size_t pos = inizio;
   std::size_t lunghezza = 0;
-  while (pos < testo.size() && pos - inizio <= PAROLA_DI_CHIAVE_MASSIMA &&
-         unicode::lettera_o_cifra(utf8::decodifica(testo, pos, &lunghezza))) {
+  char32_t c = 0;
+  while (pos < testo.size() && pos - inizio <= PRIMA_PAROLA_MASSIMA) {
+    c = utf8::decodifica(testo, pos, &lunghezza);
+    if (!unicode::lettera(c) && c != U'\'' && c != 0x2019) break;
     pos += lunghezza;
   }
-  while (pos < testo.size() && pos - inizio <= PAROLA_DI_CHIAVE_MASSIMA && spazio_orizzontale(testo[pos]))
-    ++pos;
-  return pos < testo.size() && (testo[pos] == ':' || testo[pos] == '=');
+  if (pos >= testo.size()) return true;
+  if (!dopo_una_parola(utf8::decodifica(testo, pos))) return false;
+  while (pos < testo.size() && pos - inizio <= PRIMA_PAROLA_MASSIMA && spazio_orizzontale(testo[pos])) ++pos;
+  return pos >= testo.size() || (testo[pos] != ':' && testo[pos] != '=');
 }
 
 // Whether the LF at `a_capo` only wraps a sentence: a word (or a comma) ends the line, and the next
-// line, not blank, goes on with a small letter and opens with no key. A text laid out by a PDF
+// line, not blank, goes on with a plain word in small letters. A text laid out by a PDF
 // writer or a scanner breaks its lines wherever the width ends, often inside a phrase ("affetto da
 // asma" / "bronchiale").
 bool a_capo_dentro_la_frase(std::string_view testo, std::size_t a_capo) {
@@ -136,7 +145,7 @@ bool a_capo_dentro_la_frase(std::string_view testo, std::size_t a_capo) {
   while (dopo < testo.size() && dopo - a_capo <= SPAZI_ATTORNO_AL_CAPO && spazio_orizzontale(testo[dopo]))
     ++dopo;
   if (dopo >= testo.size() || !unicode::minuscola(utf8::decodifica(testo, dopo))) return false;
-  if (riga_con_chiave(testo, dopo)) return false;
+  if (!riga_con_parola(testo, dopo)) return false;
   std::size_t prima = a_capo;
   if (prima > 0 && testo[prima - 1] == '\r') --prima;
   while (prima > 0 && a_capo - prima < SPAZI_ATTORNO_AL_CAPO && spazio_orizzontale(testo[prima - 1])) --prima;
@@ -827,7 +836,8 @@ std::string oltre_gli_a_capo(std::string_view sorgente) {
   // The classes as the lexicon writes them; one bounded by a tab or a bar stays inside its cell.
   constexpr std::string_view CLASSI[] = {R"([^\n.;])", R"([^.;\n])", R"([^,;\n])"};
   constexpr std::string_view A_CAPO_NELLA_FRASE =
-      R"((?-i:(?<=[\pL\pN,]|[\pL\pN,][ \t\r]|[\pL\pN,][ \t]\r)\n(?=[ \t]{0,16}[[:lower:]])))";
+      R"((?-i:(?<=[\pL\pN,]|[\pL\pN,][ \t\r]|[\pL\pN,][ \t]\r)\n)"
+      R"((?=[ \t]{0,16}[[:lower:]][\pL'’]{0,31}(?:[ \t\r\n,.;!?)'’]|$))(?![ \t]{0,16}[\pL'’]+[ \t]*[:=])))";
   std::string risultato;
   risultato.reserve(sorgente.size());
   std::size_t pos = 0;

@@ -788,7 +788,7 @@ bool etichetta_di_colonna(std::string_view testo, std::size_t inizio, std::size_
   while (prima > 0 && inizio - prima < CELLA_MASSIMA && testo[prima - 1] == ' ') --prima;
   if (prima == 0) return false;
   const char c = testo[prima - 1];
-  return c == '\t' || c == '|' || c == ';' || (c == ',' && prima == inizio);
+  return c == '\t' || c == '|' || ((c == ';' || c == ',') && prima == inizio);
 }
 
 // Words a key may hold before its health word ("Data diagnosi:", "- Terapia:"), and the bytes
