@@ -102,7 +102,8 @@ std::string oltre_gli_a_capo(std::string_view sorgente);
 // End of the zone starting at `pos`: before the first LF, ";", or "." followed by white space or
 // the end of the text (unless the "." closes an abbreviation of one to three letters); the end of
 // the text otherwise. A LF that wraps a sentence does not end it: a letter, digit or comma ends its
-// line, and the next line goes on, after at most a few blanks, with a small letter.
+// line, and the next line goes on, after at most a few blanks, with a plain word in small letters
+// (not a key such as "password:", an address or an option).
 std::size_t fine_zona(std::string_view testo, std::size_t pos);
 
 }  // namespace mirvessa::detection::rules::categorie_art9
