@@ -130,6 +130,12 @@ TEST(CategorieArt9, ValoriEtichettatiEdEstesi) {
       {"condannato per furto, nato a Roma", {{EntityCategory::CondannaPenale, 0, 20}}},
       // joining words alone do not extend
       {"condannato per e o", {{EntityCategory::CondannaPenale, 0, 14}}},
+      // a line break inside a sentence does not end the value or the extension; a new line that
+      // starts with a capital does
+      {"Religione: cattolica\npraticante", {{EntityCategory::ConvinzioneReligiosa, 11, 31}}},
+      {"condannato per furto\naggravato; residente a Roma", {{EntityCategory::CondannaPenale, 0, 30}}},
+      {"Religione: cattolica\nPartito: Verdi",
+       {{EntityCategory::ConvinzioneReligiosa, 11, 20}, {EntityCategory::OpinionePolitica, 30, 35}}},
   };
   for (const Caso& caso : casi) verifica(caso.testo, trova(caso.testo), caso.attese);
 }

@@ -55,10 +55,8 @@ TEST(DatiParticolari, RicercaNelTesto) {
   };
   const Caso casi[] = {
       {"Motivo della visita: cefalea persistente", {{EntityCategory::Diagnosi, "cefalea persistente", 21}}},
-      // the label's own health word keeps the stretch before the label's value
-      {"Diagnosi: diabete mellito di tipo 2",
-       {{EntityCategory::Diagnosi, "diabete mellito di tipo 2", 10},
-        {EntityCategory::Patologia, "Diagnosi", 0}}},
+      // the label's own health word is no datum: only the label's value is one
+      {"Diagnosi: diabete mellito di tipo 2", {{EntityCategory::Diagnosi, "diabete mellito di tipo 2", 10}}},
       {"soffre di emicrania ma lavora regolarmente", {{EntityCategory::Patologia, "soffre di emicrania", 0}}},
       {"soffre di cefalea e nausea da tre settimane circa",
        {{EntityCategory::Patologia, "soffre di cefalea e nausea da tre settimane", 0}}},
@@ -96,12 +94,11 @@ TEST(DatiParticolari, RicercaNelTesto) {
       {"\u212aasma", {}},
       {"sicure", {}},
       // words are added in table order, not text order
-      {"asma\ndolore forte",
-       {{EntityCategory::Patologia, "dolore forte", 5}, {EntityCategory::Patologia, "asma", 0}}},
-      // a drug inside the value of a therapy label widens it; the label word keeps the rest
+      {"asma\n\ndolore forte",
+       {{EntityCategory::Patologia, "dolore forte", 6}, {EntityCategory::Patologia, "asma", 0}}},
+      // a drug inside the value of a therapy label widens it; the label word adds nothing
       {"terapia: metformina 500 mg due volte",
-       {{EntityCategory::Trattamento, "metformina 500 mg due volte", 9},
-        {EntityCategory::Patologia, "terapia", 0}}},
+       {{EntityCategory::Trattamento, "metformina 500 mg due volte", 9}}},
   };
   for (const Caso& caso : casi) {
     const RisultatoRegola trovate = find_dati_particolari(caso.testo);
@@ -214,6 +211,10 @@ TEST(DatiParticolari, ConLeParoleDelTestoComeSenza) {
       "\u212avisita medica, visita m\u212aedica",
       "\u0130n cura presso il CSM",
       "certificato medico\u00a0rilasciato; intervento chirurgico\u2028riuscito",
+      // the same words where they are no heading
+      "una visita medica",
+      "per visita\u2003medica, visita\nmedica, visita\tmedica di controllo",
+      "DISABILITÀ e invalidità civile\nvisita medica, visita specialistica: esito",
   };
   const auto estremi = [](const RisultatoRegola& trovate) {
     std::vector<std::tuple<std::size_t, std::size_t, EntityCategory>> risultato;
@@ -361,6 +362,96 @@ TEST(DatiParticolari, AggiungiComeLaListaIntera) {
     std::vector<std::pair<std::size_t, std::size_t>> trovate;
     for (const DetectedEntity& f : raccolta.trovate()) trovate.emplace_back(f.start, f.end);
     ASSERT_EQ(trovate, attese) << "giro " << giro;
+  }
+}
+
+// A heading, a column header or the key of a key-value line names what follows: it is no datum of
+// its own, while the value after it still is one, and so is a health word inside a sentence.
+TEST(DatiParticolari, EtichetteEIntestazioniNonSonoDati) {
+  struct Caso {
+    std::string_view testo;
+    std::vector<std::pair<EntityCategory, std::string_view>> attese;  // in the order they were added
+  };
+  const Caso casi[] = {
+      {"CERTIFICATO MEDICO\nSi certifica che il paziente è affetto da asma bronchiale.",
+       {{EntityCategory::Patologia, "affetto da asma bronchiale"}}},
+      {"Diagnosi e terapia\n", {}},
+      {"  Visita specialistica:  \n", {}},
+      {"Terapia\nmetformina 500 mg", {{EntityCategory::Trattamento, "metformina 500 mg"}}},
+      {"Diagnosi: sclerosi multipla", {{EntityCategory::Diagnosi, "sclerosi multipla"}}},
+      {"Allergie: penicillina", {{EntityCategory::Patologia, "penicillina"}}},
+      {"Nessun ricovero. Allergie: penicillina",
+       {{EntityCategory::Patologia, "penicillina"}, {EntityCategory::Patologia, "ricovero"}}},
+      {"Data visita medica: 12 marzo", {{EntityCategory::Patologia, "12 marzo"}}},
+      // header rows of a spreadsheet (tabs), a CSV file and a table of bars: neither the health
+      // words of the headers nor the labels among them, which would read the next column's name
+      // or the next row as their value, give a finding; the cells below still do
+      {"Paziente\tDiagnosi\tTerapia\nMario Rossi\tasma\tventolin",
+       {{EntityCategory::Patologia, "asma\tventolin"}}},
+      {"Paziente,Diagnosi,Terapia\nMario Rossi,asma,ventolin",
+       {{EntityCategory::Patologia, "asma,ventolin"}}},
+      {"| Diagnosi | Terapia |\n| asma | ventolin |", {{EntityCategory::Patologia, "asma | ventolin"}}},
+      {"Paziente;Diagnosi;Terapia\nRossi;asma;ventolin", {{EntityCategory::Patologia, "asma"}}},
+      // a vertical form: the value beside the label is kept
+      {"Diagnosi\tsclerosi multipla\nTerapia\tinterferone",
+       {{EntityCategory::Diagnosi, "sclerosi multipla"}, {EntityCategory::Trattamento, "interferone"}}},
+      // a health word inside a sentence keeps its phrase, also before a colon
+      {"Il paziente riferisce sintomi di stanchezza", {{EntityCategory::Patologia, "sintomi di stanchezza"}}},
+      {"Il paziente riferisce sintomi: febbre alta", {{EntityCategory::Patologia, "sintomi: febbre alta"}}},
+      // the words after a record word before a colon may name what it is about
+      {"Allergia alla penicillina: riferita",
+       {{EntityCategory::Patologia, "Allergia alla penicillina: riferita"}}},
+      // a condition before a colon is a datum, not a key
+      {"Dolore toracico: da ieri", {{EntityCategory::Patologia, "Dolore toracico: da ieri"}}},
+  };
+  for (const Caso& caso : casi) {
+    const RisultatoRegola trovate = find_dati_particolari(caso.testo);
+    ASSERT_TRUE(trovate.has_value()) << caso.testo;
+    std::vector<std::pair<EntityCategory, std::string_view>> avute;
+    for (const DetectedEntity& e : *trovate) {
+      avute.emplace_back(e.category, caso.testo.substr(e.start, e.end - e.start));
+      EXPECT_EQ(e.original_value, avute.back().second) << caso.testo;
+    }
+    EXPECT_EQ(avute, caso.attese) << caso.testo;
+  }
+}
+
+// A line break that only wraps a sentence (a PDF writer breaks lines where the width ends) does
+// not cut a phrase; a line that ends a sentence, a blank line or a capital after it does.
+TEST(DatiParticolari, FraseOltreUnACapoDentroLaFrase) {
+  struct Caso {
+    std::string_view testo;
+    std::vector<std::string_view> attese;
+  };
+  const Caso casi[] = {
+      {"affetto da asma\nbronchiale", {"affetto da asma\nbronchiale"}},
+      {"affetto da asma \r\n  bronchiale cronica", {"affetto da asma \r\n  bronchiale cronica"}},
+      {"affetto da asma,\nbronchite e rinite", {"affetto da asma,\nbronchite e rinite"}},
+      {"affetto da asma\n\nbronchiale", {"affetto da asma"}},
+      {"affetto da asma\n \nbronchiale", {"affetto da asma"}},
+      {"affetto da asma\nBronchiale", {"affetto da asma"}},
+      {"affetto da asma.\nbronchiale", {"affetto da asma"}},
+      {"affetto da asma:\nbronchiale", {"affetto da asma"}},
+      {"affetto da asma\n- bronchiale", {"affetto da asma"}},
+      // a line that opens with a key starts a field of its own
+      {"affetto da asma\npassword: girasole", {"affetto da asma"}},
+      {"affetto da asma\napi_key=abc123", {"affetto da asma"}},
+      {"affetto da asma\nhttps://esempio.it", {"affetto da asma"}},
+      {"affetto da asma\nl'anno scorso", {"affetto da asma\nl'anno scorso"}},
+      {"ecografia addominale\npassword: negativa", {}},
+      {"affetto da asma\n", {"affetto da asma"}},
+      // a clinical form whose words may not cross a line end reads on across a wrap as well
+      {"ecografia addominale\nnegativa", {"ecografia addominale\nnegativa"}},
+      {"ecografia addominale\r\nnegativa", {"ecografia addominale\r\nnegativa"}},
+      {"ecografia addominale\n\nnegativa", {}},
+      {"ecografia addominale:\nnegativa", {}},
+  };
+  for (const Caso& caso : casi) {
+    const RisultatoRegola trovate = find_dati_particolari(caso.testo);
+    ASSERT_TRUE(trovate.has_value()) << caso.testo;
+    std::vector<std::string_view> avute;
+    for (const DetectedEntity& e : *trovate) avute.push_back(caso.testo.substr(e.start, e.end - e.start));
+    EXPECT_EQ(avute, caso.attese) << caso.testo;
   }
 }
 

@@ -73,10 +73,34 @@ TEST(FrasiNelMotore, TagliateAgliIdentificativiTrovatiPrima) {
         {EntityCategory::Email, "mario@esempio.it"},
         {EntityCategory::ConvinzioneReligiosa, "praticante"}}},
       {"Diagnosi: asma, medico 333 1234567 reperibile",
-       {{EntityCategory::Patologia, "Diagnosi"},
-        {EntityCategory::Diagnosi, "asma, medico"},
+       {{EntityCategory::Diagnosi, "asma, medico"},
         {EntityCategory::Telefono, "333 1234567"},
         {EntityCategory::Diagnosi, "reperibile"}}},
+  };
+  for (const Caso& caso : casi) {
+    const RisultatoRegola trovate = scan_deterministic(caso.testo);
+    ASSERT_TRUE(trovate.has_value()) << caso.testo;
+    EXPECT_EQ(prova::categorie_e_valori(*trovate), caso.attesi) << caso.testo;
+  }
+}
+
+// What a person sees in the engine's findings: a heading, a header row or a key is no datum while
+// the values under and after it are; a phrase that a line break wraps is one finding.
+TEST(FrasiNelMotore, IntestazioniEFrasiAccapo) {
+  struct Caso {
+    std::string_view testo;
+    std::vector<std::pair<EntityCategory, std::string>> attesi;
+  };
+  const Caso casi[] = {
+      {"CERTIFICATO MEDICO\n\nSi certifica che il paziente è affetto da asma\nbronchiale e necessita di "
+       "riposo.\n",
+       {{EntityCategory::Patologia, "affetto da asma\nbronchiale e necessita di riposo"}}},
+      {"Diagnosi: sclerosi multipla\nTerapia\ninterferone beta 44 mcg\n",
+       {{EntityCategory::Diagnosi, "sclerosi multipla"},
+        {EntityCategory::Trattamento, "interferone beta 44 mcg"}}},
+      {"Reparto\tDiagnosi\tTerapia\nPneumologia\tasma bronchiale\tsalbutamolo 100 mcg\n",
+       {{EntityCategory::Patologia, "asma bronchiale\tsalbutamolo 100 mcg"}}},
+      {"Paziente;Diagnosi;Terapia\nRossi;asma;ventolin\n", {{EntityCategory::Patologia, "asma"}}},
   };
   for (const Caso& caso : casi) {
     const RisultatoRegola trovate = scan_deterministic(caso.testo);

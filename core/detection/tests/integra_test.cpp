@@ -175,7 +175,13 @@ TEST(FineZona, DoveFinisceLaZona) {
       {"cattolica. Altro", 0, 9},
       {"art. 5; x", 0, 6},
       {"1.5 mg. x", 0, 9},
-      {"riga uno\nriga due", 0, 8},
+      {"riga uno\nRiga due", 0, 8},
+      {"riga uno\n\nriga due", 0, 8},
+      {"riga quattro.\nriga cinque", 0, 12},
+      // a line break inside a sentence: the next line goes on in lower case
+      {"riga uno\nriga due", 0, 17},
+      {"riga uno\r\n riga due\nRiga", 0, 19},
+      {"riga uno\nnota: due", 0, 8},
       {"fine.", 0, 4},
       {"sig.", 0, 4},  // an abbreviation at the end does not end the zone
       {"a.b.c", 0, 5},

@@ -28,7 +28,8 @@ struct Attesa {
 };
 
 // Checked by hand against the letter. The form repeats the codice fiscale split across a line
-// break (stitching) and writes the phone number with no-break spaces (the folded run).
+// break (stitching) and writes the phone number with no-break spaces (the folded run). Two phrases
+// read on across the line break inside their sentence.
 const std::vector<Attesa> ATTESE = {
     {EntityCategory::Indirizzo, 32, 48, false},                  // "Via Garibaldi 12" indirizzo_0
     {EntityCategory::Cap, 50, 55, false},                        // "20121" cap_0
@@ -48,8 +49,8 @@ const std::vector<Attesa> ATTESE = {
     {EntityCategory::CartaCredito, 707, 726, true},              // "4111 1111 1111 1111" cc_0
     {EntityCategory::Targa, 787, 796, false},                    // "AB 123 CD" targa_0
     {EntityCategory::IndirizzoIp, 903, 916, false},              // "192.168.10.25" ipv4_0
-    {EntityCategory::Patologia, 1000, 1007, false},              // "diabete" particolare_0
-    {EntityCategory::AppartenenzaSindacale, 1067, 1093, false},  // "iscritto al sindacato CGIL" art9_0
+    {EntityCategory::Patologia, 1000, 1051, false},              // "diabete\ndi tipo 2) ..." particolare_0
+    {EntityCategory::AppartenenzaSindacale, 1067, 1102, false},  // "iscritto ... CGIL\ndal 2010" art9_0
     {EntityCategory::Ruolo, 1146, 1153, false},                  // "coniuge" relazione_0
     {EntityCategory::NomeCompleto, 1170, 1181, false},           // "Mario Rossi" nome_intro_1
     {EntityCategory::CodiceFiscale, 1198, 1215, true},           // "RSSMRA85T10\nH501O" cf_1

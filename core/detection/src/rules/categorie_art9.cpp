@@ -103,10 +103,63 @@ bool chiude_abbreviazione(std::string_view testo, std::size_t punto) {
   return lettere >= 1 && lettere <= MASSIMO_ABBREVIAZIONE;
 }
 
-// True when the zone that reaches `pos` ends there: at a LF, a ";" or a "." that ends a sentence.
+// Blanks around a line break that a wrap inside a sentence may leave; a longer run is layout.
+constexpr std::size_t SPAZI_ATTORNO_AL_CAPO = 16;
+
+bool spazio_orizzontale(char c) {
+  return c == ' ' || c == '\t';
+}
+
+// Longest first word of a line that is looked at to tell the rest of a sentence from a field.
+constexpr std::size_t PRIMA_PAROLA_MASSIMA = 32;
+
+bool dopo_una_parola(char32_t c) {
+  constexpr std::u32string_view SEGNI = U" \t\r\n,.;!?)'\u2019";
+  return SEGNI.find(c) != std::u32string_view::npos;
+}
+
+// Whether the line starting at `inizio` goes on with a plain word: letters (and apostrophes)
+// followed by a blank or a punctuation mark, and no key ("password: ...", "api_key=...", an
+// address, a path or a command's option is no continuation of a sentence).
+bool riga_con_parola(std::string_view testo, std::size_t inizio) {
+  std::size_t pos = inizio;
+  std::size_t lunghezza = 0;
+  char32_t c = 0;
+  while (pos < testo.size() && pos - inizio <= PRIMA_PAROLA_MASSIMA) {
+    c = utf8::decodifica(testo, pos, &lunghezza);
+    if (!unicode::lettera(c) && c != U'\'' && c != 0x2019) break;
+    pos += lunghezza;
+  }
+  if (pos >= testo.size()) return true;
+  if (!dopo_una_parola(utf8::decodifica(testo, pos))) return false;
+  while (pos < testo.size() && pos - inizio <= PRIMA_PAROLA_MASSIMA && spazio_orizzontale(testo[pos])) ++pos;
+  return pos >= testo.size() || (testo[pos] != ':' && testo[pos] != '=');
+}
+
+// Whether the LF at `a_capo` only wraps a sentence: a word (or a comma) ends the line, and the next
+// line, not blank, goes on with a plain word in small letters. A text laid out by a PDF
+// writer or a scanner breaks its lines wherever the width ends, often inside a phrase ("affetto da
+// asma" / "bronchiale").
+bool a_capo_dentro_la_frase(std::string_view testo, std::size_t a_capo) {
+  std::size_t dopo = a_capo + 1;
+  while (dopo < testo.size() && dopo - a_capo <= SPAZI_ATTORNO_AL_CAPO && spazio_orizzontale(testo[dopo]))
+    ++dopo;
+  if (dopo >= testo.size() || !unicode::minuscola(utf8::decodifica(testo, dopo))) return false;
+  if (!riga_con_parola(testo, dopo)) return false;
+  std::size_t prima = a_capo;
+  if (prima > 0 && testo[prima - 1] == '\r') --prima;
+  while (prima > 0 && a_capo - prima < SPAZI_ATTORNO_AL_CAPO && spazio_orizzontale(testo[prima - 1])) --prima;
+  if (prima == 0) return false;
+  const char32_t ultimo = utf8::decodifica(testo, utf8::arretra(testo, prima));
+  return ultimo == U',' || unicode::lettera_o_cifra(ultimo);
+}
+
+// True when the zone that reaches `pos` ends there: at a LF that ends a line (not one that wraps a
+// sentence), a ";" or a "." that ends a sentence.
 bool chiude_la_zona(std::string_view testo, std::size_t pos) {
   const char c = testo[pos];
-  if (c == '\n' || c == ';') return true;
+  if (c == ';') return true;
+  if (c == '\n') return !a_capo_dentro_la_frase(testo, pos);
   if (c != '.') return false;
   const bool fine_frase = pos + 1 == testo.size() || unicode::spazio(utf8::decodifica(testo, pos + 1));
   return fine_frase && !chiude_abbreviazione(testo, pos);
@@ -195,7 +248,7 @@ std::string con_frammenti(std::string_view scritto, int profondita = 0) {
 
 Voce voce(std::string_view modello, EntityCategory categoria, bool estesa) {
   // Compiled when a text first makes the cue possible.
-  const std::string sorgente = "(?i)" + con_frammenti(modello);
+  const std::string sorgente = "(?i)" + oltre_gli_a_capo(con_frammenti(modello));
   return Voce{std::nullopt, std::nullopt, pattern::Pattern::fisso(sorgente), categoria, estesa};
 }
 
@@ -775,6 +828,33 @@ std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagl
       parte.placeholder = std::nullopt;
       risultato.push_back(std::move(parte));
     }
+  }
+  return risultato;
+}
+
+std::string oltre_gli_a_capo(std::string_view sorgente) {
+  // The classes as the lexicon writes them; one bounded by a tab or a bar stays inside its cell.
+  constexpr std::string_view CLASSI[] = {R"([^\n.;])", R"([^.;\n])", R"([^,;\n])"};
+  constexpr std::string_view A_CAPO_NELLA_FRASE =
+      R"((?-i:(?<=[\pL\pN,]|[\pL\pN,][ \t\r]|[\pL\pN,][ \t]\r)\n)"
+      R"((?=[ \t]{0,16}[[:lower:]][\pL'’]{0,31}(?:[ \t\r\n,.;!?)'’]|$))(?![ \t]{0,16}[\pL'’]+[ \t]*[:=])))";
+  std::string risultato;
+  risultato.reserve(sorgente.size());
+  std::size_t pos = 0;
+  while (pos < sorgente.size()) {
+    const auto classe = std::find_if(std::begin(CLASSI), std::end(CLASSI),
+                                     [&](std::string_view c) { return sorgente.substr(pos).starts_with(c); });
+    const bool escape = pos > 0 && sorgente[pos - 1] == '\\';
+    if (classe == std::end(CLASSI) || escape) {
+      risultato += sorgente[pos++];
+      continue;
+    }
+    risultato += "(?:";
+    risultato += *classe;
+    risultato += '|';
+    risultato += A_CAPO_NELLA_FRASE;
+    risultato += ')';
+    pos += classe->size();
   }
   return risultato;
 }

@@ -292,6 +292,8 @@ void aggiungi_frase(Raccolta& lista, std::string_view testo, std::size_t pos, En
   }
 }
 
+pattern::Intervallo dopo_l_intestazione(std::string_view testo, pattern::Intervallo span);
+
 // Where the matches of a pattern may begin, and the pattern anchored there.
 struct Posti {
   std::vector<std::size_t> (*dove)(std::string_view testo);
@@ -313,7 +315,7 @@ Esito aggiungi_corrispondenze(Raccolta& lista, std::string_view testo, const Ric
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
     if (const std::optional<pattern::Intervallo> span = m.gruppo(gruppo))
-      lista.aggiungi(*span, testo, categoria);
+      lista.aggiungi(dopo_l_intestazione(testo, *span), testo, categoria);
   }
   return {};
 }
@@ -378,12 +380,23 @@ const std::deque<RigaCercata>& etichette_cercate() {
   return RIGHE;
 }
 
+// The clinical forms as they are searched: their runs up to a line feed read on across one that
+// wraps a sentence.
+const std::vector<std::string>& sorgenti_delle_forme() {
+  static const std::vector<std::string> SORGENTI = [] {
+    std::vector<std::string> sorgenti;
+    for (const std::string_view sorgente : FORME_CLINICHE)
+      sorgenti.push_back(categorie_art9::oltre_gli_a_capo(sorgente));
+    return sorgenti;
+  }();
+  return SORGENTI;
+}
+
 const std::deque<Ricerca>& forme_cercate() {
   // Never destroyed: taking the table apart at exit would cost more than a scan of a short text.
   static const std::deque<Ricerca>& FORME = *new std::deque<Ricerca>([] {
     std::deque<Ricerca> forme;
-    for (const std::string_view sorgente : FORME_CLINICHE)
-      forme.emplace_back(std::string(sorgente), FORMA_VALIDA);
+    for (const std::string& sorgente : sorgenti_delle_forme()) forme.emplace_back(sorgente, FORMA_VALIDA);
     return forme;
   }());
   return FORME;
@@ -402,14 +415,14 @@ struct FormeAncorate {
 
   const pattern::Pattern& ancorata(std::size_t forma) const {
     Ancorata& a = ancorate[forma];
-    std::call_once(a.compilata, [&] { a.modello = ancorata::ancora(FORME_CLINICHE[forma]); });
+    std::call_once(a.compilata, [&] { a.modello = ancorata::ancora(sorgenti_delle_forme()[forma]); });
     return *a.modello;
   }
 };
 
 const FormeAncorate& forme_ancorate() {
   static const FormeAncorate FORME = [] {
-    std::vector<std::string> sorgenti(std::begin(FORME_CLINICHE), std::end(FORME_CLINICHE));
+    const std::vector<std::string>& sorgenti = sorgenti_delle_forme();
     return FormeAncorate{ancorata::PostiDiInizio(sorgenti),
                          std::make_unique<FormeAncorate::Ancorata[]>(sorgenti.size())};
   }();
@@ -443,7 +456,7 @@ Esito aggiungi_forme_cliniche(Raccolta& lista, std::string_view testo,
     if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
     for (const pattern::Match& m : *corrispondenze) {
       if (const std::optional<pattern::Intervallo> span = m.gruppo(0))
-        lista.aggiungi(*span, testo, EntityCategory::Patologia);
+        lista.aggiungi(dopo_l_intestazione(testo, *span), testo, EntityCategory::Patologia);
     }
   }
   return {};
@@ -538,10 +551,15 @@ bool parti_tra_le_parole(std::string_view parola, const prefiltro::IndiceParole&
   return true;
 }
 
+struct ParolaNelTesto {
+  std::size_t numero;  // in the table of health words
+  pattern::Intervallo span;
+};
+
 // Where each health word stands alone in the lower-case text, word by word in table order and
-// left to right within a word, as text offsets. One pass over the copy serves every word.
-std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
-                                                      const prefiltro::IndiceParole& parole) {
+// left to right within a word, as text spans. One pass over the copy serves every word.
+std::vector<ParolaNelTesto> parole_di_salute_nel_testo(std::string_view testo,
+                                                       const prefiltro::IndiceParole& parole) {
   std::vector<char> attiva(std::size(PAROLE_SALUTE));
   for (std::size_t numero = 0; numero < attiva.size(); ++numero) {
     attiva[numero] = parti_tra_le_parole(PAROLE_SALUTE[numero], parole);
@@ -551,7 +569,12 @@ std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
   const IndiceSalute& indice = indice_salute();
   const TabellaAscii& ascii = tabella_ascii();
 
-  std::vector<std::pair<std::size_t, std::size_t>> trovate;  // word number, text offset
+  struct Trovata {
+    std::size_t numero;
+    std::size_t inizio;  // offsets into the copy of a piece, then into the text
+    std::size_t fine;
+  };
+  std::vector<Trovata> trovate;
   // The text is lower-cased a piece at a time, each piece ending after a line feed: no health
   // word holds one, and a character is lower-cased alone, so each piece's copy is the same as
   // that part of a copy of the whole text, and a word found in it stands alone there exactly when
@@ -585,7 +608,8 @@ std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
             minuscolo.substr(pos, parola.size()) != parola) {
           continue;
         }
-        if (confine_di_parola(minuscolo, pos, pos + parola.size())) trovate.emplace_back(numero, pos);
+        if (confine_di_parola(minuscolo, pos, pos + parola.size()))
+          trovate.push_back({numero, pos, pos + parola.size()});
       }
       // The byte after the run follows a letter or digit.
       pos = fine_parte + 1;
@@ -595,11 +619,16 @@ std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
       const std::string_view parola = PAROLE_SALUTE[numero];
       for (std::size_t pos = minuscolo.find(parola); pos != std::string_view::npos;
            pos = minuscolo.find(parola, pos + parola.size())) {
-        if (confine_di_parola(minuscolo, pos, pos + parola.size())) trovate.emplace_back(numero, pos);
+        if (confine_di_parola(minuscolo, pos, pos + parola.size()))
+          trovate.push_back({numero, pos, pos + parola.size()});
       }
     }
-    for (std::size_t k = prime; k < trovate.size(); ++k)
-      trovate[k].second = scarto + copia.origine(trovate[k].second);
+    // A word ends before a character that is no letter or digit, or at the end of the piece: its
+    // end, like its start, is where a character of the text begins.
+    for (std::size_t k = prime; k < trovate.size(); ++k) {
+      trovate[k].inizio = scarto + copia.origine(trovate[k].inizio);
+      trovate[k].fine = scarto + copia.origine(trovate[k].fine);
+    }
   };
   constexpr std::size_t PEZZO = std::size_t{1} << 20;
   for (std::size_t inizio = 0; inizio < testo.size();) {
@@ -612,11 +641,191 @@ std::vector<std::size_t> inizi_delle_parole_di_salute(std::string_view testo,
     inizio = fine;
   }
   std::stable_sort(trovate.begin(), trovate.end(),
-                   [](const auto& a, const auto& b) { return a.first < b.first; });
-  std::vector<std::size_t> inizi;
-  inizi.reserve(trovate.size());
-  for (const auto& [numero, pos] : trovate) inizi.push_back(pos);
-  return inizi;
+                   [](const Trovata& a, const Trovata& b) { return a.numero < b.numero; });
+  std::vector<ParolaNelTesto> nel_testo;
+  nel_testo.reserve(trovate.size());
+  for (const Trovata& t : trovate) nel_testo.push_back({t.numero, {t.inizio, t.fine}});
+  return nel_testo;
+}
+
+// The words that name a part of a medical record or the kind of a document rather than a
+// person's condition: a heading or a column header made of them alone says nothing of anyone.
+constexpr std::string_view PAROLE_DI_SEZIONE[] = {
+    "diagnosi",     "prognosi", "anamnesi",    "terapia",   "terapie",  "sintomo",  "sintomi",
+    "farmaco",      "farmaci",  "patologia",   "patologie", "allergia", "allergie", "intolleranza",
+    "intolleranze", "referto",  "certificato", "medico",    "medica",   "visita",   "specialistica",
+};
+
+bool parola_di_sezione(std::string_view parola) {
+  return std::find(std::begin(PAROLE_DI_SEZIONE), std::end(PAROLE_DI_SEZIONE), parola) !=
+         std::end(PAROLE_DI_SEZIONE);
+}
+
+// For each health word, whether all its words name a part of a record.
+const std::vector<bool>& salute_di_sezione() {
+  static const std::vector<bool> DI_SEZIONE = [] {
+    std::vector<bool> di_sezione;
+    for (const std::string_view salute : PAROLE_SALUTE) {
+      bool tutte = true;
+      for (std::size_t pos = 0; pos <= salute.size();) {
+        const std::size_t spazio = std::min(salute.find(' ', pos), salute.size());
+        tutte = tutte && parola_di_sezione(salute.substr(pos, spazio - pos));
+        pos = spazio + 1;
+      }
+      di_sezione.push_back(tutte);
+    }
+    return di_sezione;
+  }();
+  return DI_SEZIONE;
+}
+
+// Longest stretch read around a word to find the cell or line it stands in: a heading is short.
+constexpr std::size_t CELLA_MASSIMA = 80;
+
+bool confine_di_cella(std::string_view testo, std::size_t pos) {
+  switch (testo[pos]) {
+    case '\n':
+    case '\r':
+    case '\t':
+    case '|':
+    case ';':
+    case '<':
+    case '>':
+      return true;
+    case ',':
+      // A comma of a delimited line; one followed by a blank belongs to a sentence.
+      return pos + 1 >= testo.size() || !unicode::spazio(utf8::decodifica(testo, pos + 1));
+    default:
+      return false;
+  }
+}
+
+// Whether the health word at [inizio, fine) stands in a heading line or a table cell made only of
+// words that name a part of a record ("CERTIFICATO MEDICO", "Diagnosi e terapia", a column
+// header "Diagnosi"). The cell runs between line breaks and cell separators; a longer one is
+// no heading.
+bool in_intestazione(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  std::size_t da = inizio;
+  while (da > 0 && !confine_di_cella(testo, da - 1)) {
+    if (inizio - da >= CELLA_MASSIMA) return false;
+    --da;
+  }
+  std::size_t a = fine;
+  while (a < testo.size() && !confine_di_cella(testo, a)) {
+    if (a - fine >= CELLA_MASSIMA) return false;
+    ++a;
+  }
+  // The bounds are ASCII bytes (or the ends of the text): the cell is whole characters.
+  const std::string_view cella = testo.substr(da, a - da);
+  for (std::size_t pos = 0; pos < cella.size();) {
+    std::size_t lunghezza = 0;
+    if (!unicode::lettera_o_cifra(utf8::decodifica(cella, pos, &lunghezza)) && cella[pos] != '\'') {
+      pos += lunghezza;
+      continue;
+    }
+    const std::size_t inizio_parola = pos;
+    while (pos < cella.size() &&
+           (unicode::lettera_o_cifra(utf8::decodifica(cella, pos, &lunghezza)) || cella[pos] == '\'')) {
+      pos += lunghezza;
+    }
+    const std::string parola = unicode::minuscolo(cella.substr(inizio_parola, pos - inizio_parola));
+    const bool di_unione = std::find(std::begin(PAROLE_DI_UNIONE), std::end(PAROLE_DI_UNIONE), parola) !=
+                           std::end(PAROLE_DI_UNIONE);
+    if (!di_unione && !parola_di_sezione(parola)) return false;
+  }
+  return true;
+}
+
+// The span without the heading it starts with: a pattern that takes any word first (a drug's
+// name) or reads across a line would otherwise take a heading ("Terapia", then the drug on the
+// next line) into its finding.
+pattern::Intervallo dopo_l_intestazione(std::string_view testo, pattern::Intervallo span) {
+  std::size_t fine = span.inizio;
+  std::size_t lunghezza = 0;
+  while (fine < span.fine && fine - span.inizio < CELLA_MASSIMA &&
+         unicode::lettera_o_cifra(utf8::decodifica(testo, fine, &lunghezza))) {
+    fine += lunghezza;
+  }
+  if (fine == span.inizio ||
+      !parola_di_sezione(unicode::minuscolo(testo.substr(span.inizio, fine - span.inizio))) ||
+      !in_intestazione(testo, span.inizio, fine)) {
+    return span;
+  }
+  // The heading's cell ends at a separator or a line break within the bytes it was read over; the
+  // span goes on from the next character that is neither white space nor a separator.
+  while (fine < span.fine && !confine_di_cella(testo, fine)) ++fine;
+  while (fine < span.fine &&
+         (confine_di_cella(testo, fine) || unicode::spazio(utf8::decodifica(testo, fine, &lunghezza)))) {
+    fine += confine_di_cella(testo, fine) ? 1 : lunghezza;
+  }
+  return {fine, span.fine};
+}
+
+// Whether what follows a label at `pos` is no value but the next heading: a label in a header row
+// ("Diagnosi", a tab, "Terapia") would otherwise take the next column's name as its value.
+bool valore_in_intestazione(std::string_view testo, std::size_t pos) {
+  const std::size_t da = pos;
+  while (pos < testo.size() && pos - da < CELLA_MASSIMA &&
+         (testo[pos] == ' ' || testo[pos] == '\t' || testo[pos] == '|' || testo[pos] == ';')) {
+    ++pos;
+  }
+  if (pos >= testo.size()) return false;
+  std::size_t lunghezza = 0;
+  if (!unicode::lettera_o_cifra(utf8::decodifica(testo, pos, &lunghezza))) return false;
+  std::size_t fine = pos + lunghezza;
+  while (fine < testo.size() && unicode::lettera_o_cifra(utf8::decodifica(testo, fine, &lunghezza))) {
+    if (fine - pos >= CELLA_MASSIMA) return false;
+    fine += lunghezza;
+  }
+  return in_intestazione(testo, pos, fine);
+}
+
+// Whether the label matched at [inizio, fine) names the last column of a header row: it follows a
+// cell separator and its white space runs to the next line, whose first cell is no value of it.
+bool etichetta_di_colonna(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  if (testo.substr(inizio, fine - inizio).find('\n') == std::string_view::npos) return false;
+  std::size_t prima = inizio;
+  while (prima > 0 && inizio - prima < CELLA_MASSIMA && testo[prima - 1] == ' ') --prima;
+  if (prima == 0) return false;
+  const char c = testo[prima - 1];
+  return c == '\t' || c == '|' || ((c == ';' || c == ',') && prima == inizio);
+}
+
+// Words a key may hold before its health word ("Data diagnosi:", "- Terapia:"), and the bytes
+// they may take.
+constexpr std::size_t PAROLE_PRIMA_NELLA_CHIAVE = 2;
+constexpr std::size_t CHIAVE_MASSIMA = 48;
+
+// Whether the health word starting at `inizio` is near the start of its line, cell or sentence,
+// as the key of a key-value line is ("Diagnosi: asma. Allergie: nessuna"): a word inside a
+// sentence that ends in a colon is no key.
+bool a_inizio_di_chiave(std::string_view testo, std::size_t inizio) {
+  std::size_t pos = inizio;
+  std::size_t parole = 0;
+  bool in_parola = false;
+  while (pos > 0 && !confine_di_cella(testo, pos - 1)) {
+    if (inizio - pos >= CHIAVE_MASSIMA) return false;
+    const char c = testo[pos - 1];
+    const bool spazio = c == ' ' || c == '\t';
+    if (c == '.' && !in_parola && pos < inizio) return true;
+    if (!spazio && !in_parola && ++parole > PAROLE_PRIMA_NELLA_CHIAVE) return false;
+    in_parola = !spazio;
+    --pos;
+  }
+  return true;
+}
+
+// Where the value starts when the health word at [inizio, fine) ends the key of a key-value line:
+// just after the ":" or "=" that follows it, past blanks only. A word after it may name what the
+// key is about ("Allergia alla penicillina: riferita"), and a condition before a colon ("dolore
+// toracico: da ieri") is a datum: only a word that names a part of a record is looked at.
+std::optional<std::size_t> dopo_la_chiave(std::string_view testo, std::size_t inizio, std::size_t fine) {
+  if (!a_inizio_di_chiave(testo, inizio)) return std::nullopt;
+  std::size_t pos = fine;
+  while (pos < testo.size() && pos - fine < CHIAVE_MASSIMA && (testo[pos] == ' ' || testo[pos] == '\t'))
+    ++pos;
+  if (pos < testo.size() && (testo[pos] == ':' || testo[pos] == '=')) return pos + 1;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -643,9 +852,8 @@ std::span<const std::string_view> parole_salute() {
 const std::vector<pattern::Pattern>& forme_cliniche() {
   static const std::vector<pattern::Pattern> FORME = [] {
     std::vector<pattern::Pattern> forme;
-    for (const std::string_view sorgente : FORME_CLINICHE) {
+    for (const std::string& sorgente : sorgenti_delle_forme())
       forme.push_back(compila_fisso(sorgente, FORMA_VALIDA));
-    }
     return forme;
   }();
   return FORME;
@@ -734,11 +942,22 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
     if (espressione == nullptr) continue;
     auto corrispondenze = espressione->tutte(testo);
     if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
-    for (const pattern::Match& m : *corrispondenze) aggiungi_frase(lista, testo, m.end(), riga.categoria);
+    for (const pattern::Match& m : *corrispondenze) {
+      if (etichetta_di_colonna(testo, m.start(), m.end()) || valore_in_intestazione(testo, m.end())) continue;
+      aggiungi_frase(lista, testo, m.end(), riga.categoria);
+    }
   }
 
-  for (const std::size_t pos : inizi_delle_parole_di_salute(testo, parole)) {
-    aggiungi_frase(lista, testo, pos, EntityCategory::Patologia);
+  // A health word in a heading or a header, or in the key of a key-value line, is a label, not a
+  // datum: only the value after a key is taken.
+  const std::vector<bool>& di_sezione = salute_di_sezione();
+  for (const ParolaNelTesto& parola : parole_di_salute_nel_testo(testo, parole)) {
+    std::size_t da = parola.span.inizio;
+    if (di_sezione[parola.numero]) {
+      if (in_intestazione(testo, parola.span.inizio, parola.span.fine)) continue;
+      da = dopo_la_chiave(testo, parola.span.inizio, parola.span.fine).value_or(da);
+    }
+    aggiungi_frase(lista, testo, da, EntityCategory::Patologia);
   }
 
   if (Esito e =

@@ -35,7 +35,11 @@ std::span<const std::string_view> parole_salute();
 // Diseases by their suffixes, test results, clinical scores, disability and leave references.
 const std::vector<pattern::Pattern>& forme_cliniche();
 
-// The findings in the order they were added (not sorted): ids "particolare_<n>".
+// The findings in the order they were added (not sorted): ids "particolare_<n>". A health word
+// that names a part of a record ("Diagnosi", "Terapia", "Certificato medico") standing alone in a
+// heading line or a table cell gives no phrase, and as the key of a key-value line only its value
+// does; a label gives none where what follows it is the next column's name, or the next row after
+// the last column of a header.
 RisultatoRegola find_dati_particolari(std::string_view testo);
 
 // The places, in order, where a match of the drug-with-dose pattern may begin: every place where

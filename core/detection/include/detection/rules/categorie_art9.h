@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -92,9 +93,17 @@ std::vector<DetectedEntity> ritaglia_attorno(std::vector<DetectedEntity> da_tagl
 // The spans of the findings, in their order.
 std::vector<pattern::Intervallo> tratti_di(const std::vector<DetectedEntity>& trovate);
 
+// The pattern `sorgente` with each run of "any character but a line feed, a full stop or a
+// semicolon" (and the like with a comma) reading on across a line feed that wraps a sentence, as a
+// phrase's zone does: a letter, digit or comma before it (past one blank or carriage return), a
+// small letter after it (past a few blanks).
+std::string oltre_gli_a_capo(std::string_view sorgente);
+
 // End of the zone starting at `pos`: before the first LF, ";", or "." followed by white space or
 // the end of the text (unless the "." closes an abbreviation of one to three letters); the end of
-// the text otherwise.
+// the text otherwise. A LF that wraps a sentence does not end it: a letter, digit or comma ends its
+// line, and the next line goes on, after at most a few blanks, with a plain word in small letters
+// (not a key such as "password:", an address or an option).
 std::size_t fine_zona(std::string_view testo, std::size_t pos);
 
 }  // namespace mirvessa::detection::rules::categorie_art9
