@@ -350,6 +350,24 @@ describe("protection sessions", () => {
   });
 });
 
+describe("a new text", () => {
+  it.each([
+    ["a paste over the whole text", 0, TESTO.length, "Altro testo.", 1],
+    ["a paste inside the text", 3, 3, "Altro testo.", 0],
+  ])("counts %s as a new text or not", async (_nome, da, a, incollato, attesi) => {
+    avvia();
+    await scrivi(TESTO);
+    const prima = ws().stato.documento.testiNuovi;
+    const area = editor();
+    area.setSelectionRange(da, a);
+    const evento = new Event("paste", { bubbles: true, cancelable: true });
+    Object.defineProperty(evento, "clipboardData", { value: { getData: () => incollato } });
+    fireEvent(area, evento);
+    fireEvent.change(area, { target: { value: TESTO.slice(0, da) + incollato + TESTO.slice(a) } });
+    expect(ws().stato.documento.testiNuovi - prima).toBe(attesi);
+  });
+});
+
 describe("re-reading", () => {
   it.each([
     ["succeeds", () => ["salute"]],

@@ -129,6 +129,7 @@ function PannelloDestro() {
   const { invia } = useWorkspace();
   const activeTab = useStatoWorkspace((s) => s.vista.activeTab);
   const sessionId = useStatoWorkspace((s) => s.protezione.sessionId);
+  const testiNuovi = useStatoWorkspace((s) => s.documento.testiNuovi);
   const schede = [
     { id: "testo", etichetta: "Testo protetto" },
     { id: "chat", etichetta: "Chat AI" },
@@ -160,7 +161,7 @@ function PannelloDestro() {
         <SchedaTesto />
       </div>
       <div role="tabpanel" id="pannello-chat" aria-labelledby="scheda-chat" hidden={activeTab !== "chat"}>
-        <PannelloChatCollegato key={sessionId ?? "nessuna"} />
+        <PannelloChatCollegato key={`${testiNuovi}/${sessionId ?? "nessuna"}`} />
       </div>
     </section>
   );

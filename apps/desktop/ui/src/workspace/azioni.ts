@@ -33,7 +33,8 @@ export type AzioniWorkspace = {
   riceviPercorsi(percorsi: readonly string[]): void;
   scegliFile(): Promise<void>;
   carica(percorso: string): Promise<void>;
-  modificaTesto(testo: string): void;
+  // `nuovo`: the change replaced the whole text.
+  modificaTesto(testo: string, opzioni?: { nuovo?: boolean }): void;
   verificaFreschezza(testo: string, coverage: CoperturaScansione): Promise<void>;
   // The new findings as the workspace now holds them, or null when the detection failed or had
   // nothing to run on. With `mantieniRevisione` a detection of the text detected last keeps the
@@ -96,8 +97,8 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
     }
   }
 
-  function modificaTesto(testo: string) {
-    invia({ tipo: "testoModificato", testo });
+  function modificaTesto(testo: string, { nuovo = false }: { nuovo?: boolean } = {}) {
+    invia({ tipo: "testoModificato", testo, nuovo });
     const coverage = stato().analisi.coverage;
     if (coverage !== null) void verificaFreschezza(testo, coverage);
   }
