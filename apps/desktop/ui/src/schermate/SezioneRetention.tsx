@@ -4,7 +4,7 @@ import { invoke } from "../bridge/invoke";
 import { useI18n } from "../i18n/I18nProvider";
 import { riempi } from "../i18n/riempi";
 import { EVENTO_RETENTION_CAMBIATA } from "../memoriaLocale";
-import { scriviData } from "./date";
+import { scriviData } from "../date";
 import { Scelta } from "./Scelta";
 
 export type Retention = { tipo: "non_scelta" } | { tipo: "giorni"; giorni: number } | { tipo: "mai" };
