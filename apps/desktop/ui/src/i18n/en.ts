@@ -295,7 +295,7 @@ export const en: Catalogo = {
     passo3:
       "When the AI replies, copy its answer and come back here: press «Paste the AI's reply» and your real data will take the place of the placeholders.",
     perche:
-      "Placeholders such as [NOME_1] stay inside the AI's reply: they are the reference Mirvessa uses to know where to put the real data back. Leave them as they are.",
+      "Placeholders such as [PERSONA_1] stay inside the AI's reply: they are the reference Mirvessa uses to know where to put the real data back. Leave them as they are.",
   },
 
   documents: {

@@ -294,7 +294,7 @@ export const it = {
     passo3:
       "Quando l'AI ti risponde, copia la sua risposta e torna qui: premi «Incolla la risposta dell'AI» e i dati veri torneranno al posto dei segnaposto.",
     perche:
-      "I segnaposto come [NOME_1] restano dentro la risposta dell'AI: sono il riferimento con cui Mirvessa sa dove rimettere i dati veri. Non toccarli.",
+      "I segnaposto come [PERSONA_1] restano dentro la risposta dell'AI: sono il riferimento con cui Mirvessa sa dove rimettere i dati veri. Non toccarli.",
   },
 
   documents: {

@@ -168,9 +168,22 @@ function PannelloDestro() {
 }
 
 // The transient notice, in one fixed place at the bottom of the window: the action that caused it
-// may sit anywhere in a long page, and the notice must be seen wherever the page has scrolled.
+// may sit anywhere in a long page, and the notice must be seen wherever the page has scrolled. It
+// says what the last action did, so the next press of a key or a button takes it away; a drawer
+// opened over the page covers it.
 function Avviso() {
+  const { invia } = useWorkspace();
   const notice = useStatoWorkspace((s) => s.messaggi.notice);
+  useEffect(() => {
+    if (!notice) return;
+    const via = () => invia({ tipo: "avviso", testo: null });
+    document.addEventListener("pointerdown", via, true);
+    document.addEventListener("keydown", via, true);
+    return () => {
+      document.removeEventListener("pointerdown", via, true);
+      document.removeEventListener("keydown", via, true);
+    };
+  }, [notice, invia]);
   if (!notice) return null;
   return (
     <p className="export-notice" role="status">
