@@ -40,6 +40,7 @@ export const en: Catalogo = {
     protectedTitle: "Protected text",
     documentLoaded: "Document loaded",
     newDocument: "New document",
+    fileNotOpened: "“{nome}” did not open. {messaggio}",
     editBelow: "Edit the text below",
     dropFile: "Drag the file here or click to upload",
     loadingFile: "Loading...",

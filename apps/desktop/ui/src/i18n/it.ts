@@ -39,6 +39,7 @@ export const it = {
     protectedTitle: "Testo protetto",
     documentLoaded: "Documento caricato",
     newDocument: "Nuovo documento",
+    fileNotOpened: "«{nome}» non si è aperto. {messaggio}",
     editBelow: "Modifica il testo qui sotto",
     dropFile: "Trascina qui il file o fai clic per caricare",
     loadingFile: "Caricamento in corso...",

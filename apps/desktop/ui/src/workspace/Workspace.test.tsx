@@ -506,13 +506,30 @@ describe("bringing in a file", () => {
     avvia({ load_document: fallisce("Formato del file non supportato: .xyz") });
     await rilevaTesto();
     trascina({ type: "drop", paths: ["/tmp/file.xyz"] });
-    expect((await screen.findByText("Formato del file non supportato: .xyz")).className).toBe("messaggio-errore");
+    const riga = "«file.xyz» non si è aperto. Formato del file non supportato: .xyz";
+    expect((await screen.findByText(riga)).className).toBe("messaggio-errore");
     const { documento, analisi } = ws().stato;
     expect(documento.loadedDocument).toBeNull();
     expect([documento.ocrConfirmationPending, documento.gapsAcknowledgementPending]).toEqual([false, false]);
     expect(documento.originalText).toBe(TESTO);
     expect(analisi.entities).toEqual([entita("email_0")]);
     expect(errori).toHaveBeenCalledWith("Errore nel caricamento del documento:", "Formato del file non supportato: .xyz");
+  });
+
+  it("keeps the scan in the editor, its name and its confirmation after another file fails to open", async () => {
+    avvia({
+      load_document: (a: Record<string, unknown>) => {
+        if (a.path === "/tmp/caso.png") throw new Error("Questo file non si lascia leggere.");
+        return { ...SCANSIONE, copertura: { esito: "completa", lacune: [] }, avvisi: [] };
+      },
+    });
+    trascina({ type: "drop", paths: ["/tmp/scansione.pdf"] });
+    await screen.findByText("scansione.pdf — 1 pagina (stimate)");
+    trascina({ type: "drop", paths: ["/tmp/caso.png"] });
+    await screen.findByText("«caso.png» non si è aperto. Questo file non si lascia leggere.");
+    screen.getByText("scansione.pdf — 1 pagina (stimate)");
+    expect(ws().stato.documento.ocrConfirmationPending).toBe(true);
+    expect(editor().value).toBe(SCANSIONE.text);
   });
 
   it.each([

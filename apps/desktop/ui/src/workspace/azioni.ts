@@ -3,6 +3,8 @@
 import { ERRORE_IMPREVISTO, invoke, invokeInTesto } from "../bridge/invoke";
 import { servizio } from "../bridge/shell";
 import type { Catalogo } from "../i18n/it";
+import { riempi } from "../i18n/riempi";
+import { nomeDelFile } from "./coda/coda";
 import { modalitaInviata, vuoto } from "./derivati";
 import type { Azione, DocumentoRiaperto, StatoWorkspace } from "./stato";
 import type { CoperturaScansione, DetectedEntity, ProtectResponse } from "./tipi";
@@ -65,7 +67,8 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
       console.error(PREFISSI.caricamento, errore);
       const messaggio =
         typeof errore === "string" && errore !== "" && errore !== ERRORE_IMPREVISTO ? errore : DOCUMENTO_NON_APERTO;
-      invia({ tipo: "caricamentoFallito", percorso, messaggio });
+      const riga = riempi(t().workspace.fileNotOpened, { nome: nomeDelFile(percorso), messaggio });
+      invia({ tipo: "caricamentoFallito", percorso, messaggio, riga });
     }
   }
 

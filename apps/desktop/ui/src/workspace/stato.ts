@@ -236,7 +236,8 @@ export type Azione =
   | { tipo: "codaSvuotata" }
   | { tipo: "caricamentoIniziato"; percorso: string }
   | { tipo: "caricamentoRiuscito"; percorso: string; documento: LoadDocumentResponse }
-  | { tipo: "caricamentoFallito"; percorso: string; messaggio: string }
+  // `messaggio` for the file's queue entry, which names it; `riga`, naming it, for the editor's side.
+  | { tipo: "caricamentoFallito"; percorso: string; messaggio: string; riga?: string }
   // `mantieniRevisione`: the detection runs again to find more (a learned term, a re-scan), so the
   // person's decisions are carried over when the text is the one detected last.
   | { tipo: "rilevamentoRiuscito"; testo: string; risposta: DetectEntitiesResponse; mantieniRevisione?: boolean }
@@ -342,7 +343,7 @@ function esegui(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
           isLoadingFile: caricamentiInCorso > 0,
         },
         coda: { voci: segnaNonLeggibile(stato.coda.voci, azione.percorso, azione.messaggio) },
-        messaggi: { errorMessage: azione.messaggio },
+        messaggi: { errorMessage: azione.riga ?? azione.messaggio },
       });
     }
     case "rilevamentoRiuscito": {
