@@ -19,11 +19,12 @@ const RIGHE = [
 ];
 
 const REVISIONE = "Ho verificato e revisionato il documento";
-const RILETTURA = "Ho riletto il testo protetto: nessun dato personale è rimasto in chiaro";
+// A medical certificate speaks of health: its re-reading is the one of sensitive topics.
+const RILETTURA = "Ho riletto il testo protetto: nessun dato di categoria particolare è rimasto in chiaro";
 const MOTIVO_SCANSIONE =
   "Copia ed esportazione restano impedite finché non confermi di aver riletto il documento. La modifica resta libera.";
 const MOTIVO_RILETTURA =
-  "Il testo protetto va riletto prima di uscire: copia, esportazione e chat restano impedite finché non confermi di averlo riletto.";
+  "Il testo parla ancora di argomenti delicati (salute, fede, giustizia…): copia, esportazione e chat restano impedite finché non confermi di averlo riletto.";
 
 let p;
 let a;
@@ -119,7 +120,8 @@ describe("una scansione", () => {
 
   it("after the re-reading opens the exits and says so", async () => {
     await a.premiBottone(RILETTURA, `//*[contains(@class,"gate-banner")]`);
-    expect(await a.mostra("Rilettura confermata da te. Copia ed esportazione sono sbloccate.")).toBe(true);
+    const fatta = /Rilettura confermata da te \([^)]+\)\. Copia ed esportazione sono sbloccate\./;
+    expect(await a.attendiValore(`new RegExp(arguments[0]).test(document.body.innerText)`, fatta.source)).toBe(true);
     expect(await a.attendiValore(`!document.querySelector('button[aria-label="Copia testo protetto"]').disabled`)).toBe(true);
     const stato = await statoUscite();
     expect(stato.testo).toContain("Documento revisionato da te. Copia ed esportazione sono sbloccate.");
