@@ -322,7 +322,7 @@ std::expected<void, DocumentError> controlla(std::string_view byte) {
     return std::unexpected(DocumentError::safety_limit(fmt::format(
         "l'immagine pesa {} MB (il limite è {} MB)", byte.size() / MEBIBYTE, LIMITE_BYTE / MEBIBYTE)));
   }
-  if (!formato_accettato(byte)) return std::unexpected(non_leggibile());
+  if (!formato_accettato(byte)) return std::unexpected(DocumentError::estraneo(std::string(NON_LEGGIBILE)));
   l_int32 formato = 0, larghezza = 0, altezza = 0, bit = 0, campioni = 0, mappa = 0;
   if (pixReadHeaderMem(dati(byte), byte.size(), &formato, &larghezza, &altezza, &bit, &campioni, &mappa) !=
           0 ||

@@ -177,10 +177,23 @@ std::string DocumentError::testo() const {
              "sia "
              "stato spostato o rinominato mentre era aperto.";
     case Tipo::Unreadable:
+      // A file that does not decode is no known scan: the advice about scans is for images only,
+      // and not for bytes that are no image at all.
+      if (estraneo_) {
+        return "Questo file non si lascia leggere: il suo contenuto non è del tipo che dice il suo nome. Aprilo "
+               "nel programma che l'ha creato e salvalo di nuovo nel formato giusto.";
+      }
+      if (formato_ == DocumentFormat::Immagine) {
+        return fmt::format(
+            "{} non si lascia leggere: il file potrebbe essere danneggiato, o non essere del tipo che dice il "
+            "suo nome. Se è una scansione o una fotografia, acquisiscila di nuovo o salvala a risoluzione più "
+            "alta in PNG o JPEG.",
+            nome_del_file(formato_));
+      }
       return fmt::format(
-          "{} non si lascia leggere. Se è una scansione, prova a riesportarlo a risoluzione più "
-          "alta; "
-          "se viene da un programma gestionale, riesportalo in Word o in testo semplice.",
+          "{} non si lascia leggere: il file potrebbe essere danneggiato, o non essere del tipo che dice il suo "
+          "nome. Aprilo nel programma che l'ha creato e salvalo di nuovo; se viene da un programma gestionale, "
+          "riesportalo in Word o in testo semplice.",
           nome_del_file(formato_));
     case Tipo::NoText:
       return "Questo documento non contiene testo da proteggere. Se è una scansione, Mirvessa prova a "

@@ -40,7 +40,7 @@ TEST(Email, IntestazioniCorpoEAllegati) {
       misto({"Content-Type: text/plain; charset=utf-8\n\nBuongiorno,\nla fattura è pronta.", PDF, PNG});
   EXPECT_EQ(testo(messaggio),
             "Da: Mario Rossi <mario@example.it>\nA: a@x.it, b@x.it\nOggetto: Prova\nData: "
-            "2024-03-05T10:20:30+01:00\n\n"
+            "5 mar 2024, 10:20 (UTC+01:00)\n\n"
             "Buongiorno,\nla fattura è pronta.\n\nAllegati: a.pdf, b.png");
   const auto caricato = carica_email(messaggio);
   ASSERT_TRUE(caricato);
@@ -55,8 +55,8 @@ TEST(Email, DateEIndirizzi) {
     std::string atteso;
   };
   const Caso casi[] = {
-      {"From: a@x.it\nDate: Tue, 5 Mar 2024 10:20:30 +0000\n", "Da: a@x.it\nData: 2024-03-05T10:20:30Z"},
-      {"From: a@x.it\nDate: Tue, 5 Mar 2024 10:20:30 -0530\n", "Da: a@x.it\nData: 2024-03-05T10:20:30-05:30"},
+      {"From: a@x.it\nDate: Tue, 5 Mar 2024 10:20:30 +0000\n", "Da: a@x.it\nData: 5 mar 2024, 10:20 (UTC)"},
+      {"From: a@x.it\nDate: Sun, 1 Dec 2024 09:05:00 -0530\n", "Da: a@x.it\nData: 1 dic 2024, 09:05 (UTC-05:30)"},
       {"From: =?UTF-8?Q?Nicol=C3=B2_Bianchi?= <n@x.it>\nCc: Anna <anna@x.it>, <>\nBcc: c@x.it\nReply-To: "
        "r@x.it\n",
        "Da: Nicolò Bianchi <n@x.it>\nCc: Anna <anna@x.it>\nCcn: c@x.it\nRispondi a: r@x.it"},

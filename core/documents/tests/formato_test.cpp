@@ -143,28 +143,40 @@ TEST(Load, FileCheNonSiApre) {
   }
 }
 
-// A damaged file is named for what it is in the message.
+// A damaged file is named for what it is in the message; only an image is told about scans.
 TEST(Load, IlleggibileSecondoIlFormato) {
-  const std::string resto =
-      " non si lascia leggere. Se è una scansione, prova a riesportarlo a risoluzione più alta; se viene da "
-      "un "
-      "programma gestionale, riesportalo in Word o in testo semplice.";
+  const std::string danneggiato =
+      " non si lascia leggere: il file potrebbe essere danneggiato, o non essere del tipo che dice il suo nome.";
+  const std::string resto = danneggiato +
+                            " Aprilo nel programma che l'ha creato e salvalo di nuovo; se viene da un programma "
+                            "gestionale, riesportalo in Word o in testo semplice.";
   struct Caso {
     const char* nome;
-    std::string prima;
+    std::string byte;
+    std::string atteso;
   };
+  const std::string immagine =
+      danneggiato + " Se è una scansione o una fotografia, acquisiscila di nuovo o salvala a risoluzione più alta "
+                    "in PNG o JPEG.";
+  const std::string estraneo =
+      "Questo file non si lascia leggere: il suo contenuto non è del tipo che dice il suo nome. Aprilo nel "
+      "programma che l'ha creato e salvalo di nuovo nel formato giusto.";
+  const std::string png_troncato("\x89PNG\r\n\x1a\n troncato", 17);
   const Caso casi[] = {
-      {"rotto.docx", "Questo documento Word"},
-      {"rotto.pptx", "Questo file di presentazione"},
-      {"rotto.xlsx", "Questo foglio di calcolo"},
-      {"rotto.png", "Questo file immagine"},
+      {"rotto.docx", "PK\x03\x04 troncato", "Questo documento Word" + resto},
+      {"rotto.pptx", "PK\x03\x04 troncato", "Questo file di presentazione" + resto},
+      {"rotto.xlsx", "PK\x03\x04 troncato", "Questo foglio di calcolo" + resto},
+      {"rotto.png", png_troncato, "Questo file immagine" + immagine},
+      {"caso.png", "PK\x03\x04 troncato", estraneo},
   };
   for (const Caso& caso : casi) {
-    const prova::FileDiProva file(caso.nome, "PK\x03\x04 troncato");
+    const prova::FileDiProva file(caso.nome, caso.byte);
     const auto caricato = load(file.percorso());
     ASSERT_FALSE(caricato.has_value()) << caso.nome;
     EXPECT_EQ(caricato.error().tipo(), DocumentError::Tipo::Unreadable) << caso.nome;
-    EXPECT_EQ(caricato.error().testo(), caso.prima + resto) << caso.nome;
+    EXPECT_EQ(caricato.error().testo(), caso.atteso) << caso.nome;
+    const bool consiglio = caricato.error().testo().find("scansione") != std::string::npos;
+    EXPECT_EQ(consiglio, caso.atteso.ends_with(immagine)) << caso.nome;
   }
   EXPECT_EQ(DocumentError::unreadable("x").testo(), "Questo PDF" + resto);
 }

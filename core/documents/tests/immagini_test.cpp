@@ -69,9 +69,10 @@ TEST(Immagini, LimitiDiDimensioneEFormato) {
       {"JPEG", jpeg, "ok"},
       {"TIFF", prova::immagine(IFF_TIFF), "ok"},
       {"BMP", prova::immagine(IFF_BMP), "ok"},
-      {"GIF", std::string("GIF89a\4\0\2\0\0\0\0", 13), DocumentError::unreadable("").testo()},
-      {"ICO", ico, DocumentError::unreadable("").testo()},
-      {"vuoto", "", DocumentError::unreadable("").testo()},
+      // Bytes of no accepted image: nothing is said about scans.
+      {"GIF", std::string("GIF89a\4\0\2\0\0\0\0", 13), DocumentError::estraneo("").testo()},
+      {"ICO", ico, DocumentError::estraneo("").testo()},
+      {"vuoto", "", DocumentError::estraneo("").testo()},
   };
   for (const Caso& caso : casi) EXPECT_EQ(esito_di(controlla(caso.byte)), caso.atteso) << caso.nome;
 
@@ -80,7 +81,7 @@ TEST(Immagini, LimitiDiDimensioneEFormato) {
   EXPECT_EQ(area.error().tipo(), DocumentError::Tipo::SafetyLimit);
   const auto gif = controlla(casi[9].byte);
   ASSERT_FALSE(gif);
-  EXPECT_EQ(gif.error(), DocumentError::unreadable("immagine non leggibile o formato non valido"));
+  EXPECT_EQ(gif.error(), DocumentError::estraneo("immagine non leggibile o formato non valido"));
 
   // The content decides: a JPEG named .png loads as an image.
   const FileTemporaneo file("foto.png", jpeg);

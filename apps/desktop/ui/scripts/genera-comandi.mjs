@@ -24,15 +24,15 @@ const TIPI = {
   Entita: { ts: "readonly DetectedEntity[]", da: "../workspace/tipi" },
   Copertura: { ts: "CoperturaScansione", da: "../workspace/tipi" },
   Documento: { ts: "StoredDocument", da: "../documenti/tipiDocumenti" },
-  Retention: { ts: "Retention", da: "../schermate/SezioneRetention" },
-  PoliticaRilettura: { ts: "PoliticaRilettura", da: "../schermate/SezioneRilettura" },
+  Retention: { ts: "Retention", da: "../schermate/tipiImpostazioni" },
+  PoliticaRilettura: { ts: "PoliticaRilettura", da: "../schermate/tipiImpostazioni" },
   NuovaVoce: { ts: "NuovaVoce", da: "../workspace/tipi" },
   VoceVocabolario: { ts: "VoceVocabolario", da: "../workspace/tipi" },
 };
 
 // The records that arguments of type Record name.
 const RECORD = {
-  "struct RichiestaChat": { ts: "RichiestaChat", da: "../chat/logica" },
+  "struct RichiestaChat": { ts: "RichiestaChat", da: "../chat/tipiChat" },
 };
 
 // The table names no result records: each command's answer is typed as the record the page reads
@@ -62,23 +62,23 @@ const RISULTATI = {
   delete_vocabulary_term: { ts: "null" },
   set_vocabulary_term_enabled: { ts: "null" },
   suggest_vocabulary_terms: { ts: "Candidato[]", da: "../schermate/vocabolario" },
-  leggi_retention: { ts: "StatoRetention", da: "../schermate/SezioneRetention" },
+  leggi_retention: { ts: "StatoRetention", da: "../schermate/tipiImpostazioni" },
   imposta_retention: { nessuno: "the page reads nothing of the answer" },
   anteprima_retention: { ts: "number" },
-  leggi_politica_rilettura: { ts: "StatoRilettura", da: "../schermate/SezioneRilettura" },
-  imposta_politica_rilettura: { ts: "StatoRilettura", da: "../schermate/SezioneRilettura" },
-  leggi_registro_audit: { ts: "RegistroLetto", da: "../schermate/SezioneRegistro" },
+  leggi_politica_rilettura: { ts: "StatoRilettura", da: "../schermate/tipiImpostazioni" },
+  imposta_politica_rilettura: { ts: "StatoRilettura", da: "../schermate/tipiImpostazioni" },
+  leggi_registro_audit: { ts: "RegistroLetto", da: "../schermate/tipiImpostazioni" },
   esporta_registro_audit: { ts: "number" },
   logo_marchio: { ts: "string | null" },
-  controlla_aggiornamenti: { ts: "EsitoControllo", da: "../shell/BannerAggiornamento" },
+  controlla_aggiornamenti: { ts: "EsitoControllo", da: "../shell/tipiAggiornamento" },
   scarica_aggiornamento: { ts: "string" },
-  ai_invia: { ts: "RispostaChat", da: "../chat/logica" },
-  estendi_protezione: { ts: "RispostaEstensione", da: "../chat/logica" },
-  ai_modelli: { ts: "ElencoModelli", da: "../chat/logica" },
-  ai_salva_chiave: { ts: "EsitoCollegamento", da: "../chat/logica" },
-  ai_rimuovi_chiave: { ts: "StatoFornitore[]", da: "../chat/logica" },
-  ai_stato: { ts: "StatoFornitore[]", da: "../chat/logica" },
-  leggi_marchio: { ts: "Brand | null", da: "../marchio/MarchioProvider" },
+  ai_invia: { ts: "RispostaChat", da: "../chat/tipiChat" },
+  estendi_protezione: { ts: "RispostaEstensione", da: "../chat/tipiChat" },
+  ai_modelli: { ts: "ElencoModelli", da: "../chat/tipiChat" },
+  ai_salva_chiave: { ts: "EsitoCollegamento", da: "../chat/tipiChat" },
+  ai_rimuovi_chiave: { ts: "StatoFornitore[]", da: "../chat/tipiChat" },
+  ai_stato: { ts: "StatoFornitore[]", da: "../chat/tipiChat" },
+  leggi_marchio: { ts: "Brand | null", da: "../marchio/tipiMarchio" },
 };
 
 function fallisci(testo) {

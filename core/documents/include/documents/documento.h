@@ -61,6 +61,13 @@ class DocumentError {
     return errore;
   }
   static DocumentError unreadable(std::string dettaglio) { return {Tipo::Unreadable, std::move(dettaglio)}; }
+  // Unreadable because the bytes are not of the format the name says at all (no image's signature
+  // in a .png): the message names it a file, with no advice for that format.
+  static DocumentError estraneo(std::string dettaglio) {
+    DocumentError errore{Tipo::Unreadable, std::move(dettaglio)};
+    errore.estraneo_ = true;
+    return errore;
+  }
   static DocumentError no_text() { return {Tipo::NoText, {}}; }
   static DocumentError empty_email() { return {Tipo::EmptyEmail, {}}; }
   static DocumentError password_protected() { return {Tipo::PasswordProtected, {}}; }
@@ -96,6 +103,7 @@ class DocumentError {
   std::string dettaglio_;
   std::vector<Lacuna> lacune_;
   Causa causa_ = Causa::altra;
+  bool estraneo_ = false;
   std::optional<DocumentFormat> formato_;
 };
 

@@ -76,14 +76,20 @@ void indirizzi(InternetAddressList* elenco, std::vector<std::string>& testi, int
   }
 }
 
-// RFC 3339 with the header's own offset; a zero offset is "Z".
-std::string data_rfc3339(GDateTime* data) {
-  const TestoG giorno_ora(g_date_time_format(data, "%Y-%m-%dT%H:%M:%S"));
-  if (giorno_ora == nullptr) return {};
+// Written as the page writes its dates ("5 mar 2024, 10:20"), in the sender's time with the
+// header's own offset after it, "(UTC)" for a zero one: the reader of the text is a person.
+std::string data_italiana(GDateTime* data) {
+  static constexpr const char* MESI[] = {"gen", "feb", "mar", "apr", "mag", "giu",
+                                         "lug", "ago", "set", "ott", "nov", "dic"};
+  const int mese = g_date_time_get_month(data);
+  if (mese < 1 || mese > 12) return {};
+  std::string testo = fmt::format("{} {} {}, {:02}:{:02}", g_date_time_get_day_of_month(data), MESI[mese - 1],
+                                  g_date_time_get_year(data), g_date_time_get_hour(data),
+                                  g_date_time_get_minute(data));
   const GTimeSpan scarto = g_date_time_get_utc_offset(data);
-  if (scarto == 0) return fmt::format("{}Z", giorno_ora.get());
+  if (scarto == 0) return testo + " (UTC)";
   const std::int64_t minuti = (scarto < 0 ? -scarto : scarto) / G_TIME_SPAN_MINUTE;
-  return fmt::format("{}{}{:02}:{:02}", giorno_ora.get(), scarto < 0 ? '-' : '+', minuti / 60, minuti % 60);
+  return fmt::format("{} (UTC{}{:02}:{:02})", testo, scarto < 0 ? '-' : '+', minuti / 60, minuti % 60);
 }
 
 bool di_tipo(GMimeObject* oggetto, const char* tipo, const char* sottotipo) {
@@ -194,7 +200,7 @@ void raccogli_messaggio(GMimeMessage* messaggio, std::vector<std::string>& righe
     righe.push_back(fmt::format("Oggetto: {}", da_utf8(oggetto)));
   }
   if (GDateTime* data = g_mime_message_get_date(messaggio)) {
-    const std::string testo = data_rfc3339(data);
+    const std::string testo = data_italiana(data);
     if (!testo.empty()) righe.push_back(fmt::format("Data: {}", testo));
   }
   righe.emplace_back();

@@ -8,15 +8,19 @@ import type {
   RispostaChat,
   RispostaEstensione,
   StatoFornitore,
-} from "../chat/logica";
+} from "../chat/tipiChat";
 import type { StorageStatus, StoredDocument } from "../documenti/tipiDocumenti";
-import type { Brand } from "../marchio/MarchioProvider";
+import type { Brand } from "../marchio/tipiMarchio";
 import type { RestoreResponse } from "../ripristino/esito";
-import type { RegistroLetto } from "../schermate/SezioneRegistro";
-import type { Retention, StatoRetention } from "../schermate/SezioneRetention";
-import type { PoliticaRilettura, StatoRilettura } from "../schermate/SezioneRilettura";
+import type {
+  PoliticaRilettura,
+  RegistroLetto,
+  Retention,
+  StatoRetention,
+  StatoRilettura,
+} from "../schermate/tipiImpostazioni";
 import type { Candidato } from "../schermate/vocabolario";
-import type { EsitoControllo } from "../shell/BannerAggiornamento";
+import type { EsitoControllo } from "../shell/tipiAggiornamento";
 import type {
   CoperturaScansione,
   DetectEntitiesResponse,

@@ -2,10 +2,11 @@
 // The key lives only in its field until the back end has answered; it is never logged or stored
 // by the page, and the field is emptied once the key is saved. Closing the dialog drops what was
 // typed.
-import { useEffect, useRef, useState, type FormEvent } from "react";
+import { useRef, useState, type FormEvent } from "react";
 import { createPortal } from "react-dom";
 
 import { invoke, testoErrore } from "../bridge/invoke";
+import { useDialogo } from "../useDialogo";
 import type { StatoFornitore } from "./logica";
 
 type Sezione = { chiave: string; inCorso: boolean; errore: string | null; avviso: string | null };
@@ -24,23 +25,12 @@ type Props = {
 export function DialogoChiavi({ stato, onChiudi, onAggiornaStato, onStato }: Props) {
   const [sezioni, impostaSezioni] = useState<Record<string, Sezione>>({});
   const dialogo = useRef<HTMLDivElement>(null);
-  const chiudi = useRef<HTMLButtonElement>(null);
   const sezione = (codice: string) => sezioni[codice] ?? SEZIONE_VUOTA;
   const aggiorna = (codice: string, modifica: Partial<Sezione>) =>
     impostaSezioni((prima) => ({ ...prima, [codice]: { ...(prima[codice] ?? SEZIONE_VUOTA), ...modifica } }));
 
-  useEffect(() => {
-    const primo = dialogo.current?.querySelector<HTMLInputElement>("input.chiave-campo");
-    (primo ?? chiudi.current)?.focus();
-  }, []);
-
-  useEffect(() => {
-    const tasto = (evento: KeyboardEvent) => {
-      if (evento.key === "Escape") onChiudi();
-    };
-    document.addEventListener("keydown", tasto);
-    return () => document.removeEventListener("keydown", tasto);
-  }, [onChiudi]);
+  // The first key field, or the close button when every provider is connected.
+  useDialogo(dialogo, true, onChiudi, { primo: "input.chiave-campo, .chiavi-piede button" });
 
   const collega = async (fornitore: string, evento?: FormEvent) => {
     evento?.preventDefault();
@@ -130,7 +120,7 @@ export function DialogoChiavi({ stato, onChiudi, onAggiornaStato, onStato }: Pro
           );
         })}
         <div className="chiavi-piede">
-          <button ref={chiudi} type="button" onClick={onChiudi}>
+          <button type="button" onClick={onChiudi}>
             Chiudi
           </button>
         </div>

@@ -1,4 +1,4 @@
-// The chat panel's pure parts: the records of the AI commands, the conditions derived from the
+// The chat panel's pure parts: the records of the AI commands (tipiChat.ts), the conditions derived from the
 // panel's inputs, the stored selection, the provider and model choice, the panel's state with the
 // one reducer that changes it, the final check of a protected draft, the placeholder tokens with
 // their colour classes, the answers' minimal markdown and the lines a save ends with. Nothing here
@@ -6,42 +6,18 @@
 import { CHIAVI, leggi, scrivi } from "../memoriaLocale";
 import type { EsitoSalvataggio } from "../salvaTesto";
 import type { MotivoRevisione } from "../workspace/tipi";
+import type { StatoFornitore, ElencoModelli } from "./tipiChat";
 
-export type StatoFornitore = {
-  codice: string;
-  nome: string;
-  collegata: boolean;
-  modelli_predefiniti: string[];
-};
+export type {
+  ElencoModelli,
+  EsitoCollegamento,
+  MessaggioChat,
+  RichiestaChat,
+  RispostaChat,
+  RispostaEstensione,
+  StatoFornitore,
+} from "./tipiChat";
 
-export type ElencoModelli = {
-  modelli: string[];
-  origine: "fornitore" | "predefiniti";
-  avviso: string | null;
-};
-
-export type EsitoCollegamento = {
-  codice: string;
-  collegata: boolean;
-  verificata: boolean;
-  modelli: string[];
-  avviso: string | null;
-};
-
-export type RispostaEstensione = { testo_protetto: string; mapping_cifrato: string };
-
-export type MessaggioChat = { ruolo: "utente" | "assistente"; testo: string };
-
-// What goes to the provider: only protected texts.
-export type RichiestaChat = {
-  fornitore: string;
-  modello: string;
-  documento_protetto: string;
-  storico: MessaggioChat[];
-  messaggio_protetto: string;
-};
-
-export type RispostaChat = { testo_protetto: string; token_ingresso: number; token_uscita: number };
 
 // The final check of a draft is read as the workspace reads it.
 export type { MotivoRevisione };

@@ -2,7 +2,7 @@
 // about the storage key. It only shows and calls back; the workspace runs the commands.
 import { useEffect, useRef, useState, type KeyboardEvent } from "react";
 
-import { useT } from "../i18n/I18nProvider";
+import { useI18n } from "../i18n/I18nProvider";
 import { dataBreve } from "./record";
 import type { StoredDocument } from "./tipiDocumenti";
 import "./ElencoDocumenti.css";
@@ -59,7 +59,7 @@ function CampoNome({ iniziale, onFine }: { iniziale: string; onFine: (nome: stri
 }
 
 export function ElencoDocumenti(props: PropsElenco) {
-  const t = useT();
+  const { t, uiLanguage } = useI18n();
   const [inModifica, setInModifica] = useState<string | null>(null);
   const testoSalva = props.salvataggio ? t.documents.saving : t.documents.save;
 
@@ -110,7 +110,7 @@ export function ElencoDocumenti(props: PropsElenco) {
         <ul className="documenti-voci">
           {props.documenti.map((doc) => {
             const attivo = doc.id === props.apertoId;
-            const quando = dataBreve(doc.modificato_il);
+            const quando = dataBreve(doc.modificato_il, uiLanguage);
             return (
               <li key={doc.id} className={attivo ? "documento-voce attiva" : "documento-voce"}>
                 <div

@@ -214,12 +214,14 @@ describe("the list's time", () => {
     ["", ""],
     ["ieri sera", "ieri sera"],
   ])("of %j reads %j", (testo, atteso) => {
-    expect(dataBreve(testo)).toBe(atteso);
+    expect(dataBreve(testo, "it")).toBe(atteso);
   });
 
-  it("is a short date and time in the given locale", () => {
-    const atteso = new Intl.DateTimeFormat("it-IT", { dateStyle: "short", timeStyle: "short" }).format(ADESSO);
-    expect(dataBreve("2025-03-05T09:07:44.123Z", "it-IT")).toBe(atteso);
-    expect(atteso).toMatch(/^05\/03\/25, \d\d:07$/);
+  // The tests run in Rome's time zone (vite.config.ts).
+  it.each([
+    ["it", "5 mar 2025, 10:07"],
+    ["en", "5 Mar 2025, 10:07"],
+  ] as const)("is written in the interface's language (%s) whatever the system's locale", (lingua, atteso) => {
+    expect(dataBreve("2025-03-05T09:07:44.123Z", lingua)).toBe(atteso);
   });
 });

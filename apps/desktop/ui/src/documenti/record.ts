@@ -2,6 +2,8 @@
 // inside it that only the page writes and reads back (the store keeps them encrypted and never
 // looks inside them): the findings, the encrypted mapping with its session, the final check with
 // the scan coverage.
+import { scriviDataBreve } from "../date";
+import type { Lingua } from "../i18n/I18nProvider";
 import type {
   CoperturaScansione,
   DetectedEntity,
@@ -182,11 +184,11 @@ export function leggiDocumento(
   }
 }
 
-// `modificato_il` as a short date and time in the webview's own locale; the text as stored when it
-// is no time, nothing when empty.
-export function dataBreve(testo: string, locale?: string): string {
+// `modificato_il` as a date and time to the minute in the interface's language; the text as stored
+// when it is no time, nothing when empty.
+export function dataBreve(testo: string, lingua: Lingua): string {
   if (testo === "") return "";
   const istante = Date.parse(testo);
   if (Number.isNaN(istante)) return testo;
-  return new Intl.DateTimeFormat(locale, { dateStyle: "short", timeStyle: "short" }).format(new Date(istante));
+  return scriviDataBreve(new Date(istante), lingua);
 }

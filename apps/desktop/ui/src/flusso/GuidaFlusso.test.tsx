@@ -34,7 +34,7 @@ describe("the guide", () => {
       "Incollalo nel ",
       "Quando l'AI ti",
     ]);
-    expect(screen.getByText(/I segnaposto come \[NOME_1\]/)).toBeTruthy();
+    expect(screen.getByText(/I segnaposto come \[PERSONA_1\]/)).toBeTruthy();
   });
 
   it("closed in one run starts closed in the next, and opening it removes the key", () => {

@@ -40,6 +40,7 @@ export const en: Catalogo = {
     protectedTitle: "Protected text",
     documentLoaded: "Document loaded",
     newDocument: "New document",
+    fileNotOpened: "“{nome}” did not open. {messaggio}",
     editBelow: "Edit the text below",
     dropFile: "Drag the file here or click to upload",
     loadingFile: "Loading...",
@@ -81,9 +82,10 @@ export const en: Catalogo = {
     avviso: "The protected text still speaks of sensitive topics: it must be re-read before it leaves.",
     trovati: "Topics found: {elenco}.",
     spiegazione: "The engine recognises health, religious, judicial and similar data by the words they are usually written with, but it does not know every way of writing them: a clinical score or the name of a place of worship may stay in clear. That is why a person must re-read the text.",
-    cosaFare: "Re-read the protected text below and correct whatever still reveals one of these data. Copying, exporting and sending to the AI stay blocked until you confirm.",
+    cosaFare: "Re-read the protected text above and correct whatever still reveals one of these data.",
     conferma: "I have re-read the protected text: no special-category data is left in clear",
     fatto: "Re-reading confirmed by you ({elenco}). Copying and exporting are unlocked.",
+    fattoSolo: "Re-reading confirmed by you ({elenco}).",
     bloccato: "The text still speaks of sensitive topics (health, faith, justice…): copying, exporting and the chat stay blocked until you confirm you have re-read it.",
     nomi: {
       "salute": "health",
@@ -103,18 +105,21 @@ export const en: Catalogo = {
     spiegazione: "Even in a text that does not speak of sensitive topics, a name, a date or the number of a foreign document may stay in clear without the check noticing. That is why, with the default setting, every protected text is re-read before it leaves.",
     spiegazioneRischioMedio: "The final check left a medium residual risk: something in the protected text still looks like personal data. Automatic recognition may also not see everything.",
     altraScrittura: "Words in a script that name recognition cannot read are still in clear in the protected text: {elenco}. If they are names of people, obscure them before the text leaves.",
-    cosaFare: "Re-read the protected text below and correct whatever still reveals a person. Copying, exporting and sending to the AI stay blocked until you confirm.",
+    cosaFare: "Re-read the protected text above and correct whatever still reveals a person.",
     conferma: "I have re-read the protected text: no personal data is left in clear",
     fatto: "Re-reading confirmed by you. Copying and exporting are unlocked.",
+    fattoSolo: "Re-reading confirmed by you.",
     bloccato: "The protected text must be re-read before it leaves: copying, exporting and the chat stay blocked until you confirm you have re-read it.",
   },
 
   scansione: {
     avviso: "This document is a scan: its text was recognised automatically.",
     spiegazione: "We recognised everything the quality of the scan allows. On a crooked or blurred page some data may slip through, and we have no way of noticing: that is why your check is needed before you go on.",
-    cosaFare: "Re-read the protected text below. You can edit it freely — correct now whatever was left uncovered.",
+    cosaFare: "Re-read the protected text above. You can edit it freely — correct now whatever was left uncovered.",
+    primaDiProteggere: "Once you have protected the text, re-read it and confirm you have reviewed it.",
     conferma: "I have checked and reviewed the document",
     fatto: "Document reviewed by you. Copying and exporting are unlocked.",
+    fattoSolo: "Review of the scan confirmed.",
     bloccato: "Copying and exporting stay blocked until you confirm you have re-read the document. Editing stays free.",
   },
 
@@ -123,6 +128,7 @@ export const en: Catalogo = {
     cosaFare: "If that part held personal data, open it with the program that created it and save it separately, or export the document again and retry.",
     conferma: "I understand what is missing and I go on",
     fattoBreve: "Parts not read: {n}. Acknowledged, copying and exporting unlocked.",
+    fattoBreveSolo: "Parts not read: {n}. Acknowledged.",
     avvisiFile: "Careful with the original file: protecting its text is not enough to make it safe.",
     bloccato: "Copying and exporting stay blocked until you acknowledge what is missing. Editing stays free.",
   },
@@ -291,7 +297,7 @@ export const en: Catalogo = {
     passo3:
       "When the AI replies, copy its answer and come back here: press «Paste the AI's reply» and your real data will take the place of the placeholders.",
     perche:
-      "Placeholders such as [NOME_1] stay inside the AI's reply: they are the reference Mirvessa uses to know where to put the real data back. Leave them as they are.",
+      "Placeholders such as [PERSONA_1] stay inside the AI's reply: they are the reference Mirvessa uses to know where to put the real data back. Leave them as they are.",
   },
 
   documents: {

@@ -39,6 +39,7 @@ export const it = {
     protectedTitle: "Testo protetto",
     documentLoaded: "Documento caricato",
     newDocument: "Nuovo documento",
+    fileNotOpened: "«{nome}» non si è aperto. {messaggio}",
     editBelow: "Modifica il testo qui sotto",
     dropFile: "Trascina qui il file o fai clic per caricare",
     loadingFile: "Caricamento in corso...",
@@ -80,9 +81,10 @@ export const it = {
     avviso: "Il testo protetto parla ancora di argomenti delicati: va riletto prima che esca.",
     trovati: "Argomenti trovati: {elenco}.",
     spiegazione: "Il motore riconosce i dati sanitari, religiosi, giudiziari e simili dalle parole con cui di solito si scrivono, ma non conosce tutti i modi di scriverli: un punteggio clinico o il nome di un luogo di culto possono restare in chiaro. Per questo una persona deve rileggere.",
-    cosaFare: "Rileggi il testo protetto qui sotto e correggi ciò che rivela ancora uno di questi dati. Copia, esportazione e invio all'AI restano impediti finché non confermi.",
+    cosaFare: "Rileggi il testo protetto qui sopra e correggi ciò che rivela ancora uno di questi dati.",
     conferma: "Ho riletto il testo protetto: nessun dato di categoria particolare è rimasto in chiaro",
     fatto: "Rilettura confermata da te ({elenco}). Copia ed esportazione sono sbloccate.",
+    fattoSolo: "Rilettura confermata da te ({elenco}).",
     bloccato: "Il testo parla ancora di argomenti delicati (salute, fede, giustizia…): copia, esportazione e chat restano impedite finché non confermi di averlo riletto.",
     nomi: {
       "salute": "salute",
@@ -102,18 +104,21 @@ export const it = {
     spiegazione: "Anche in un testo che non parla di argomenti delicati, un nome, una data o il numero di un documento estero possono restare in chiaro senza che il controllo se ne accorga. Per questo, con l'impostazione predefinita, ogni testo protetto si rilegge prima di uscire.",
     spiegazioneRischioMedio: "Il controllo finale ha lasciato un rischio residuo medio: qualcosa nel testo protetto somiglia ancora a un dato personale. Il riconoscimento automatico può anche non vedere tutto.",
     altraScrittura: "Nel testo protetto restano in chiaro parole in un alfabeto che il riconoscimento dei nomi non sa leggere: {elenco}. Se sono nomi di persona, oscurale prima che il testo esca.",
-    cosaFare: "Rileggi il testo protetto qui sotto e correggi ciò che rivela ancora una persona. Copia, esportazione e invio all'AI restano impediti finché non confermi.",
+    cosaFare: "Rileggi il testo protetto qui sopra e correggi ciò che rivela ancora una persona.",
     conferma: "Ho riletto il testo protetto: nessun dato personale è rimasto in chiaro",
     fatto: "Rilettura confermata da te. Copia ed esportazione sono sbloccate.",
+    fattoSolo: "Rilettura confermata da te.",
     bloccato: "Il testo protetto va riletto prima di uscire: copia, esportazione e chat restano impedite finché non confermi di averlo riletto.",
   },
 
   scansione: {
     avviso: "Questo documento è una scansione: il testo è stato riconosciuto automaticamente.",
     spiegazione: "Abbiamo riconosciuto tutto quello che la qualità della scansione permette. Su una pagina storta o poco nitida qualche dato può sfuggire, e non c'è modo per noi di accorgercene: per questo serve il tuo controllo prima di procedere.",
-    cosaFare: "Rileggi il testo protetto qui sotto. Puoi modificarlo liberamente — quello che è rimasto scoperto correggilo adesso.",
+    cosaFare: "Rileggi il testo protetto qui sopra. Puoi modificarlo liberamente — quello che è rimasto scoperto correggilo adesso.",
+    primaDiProteggere: "Quando avrai protetto il testo, rileggilo e conferma di averlo revisionato.",
     conferma: "Ho verificato e revisionato il documento",
     fatto: "Documento revisionato da te. Copia ed esportazione sono sbloccate.",
+    fattoSolo: "Revisione della scansione confermata.",
     bloccato: "Copia ed esportazione restano impedite finché non confermi di aver riletto il documento. La modifica resta libera.",
   },
 
@@ -122,6 +127,7 @@ export const it = {
     cosaFare: "Se in quella parte c'erano dati personali, aprila con il programma che l'ha creata e salvala a parte, oppure riesporta il documento e riprova.",
     conferma: "Ho capito cosa manca e procedo",
     fattoBreve: "Parti non lette: {n}. Presa d'atto fatta, copia ed esportazione sbloccate.",
+    fattoBreveSolo: "Parti non lette: {n}. Presa d'atto fatta.",
     avvisiFile: "Attenzione al file originale: la protezione del testo non basta a renderlo sicuro.",
     bloccato: "Copia ed esportazione restano impedite finché non prendi atto di cosa manca. La modifica resta libera.",
   },
@@ -290,7 +296,7 @@ export const it = {
     passo3:
       "Quando l'AI ti risponde, copia la sua risposta e torna qui: premi «Incolla la risposta dell'AI» e i dati veri torneranno al posto dei segnaposto.",
     perche:
-      "I segnaposto come [NOME_1] restano dentro la risposta dell'AI: sono il riferimento con cui Mirvessa sa dove rimettere i dati veri. Non toccarli.",
+      "I segnaposto come [PERSONA_1] restano dentro la risposta dell'AI: sono il riferimento con cui Mirvessa sa dove rimettere i dati veri. Non toccarli.",
   },
 
   documents: {

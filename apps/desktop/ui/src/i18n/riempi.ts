@@ -1,6 +1,6 @@
-export type Valori = Partial<Record<"n" | "elenco" | "fatti" | "totale" | "estensione", string | number>>;
+export type Valori = Partial<Record<"n" | "elenco" | "fatti" | "totale" | "estensione" | "nome" | "messaggio", string | number>>;
 
-const SEGNAPOSTO = /\{(n|elenco|fatti|totale|estensione)\}/g;
+const SEGNAPOSTO = /\{(n|elenco|fatti|totale|estensione|nome|messaggio)\}/g;
 
 // Replaces the first occurrence of each placeholder given, a number in its plain decimal form. The
 // text is read once, so a value that itself holds a placeholder is shown as it is.

@@ -1,11 +1,12 @@
 import { createContext, useContext, useEffect, useLayoutEffect, useMemo, useState, type ReactNode } from "react";
 
 import { invoke } from "../bridge/invoke";
+import type { Brand } from "./tipiMarchio";
+
+export type { Brand };
 
 export type Marchio = { name: string; color: string | null; logo: string | null };
 
-// The organisation brand of the installation as the program gives it: a name and a colour.
-export type Brand = { name: string; color: string | null };
 
 export const MARCHIO_PREDEFINITO: Marchio = { name: "Mirvessa", color: null, logo: null };
 

@@ -1,7 +1,7 @@
 // The restore drawer: the answer of an outside AI, pasted with its placeholders, comes back with
 // the real values; it can then be copied or exported. Closing it forgets what it showed and
 // never ends a protection session.
-import { useState } from "react";
+import { useRef, useState } from "react";
 
 import { ERRORE_IMPREVISTO, invoke } from "../bridge/invoke";
 import { copiaNegliAppunti } from "../bridge/shell";
@@ -16,6 +16,7 @@ import {
   type RestoreResponse,
   type TipoBanner,
 } from "./esito";
+import { useDialogo } from "../useDialogo";
 import "./CassettoRipristino.css";
 
 export type PropsCassetto = {
@@ -46,6 +47,9 @@ function Contenuto({ sessionId, mappingCifrato, onChiudi }: Omit<PropsCassetto, 
   const [testo, setTesto] = useState("");
   const [esito, setEsito] = useState<RestoreResponse | null>(null);
   const [errore, setErrore] = useState<string | null>(null);
+  const pannello = useRef<HTMLDivElement>(null);
+  // The pasted answer's field first: it is what the drawer is opened for.
+  useDialogo(pannello, true, onChiudi, { primo: "#ripristino-ingresso" });
 
   const ripristina = async () => {
     if (sessionId === null || testo.trim() === "") return;
@@ -87,6 +91,7 @@ function Contenuto({ sessionId, mappingCifrato, onChiudi }: Omit<PropsCassetto, 
   return (
     <div className="ripristino-sfondo" onClick={onChiudi}>
       <div
+        ref={pannello}
         className="ripristino-cassetto"
         role="dialog"
         aria-modal="true"

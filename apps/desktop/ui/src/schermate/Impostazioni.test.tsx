@@ -5,8 +5,7 @@ import { afterEach, beforeEach, describe, expect, it } from "vitest";
 import { EVENTO_RETENTION_CAMBIATA } from "../memoriaLocale";
 import { Impostazioni } from "./Impostazioni";
 import { fallisce, inSospeso, mostra, ponteFinto } from "./ponteFintoSchermate";
-import type { RegistroLetto, RigaRegistro } from "./SezioneRegistro";
-import type { Retention, StatoRetention } from "./SezioneRetention";
+import type { RegistroLetto, RigaRegistro, Retention, StatoRetention } from "./tipiImpostazioni";
 
 function retention(campi: Partial<StatoRetention> = {}): StatoRetention {
   return {

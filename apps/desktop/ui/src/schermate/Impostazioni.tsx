@@ -44,7 +44,7 @@ export function Impostazioni() {
           ))}
         </div>
         <p className="impostazioni-nota">
-          Cambia i testi dell'interfaccia. Non ha effetto sul riconoscimento dei dati sensibili, che funziona sullo
+          Cambia i testi dell'interfaccia. Non ha effetto sul riconoscimento dei dati sensibili, che funziona allo
           stesso modo indipendentemente dalla lingua scelta qui.
         </p>
       </section>

@@ -30,7 +30,7 @@ export function ModuloVoce({ valori, onCambia, modifica, errore, onSalva, onAnnu
   const cambia = <K extends keyof ValoriModulo>(campo: K, valore: ValoriModulo[K]) =>
     onCambia({ ...valori, [campo]: valore });
   return (
-    <Modale titolo={modifica ? t.vocabulary.edit : t.vocabulary.newTerm}>
+    <Modale titolo={modifica ? t.vocabulary.edit : t.vocabulary.newTerm} onChiudi={onAnnulla}>
       <form
         className="vocabolario-modulo"
         noValidate

@@ -24,7 +24,7 @@ export function PannelloImporta(props: Props) {
   const [testoMassimo, setTestoMassimo] = useState(String(props.massimo));
   const vuoto = props.testo.trim() === "";
   return (
-    <Modale titolo={t.vocabulary.import}>
+    <Modale titolo={t.vocabulary.import} onChiudi={props.onAnnulla}>
       <div className="vocabolario-importa">
         <label htmlFor={`${id}-testo`}>{t.vocabulary.importPaste}</label>
         <textarea

@@ -4,15 +4,9 @@ import { invoke } from "../bridge/invoke";
 import { servizio } from "../bridge/shell";
 import { useI18n } from "../i18n/I18nProvider";
 import { riempi } from "../i18n/riempi";
-import { scriviData } from "./date";
+import { scriviData } from "../date";
+import type { RegistroLetto, RigaRegistro } from "./tipiImpostazioni";
 
-// One line of the log as the back end read it: the record as written, or {riga_illeggibile: true}.
-export type RigaRegistro = Record<string, unknown>;
-
-export type RegistroLetto = {
-  righe: RigaRegistro[];
-  verifica: { righe: number; integra: boolean; prima_riga_rotta: number | null };
-};
 
 const ULTIME = 8;
 

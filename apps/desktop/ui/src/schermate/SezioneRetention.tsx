@@ -4,20 +4,10 @@ import { invoke } from "../bridge/invoke";
 import { useI18n } from "../i18n/I18nProvider";
 import { riempi } from "../i18n/riempi";
 import { EVENTO_RETENTION_CAMBIATA } from "../memoriaLocale";
-import { scriviData } from "./date";
+import { scriviData } from "../date";
 import { Scelta } from "./Scelta";
+import type { Retention, StatoRetention } from "./tipiImpostazioni";
 
-export type Retention = { tipo: "non_scelta" } | { tipo: "giorni"; giorni: number } | { tipo: "mai" };
-
-export type StatoRetention = {
-  disponibile: boolean;
-  politica: Retention;
-  giorni_ammessi: number[];
-  giorni_predefiniti: number;
-  totale_cancellati: number;
-  ultima_esecuzione: number | null;
-  ultima_cancellazione: number | null;
-};
 
 const GIORNI_SENZA_STATO = [7, 30, 90, 365];
 

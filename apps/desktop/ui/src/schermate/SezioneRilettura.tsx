@@ -3,10 +3,8 @@ import { useEffect, useId, useState } from "react";
 import { invoke } from "../bridge/invoke";
 import { useT } from "../i18n/I18nProvider";
 import { Scelta } from "./Scelta";
+import type { PoliticaRilettura, StatoRilettura } from "./tipiImpostazioni";
 
-export type PoliticaRilettura = "sempre" | "quando_serve";
-
-export type StatoRilettura = { disponibile: boolean; politica: PoliticaRilettura; predefinita: PoliticaRilettura };
 
 // Whether every protected text is read again before it leaves, or only when the final check asks.
 export function SezioneRilettura() {

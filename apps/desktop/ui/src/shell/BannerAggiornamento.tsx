@@ -5,15 +5,8 @@ import { mostraFile } from "../bridge/shell";
 import { useT } from "../i18n/I18nProvider";
 import { IconaScarica } from "../icone";
 import { Banner } from "./Banner";
+import type { EsitoControllo } from "./tipiAggiornamento";
 
-// What the update check answers; only an offer with `disponibile` true is shown.
-export type EsitoControllo = {
-  disponibile: boolean;
-  versione: string;
-  note: string;
-  dimensione: number;
-  motivo?: string;
-};
 
 type Fase = "fermo" | "in-corso" | "pronto" | "errore";
 

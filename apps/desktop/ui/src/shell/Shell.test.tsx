@@ -2,7 +2,10 @@ import { act, cleanup, fireEvent, screen, within } from "@testing-library/react"
 import { afterEach, beforeEach, describe, expect, it, vi } from "vitest";
 
 import { EVENTO_RETENTION_CAMBIATA } from "../memoriaLocale";
-import { montaConFornitori } from "../prova/monta";
+import { I18nProvider } from "../i18n/I18nProvider";
+import { MarchioProvider } from "../marchio/MarchioProvider";
+import { montaConFornitori, SENZA_MARCHIO } from "../prova/monta";
+import { ThemeProvider } from "../tema/ThemeProvider";
 import { collegaPonte, fallisce, scollegaPonte, type Risposte } from "../prova/ponteFinto";
 import { Shell } from "./Shell";
 
@@ -236,5 +239,36 @@ describe("the glossary badge", () => {
     expect(pulsante.getAttribute("title")).toBe("Dizionari di settore");
     expect(pulsante.querySelector(".badge-dizionari")?.textContent ?? null).toBe(badge);
     expect(quante("list_dictionaries")).toBe(1);
+  });
+});
+
+describe("the content area", () => {
+  it("starts a screen chosen anew at its top, and gives the workspace back where it was left", async () => {
+    collegaPonte({ list_dictionaries: () => [], leggi_retention: () => TRENTA_GIORNI, controlla_aggiornamenti: () => NESSUNA_OFFERTA });
+    const conVista = (vista: "workspace" | "settings" | "tutorial") => (
+      <Shell activeView={vista} onNavigate={() => {}}>
+        <p>{vista}</p>
+      </Shell>
+    );
+    const { rerender } = montaConFornitori(conVista("workspace"));
+    await attendiRisposte();
+    const contenuto = document.querySelector<HTMLElement>(".shell-content")!;
+    // Each step scrolls the screen shown, then chooses the next one.
+    const passi: { scorri?: number; vista: "workspace" | "settings" | "tutorial"; atteso: number }[] = [
+      { scorri: 300, vista: "settings", atteso: 0 },
+      { scorri: 900, vista: "tutorial", atteso: 0 },
+      { vista: "workspace", atteso: 300 },
+    ];
+    for (const passo of passi) {
+      if (passo.scorri !== undefined) contenuto.scrollTop = passo.scorri;
+      rerender(
+        <ThemeProvider>
+          <I18nProvider>
+            <MarchioProvider fonte={SENZA_MARCHIO}>{conVista(passo.vista)}</MarchioProvider>
+          </I18nProvider>
+        </ThemeProvider>,
+      );
+      expect(contenuto.scrollTop, passo.vista).toBe(passo.atteso);
+    }
   });
 });

@@ -1,4 +1,4 @@
-import type { ReactNode } from "react";
+import { useLayoutEffect, useRef, type ReactNode } from "react";
 
 import { useT } from "../i18n/I18nProvider";
 import type { Vista } from "../viste";
@@ -19,6 +19,18 @@ const VOCI: { vista: Vista; chiave: "workspace" | "dictionaries" | "vocabulary";
 // the two banners above the screen. Only the content area and the documents slot scroll.
 export function Shell({ activeView, onNavigate, children }: Props) {
   const t = useT();
+  // The content area is one scroller for every screen: a screen chosen anew starts at its top, and
+  // the workspace, which lives on while hidden, comes back where it was left.
+  const contenuto = useRef<HTMLElement>(null);
+  const scorrimentoWorkspace = useRef(0);
+  const vistaPrima = useRef(activeView);
+  useLayoutEffect(() => {
+    const c = contenuto.current;
+    if (c === null || vistaPrima.current === activeView) return;
+    if (vistaPrima.current === "workspace") scorrimentoWorkspace.current = c.scrollTop;
+    vistaPrima.current = activeView;
+    c.scrollTop = activeView === "workspace" ? scorrimentoWorkspace.current : 0;
+  }, [activeView]);
   return (
     <div className="shell">
       <BarraSuperiore onNavigate={onNavigate} />
@@ -44,7 +56,7 @@ export function Shell({ activeView, onNavigate, children }: Props) {
           {t.nav.allFeaturesActive}
         </div>
       </nav>
-      <main className="shell-content" data-vista={activeView}>
+      <main ref={contenuto} className="shell-content" data-vista={activeView}>
         <BannerAggiornamento />
         <BannerRetention onVaiAlleImpostazioni={() => onNavigate("settings")} />
         {children}

@@ -6,13 +6,17 @@ export function nomiDizionari(ids: readonly string[], nomi: Readonly<Record<stri
   return ids.map((id) => (Object.prototype.hasOwnProperty.call(nomi, id) ? nomi[id] : id)).join(", ");
 }
 
-// What the last detection scanned with: out of date, partial, or the dictionaries it used.
+// What the last detection scanned with: out of date, partial, or the dictionaries it used. Once
+// there is a protected text an out-of-date scan closes the exits, and the gate's banner says it
+// with the button that scans again.
 export function BannerCopertura() {
   const t = useT();
   const { azioni } = useWorkspace();
   const copertura = useStatoWorkspace((s) => s.analisi.coverage);
   const isScanStale = useStatoWorkspace((s) => s.analisi.isScanStale);
   const dictionaryNames = useStatoWorkspace((s) => s.elenchi.dictionaryNames);
+  const protetto = useStatoWorkspace((s) => s.protezione.protectedText !== "");
+  if (isScanStale && protetto) return null;
   if (isScanStale) {
     return (
       <div className="banner-copertura non-aggiornata" role="alert">

@@ -2,6 +2,7 @@ import { useT } from "../i18n/I18nProvider";
 import { riempi } from "../i18n/riempi";
 import { useStatoWorkspace, useWorkspace } from "./contesto";
 import { partiNonLetteDi } from "./derivati";
+import { cancelloAperto, ingressoCancello } from "./uscite/cancello";
 import type { Lacuna } from "./tipi";
 
 function ElencoLacune({ lacune }: { lacune: readonly Lacuna[] }) {
@@ -16,13 +17,17 @@ function ElencoLacune({ lacune }: { lacune: readonly Lacuna[] }) {
   );
 }
 
-// The blocks about the loaded file: the parts not read, the file's own warnings, the OCR.
+// The blocks about the loaded file: the parts not read, the file's own warnings, the OCR. Once
+// there is a protected text the confirmations sit in the gate's banner beside the reasons they
+// clear; a settled block says that the exits opened only when they did.
 export function BlocchiSorgente() {
   const t = useT();
   const { invia } = useWorkspace();
   const documento = useStatoWorkspace((s) => s.documento.loadedDocument);
   const gapsAcknowledgementPending = useStatoWorkspace((s) => s.documento.gapsAcknowledgementPending);
   const ocrConfirmationPending = useStatoWorkspace((s) => s.documento.ocrConfirmationPending);
+  const protetto = useStatoWorkspace((s) => s.protezione.protectedText !== "");
+  const aperto = useStatoWorkspace((s) => s.protezione.protectedText !== "" && cancelloAperto(ingressoCancello(s)));
   if (documento === null) return null;
   const lacune = partiNonLetteDi(documento);
   const avvisi = Array.isArray(documento.avvisi) ? documento.avvisi : [];
@@ -34,13 +39,15 @@ export function BlocchiSorgente() {
             <h3>{t.estrazione.avviso}</h3>
             <ElencoLacune lacune={lacune} />
             <p>{t.estrazione.cosaFare}</p>
-            <button type="button" onClick={() => invia({ tipo: "lacuneConfermate" })}>
-              {t.estrazione.conferma}
-            </button>
+            {!protetto && (
+              <button type="button" onClick={() => invia({ tipo: "lacuneConfermate" })}>
+                {t.estrazione.conferma}
+              </button>
+            )}
           </section>
         ) : (
           <details className="avviso-scansione fatto" role="status">
-            <summary>{riempi(t.estrazione.fattoBreve, { n: lacune.length })}</summary>
+            <summary>{riempi(aperto ? t.estrazione.fattoBreve : t.estrazione.fattoBreveSolo, { n: lacune.length })}</summary>
             <ElencoLacune lacune={lacune} />
           </details>
         ))}
@@ -60,13 +67,10 @@ export function BlocchiSorgente() {
           {ocrConfirmationPending ? (
             <>
               <p>{t.scansione.spiegazione}</p>
-              <p>{t.scansione.cosaFare}</p>
-              <button type="button" onClick={() => invia({ tipo: "ocrConfermato" })}>
-                {t.scansione.conferma}
-              </button>
+              <p>{protetto ? t.scansione.cosaFare : t.scansione.primaDiProteggere}</p>
             </>
           ) : (
-            <p>{t.scansione.fatto}</p>
+            <p>{aperto ? t.scansione.fatto : t.scansione.fattoSolo}</p>
           )}
         </section>
       )}

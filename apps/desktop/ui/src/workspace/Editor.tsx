@@ -44,6 +44,8 @@ function AreaDiTesto({ testo, consegna }: Proprieta) {
   const t = useT();
   const { invia, azioni } = useWorkspace();
   const ref = useRef<HTMLTextAreaElement>(null);
+  // Set by a paste over the whole text, read by the change it makes.
+  const sopraTutto = useRef(false);
   useLayoutEffect(() => {
     const c = consegna.current;
     const area = ref.current;
@@ -61,14 +63,17 @@ function AreaDiTesto({ testo, consegna }: Proprieta) {
   // caret goes after it.
   const incolla = (evento: ClipboardEvent<HTMLTextAreaElement>) => {
     const incollato = evento.clipboardData.getData("text/plain");
+    const area = evento.currentTarget;
+    sopraTutto.current = area.value !== "" && area.selectionStart === 0 && area.selectionEnd === area.value.length;
     if (incollato.length < INCOLLA_IN_BLOCCO) return;
     evento.preventDefault();
-    const area = evento.currentTarget;
     const inserito = a_capo(incollato);
     const da = area.selectionStart;
     const nuovo = area.value.slice(0, da) + inserito + area.value.slice(area.selectionEnd);
     consegna.current = { da: da + inserito.length, a: da + inserito.length, fuoco: true };
-    flushSync(() => azioni.modificaTesto(nuovo));
+    const nuovoTesto = sopraTutto.current;
+    sopraTutto.current = false;
+    flushSync(() => azioni.modificaTesto(nuovo, { nuovo: nuovoTesto }));
     if (area.isConnected) area.setSelectionRange(da + inserito.length, da + inserito.length);
   };
   return (
@@ -82,7 +87,9 @@ function AreaDiTesto({ testo, consegna }: Proprieta) {
       onChange={(evento) => {
         const area = evento.target;
         consegna.current = { da: area.selectionStart, a: area.selectionEnd, fuoco: true };
-        azioni.modificaTesto(area.value);
+        const nuovo = sopraTutto.current;
+        sopraTutto.current = false;
+        azioni.modificaTesto(area.value, { nuovo });
       }}
       onSelect={seleziona}
       onPaste={incolla}

@@ -350,6 +350,24 @@ describe("protection sessions", () => {
   });
 });
 
+describe("a new text", () => {
+  it.each([
+    ["a paste over the whole text", 0, TESTO.length, "Altro testo.", 1],
+    ["a paste inside the text", 3, 3, "Altro testo.", 0],
+  ])("counts %s as a new text or not", async (_nome, da, a, incollato, attesi) => {
+    avvia();
+    await scrivi(TESTO);
+    const prima = ws().stato.documento.testiNuovi;
+    const area = editor();
+    area.setSelectionRange(da, a);
+    const evento = new Event("paste", { bubbles: true, cancelable: true });
+    Object.defineProperty(evento, "clipboardData", { value: { getData: () => incollato } });
+    fireEvent(area, evento);
+    fireEvent.change(area, { target: { value: TESTO.slice(0, da) + incollato + TESTO.slice(a) } });
+    expect(ws().stato.documento.testiNuovi - prima).toBe(attesi);
+  });
+});
+
 describe("re-reading", () => {
   it.each([
     ["succeeds", () => ["salute"]],
@@ -435,25 +453,100 @@ describe("bringing in a file", () => {
     screen.getByText("Il file contiene testo nascosto.");
     const ocr = screen.getByText("Questo documento è una scansione: il testo è stato riconosciuto automaticamente.");
     fireEvent.click(pulsante("Ho capito cosa manca e procedo"));
-    const fatto = screen.getByText("Parti non lette: 1. Presa d'atto fatta, copia ed esportazione sbloccate.");
+    // Nothing is protected yet: the acknowledgement opens no exit, and the scan waits for a
+    // protected text to be re-read.
+    const fatto = screen.getByText("Parti non lette: 1. Presa d'atto fatta.");
     const disclosure = fatto.closest("details") as HTMLDetailsElement;
     expect(disclosure.open).toBe(false);
     expect(disclosure.className).toBe("avviso-scansione fatto");
     expect((ocr.closest("section") as HTMLElement).className).toBe("avviso-scansione");
-    pulsante("Ho verificato e revisionato il documento");
+    screen.getByText("Quando avrai protetto il testo, rileggilo e conferma di averlo revisionato.");
+    expect(document.body.textContent).not.toContain("qui sopra");
+    expect(screen.queryByRole("button", { name: "Ho verificato e revisionato il documento" })).toBeNull();
+  });
+
+  it("shows one state of the exits at each confirmation of a protected scan", async () => {
+    avvia({ load_document: () => ({ ...SCANSIONE, copertura: { esito: "completa", lacune: [] }, avvisi: [] }) });
+    trascina({ type: "drop", paths: ["/tmp/scansione.pdf"] });
+    await waitFor(() => expect(editor().value).toBe(SCANSIONE.text));
+    fireEvent.click(rileva());
+    await waitFor(() => expect(ws().stato.analisi.lastDetectedText).toBe(SCANSIONE.text));
+    await proteggiTesto();
+    const SCAN = "Copia ed esportazione restano impedite finché non confermi di aver riletto il documento. La modifica resta libera.";
+    const RILETTURA =
+      "Il testo protetto va riletto prima di uscire: copia, esportazione e chat restano impedite finché non confermi di averlo riletto.";
+    type Passo = { conferma: string | null; motivi: { testo: string; pulsante: string }[]; sbloccato: boolean; visti: string[] };
+    const passi: Passo[] = [
+      {
+        conferma: null,
+        motivi: [
+          { testo: SCAN, pulsante: "Ho verificato e revisionato il documento" },
+          { testo: RILETTURA, pulsante: "Ho riletto il testo protetto: nessun dato personale è rimasto in chiaro" },
+        ],
+        sbloccato: false,
+        visti: ["Rileggi il testo protetto qui sopra. Puoi modificarlo liberamente — quello che è rimasto scoperto correggilo adesso."],
+      },
+      {
+        conferma: "Ho verificato e revisionato il documento",
+        motivi: [{ testo: RILETTURA, pulsante: "Ho riletto il testo protetto: nessun dato personale è rimasto in chiaro" }],
+        sbloccato: false,
+        visti: ["Revisione della scansione confermata."],
+      },
+      {
+        conferma: "Ho riletto il testo protetto: nessun dato personale è rimasto in chiaro",
+        motivi: [],
+        sbloccato: true,
+        visti: [
+          "Documento revisionato da te. Copia ed esportazione sono sbloccate.",
+          "Rilettura confermata da te. Copia ed esportazione sono sbloccate.",
+        ],
+      },
+    ];
+    for (const passo of passi) {
+      if (passo.conferma !== null) fireEvent.click(pulsante(passo.conferma));
+      await waitFor(() => expect(pulsante("Copia testo protetto").disabled).toBe(!passo.sbloccato));
+      const banner = document.querySelector(".gate-banner");
+      const righe = [...(banner?.querySelectorAll("li") ?? [])].map((li) => ({
+        testo: li.querySelector("p")?.textContent,
+        pulsante: li.querySelector("button")?.textContent,
+      }));
+      expect(righe).toEqual(passo.motivi);
+      for (const testo of passo.visti) screen.getByText(testo);
+      // Each reason is said once in the tab, and "unlocked" only once the exits are open.
+      const pagina = document.getElementById("pannello-testo")?.textContent ?? "";
+      for (const m of passo.motivi) expect(pagina.split(m.testo).length).toBe(2);
+      expect(pagina.includes("sbloccate")).toBe(passo.sbloccato);
+    }
   });
 
   it("shows the back end's text for a failed load and keeps the work", async () => {
     avvia({ load_document: fallisce("Formato del file non supportato: .xyz") });
     await rilevaTesto();
     trascina({ type: "drop", paths: ["/tmp/file.xyz"] });
-    expect((await screen.findByText("Formato del file non supportato: .xyz")).className).toBe("messaggio-errore");
+    const riga = "«file.xyz» non si è aperto. Formato del file non supportato: .xyz";
+    expect((await screen.findByText(riga)).className).toBe("messaggio-errore");
     const { documento, analisi } = ws().stato;
     expect(documento.loadedDocument).toBeNull();
     expect([documento.ocrConfirmationPending, documento.gapsAcknowledgementPending]).toEqual([false, false]);
     expect(documento.originalText).toBe(TESTO);
     expect(analisi.entities).toEqual([entita("email_0")]);
     expect(errori).toHaveBeenCalledWith("Errore nel caricamento del documento:", "Formato del file non supportato: .xyz");
+  });
+
+  it("keeps the scan in the editor, its name and its confirmation after another file fails to open", async () => {
+    avvia({
+      load_document: (a: Record<string, unknown>) => {
+        if (a.path === "/tmp/caso.png") throw new Error("Questo file non si lascia leggere.");
+        return { ...SCANSIONE, copertura: { esito: "completa", lacune: [] }, avvisi: [] };
+      },
+    });
+    trascina({ type: "drop", paths: ["/tmp/scansione.pdf"] });
+    await screen.findByText("scansione.pdf — 1 pagina (stimate)");
+    trascina({ type: "drop", paths: ["/tmp/caso.png"] });
+    await screen.findByText("«caso.png» non si è aperto. Questo file non si lascia leggere.");
+    screen.getByText("scansione.pdf — 1 pagina (stimate)");
+    expect(ws().stato.documento.ocrConfirmationPending).toBe(true);
+    expect(editor().value).toBe(SCANSIONE.text);
   });
 
   it.each([

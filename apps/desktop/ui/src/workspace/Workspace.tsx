@@ -129,6 +129,7 @@ function PannelloDestro() {
   const { invia } = useWorkspace();
   const activeTab = useStatoWorkspace((s) => s.vista.activeTab);
   const sessionId = useStatoWorkspace((s) => s.protezione.sessionId);
+  const testiNuovi = useStatoWorkspace((s) => s.documento.testiNuovi);
   const schede = [
     { id: "testo", etichetta: "Testo protetto" },
     { id: "chat", etichetta: "Chat AI" },
@@ -160,16 +161,29 @@ function PannelloDestro() {
         <SchedaTesto />
       </div>
       <div role="tabpanel" id="pannello-chat" aria-labelledby="scheda-chat" hidden={activeTab !== "chat"}>
-        <PannelloChatCollegato key={sessionId ?? "nessuna"} />
+        <PannelloChatCollegato key={`${testiNuovi}/${sessionId ?? "nessuna"}`} />
       </div>
     </section>
   );
 }
 
 // The transient notice, in one fixed place at the bottom of the window: the action that caused it
-// may sit anywhere in a long page, and the notice must be seen wherever the page has scrolled.
+// may sit anywhere in a long page, and the notice must be seen wherever the page has scrolled. It
+// says what the last action did, so the next press of a key or a button takes it away; a drawer
+// opened over the page covers it.
 function Avviso() {
+  const { invia } = useWorkspace();
   const notice = useStatoWorkspace((s) => s.messaggi.notice);
+  useEffect(() => {
+    if (!notice) return;
+    const via = () => invia({ tipo: "avviso", testo: null });
+    document.addEventListener("pointerdown", via, true);
+    document.addEventListener("keydown", via, true);
+    return () => {
+      document.removeEventListener("pointerdown", via, true);
+      document.removeEventListener("keydown", via, true);
+    };
+  }, [notice, invia]);
   if (!notice) return null;
   return (
     <p className="export-notice" role="status">

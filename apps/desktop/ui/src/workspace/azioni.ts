@@ -3,6 +3,8 @@
 import { ERRORE_IMPREVISTO, invoke, invokeInTesto } from "../bridge/invoke";
 import { servizio } from "../bridge/shell";
 import type { Catalogo } from "../i18n/it";
+import { riempi } from "../i18n/riempi";
+import { nomeDelFile } from "./coda/coda";
 import { modalitaInviata, vuoto } from "./derivati";
 import type { Azione, DocumentoRiaperto, StatoWorkspace } from "./stato";
 import type { CoperturaScansione, DetectedEntity, ProtectResponse } from "./tipi";
@@ -33,7 +35,8 @@ export type AzioniWorkspace = {
   riceviPercorsi(percorsi: readonly string[]): void;
   scegliFile(): Promise<void>;
   carica(percorso: string): Promise<void>;
-  modificaTesto(testo: string): void;
+  // `nuovo`: the change replaced the whole text.
+  modificaTesto(testo: string, opzioni?: { nuovo?: boolean }): void;
   verificaFreschezza(testo: string, coverage: CoperturaScansione): Promise<void>;
   // The new findings as the workspace now holds them, or null when the detection failed or had
   // nothing to run on. With `mantieniRevisione` a detection of the text detected last keeps the
@@ -64,7 +67,8 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
       console.error(PREFISSI.caricamento, errore);
       const messaggio =
         typeof errore === "string" && errore !== "" && errore !== ERRORE_IMPREVISTO ? errore : DOCUMENTO_NON_APERTO;
-      invia({ tipo: "caricamentoFallito", percorso, messaggio });
+      const riga = riempi(t().workspace.fileNotOpened, { nome: nomeDelFile(percorso), messaggio });
+      invia({ tipo: "caricamentoFallito", percorso, messaggio, riga });
     }
   }
 
@@ -96,8 +100,8 @@ export function creaAzioni({ invia, stato, t }: Ambiente): AzioniWorkspace {
     }
   }
 
-  function modificaTesto(testo: string) {
-    invia({ tipo: "testoModificato", testo });
+  function modificaTesto(testo: string, { nuovo = false }: { nuovo?: boolean } = {}) {
+    invia({ tipo: "testoModificato", testo, nuovo });
     const coverage = stato().analisi.coverage;
     if (coverage !== null) void verificaFreschezza(testo, coverage);
   }

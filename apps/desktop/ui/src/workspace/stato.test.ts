@@ -125,14 +125,14 @@ const casi: Caso[] = [
     }),
   },
   {
-    nome: "a failed load keeps text and analysis, drops the document and its flags",
+    nome: "a failed load keeps text, analysis, and the document in the editor with the confirmation it waits for",
     prima: { documento: { caricamentiInCorso: 1, isLoadingFile: true } },
     azione: { tipo: "caricamentoFallito", percorso: "/tmp/lettera.pdf", messaggio: "Il file non è leggibile." },
     atteso: {
       messaggi: { errorMessage: "Il file non è leggibile." },
       documento: {
-        loadedDocument: null,
-        ocrConfirmationPending: false,
+        loadedDocument: alLavoro.documento.loadedDocument,
+        ocrConfirmationPending: true,
         gapsAcknowledgementPending: false,
         originalText: alLavoro.documento.originalText,
         isLoadingFile: false,
@@ -143,6 +143,34 @@ const casi: Caso[] = [
         voci: [{ percorso: "/tmp/lettera.pdf", nome: "lettera.pdf", stato: "non-leggibile", errore: "Il file non è leggibile." }],
       },
     },
+  },
+  {
+    nome: "an edit of the open file keeps it, its confirmation and its conversation",
+    azione: { tipo: "testoModificato", testo: "Scrive mario.rossi@example.it. Saluti." },
+    atteso: {
+      documento: { loadedDocument: alLavoro.documento.loadedDocument, ocrConfirmationPending: true, testiNuovi: 0 },
+      coda: { voci: alLavoro.coda.voci },
+    },
+  },
+  {
+    nome: "a paste over the whole text starts a new conversation and closes the file",
+    azione: { tipo: "testoModificato", testo: "Tutt'altro testo.", nuovo: true },
+    atteso: {
+      documento: { originalText: "Tutt'altro testo.", loadedDocument: null, ocrConfirmationPending: false, testiNuovi: 1 },
+      coda: { voci: [{ percorso: "/tmp/lettera.pdf", nome: "lettera.pdf", stato: "analizzato" }] },
+      protezione: { protectedText: alLavoro.protezione.protectedText },
+    },
+  },
+  {
+    nome: "a text typed into a cleared editor starts a new conversation",
+    prima: { documento: { originalText: "  \n", testiNuovi: 3 } },
+    azione: { tipo: "testoModificato", testo: "C" },
+    atteso: { documento: { loadedDocument: null, testiNuovi: 4 }, coda: { voci: [{ percorso: "/tmp/lettera.pdf", nome: "lettera.pdf", stato: "analizzato" }] } },
+  },
+  {
+    nome: "clearing the editor is not yet a new text",
+    azione: { tipo: "testoModificato", testo: "" },
+    atteso: { documento: { loadedDocument: alLavoro.documento.loadedDocument, testiNuovi: 0 } },
   },
   {
     nome: "one of two loads ending leaves the other loading",

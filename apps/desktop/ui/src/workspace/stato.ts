@@ -6,12 +6,13 @@ import {
   accoda,
   aggiornaVoce,
   segnaAperto,
+  chiudiAperto,
   segnaNonLeggibile,
   togliVoce,
   type CampiVoce,
   type VoceCoda,
 } from "./coda/coda";
-import { partiNonLetteDi, statoDelControllo, type ModalitaProtezione, type StatoControllo } from "./derivati";
+import { partiNonLetteDi, statoDelControllo, vuoto, type ModalitaProtezione, type StatoControllo } from "./derivati";
 import type {
   CoperturaScansione,
   DetectEntitiesResponse,
@@ -37,6 +38,9 @@ export type FettaDocumento = {
   isLoadingFile: boolean;
   // Foreground loads still running: `isLoadingFile` holds while one is.
   caricamentiInCorso: number;
+  // How many times a new text came into the editor (a file opened, a stored document reopened, a
+  // text pasted over the whole one or typed into a cleared editor): each starts a new conversation.
+  testiNuovi: number;
 };
 
 // The last detection and the person's review of its findings.
@@ -124,6 +128,7 @@ export const statoIniziale: StatoWorkspace = {
     gapsAcknowledgementPending: false,
     isLoadingFile: false,
     caricamentiInCorso: 0,
+    testiNuovi: 0,
   },
   analisi: {
     entities: [],
@@ -221,7 +226,8 @@ export type DocumentoRiaperto = {
 };
 
 export type Azione =
-  | { tipo: "testoModificato"; testo: string }
+  // `nuovo`: the change replaced the whole text (a paste over all of it).
+  | { tipo: "testoModificato"; testo: string; nuovo?: boolean }
   | { tipo: "selezione"; testo: string }
   | { tipo: "percorsiArrivati"; percorsi: string[] }
   // The background analysis of a queued file, and the queue's own buttons.
@@ -230,7 +236,8 @@ export type Azione =
   | { tipo: "codaSvuotata" }
   | { tipo: "caricamentoIniziato"; percorso: string }
   | { tipo: "caricamentoRiuscito"; percorso: string; documento: LoadDocumentResponse }
-  | { tipo: "caricamentoFallito"; percorso: string; messaggio: string }
+  // `messaggio` for the file's queue entry, which names it; `riga`, naming it, for the editor's side.
+  | { tipo: "caricamentoFallito"; percorso: string; messaggio: string; riga?: string }
   // `mantieniRevisione`: the detection runs again to find more (a learned term, a re-scan), so the
   // person's decisions are carried over when the text is the one detected last.
   | { tipo: "rilevamentoRiuscito"; testo: string; risposta: DetectEntitiesResponse; mantieniRevisione?: boolean }
@@ -278,8 +285,23 @@ export type Azione =
 function esegui(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
   const { documento, analisi, protezione } = stato;
   switch (azione.tipo) {
-    case "testoModificato":
-      return cambia(stato, { documento: { originalText: azione.testo }, salvataggio: { hasUnsavedChanges: true } });
+    case "testoModificato": {
+      const modificato = cambia(stato, {
+        documento: { originalText: azione.testo },
+        salvataggio: { hasUnsavedChanges: true },
+      });
+      if (azione.nuovo !== true && !(vuoto(documento.originalText) && !vuoto(azione.testo))) return modificato;
+      // Another text: the file that was open is no longer in the editor, nor is its conversation.
+      return cambia(modificato, {
+        documento: {
+          testiNuovi: documento.testiNuovi + 1,
+          loadedDocument: null,
+          ocrConfirmationPending: false,
+          gapsAcknowledgementPending: false,
+        },
+        coda: { voci: chiudiAperto(stato.coda.voci) },
+      });
+    }
     case "selezione":
       return cambia(stato, { vista: { selectionText: azione.testo } });
     case "percorsiArrivati":
@@ -306,23 +328,22 @@ function esegui(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
           gapsAcknowledgementPending: partiNonLetteDi(caricato).length > 0,
           caricamentiInCorso,
           isLoadingFile: caricamentiInCorso > 0,
+          testiNuovi: documento.testiNuovi + 1,
         },
         coda: { voci: segnaAperto(stato.coda.voci, azione.percorso) },
         salvataggio: { documentoSalvatoId: null, hasUnsavedChanges: true },
       });
     }
     case "caricamentoFallito": {
+      // The editor still holds the document that was open, with the confirmations it waits for.
       const caricamentiInCorso = Math.max(0, documento.caricamentiInCorso - 1);
       return cambia(stato, {
         documento: {
-          loadedDocument: null,
-          ocrConfirmationPending: false,
-          gapsAcknowledgementPending: false,
           caricamentiInCorso,
           isLoadingFile: caricamentiInCorso > 0,
         },
         coda: { voci: segnaNonLeggibile(stato.coda.voci, azione.percorso, azione.messaggio) },
-        messaggi: { errorMessage: azione.messaggio },
+        messaggi: { errorMessage: azione.riga ?? azione.messaggio },
       });
     }
     case "rilevamentoRiuscito": {
@@ -437,7 +458,8 @@ function esegui(stato: StatoWorkspace, azione: Azione): StatoWorkspace {
       // the next protection detects again. Its session id is not this workspace's to discard.
       const d = azione.documento;
       return cambia(azzeraAnalisi(stato), {
-        documento: { originalText: d.originalText, loadedDocument: null },
+        documento: { originalText: d.originalText, loadedDocument: null, testiNuovi: documento.testiNuovi + 1 },
+        coda: { voci: chiudiAperto(stato.coda.voci) },
         analisi: { entities: d.entities, coverage: d.coverage, lastDetectedText: null },
         protezione: { protectedText: d.protectedText, sessionId: d.sessionId, mappingCifrato: d.mappingCifrato },
         controllo: { leakScanResult: d.leakScanResult, statoControllo: "non-eseguito" },

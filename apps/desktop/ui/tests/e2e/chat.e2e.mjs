@@ -175,4 +175,31 @@ describe("la chat sulla strada principale", () => {
     expect(documento).not.toContain("[PERSONA_1]");
     await passo("salvata");
   });
+
+  it("starts a new conversation when another text is pasted over the whole one", async () => {
+    expect(await esegui(`return document.querySelectorAll("#pannello-chat [id^=voce-]").length`)).toBeGreaterThan(0);
+    // A paste as the editor sees one: the whole text selected, the paste, the text it leaves.
+    await esegui(
+      `const area = document.querySelector("textarea.editor-originale");
+       area.focus();
+       area.setSelectionRange(0, area.value.length);
+       const dati = new DataTransfer();
+       dati.setData("text/plain", arguments[0]);
+       area.dispatchEvent(new ClipboardEvent("paste", { clipboardData: dati, bubbles: true, cancelable: true }));
+       Object.getOwnPropertyDescriptor(HTMLTextAreaElement.prototype, "value").set.call(area, arguments[0]);
+       area.dispatchEvent(new Event("input", { bubbles: true }));`,
+      "Verbale della riunione con Giulia Bianchi.",
+    );
+    expect(await attendi(`return document.querySelector("textarea.editor-originale").value.startsWith("Verbale")`)).toBe(true);
+    const chat = await attendi(
+      `const c = document.querySelector("#pannello-chat");
+       return c.querySelector(".chat-pannello, .chat-avviso, #chat-bozza")
+         ? { voci: c.querySelectorAll("[id^=voce-]").length, veri: c.querySelectorAll(".chat-chip.reale").length, testo: c.textContent }
+         : null;`,
+    );
+    expect(chat.voci).toBe(0);
+    expect(chat.veri).toBe(0);
+    expect(chat.testo).not.toContain("Mario Rossi");
+    await passo("nuovo-testo");
+  });
 });

@@ -138,6 +138,13 @@ describe("i documenti salvati", () => {
       voceLettera,
     );
     expect(stato).toBe("Protetto");
+    // Written the Italian way whatever the system's locale, as the audit log beside it.
+    const quando = await attendi(
+      `document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null).singleNodeValue
+         ?.querySelector(".documento-data")?.textContent`,
+      voceLettera,
+    );
+    expect(quando).toMatch(/^\d{1,2} (gen|feb|mar|apr|mag|giu|lug|ago|set|ott|nov|dic) \d{4}, \d\d:\d\d$/);
     expect(await attendi(`!document.body.innerText.includes("Modifiche non salvate")`)).toBe(true);
     await scatta("salvato");
   });

@@ -56,9 +56,12 @@ function misuraAvvisi() {
   );
 }
 
-// The first notice seen that begins with `testo`.
+// The first notice seen that begins with `testo`. The export or attestation behind it may take long
+// on a loaded machine: its notice is measured when it shows, so waiting longer only waits for it.
 async function avvisoVisto(testo) {
-  const visto = await a.attendiValore(`window.__avvisiVisti.find((v) => v.testo.startsWith(arguments[0]))`, testo);
+  const visto = await a
+    .attendi(`return window.__avvisiVisti.find((v) => v.testo.startsWith(arguments[0])) ?? null;`, [testo], 120_000)
+    .catch(() => null);
   expect(visto, `nessun avviso "${testo}"`).toBeTruthy();
   return visto;
 }

@@ -1,4 +1,4 @@
-import { useId, useMemo, useState } from "react";
+import { useId, useMemo, useRef, useState } from "react";
 
 import { useT } from "../../i18n/I18nProvider";
 import {
@@ -28,6 +28,7 @@ import {
   type FiltroStato,
   type RiassuntoControllo,
 } from "./scansionati";
+import { useDialogo } from "../../useDialogo";
 import { useFinestra } from "./useFinestra";
 import "./coda.css";
 
@@ -65,6 +66,8 @@ export function CassettoScansionati(p: PropsCassetto) {
   const filtrate = useMemo(() => (aperte ? filtra(p.entities, filtri) : []), [aperte, p.entities, filtri]);
   const conteggi = useMemo(() => (p.aperto ? conteggiPerGruppo(p.entities) : []), [p.aperto, p.entities]);
   const finestra = useFinestra(scorritore, corpo, filtrate.length);
+  const pannello = useRef<HTMLDivElement>(null);
+  useDialogo(pannello, p.aperto, p.onChiudi);
   if (!p.aperto) return null;
   const g = gravita(p.leakScanResult);
   const stato =
@@ -78,7 +81,7 @@ export function CassettoScansionati(p: PropsCassetto) {
   return (
     <div className="scanned-drawer-overlay">
       <div className="cassetto-sfondo" onClick={p.onChiudi} />
-      <div className="cassetto-pannello" role="dialog" aria-modal="true" aria-labelledby={titolo}>
+      <div ref={pannello} className="cassetto-pannello" role="dialog" aria-modal="true" aria-labelledby={titolo}>
         <header className="cassetto-testata">
           <h2 id={titolo}>{s.title}</h2>
           <button type="button" aria-label={s.close} title={s.close} onClick={p.onChiudi}>

@@ -37,6 +37,12 @@ export function segnaAperto(coda: readonly VoceCoda[], percorso: string): VoceCo
   });
 }
 
+// The editor no longer holds the file that was open: its entry goes back to the analysed ones.
+export function chiudiAperto(coda: readonly VoceCoda[]): VoceCoda[] {
+  if (!coda.some((v) => v.stato === "aperto")) return coda as VoceCoda[];
+  return coda.map((v) => (v.stato === "aperto" ? { ...v, stato: "analizzato" } : v));
+}
+
 export function segnaNonLeggibile(coda: readonly VoceCoda[], percorso: string, errore: string): VoceCoda[] {
   return coda.map((v) => (v.percorso === percorso ? { ...v, stato: "non-leggibile", errore } : v));
 }

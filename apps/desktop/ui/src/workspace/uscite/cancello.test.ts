@@ -5,6 +5,7 @@ import { it as itCat } from "../../i18n/it";
 import {
   CHIAVI_MOTIVO,
   cancelloAperto,
+  chiaviMotivo,
   motivoBlocco,
   motivoCancello,
   puoUscire,
@@ -107,6 +108,22 @@ describe("exit gate", () => {
       }
     });
   }
+
+  it.each<[string, Partial<IngressoCancello>, string[]]>([
+    ["an open gate", {}, []],
+    [
+      "a scan protected under the default policy",
+      { ocrConfirmationPending: true, reviewPending: true, motivoRevisione: "politica" },
+      ["scansione.bloccato", "rilettura.bloccato"],
+    ],
+    [
+      "every pending condition and a running check",
+      { isScanStale: true, gapsAcknowledgementPending: true, reviewPending: true, motivoRevisione: "argomenti", statoControllo: "in-corso" },
+      ["coverage.staleWhy", "estrazione.bloccato", "argomenti.bloccato", "leakGate.running"],
+    ],
+  ])("lists every reason of %s once, in the order of the first", (_nome, ingresso, attese) => {
+    expect(chiaviMotivo({ ...FRESCO, ...ingresso })).toEqual(attese);
+  });
 
   it("reads every reason from both catalogues", () => {
     for (const chiave of CHIAVI_MOTIVO) {

@@ -56,14 +56,11 @@ export function cancelloAperto(i: IngressoCancello): boolean {
   return i.statoControllo === "sicuro" || i.statoControllo === "da-verificare";
 }
 
-// The first condition that holds names the reason; a closed gate with none of the pending
-// conditions has a state other than "sicuro" and "da-verificare", which the last rows cover.
-export function chiaveMotivo(i: IngressoCancello): ChiaveMotivo {
-  if (i.isScanStale) return "coverage.staleWhy";
-  if (i.ocrConfirmationPending) return "scansione.bloccato";
-  if (i.gapsAcknowledgementPending) return "estrazione.bloccato";
-  if (i.reviewPending) return i.motivoRevisione === "argomenti" ? "argomenti.bloccato" : "rilettura.bloccato";
-  switch (i.statoControllo) {
+function chiaveStato(stato: StatoControllo): ChiaveMotivo | null {
+  switch (stato) {
+    case "sicuro":
+    case "da-verificare":
+      return null;
     case "bloccato":
       return "leakGate.blocked";
     case "errore":
@@ -75,9 +72,37 @@ export function chiaveMotivo(i: IngressoCancello): ChiaveMotivo {
   }
 }
 
+// Every condition that keeps the gate closed, in the order the reasons are read: the banner lists
+// them all, each once, so that a confirmation never leaves a second one unsaid.
+export function chiaviMotivo(i: IngressoCancello): ChiaveMotivo[] {
+  const chiavi: ChiaveMotivo[] = [];
+  if (i.isScanStale) chiavi.push("coverage.staleWhy");
+  if (i.ocrConfirmationPending) chiavi.push("scansione.bloccato");
+  if (i.gapsAcknowledgementPending) chiavi.push("estrazione.bloccato");
+  if (i.reviewPending) chiavi.push(i.motivoRevisione === "argomenti" ? "argomenti.bloccato" : "rilettura.bloccato");
+  const stato = chiaveStato(i.statoControllo);
+  if (stato !== null) chiavi.push(stato);
+  return chiavi;
+}
+
+// The first condition that holds names the reason; a closed gate with none of the pending
+// conditions has a state other than "sicuro" and "da-verificare", which the last rows cover.
+export function chiaveMotivo(i: IngressoCancello): ChiaveMotivo {
+  return chiaviMotivo(i)[0] ?? "leakGate.notRun";
+}
+
+// The button that clears each condition the user can clear himself, as "group.key" of its label.
+export const PULSANTE_MOTIVO: Partial<Record<ChiaveMotivo, string>> = {
+  "coverage.staleWhy": "coverage.rescan",
+  "scansione.bloccato": "scansione.conferma",
+  "estrazione.bloccato": "estrazione.conferma",
+  "argomenti.bloccato": "argomenti.conferma",
+  "rilettura.bloccato": "rilettura.conferma",
+};
+
 type CatalogoLeggibile = { readonly [gruppo: string]: { readonly [chiave: string]: string } };
 
-export function testoChiave(t: object, chiave: ChiaveMotivo): string {
+export function testoChiave(t: object, chiave: string): string {
   const [gruppo, voce] = chiave.split(".") as [string, string];
   return (t as CatalogoLeggibile)[gruppo]?.[voce] ?? chiave;
 }

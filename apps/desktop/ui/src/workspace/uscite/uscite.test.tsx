@@ -108,6 +108,18 @@ describe("export", () => {
     });
   }
 
+  it.each([
+    ["a press of a button", () => fireEvent.pointerDown(screen.getByRole("button", { name: "Copia testo protetto" }))],
+    ["a key", () => fireEvent.keyDown(document.body, { key: "a" })],
+  ])("takes its notice away at the next action: %s", async (_nome, azione) => {
+    ponteFinto({ dialogSave: () => "/uscita/scelto", export_document: () => null });
+    rendiWorkspace(PROTETTO_APERTO);
+    await scegliEsportazione("PDF");
+    expect(await screen.findByText("Documento esportato")).toBeTruthy();
+    azione();
+    await waitFor(() => expect(screen.queryByText("Documento esportato")).toBeNull());
+  });
+
   it("opens its menu as an expanded pop-up", () => {
     ponteFinto();
     rendiWorkspace(PROTETTO_APERTO);
