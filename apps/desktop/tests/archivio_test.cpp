@@ -241,8 +241,8 @@ TEST_F(Archivio, UnArchivioDanneggiatoNonRiceveScritture) {
   const Caso casi[] = {
       {"già all'avvio", false, std::nullopt, std::nullopt},
       {"durante l'esecuzione", true,
-       "Errore nel database: lettura di una riga dell'elenco: database disk image is malformed",
-       inizio_errore + "database disk image is malformed"},
+       "Errore nel database: lettura di una riga dell'elenco: il file del database è danneggiato",
+       inizio_errore + "il file del database è danneggiato"},
   };
   for (const Caso& caso : casi) {
     SCOPED_TRACE(caso.nome);
