@@ -1,8 +1,11 @@
 #include "desktop/registro_audit.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -227,6 +230,111 @@ TEST(RegistroAudit, ScritturaFallita) {
   EXPECT_EQ(nuovo["n"], 2);
   EXPECT_EQ(nuovo["prev"], primo["hash"]);
   EXPECT_EQ(contenuto_di(dir / (CORRENTE + ".1")), pieno);
+}
+
+// A record whose write stops at any byte: with the write refused past that size (a disk that
+// fills up) the record is taken back whole and the failure reported; with the process killed there
+// (the file size limit's signal) its part stays, and the next writer, already running or started
+// afterwards, cuts it off and goes on from the last whole record. The log verifies throughout.
+TEST(RegistroAudit, ScritturaInterrottaInOgniByte) {
+  CartellaTemporanea modello;
+  scrivi_record(modello.percorso(), 2);
+  const std::string prima = contenuto_di(modello.percorso() / CORRENTE);
+  const std::string hash_secondo = ultimo_record(modello.percorso())["hash"];
+  const auto intero = json::Ordinato::parse(R"({"righe":2,"integra":true,"prima_riga_rotta":null})");
+  const auto con_coda = json::Ordinato::parse(
+      R"({"righe":2,"integra":true,"prima_riga_rotta":null,"coda_incompleta":true})");
+
+  struct Caso {
+    const char* nome;
+    bool ucciso;
+  };
+  for (const Caso caso : {Caso{"disco pieno", false}, Caso{"processo ucciso", true}}) {
+    bool intero_scritto = false;
+    for (std::size_t scritti = 0; !intero_scritto && scritti < 4096; ++scritti) {
+      SCOPED_TRACE(testing::Message() << caso.nome << ", " << scritti << " byte");
+      CartellaTemporanea cartella;
+      const fs::path& dir = cartella.percorso();
+      scrivi_file(dir / CORRENTE, prima);
+      auto gia_aperto = apri(dir);
+
+      int canale[2];
+      ASSERT_EQ(::pipe(canale), 0);
+      const pid_t figlio = ::fork();
+      if (figlio == 0) {
+        ::close(canale[0]);
+        auto registro = RegistroAudit::apri(dir);
+        const rlimit nessun_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &nessun_core);
+        std::signal(SIGXFSZ, caso.ucciso ? SIG_DFL : SIG_IGN);
+        const rlim_t limite = prima.size() + scritti;
+        const rlimit massimo{limite, limite};
+        ::setrlimit(RLIMIT_FSIZE, &massimo);
+        const auto esito = (*registro)->scrivi(EventoAudit::MappingCreato, "abc", std::nullopt, std::nullopt);
+        const std::string errore = esito ? "" : esito.error();
+        (void)!::write(canale[1], errore.data(), errore.size());
+        ::_exit(0);
+      }
+      ::close(canale[1]);
+      std::string errore;
+      char blocco[256];
+      for (ssize_t n; (n = ::read(canale[0], blocco, sizeof blocco)) > 0;) errore.append(blocco, n);
+      ::close(canale[0]);
+      int stato = 0;
+      ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+
+      const std::string dopo = contenuto_di(dir / CORRENTE);
+      intero_scritto = dopo.size() > prima.size() && dopo.ends_with('\n');
+      if (intero_scritto) {
+        EXPECT_TRUE(WIFEXITED(stato));
+        EXPECT_EQ(verifica_di(dir)["righe"], 3);
+        break;
+      }
+      if (caso.ucciso) {
+        ASSERT_TRUE(WIFSIGNALED(stato) && WTERMSIG(stato) == SIGXFSZ);
+        EXPECT_EQ(dopo.size(), prima.size() + scritti);
+        EXPECT_EQ(verifica_di(dir), scritti == 0 ? intero : con_coda);
+      } else {
+        ASSERT_TRUE(WIFEXITED(stato));
+        EXPECT_EQ(errore, "file troppo grande");
+        EXPECT_EQ(dopo, prima);
+      }
+
+      testing::internal::CaptureStderr();
+      gia_aperto->registra(EventoAudit::MappingCreato, "dopo");
+      const std::string avviso = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(avviso.empty(), !caso.ucciso || scritti == 0) << avviso;
+      const json::Ordinato nuovo = ultimo_record(dir);
+      EXPECT_EQ(nuovo["n"], 3);
+      EXPECT_EQ(nuovo["prev"], hash_secondo);
+      EXPECT_EQ(verifica_di(dir), json::Ordinato::parse(R"({"righe":3,"integra":true,"prima_riga_rotta":null})"));
+    }
+    EXPECT_TRUE(intero_scritto) << caso.nome;
+  }
+}
+
+// A last line without its line feed left by an earlier run is cut off when the log is opened,
+// with one line on standard error, and reading reports it as an incomplete tail, not a break.
+TEST(RegistroAudit, CodaIncompletaAllApertura) {
+  CartellaTemporanea cartella;
+  const fs::path& dir = cartella.percorso();
+  scrivi_record(dir, 2);
+  const std::string prima = contenuto_di(dir / CORRENTE);
+  // The torn part may end inside a character: it is not read as text.
+  scrivi_file(dir / CORRENTE, prima + "{\"esito\":\"ok\",\"evento\":\"mapping_cre\xc3");
+  EXPECT_EQ(verifica_di(dir),
+            json::Ordinato::parse(
+                R"({"righe":2,"integra":true,"prima_riga_rotta":null,"coda_incompleta":true})"));
+  EXPECT_EQ(registro_audit::leggi_cartella(dir)->at("righe").size(), 2u);
+
+  testing::internal::CaptureStderr();
+  auto registro = apri(dir);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "registro di audit: l'ultima riga di " + (dir / CORRENTE).string() +
+                " era incompleta (36 byte senza fine riga, resto di una scrittura interrotta) ed è stata "
+                "tolta; la catena riprende dall'ultimo record intero\n");
+  EXPECT_EQ(contenuto_di(dir / CORRENTE), prima);
+  EXPECT_EQ(verifica_di(dir), json::Ordinato::parse(R"({"righe":2,"integra":true,"prima_riga_rotta":null})"));
 }
 
 TEST(RegistroAudit, RipresaDellaCatena) {
