@@ -72,6 +72,9 @@ OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused
 [[noreturn]] void run(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   OpzioniDiProva opzioni = togli_opzioni_di_prova(argc, argv);
+  // Before the data directory is made or read: a start outside a graphical session must leave
+  // no key file or store behind, which would decide where the key lives for every later start.
+  shell::apri_schermo(argc, argv);
   const OrigineDati origine = OrigineDati::da_ambiente();
   // Held until the process ends, before the states touch the data.
   const IstanzaUnica istanza = IstanzaUnica::prendi(origine.cartella);
@@ -83,7 +86,7 @@ OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused
   int stato = 0;
   {
     shell::Costruttore costruttore;
-    costruttore.registra_apri_url().registra_dialoghi();
+    costruttore.registra_apri_url().registra_dialoghi().cartella_dati(origine.cartella);
     // The states exist, and storage has done its work, before any window.
     Applicazione applicazione(cartella_risorse(),
                               std::filesystem::path(g_get_user_data_dir()) / IDENTIFICATORE, origine,
