@@ -550,6 +550,16 @@ TEST_F(EsportazioneRegistro, MaiSulRegistroStesso) {
   EXPECT_FALSE(fs::exists(log() / (CORRENTE + ".2")));
 }
 
+TEST_F(EsportazioneRegistro, DestinazioneConCarattereNullo) {
+  scrivi_record(log(), 1);
+  const Risposta risposta = banco_.chiama(
+      "esporta_registro_audit", R"({"destinazione":")" + (cartella_.percorso() / "copia").string() + R"(\u0000.x"})");
+  EXPECT_EQ(risposta, Risposta(std::unexpected(std::string(
+                          "Esportazione non riuscita: il percorso contiene un carattere nullo, che un nome di "
+                          "file non può contenere. Scegli un altro nome: non è stato scritto nulla."))));
+  EXPECT_FALSE(fs::exists(cartella_.percorso() / "copia"));
+}
+
 TEST_F(EsportazioneRegistro, SenzaRegistro) {
   struct Caso {
     prova::RegistroDelBanco scelta;
