@@ -158,6 +158,8 @@ TEST(RegistroAudit, PrimiRecordDiUnaCartellaVuota) {
   EXPECT_TRUE(righe[3].starts_with(R"({"esito":"ok","evento":"politica_rilettura_cambiata",)")) << righe[3];
   EXPECT_TRUE(righe[3].ends_with(R"(,"valore":"quando_serve"})")) << righe[3];
   EXPECT_EQ(storage::prova::modo_di(cartella.percorso() / "nuova" / "log" / CORRENTE), 0600u);
+  EXPECT_EQ(storage::prova::modo_di(cartella.percorso() / "nuova"), 0700u);
+  EXPECT_EQ(storage::prova::modo_di(cartella.percorso() / "nuova" / "log"), 0700u);
   EXPECT_EQ(verifica_di(cartella.percorso() / "nuova" / "log"),
             json::Ordinato::parse(R"({"righe":4,"integra":true,"prima_riga_rotta":null})"));
 }
