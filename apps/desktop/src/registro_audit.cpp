@@ -6,12 +6,12 @@
 
 #include <algorithm>
 #include <array>
-#include <tuple>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include <fmt/format.h>
@@ -172,11 +172,11 @@ struct VerificaAudit {
 };
 
 constexpr auto campi_json(json::Di<VerificaAudit>) {
-  return json::tabella<VerificaAudit>("struct VerificaAudit", json::campo("righe", &VerificaAudit::righe),
-                                      json::campo("integra", &VerificaAudit::integra),
-                                      json::campo("prima_riga_rotta", &VerificaAudit::prima_riga_rotta),
-                                      json::campo("coda_incompleta", &VerificaAudit::coda_incompleta)
-                                          .omesso_senza_valore());
+  return json::tabella<VerificaAudit>(
+      "struct VerificaAudit", json::campo("righe", &VerificaAudit::righe),
+      json::campo("integra", &VerificaAudit::integra),
+      json::campo("prima_riga_rotta", &VerificaAudit::prima_riga_rotta),
+      json::campo("coda_incompleta", &VerificaAudit::coda_incompleta).omesso_senza_valore());
 }
 
 struct RegistroLetto {

@@ -41,7 +41,8 @@ OrigineDati OrigineDati::da_ambiente() {
 
 std::expected<void, std::string> crea_cartella_dati(const fs::path& cartella) {
   // Its missing parents too are the user's alone (~/.local/share on a first start).
-  if (auto creata = file_posix::crea_cartelle(cartella, 0700); !creata) return std::unexpected(creata.error().testo());
+  if (auto creata = file_posix::crea_cartelle(cartella, 0700); !creata)
+    return std::unexpected(creata.error().testo());
   return {};
 }
 

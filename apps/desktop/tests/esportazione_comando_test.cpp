@@ -1,7 +1,6 @@
 // The export command through the dispatcher, down to the files the export component writes.
 #include <gtest/gtest.h>
 
-#include <set>
 #include <stdlib.h>
 #include <zip.h>
 

@@ -244,8 +244,8 @@ TEST(RegistroAudit, ScritturaInterrottaInOgniByte) {
   const std::string prima = contenuto_di(modello.percorso() / CORRENTE);
   const std::string hash_secondo = ultimo_record(modello.percorso())["hash"];
   const auto intero = json::Ordinato::parse(R"({"righe":2,"integra":true,"prima_riga_rotta":null})");
-  const auto con_coda = json::Ordinato::parse(
-      R"({"righe":2,"integra":true,"prima_riga_rotta":null,"coda_incompleta":true})");
+  const auto con_coda =
+      json::Ordinato::parse(R"({"righe":2,"integra":true,"prima_riga_rotta":null,"coda_incompleta":true})");
 
   struct Caso {
     const char* nome;
@@ -309,7 +309,8 @@ TEST(RegistroAudit, ScritturaInterrottaInOgniByte) {
       const json::Ordinato nuovo = ultimo_record(dir);
       EXPECT_EQ(nuovo["n"], 3);
       EXPECT_EQ(nuovo["prev"], hash_secondo);
-      EXPECT_EQ(verifica_di(dir), json::Ordinato::parse(R"({"righe":3,"integra":true,"prima_riga_rotta":null})"));
+      EXPECT_EQ(verifica_di(dir),
+                json::Ordinato::parse(R"({"righe":3,"integra":true,"prima_riga_rotta":null})"));
     }
     EXPECT_TRUE(intero_scritto) << caso.nome;
   }
@@ -324,9 +325,9 @@ TEST(RegistroAudit, CodaIncompletaAllApertura) {
   const std::string prima = contenuto_di(dir / CORRENTE);
   // The torn part may end inside a character: it is not read as text.
   scrivi_file(dir / CORRENTE, prima + "{\"esito\":\"ok\",\"evento\":\"mapping_cre\xc3");
-  EXPECT_EQ(verifica_di(dir),
-            json::Ordinato::parse(
-                R"({"righe":2,"integra":true,"prima_riga_rotta":null,"coda_incompleta":true})"));
+  EXPECT_EQ(
+      verifica_di(dir),
+      json::Ordinato::parse(R"({"righe":2,"integra":true,"prima_riga_rotta":null,"coda_incompleta":true})"));
   EXPECT_EQ(registro_audit::leggi_cartella(dir)->at("righe").size(), 2u);
 
   testing::internal::CaptureStderr();
@@ -554,11 +555,13 @@ TEST_F(EsportazioneRegistro, MaiSulRegistroStesso) {
 
 TEST_F(EsportazioneRegistro, DestinazioneConCarattereNullo) {
   scrivi_record(log(), 1);
-  const Risposta risposta = banco_.chiama(
-      "esporta_registro_audit", R"({"destinazione":")" + (cartella_.percorso() / "copia").string() + R"(\u0000.x"})");
-  EXPECT_EQ(risposta, Risposta(std::unexpected(std::string(
-                          "Esportazione non riuscita: il percorso contiene un carattere nullo, che un nome di "
-                          "file non può contenere. Scegli un altro nome: non è stato scritto nulla."))));
+  const Risposta risposta =
+      banco_.chiama("esporta_registro_audit",
+                    R"({"destinazione":")" + (cartella_.percorso() / "copia").string() + R"(\u0000.x"})");
+  EXPECT_EQ(risposta,
+            Risposta(std::unexpected(std::string(
+                "Esportazione non riuscita: il percorso contiene un carattere nullo, che un nome di "
+                "file non può contenere. Scegli un altro nome: non è stato scritto nulla."))));
   EXPECT_FALSE(fs::exists(cartella_.percorso() / "copia"));
 }
 

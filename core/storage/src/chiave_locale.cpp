@@ -114,9 +114,8 @@ std::expected<void, StorageError> controlla_file_chiave(const file_posix::FileRe
                                                                 file_posix::testo_errore(errno)));
   }
   if (info.st_uid != ::geteuid()) {
-    return std::unexpected(non_usabile(percorso, fmt::format("appartiene a un altro utente (uid {})",
-                                                             info.st_uid))
-                               .error());
+    return std::unexpected(
+        non_usabile(percorso, fmt::format("appartiene a un altro utente (uid {})", info.st_uid)).error());
   }
   if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
     if (::fchmod(aperto.file.fd(), 0600) != 0) {

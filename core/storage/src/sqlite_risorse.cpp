@@ -7,8 +7,8 @@
 #include <fmt/format.h>
 
 #include "shared_types/errore.h"
-#include "testi_sqlite.h"
 #include "shared_types/utf8.h"
+#include "testi_sqlite.h"
 
 namespace mirvessa::storage::sqlite {
 namespace {

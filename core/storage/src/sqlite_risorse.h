@@ -96,8 +96,8 @@ class Transazione {
 
 // --- a damaged file ----------------------------------------------------------------------------
 // Every helper above that fails with an error of SQLite's notes its connection when the code is
-// SQLITE_CORRUPT or SQLITE_NOTADB, with the error's text. The note is kept beside the connection rather than in
-// the error values, so that the store learns its file is damaged whichever statement met it, even after a
+// SQLITE_CORRUPT or SQLITE_NOTADB, with the error's text. The note is kept beside the connection rather than
+// in the error values, so that the store learns its file is damaged whichever statement met it, even after a
 // rollback has cleared the connection's last error.
 
 // The text of the first damage noted on the connection, or nothing.

@@ -515,33 +515,38 @@ TEST_F(ChiaveLocaleTest, PermessiEProprietarioDelFileDellaChiave) {
   const Caso casi[] = {
       {"privato", file_con_modo(0600), "", "", 0600},
       {"leggibile da tutti", file_con_modo(0644),
-       "il file della chiave " + percorso + " era accessibile ad altri utenti (permessi 0644): ora ha i "
-       "permessi 0600\n",
+       "il file della chiave " + percorso +
+           " era accessibile ad altri utenti (permessi 0644): ora ha i "
+           "permessi 0600\n",
        "", 0600},
       {"scrivibile dal gruppo", file_con_modo(0620),
-       "il file della chiave " + percorso + " era accessibile ad altri utenti (permessi 0620): ora ha i "
-       "permessi 0600\n",
+       "il file della chiave " + percorso +
+           " era accessibile ad altri utenti (permessi 0620): ora ha i "
+           "permessi 0600\n",
        "", 0600},
       {"di un altro utente",
        [&] {
          file_con_modo(0644)();
          ASSERT_EQ(::chown(percorso.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)), 0);
        },
-       "", prefisso + percorso + " appartiene a un altro utente (uid " + std::to_string(::geteuid() + 4242) + ")" + resta,
+       "",
+       prefisso + percorso + " appartiene a un altro utente (uid " + std::to_string(::geteuid() + 4242) +
+           ")" + resta,
        0644},
       {"cartella",
        [&] {
          fs::create_directory(file_chiave());
          ASSERT_EQ(::chmod(percorso.c_str(), 0755), 0);
        },
-       "",
-       prefisso + percorso + " non è un file regolare" + resta, 0755},
+       "", prefisso + percorso + " non è un file regolare" + resta, 0755},
       {"FIFO", [&] { ASSERT_EQ(::mkfifo(percorso.c_str(), 0600), 0); }, "",
        prefisso + percorso + " non è un file regolare" + resta, 0600},
-      {"collegamento a una chiave", [&] {
+      {"collegamento a una chiave",
+       [&] {
          scrivi_file(dati() / "altra.key", valida);
          fs::create_symlink("altra.key", file_chiave());
-       }, "", prefisso + percorso + " è un collegamento simbolico" + resta, 0},
+       },
+       "", prefisso + percorso + " è un collegamento simbolico" + resta, 0},
   };
   for (const Caso& caso : casi) {
     SCOPED_TRACE(caso.nome);
@@ -560,7 +565,9 @@ TEST_F(ChiaveLocaleTest, PermessiEProprietarioDelFileDellaChiave) {
     }
     struct stat info {};
     ASSERT_EQ(::lstat(percorso.c_str(), &info), 0);
-    if (!S_ISLNK(info.st_mode)) EXPECT_EQ(info.st_mode & 07777, caso.modo_dopo);
+    if (!S_ISLNK(info.st_mode)) {
+      EXPECT_EQ(info.st_mode & 07777, caso.modo_dopo);
+    }
   }
 }
 

@@ -1,16 +1,18 @@
 // The database's failures reach the user as Italian texts: a full disk, a file moved away while
 // open, a database another program holds, a damaged file.
+#include <fcntl.h>
+#include <sched.h>
 #include <sqlite3.h>
-#include <sys/resource.h>
+#include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <functional>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "archivio_temporaneo.h"
@@ -21,20 +23,51 @@ namespace {
 
 using prova::documento_completo;
 
-// The text of `opera`'s error, run in a child whose files may not grow past `limite` bytes (a disk
-// that fills up at that size); "riuscita" when it succeeds.
-std::string in_un_figlio_con_limite(rlim_t limite, const std::function<std::string()>& opera) {
+// Run in a child with a file system of its own mounted on `cartella` (a mount namespace, inside
+// a user namespace when the test does not run as root), `size` bytes large: a new store is made
+// there, the rest of the space is filled, and the text of `opera`'s error on that store comes back
+// ("riuscita" when it succeeds). Empty when the system lets no namespace be made.
+std::string su_disco_pieno(const std::filesystem::path& cartella,
+                           const std::function<std::string(DocumentStore&)>& opera) {
+  std::filesystem::create_directories(cartella);
   int canale[2];
   if (::pipe(canale) != 0) return "pipe non riuscita";
   const pid_t figlio = ::fork();
   if (figlio == 0) {
     ::close(canale[0]);
-    std::signal(SIGXFSZ, SIG_IGN);
-    const rlimit massimo{limite, limite};
-    ::setrlimit(RLIMIT_FSIZE, &massimo);
-    const std::string testo = opera();
-    (void)!::write(canale[1], testo.data(), testo.size());
-    ::_exit(0);
+    const auto rispondi = [&](const std::string& testo) {
+      (void)!::write(canale[1], testo.data(), testo.size());
+      ::_exit(0);
+    };
+    const uid_t utente = ::geteuid();
+    const gid_t gruppo = ::getegid();
+    if (::unshare(CLONE_NEWNS) != 0) {
+      if (::unshare(CLONE_NEWUSER | CLONE_NEWNS) != 0) rispondi("");
+      const auto scrivi = [](const char* file, const std::string& testo) {
+        const int fd = ::open(file, O_WRONLY);
+        return fd >= 0 && ::write(fd, testo.data(), testo.size()) == static_cast<ssize_t>(testo.size()) &&
+               ::close(fd) == 0;
+      };
+      if (!scrivi("/proc/self/setgroups", "deny") ||
+          !scrivi("/proc/self/uid_map", fmt::format("{} {} 1", utente, utente)) ||
+          !scrivi("/proc/self/gid_map", fmt::format("{} {} 1", gruppo, gruppo)))
+        rispondi("");
+    }
+    if (::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+        ::mount("tmpfs", cartella.c_str(), "tmpfs", 0, "size=256k") != 0)
+      rispondi("");
+    auto store = DocumentStore::apri(cartella / "documenti.db", crypto::generate_key());
+    if (!store) rispondi("apertura: " + store.error().testo());
+    {
+      const int riempitivo = ::open((cartella / "riempitivo").c_str(), O_WRONLY | O_CREAT, 0600);
+      const std::string blocco(4096, 'r');
+      while (::write(riempitivo, blocco.data(), blocco.size()) > 0) {
+      }
+      while (::write(riempitivo, blocco.data(), 1) > 0) {
+      }
+      ::close(riempitivo);
+    }
+    rispondi(opera(*store));
   }
   ::close(canale[1]);
   std::string letto;
@@ -56,22 +89,25 @@ class ErroriDatabase : public prova::ArchivioTemporaneo {};
 TEST_F(ErroriDatabase, DiscoPienoInItaliano) {
   StoredDocument grande = documento_completo("grande");
   grande.testo_originale = std::string(1 << 20, 'x');
-  const rlim_t dimensione = std::filesystem::file_size(percorso_);
   struct Caso {
     const char* nome;
-    std::function<std::string()> opera;
+    std::function<std::string(DocumentStore&)> opera;
     std::string atteso;
   } casi[] = {
-      {"salvataggio", [&] { return testo_di(archivio().salva(grande)); },
+      {"salvataggio", [&](DocumentStore& store) { return testo_di(store.salva(grande)); },
        "Errore nel database: Salvataggio documento fallito: il disco è pieno: libera spazio e riprova"},
       {"politica di rilettura",
-       [&] { return testo_di(archivio().imposta_politica_rilettura(PoliticaRilettura::QuandoServe)); },
+       [](DocumentStore& store) {
+         return testo_di(store.imposta_politica_rilettura(PoliticaRilettura::QuandoServe));
+       },
        "Errore nel database: salvataggio politica di rilettura fallito: il disco è pieno: libera spazio e "
        "riprova"},
   };
   for (const Caso& caso : casi) {
     SCOPED_TRACE(caso.nome);
-    EXPECT_EQ(in_un_figlio_con_limite(dimensione + 600, caso.opera), caso.atteso);
+    const std::string testo = su_disco_pieno(cartella_ / "piccolo", caso.opera);
+    if (testo.empty()) GTEST_SKIP() << "nessun file system di prova: il sistema non concede namespace";
+    EXPECT_EQ(testo, caso.atteso);
   }
 }
 
@@ -80,9 +116,10 @@ TEST_F(ErroriDatabase, FileSpostatoEDatabaseOccupatoInItaliano) {
   sqlite3* altra = nullptr;
   ASSERT_EQ(sqlite3_open(percorso_.c_str(), &altra), SQLITE_OK);
   ASSERT_EQ(sqlite3_exec(altra, "BEGIN EXCLUSIVE", nullptr, nullptr, nullptr), SQLITE_OK);
-  EXPECT_EQ(testo_di(archivio().salva(documento_completo("d"))),
-            "Errore nel database: Salvataggio documento fallito: il database è occupato da un altro programma: "
-            "riprova fra poco");
+  EXPECT_EQ(
+      testo_di(archivio().salva(documento_completo("d"))),
+      "Errore nel database: Salvataggio documento fallito: il database è occupato da un altro programma: "
+      "riprova fra poco");
   sqlite3_close(altra);
 
   std::filesystem::rename(percorso_, cartella_ / "altrove.db");

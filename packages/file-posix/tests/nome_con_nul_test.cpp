@@ -44,7 +44,8 @@ TEST(NomeConNul, RifiutatoPrimaDiScrivere) {
     const auto esito = caso.opera();
     ASSERT_FALSE(esito);
     EXPECT_EQ(esito.error().codice(), ErroreFile::NOME_CON_NUL);
-    EXPECT_EQ(esito.error().testo(), "il percorso contiene un carattere nullo, che un nome di file non può contenere");
+    EXPECT_EQ(esito.error().testo(),
+              "il percorso contiene un carattere nullo, che un nome di file non può contenere");
     EXPECT_EQ(prova::nomi_in(cartella.percorso()), std::set<std::string>{"a.pdf"});
     EXPECT_EQ(prova::contenuto_di(cartella / "a.pdf"), "pdf");
   }
