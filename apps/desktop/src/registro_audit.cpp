@@ -63,14 +63,21 @@ std::vector<std::string_view> righe_di(std::string_view testo) {
   return righe;
 }
 
-// The text of the current file up to its last line feed, and whether a line without one followed:
-// every record is written with its line feed, so that rest is a record whose write stopped
+// True when a last line without its line feed is whole all the same: blank, or a JSON value (no
+// prefix of a record's object is one). Anything else is the start of a record whose write stopped
 // part-way (a full disk, a process killed), never a record of the chain.
+bool coda_intera(std::string_view coda) {
+  if (unicode::senza_spazi_ai_bordi(coda).empty()) return true;
+  return utf8::valido(coda) && json::analizza(coda).has_value();
+}
+
+// The text of the current file without an incomplete last line (see coda_intera), and whether it
+// had one.
 std::pair<std::string_view, bool> senza_coda_incompleta(std::string_view testo) {
   const std::size_t ultimo_a_capo = testo.rfind('\n');
   const std::size_t fine = ultimo_a_capo == std::string_view::npos ? 0 : ultimo_a_capo + 1;
-  const std::string_view coda = testo.substr(fine);
-  return {testo.substr(0, fine), !unicode::senza_spazi_ai_bordi(coda).empty()};
+  if (coda_intera(testo.substr(fine))) return {testo, false};
+  return {testo.substr(0, fine), true};
 }
 
 std::string non_utf8(const fs::path& file) {
@@ -274,11 +281,12 @@ std::expected<void, std::string> leggi_in(int fd, char* dati, std::size_t quanti
   return {};
 }
 
-// Cuts off a last line without its line feed from the current file (see senza_coda_incompleta),
-// naming it in one line on standard error, so that the next record starts a line of its own and
-// links to the last whole record. True when something was cut. Run under the log's lock.
+// Ends the current file with a line feed before a record is appended, so that the record starts
+// a line of its own: a whole last line without one gets it, an incomplete one (see coda_intera)
+// is cut off and named in one line on standard error, and the chain goes on from the last whole
+// record. True when the file changed. Run under the log's lock.
 std::expected<bool, std::string> togli_coda_incompleta(const fs::path& corrente) {
-  auto file = file_posix::apri(corrente, O_RDWR);
+  auto file = file_posix::apri(corrente, O_RDWR | O_APPEND);
   if (!file) {
     if (file.error().codice() == ENOENT) return false;
     return std::unexpected(file.error().testo());
@@ -293,6 +301,7 @@ std::expected<bool, std::string> togli_coda_incompleta(const fs::path& corrente)
 
   // Back from the end, one block at a time, to the last line feed.
   off_t taglio = 0;
+  std::string coda;
   std::array<char, 4096> blocco{};
   for (off_t inizio = fine; inizio > 0;) {
     const auto lunghezza = static_cast<std::size_t>(std::min<off_t>(inizio, blocco.size()));
@@ -300,20 +309,28 @@ std::expected<bool, std::string> togli_coda_incompleta(const fs::path& corrente)
     if (auto letto = leggi_in(file->fd(), blocco.data(), lunghezza, inizio); !letto)
       return std::unexpected(letto.error());
     const std::string_view letti(blocco.data(), lunghezza);
-    if (const std::size_t a_capo = letti.rfind('\n'); a_capo != std::string_view::npos) {
+    const std::size_t a_capo = letti.rfind('\n');
+    const std::size_t da = a_capo == std::string_view::npos ? 0 : a_capo + 1;
+    coda.insert(0, letti.substr(da));
+    if (a_capo != std::string_view::npos) {
       taglio = inizio + static_cast<off_t>(a_capo) + 1;
       break;
     }
   }
-  if (::ftruncate(file->fd(), taglio) != 0) return std::unexpected(testo_errno(errno));
+  if (coda_intera(coda)) {
+    if (auto scritto = file_posix::scrivi_tutto(file->fd(), "\n"); !scritto)
+      return std::unexpected(scritto.error().testo());
+  } else {
+    if (::ftruncate(file->fd(), taglio) != 0) return std::unexpected(testo_errno(errno));
+    std::fputs(fmt::format("registro di audit: l'ultima riga di {} era incompleta ({} byte senza fine riga, "
+                           "resto di una scrittura interrotta) ed è stata tolta; la catena riprende "
+                           "dall'ultimo record intero\n",
+                           corrente.string(), fine - taglio)
+                   .c_str(),
+               stderr);
+  }
   if (auto sincronizzato = file_posix::sincronizza(file->fd()); !sincronizzato)
     return std::unexpected(sincronizzato.error().testo());
-  std::fputs(fmt::format("registro di audit: l'ultima riga di {} era incompleta ({} byte senza fine riga, "
-                         "resto di una scrittura interrotta) ed è stata tolta; la catena riprende "
-                         "dall'ultimo record intero\n",
-                         corrente.string(), fine - taglio)
-                 .c_str(),
-             stderr);
   return true;
 }
 

@@ -40,6 +40,8 @@ OrigineDati OrigineDati::da_ambiente() {
 }
 
 std::expected<void, std::string> crea_cartella_dati(const fs::path& cartella) {
+  // An empty name is no directory (the working one is not the program's to take).
+  if (cartella.empty()) return std::unexpected(file_posix::testo_errore(ENOENT));
   // Its missing parents too are the user's alone (~/.local/share on a first start).
   if (auto creata = file_posix::crea_cartelle(cartella, 0700); !creata)
     return std::unexpected(creata.error().testo());

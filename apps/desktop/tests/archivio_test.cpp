@@ -232,7 +232,7 @@ std::string campo(const Risposta& risposta, const char* chiave) {
 }
 
 TEST_F(Archivio, UnDocumentoDanneggiatoNonNascondeGliAltri) {
-  const std::string testo_lungo = std::string(300, 'm');
+  const std::string testo_lungo = std::string(250, 'm');
   const std::string primo = documento("d1", "Primo", "2025-01-02T00:00:00Z");
   const std::string terzo = documento("d3", "Terzo", "2025-01-04T00:00:00Z");
   EXPECT_EQ(chiama("save_document", salva(primo)), nulla_);
@@ -260,9 +260,10 @@ TEST_F(Archivio, UnDocumentoDanneggiatoNonNascondeGliAltri) {
 // A file SQLite reports malformed, whether the damage was there at start-up or came during the
 // run: storage_status gives the error, and no command writes into the file any more.
 TEST_F(Archivio, UnArchivioDanneggiatoNonRiceveScritture) {
-  EXPECT_EQ(
-      chiama("save_document", salva(documento("lungo", std::string(20000, 'x'), "2025-01-02T00:00:00Z"))),
-      nulla_);
+  // A text long enough for overflow pages.
+  std::string lungo = documento("lungo", "Lungo", "2025-01-02T00:00:00Z");
+  lungo.replace(lungo.find("Mario Rossi"), 11, std::string(20000, 'x'));
+  EXPECT_EQ(chiama("save_document", salva(lungo)), nulla_);
   EXPECT_EQ(chiama("save_document", salva(documento("breve", "Breve", "2025-01-03T00:00:00Z"))), nulla_);
   const fs::path database = cartella_.percorso() / "documenti.db";
   const std::uint32_t radice = storage::prova::pagina_radice(database, "documento");

@@ -292,10 +292,16 @@ TEST(RegistroAudit, ScritturaInterrottaInOgniByte) {
         EXPECT_EQ(verifica_di(dir)["righe"], 3);
         break;
       }
+      // Killed before its line feed only: the record is whole, and the next one follows it.
+      const bool manca_a_capo = caso.ucciso && dopo.size() > prima.size() && dopo.ends_with('}');
       if (caso.ucciso) {
         ASSERT_TRUE(WIFSIGNALED(stato) && WTERMSIG(stato) == SIGXFSZ);
         EXPECT_EQ(dopo.size(), prima.size() + scritti);
-        EXPECT_EQ(verifica_di(dir), scritti == 0 ? intero : con_coda);
+        EXPECT_EQ(verifica_di(dir), scritti == 0 ? intero
+                                    : manca_a_capo
+                                        ? json::Ordinato::parse(
+                                              R"({"righe":3,"integra":true,"prima_riga_rotta":null})")
+                                        : con_coda);
       } else {
         ASSERT_TRUE(WIFEXITED(stato));
         EXPECT_EQ(errore, "file troppo grande");
@@ -305,12 +311,15 @@ TEST(RegistroAudit, ScritturaInterrottaInOgniByte) {
       testing::internal::CaptureStderr();
       gia_aperto->registra(EventoAudit::MappingCreato, "dopo");
       const std::string avviso = testing::internal::GetCapturedStderr();
-      EXPECT_EQ(avviso.empty(), !caso.ucciso || scritti == 0) << avviso;
+      EXPECT_EQ(avviso.empty(), !caso.ucciso || scritti == 0 || manca_a_capo) << avviso;
       const json::Ordinato nuovo = ultimo_record(dir);
-      EXPECT_EQ(nuovo["n"], 3);
-      EXPECT_EQ(nuovo["prev"], hash_secondo);
-      EXPECT_EQ(verifica_di(dir),
-                json::Ordinato::parse(R"({"righe":3,"integra":true,"prima_riga_rotta":null})"));
+      EXPECT_EQ(nuovo["n"], manca_a_capo ? 4 : 3);
+      if (!manca_a_capo) {
+        EXPECT_EQ(nuovo["prev"], hash_secondo);
+      }
+      EXPECT_EQ(verifica_di(dir)["righe"], manca_a_capo ? 4 : 3);
+      EXPECT_EQ(verifica_di(dir)["integra"], true);
+      EXPECT_FALSE(verifica_di(dir).contains("coda_incompleta"));
     }
     EXPECT_TRUE(intero_scritto) << caso.nome;
   }
