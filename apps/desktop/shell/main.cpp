@@ -72,10 +72,16 @@ OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused
 [[noreturn]] void run(int argc, char** argv) {
   ::signal(SIGPIPE, SIG_IGN);
   OpzioniDiProva opzioni = togli_opzioni_di_prova(argc, argv);
-  // Before the data directory is made or read: a start outside a graphical session must leave
-  // no key file or store behind, which would decide where the key lives for every later start.
-  shell::apri_schermo(argc, argv);
   const OrigineDati origine = OrigineDati::da_ambiente();
+  // A start outside a graphical session must create no data directory, key file or store: a key
+  // made then would decide where the key lives for every later start. Without a data directory
+  // the display comes first; with one, the instance lock does, so that a second start is told
+  // that the program is open even from a console.
+  std::error_code errore;
+  if (!origine.cartella || origine.cartella->empty() ||
+      !std::filesystem::is_directory(*origine.cartella, errore)) {
+    shell::apri_schermo(argc, argv);
+  }
   // Held until the process ends, before the states touch the data.
   const IstanzaUnica istanza = IstanzaUnica::prendi(origine.cartella);
   if (istanza.gia_aperta()) {
@@ -83,6 +89,7 @@ OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused
     shell::mostra_avviso(argc, argv, GIA_APERTO);
     std::exit(0);
   }
+  shell::apri_schermo(argc, argv);
   int stato = 0;
   {
     shell::Costruttore costruttore;

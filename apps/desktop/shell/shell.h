@@ -74,9 +74,9 @@ class Costruttore {
   std::optional<std::filesystem::path> cartella_dati_;
 };
 
-// Opens the display for GTK. When it cannot be opened the process ends with one line and status
-// 101; called before anything reads or creates the data directory, so that a start outside a
-// graphical session leaves nothing behind.
+// Opens the display for GTK (again: nothing more when it is open). When it cannot be opened the
+// process ends with one line and status 101; called before the data directory is created, so
+// that a start outside a graphical session leaves nothing behind.
 void apri_schermo(int& argc, char**& argv);
 
 class Programma {
