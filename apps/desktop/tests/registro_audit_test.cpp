@@ -244,6 +244,7 @@ TEST(RegistroAudit, ScritturaInterrottaInOgniByte) {
   const std::string prima = contenuto_di(modello.percorso() / CORRENTE);
   const std::string hash_secondo = ultimo_record(modello.percorso())["hash"];
   const auto intero = json::Ordinato::parse(R"({"righe":2,"integra":true,"prima_riga_rotta":null})");
+  const auto intero_con_tre = json::Ordinato::parse(R"({"righe":3,"integra":true,"prima_riga_rotta":null})");
   const auto con_coda =
       json::Ordinato::parse(R"({"righe":2,"integra":true,"prima_riga_rotta":null,"coda_incompleta":true})");
 
@@ -297,11 +298,8 @@ TEST(RegistroAudit, ScritturaInterrottaInOgniByte) {
       if (caso.ucciso) {
         ASSERT_TRUE(WIFSIGNALED(stato) && WTERMSIG(stato) == SIGXFSZ);
         EXPECT_EQ(dopo.size(), prima.size() + scritti);
-        EXPECT_EQ(verifica_di(dir), scritti == 0 ? intero
-                                    : manca_a_capo
-                                        ? json::Ordinato::parse(
-                                              R"({"righe":3,"integra":true,"prima_riga_rotta":null})")
-                                        : con_coda);
+        const json::Ordinato& attesa = scritti == 0 ? intero : manca_a_capo ? intero_con_tre : con_coda;
+        EXPECT_EQ(verifica_di(dir), attesa);
       } else {
         ASSERT_TRUE(WIFEXITED(stato));
         EXPECT_EQ(errore, "file troppo grande");
