@@ -73,6 +73,15 @@ OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused
   ::signal(SIGPIPE, SIG_IGN);
   OpzioniDiProva opzioni = togli_opzioni_di_prova(argc, argv);
   const OrigineDati origine = OrigineDati::da_ambiente();
+  // A start outside a graphical session must create no data directory, key file or store: a key
+  // made then would decide where the key lives for every later start. Without a data directory
+  // the display comes first; with one, the instance lock does, so that a second start is told
+  // that the program is open even from a console.
+  std::error_code errore;
+  if (!origine.cartella || origine.cartella->empty() ||
+      !std::filesystem::is_directory(*origine.cartella, errore)) {
+    shell::apri_schermo(argc, argv);
+  }
   // Held until the process ends, before the states touch the data.
   const IstanzaUnica istanza = IstanzaUnica::prendi(origine.cartella);
   if (istanza.gia_aperta()) {
@@ -80,10 +89,11 @@ OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused
     shell::mostra_avviso(argc, argv, GIA_APERTO);
     std::exit(0);
   }
+  shell::apri_schermo(argc, argv);
   int stato = 0;
   {
     shell::Costruttore costruttore;
-    costruttore.registra_apri_url().registra_dialoghi();
+    costruttore.registra_apri_url().registra_dialoghi().cartella_dati(origine.cartella);
     // The states exist, and storage has done its work, before any window.
     Applicazione applicazione(cartella_risorse(),
                               std::filesystem::path(g_get_user_data_dir()) / IDENTIFICATORE, origine,

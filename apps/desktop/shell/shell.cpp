@@ -342,8 +342,12 @@ Costruttore& Costruttore::automazione(bool attiva) {
   return *this;
 }
 
-std::unique_ptr<Programma> Costruttore::costruisci(int& argc, char**& argv,
-                                                   desktop::ContestoApplicazione contesto) {
+Costruttore& Costruttore::cartella_dati(std::optional<std::filesystem::path> cartella) {
+  cartella_dati_ = std::move(cartella);
+  return *this;
+}
+
+void apri_schermo(int& argc, char**& argv) {
   GError* errore = nullptr;
   if (!gtk_init_with_args(&argc, &argv, nullptr, nullptr, nullptr, &errore)) {
     // GTK reports a display it cannot open as a failed option; any other failure is its own text.
@@ -352,6 +356,11 @@ std::unique_ptr<Programma> Costruttore::costruisci(int& argc, char**& argv,
                                  ? fmt::format("impossibile avviare la finestra: {}", errore->message)
                                  : senza_schermo());
   }
+}
+
+std::unique_ptr<Programma> Costruttore::costruisci(int& argc, char**& argv,
+                                                   desktop::ContestoApplicazione contesto) {
+  apri_schermo(argc, argv);
   g_set_prgname("mirvessa");
   g_set_application_name(contesto.nome.c_str());
 
@@ -363,7 +372,15 @@ std::unique_ptr<Programma> Costruttore::costruisci(int& argc, char**& argv,
   stato->contesto = std::move(contesto);
   Stato* s = stato.get();
 
-  s->contesto_web.reset(webkit_web_context_new());
+  // WebKit's own default is a folder named after the program under XDG_DATA_HOME (and
+  // XDG_CACHE_HOME), which may lie anywhere and gets files other users can read.
+  const Rif<WebKitWebsiteDataManager> dati_web(
+      cartella_dati_ && !cartella_dati_->empty()
+          ? webkit_website_data_manager_new("base-data-directory", cartella_dati_->c_str(),
+                                            "base-cache-directory", (*cartella_dati_ / "cache").c_str(),
+                                            nullptr)
+          : webkit_website_data_manager_new_ephemeral());
+  s->contesto_web.reset(webkit_web_context_new_with_website_data_manager(dati_web.get()));
   WebKitWebContext* contesto_web = s->contesto_web.get();
   webkit_web_context_register_uri_scheme(contesto_web, "mirvessa", rispondi_pagina, s, nullptr);
   WebKitSecurityManager* sicurezza = webkit_web_context_get_security_manager(contesto_web);

@@ -10,8 +10,10 @@
 
 #include <gtk/gtk.h>
 
+#include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -54,10 +56,13 @@ class Costruttore {
   Costruttore& gestore_comandi(desktop::Dispatcher& dispatcher);
   // Test builds: lets WebKitWebDriver drive the view.
   Costruttore& automazione(bool attiva);
+  // Where the web view keeps its own storage and cache: inside the program's data directory,
+  // whatever the XDG variables say; none (nothing kept on disk) without one.
+  Costruttore& cartella_dati(std::optional<std::filesystem::path> cartella);
 
-  // Opens the display, builds the web context, the view and the window from `contesto`, then
-  // calls the setup hook; the page is loaded only after it, so no command comes first. When
-  // the display cannot be opened the process ends with one line and status 101.
+  // Opens the display (apri_schermo), builds the web context, the view and the window from
+  // `contesto`, then calls the setup hook; the page is loaded only after it, so no command comes
+  // first.
   std::unique_ptr<Programma> costruisci(int& argc, char**& argv, desktop::ContestoApplicazione contesto);
 
  private:
@@ -66,7 +71,13 @@ class Costruttore {
   desktop::Dispatcher* dispatcher_ = nullptr;
   Preparazione preparazione_;
   bool automazione_ = false;
+  std::optional<std::filesystem::path> cartella_dati_;
 };
+
+// Opens the display for GTK (again: nothing more when it is open). When it cannot be opened the
+// process ends with one line and status 101; called before the data directory is created, so
+// that a start outside a graphical session leaves nothing behind.
+void apri_schermo(int& argc, char**& argv);
 
 class Programma {
  public:

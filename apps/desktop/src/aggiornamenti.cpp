@@ -150,9 +150,8 @@ std::expected<std::filesystem::path, std::string> cartella_scaricamenti(const Ap
   const auto& dati = applicazione.cartella_dati_applicazione();
   if (!dati) return std::unexpected(std::string("Cartella dei dati dell'applicazione non disponibile."));
   const std::filesystem::path cartella = *dati / "aggiornamenti";
-  std::error_code errore;
-  std::filesystem::create_directories(cartella, errore);
-  if (errore) return std::unexpected(errore.message());
+  if (auto creata = file_posix::crea_cartelle(cartella, 0700); !creata)
+    return std::unexpected(creata.error().testo());
   return cartella;
 }
 

@@ -9,6 +9,8 @@
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
+#include <utility>
 
 #include <fmt/format.h>
 
@@ -28,6 +30,41 @@ Esito con_archivio(Applicazione& applicazione, Operazione&& operazione) {
   });
 }
 
+// The short texts of a stored document are names and labels the list shows on one line: a file's
+// name has at most 255 bytes, so these bounds never refuse what the program itself composes,
+// and they keep a caller from storing megabytes under a name.
+constexpr std::size_t CARATTERI_MASSIMI = 255;
+
+std::size_t caratteri_di(std::string_view testo) {
+  std::size_t caratteri = 0;
+  for (const char byte : testo) caratteri += (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
+  return caratteri;
+}
+
+std::optional<std::string> troppo_lungo(std::string_view cosa, std::string_view testo) {
+  const std::size_t caratteri = caratteri_di(testo);
+  if (caratteri <= CARATTERI_MASSIMI) return std::nullopt;
+  return fmt::format("{} troppo lungo: al massimo {} caratteri, ne ha {}. Non è stato salvato nulla.", cosa,
+                     CARATTERI_MASSIMI, caratteri);
+}
+
+std::optional<std::string> campo_troppo_lungo(const storage::StoredDocument& documento) {
+  const std::pair<std::string_view, std::string_view> campi[] = {
+      {"Nome del documento", documento.nome},
+      {"Identificativo del documento", documento.id},
+      {"Codice della lingua di analisi", documento.lingua_analisi},
+      {"Momento di creazione del documento", documento.creato_il},
+      {"Momento di modifica del documento", documento.modificato_il},
+  };
+  for (const auto& [cosa, testo] : campi) {
+    if (auto errore = troppo_lungo(cosa, testo)) return errore;
+  }
+  for (const std::string& dizionario : documento.dizionari) {
+    if (auto errore = troppo_lungo("Identificativo di un dizionario", dizionario)) return errore;
+  }
+  return std::nullopt;
+}
+
 Esito come_esito(const std::expected<void, storage::StorageError>& fatto) {
   if (!fatto) return std::unexpected(fatto.error().testo());
   return json::Ordinato(nullptr);
@@ -37,6 +74,7 @@ Esito come_esito(const std::expected<void, storage::StorageError>& fatto) {
 
 Esito save_document(Applicazione& applicazione, const Argomenti& argomenti) {
   const storage::StoredDocument& documento = argomenti.get<storage::StoredDocument>(0);
+  if (auto errore = campo_troppo_lungo(documento)) return std::unexpected(std::move(*errore));
   applicazione.retention().segnala_in_uso(documento.id);
   return con_archivio(applicazione,
                       [&](storage::DocumentStore& store) { return come_esito(store.salva(documento)); });
@@ -75,6 +113,7 @@ Esito delete_stored_document(Applicazione& applicazione, const Argomenti& argome
 Esito rename_stored_document(Applicazione& applicazione, const Argomenti& argomenti) {
   const std::string& id = argomenti.get<std::string>(0);
   const std::string& nome = argomenti.get<std::string>(1);
+  if (auto errore = troppo_lungo("Nome del documento", nome)) return std::unexpected(std::move(*errore));
   return con_archivio(applicazione,
                       [&](storage::DocumentStore& store) { return come_esito(store.rinomina(id, nome)); });
 }

@@ -1,6 +1,7 @@
 #include "desktop/destinazioni.h"
 
 #include "desktop/applicazione.h"
+#include "file_posix/descrittore.h"
 #include "file_posix/percorso.h"
 
 namespace mirvessa::desktop {
@@ -22,6 +23,7 @@ std::vector<fs::path> cartelle_riservate(Applicazione& applicazione) {
 
 std::optional<std::string_view> destinazione_riservata(const std::vector<fs::path>& riservate,
                                                        const fs::path& destinazione) {
+  if (file_posix::con_nul(destinazione)) return CAUSA_NOME_CON_NUL;
   for (const fs::path& cartella : riservate) {
     if (file_posix::dentro(destinazione, cartella)) return CAUSA_DESTINAZIONE_RISERVATA;
   }

@@ -5,11 +5,13 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <memory>
 #include <mutex>
 #include <system_error>
+#include <tuple>
 #include <utility>
 
 #include <fmt/format.h>
@@ -59,6 +61,23 @@ std::vector<std::string_view> righe_di(std::string_view testo) {
     testo.remove_prefix(a_capo + 1);
   }
   return righe;
+}
+
+// True when a last line without its line feed is whole all the same: blank, or a JSON value (no
+// prefix of a record's object is one). Anything else is the start of a record whose write stopped
+// part-way (a full disk, a process killed), never a record of the chain.
+bool coda_intera(std::string_view coda) {
+  if (unicode::senza_spazi_ai_bordi(coda).empty()) return true;
+  return utf8::valido(coda) && json::analizza(coda).has_value();
+}
+
+// The text of the current file without an incomplete last line (see coda_intera), and whether it
+// had one.
+std::pair<std::string_view, bool> senza_coda_incompleta(std::string_view testo) {
+  const std::size_t ultimo_a_capo = testo.rfind('\n');
+  const std::size_t fine = ultimo_a_capo == std::string_view::npos ? 0 : ultimo_a_capo + 1;
+  if (coda_intera(testo.substr(fine))) return {testo, false};
+  return {testo.substr(0, fine), true};
 }
 
 std::string non_utf8(const fs::path& file) {
@@ -153,12 +172,18 @@ struct VerificaAudit {
   std::uint64_t righe = 0;
   bool integra = true;
   std::optional<std::uint64_t> prima_riga_rotta;  // counted from 1
+  // Present (true) only when the current file ends in a line without its line feed: the rest of
+  // a record whose write stopped part-way, which is neither counted nor checked, and which the
+  // next record's writer cuts off.
+  std::optional<bool> coda_incompleta;
 };
 
 constexpr auto campi_json(json::Di<VerificaAudit>) {
-  return json::tabella<VerificaAudit>("struct VerificaAudit", json::campo("righe", &VerificaAudit::righe),
-                                      json::campo("integra", &VerificaAudit::integra),
-                                      json::campo("prima_riga_rotta", &VerificaAudit::prima_riga_rotta));
+  return json::tabella<VerificaAudit>(
+      "struct VerificaAudit", json::campo("righe", &VerificaAudit::righe),
+      json::campo("integra", &VerificaAudit::integra),
+      json::campo("prima_riga_rotta", &VerificaAudit::prima_riga_rotta),
+      json::campo("coda_incompleta", &VerificaAudit::coda_incompleta).omesso_senza_valore());
 }
 
 struct RegistroLetto {
@@ -188,7 +213,9 @@ std::expected<Catena, std::string> catena_dalla_coda(const fs::path& cartella) {
     auto letto = leggi_file(*percorso);
     if (!letto) return std::unexpected(std::move(letto.error()));
     contenuto = std::move(*letto);
-    for (std::string_view riga : righe_di(*contenuto)) {
+    std::string_view testo = *contenuto;
+    if (percorso->filename() == NOME_FILE) testo = senza_coda_incompleta(testo).first;
+    for (std::string_view riga : righe_di(testo)) {
       if (!utf8::valido(riga)) break;
       if (!vuota(riga)) ultima = riga;
     }
@@ -241,6 +268,72 @@ bool esiste(const fs::path& percorso) {
   return ::lstat(percorso.c_str(), &stato) == 0;
 }
 
+std::expected<void, std::string> leggi_in(int fd, char* dati, std::size_t quanti, off_t da) {
+  while (quanti > 0) {
+    const ssize_t letti = ::pread(fd, dati, quanti, da);
+    if (letti < 0 && errno == EINTR) continue;
+    if (letti < 0) return std::unexpected(testo_errno(errno));
+    if (letti == 0) return std::unexpected(testo_errno(EIO));
+    dati += letti;
+    quanti -= static_cast<std::size_t>(letti);
+    da += letti;
+  }
+  return {};
+}
+
+// Ends the current file with a line feed before a record is appended, so that the record starts
+// a line of its own: a whole last line without one gets it, an incomplete one (see coda_intera)
+// is cut off and named in one line on standard error, and the chain goes on from the last whole
+// record. True when the file changed. Run under the log's lock.
+std::expected<bool, std::string> togli_coda_incompleta(const fs::path& corrente) {
+  auto file = file_posix::apri(corrente, O_RDWR | O_APPEND);
+  if (!file) {
+    if (file.error().codice() == ENOENT) return false;
+    return std::unexpected(file.error().testo());
+  }
+  struct stat stato {};
+  if (::fstat(file->fd(), &stato) != 0) return std::unexpected(testo_errno(errno));
+  if (!S_ISREG(stato.st_mode) || stato.st_size == 0) return false;
+  const off_t fine = stato.st_size;
+  char ultimo = '\n';
+  if (auto letto = leggi_in(file->fd(), &ultimo, 1, fine - 1); !letto) return std::unexpected(letto.error());
+  if (ultimo == '\n') return false;
+
+  // Back from the end, one block at a time, to the last line feed.
+  off_t taglio = 0;
+  std::string coda;
+  std::array<char, 4096> blocco{};
+  for (off_t inizio = fine; inizio > 0;) {
+    const auto lunghezza = static_cast<std::size_t>(std::min<off_t>(inizio, blocco.size()));
+    inizio -= static_cast<off_t>(lunghezza);
+    if (auto letto = leggi_in(file->fd(), blocco.data(), lunghezza, inizio); !letto)
+      return std::unexpected(letto.error());
+    const std::string_view letti(blocco.data(), lunghezza);
+    const std::size_t a_capo = letti.rfind('\n');
+    const std::size_t da = a_capo == std::string_view::npos ? 0 : a_capo + 1;
+    coda.insert(0, letti.substr(da));
+    if (a_capo != std::string_view::npos) {
+      taglio = inizio + static_cast<off_t>(a_capo) + 1;
+      break;
+    }
+  }
+  if (coda_intera(coda)) {
+    if (auto scritto = file_posix::scrivi_tutto(file->fd(), "\n"); !scritto)
+      return std::unexpected(scritto.error().testo());
+  } else {
+    if (::ftruncate(file->fd(), taglio) != 0) return std::unexpected(testo_errno(errno));
+    std::fputs(fmt::format("registro di audit: l'ultima riga di {} era incompleta ({} byte senza fine riga, "
+                           "resto di una scrittura interrotta) ed è stata tolta; la catena riprende "
+                           "dall'ultimo record intero\n",
+                           corrente.string(), fine - taglio)
+                   .c_str(),
+               stderr);
+  }
+  if (auto sincronizzato = file_posix::sincronizza(file->fd()); !sincronizzato)
+    return std::unexpected(sincronizzato.error().testo());
+  return true;
+}
+
 class RegistroSuFile final : public RegistroAudit {
  public:
   RegistroSuFile(fs::path cartella, Catena catena, Identita corrente)
@@ -265,7 +358,9 @@ class RegistroSuFile final : public RegistroAudit {
     auto blocco_file = blocca(cartella_);
     if (!blocco_file) return std::unexpected(std::move(blocco_file.error()));
     const fs::path corrente = cartella_ / NOME_FILE;
-    if (identita_di(corrente) != corrente_) {
+    auto tolta = togli_coda_incompleta(corrente);
+    if (!tolta) return std::unexpected(std::move(tolta.error()));
+    if (*tolta || identita_di(corrente) != corrente_) {
       // Another process wrote since this writer's last record: go on from its chain.
       auto catena = catena_dalla_coda(cartella_);
       if (!catena) return std::unexpected(std::move(catena.error()));
@@ -312,8 +407,14 @@ class RegistroSuFile final : public RegistroAudit {
     const bool creato = !esiste(corrente);
     auto file = file_posix::apri(corrente, O_WRONLY | O_APPEND | O_CREAT, 0600);
     if (!file) return std::unexpected(file.error().testo());
-    if (auto scritto = file_posix::scrivi_tutto(file->fd(), riga); !scritto)
+    struct stat prima {};
+    if (::fstat(file->fd(), &prima) != 0) return std::unexpected(testo_errno(errno));
+    if (auto scritto = file_posix::scrivi_tutto(file->fd(), riga); !scritto) {
+      // A record is there whole or not at all: the part written is taken back (should that fail
+      // too, the next writer cuts it off).
+      if (::ftruncate(file->fd(), prima.st_size) == 0) (void)file_posix::sincronizza(file->fd());
       return std::unexpected(scritto.error().testo());
+    }
 
     catena_.prev = hash;
     ++catena_.n;
@@ -430,10 +531,13 @@ std::expected<json::Ordinato, std::string> leggi_cartella(const fs::path& cartel
   // at -O2.
   bool n_noto = false;
   std::uint64_t n_atteso = 0;
+  bool coda_incompleta = false;
   for (const fs::path& file : file_in_ordine(cartella)) {
     auto contenuto = leggi_file(file);
     if (!contenuto) return std::unexpected(errore_lettura(contenuto.error()));
-    for (std::string_view riga : righe_di(*contenuto)) {
+    std::string_view testo = *contenuto;
+    if (file.filename() == NOME_FILE) std::tie(testo, coda_incompleta) = senza_coda_incompleta(testo);
+    for (std::string_view riga : righe_di(testo)) {
       if (!utf8::valido(riga)) return std::unexpected(errore_lettura(non_utf8(file)));
       if (vuota(riga)) continue;
       ++posizione;
@@ -482,7 +586,8 @@ std::expected<json::Ordinato, std::string> leggi_cartella(const fs::path& cartel
       .verifica = {
           .righe = posizione,
           .integra = !prima_rotta.has_value(),
-          .prima_riga_rotta = prima_rotta ? std::optional<std::uint64_t>(*prima_rotta) : std::nullopt}};
+          .prima_riga_rotta = prima_rotta ? std::optional<std::uint64_t>(*prima_rotta) : std::nullopt,
+          .coda_incompleta = coda_incompleta ? std::optional(true) : std::nullopt}};
   return json::a_json(letto);
 }
 
@@ -547,11 +652,14 @@ Esito esporta_registro_audit(Applicazione& applicazione, const Argomenti& argome
 }  // namespace registro_audit
 
 std::expected<std::unique_ptr<RegistroAudit>, std::string> RegistroAudit::apri(const fs::path& cartella) {
-  if (auto creata = file_posix::crea_cartelle(cartella, 0777); !creata)
+  // Its file names tell which sessions were protected: no other user lists them.
+  if (auto creata = file_posix::crea_cartelle(cartella, 0700); !creata)
     return std::unexpected(creata.error().testo());
   using namespace registro_audit;
   auto blocco = blocca(cartella);
   if (!blocco) return std::unexpected(std::move(blocco.error()));
+  if (auto tolta = togli_coda_incompleta(cartella / NOME_FILE); !tolta)
+    return std::unexpected(std::move(tolta.error()));
   auto catena = catena_dalla_coda(cartella);
   if (!catena) return std::unexpected(std::move(catena.error()));
   return std::make_unique<RegistroSuFile>(cartella, std::move(*catena), identita_di(cartella / NOME_FILE));

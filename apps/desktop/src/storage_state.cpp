@@ -9,6 +9,7 @@
 
 #include <fmt/format.h>
 
+#include "file_posix/descrittore.h"
 #include "file_posix/errore.h"
 #include "shared_types/utf8.h"
 #include "vocabulary/vocabolario.h"
@@ -39,15 +40,12 @@ OrigineDati OrigineDati::da_ambiente() {
 }
 
 std::expected<void, std::string> crea_cartella_dati(const fs::path& cartella) {
-  std::error_code errore;
-  if (cartella.has_parent_path() && cartella.parent_path() != cartella) {
-    fs::create_directories(cartella.parent_path(), errore);
-    if (errore) return std::unexpected(errore.message());
-  }
-  if (::mkdir(cartella.c_str(), 0700) == 0) return {};
-  const int codice = errno;
-  if (codice == EEXIST && fs::is_directory(cartella, errore)) return {};
-  return std::unexpected(file_posix::testo_errore(codice));
+  // An empty name is no directory (the working one is not the program's to take).
+  if (cartella.empty()) return std::unexpected(file_posix::testo_errore(ENOENT));
+  // Its missing parents too are the user's alone (~/.local/share on a first start).
+  if (auto creata = file_posix::crea_cartelle(cartella, 0700); !creata)
+    return std::unexpected(creata.error().testo());
+  return {};
 }
 
 StorageState::StorageState(const OrigineDati& origine) {

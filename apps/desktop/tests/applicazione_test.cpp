@@ -160,7 +160,9 @@ TEST(Storage, CartellaNuovaCreataConChiaveEDatabase) {
   StorageState storage(OrigineDati::da_ambiente());
   EXPECT_EQ(stato_di(storage),
             R"({"available":true,"key_source":"file-locale","error":null,"warning":null})");
-  EXPECT_EQ(modo_di(dati), 0700u);
+  // The parents it made too: other users do not even list what lies in them.
+  for (const fs::path& creata : {cartella.percorso() / "a", cartella.percorso() / "a" / "b", dati})
+    EXPECT_EQ(modo_di(creata), 0700u) << creata;
   EXPECT_TRUE(fs::exists(dati / "local.key"));
   EXPECT_TRUE(fs::exists(dati / "documenti.db"));
   EXPECT_EQ(storage.preferences_path(), dati / "preferenze.enc");

@@ -41,6 +41,47 @@ class Archivio : public testing::Test {
   const Risposta nulla_{"null"};
 };
 
+// A stored document's short texts are bounded at 255 characters (not bytes): a longer one is
+// refused with an Italian message and nothing is written.
+TEST_F(Archivio, TestiBreviLimitati) {
+  const std::string esistente = documento("d1", "Primo", "2025-01-02T00:00:00Z");
+  EXPECT_EQ(chiama("save_document", salva(esistente)), nulla_);
+  std::string accentato;
+  for (int i = 0; i < 255; ++i) accentato += "è";
+  const std::string lungo(256, 'n');
+  const auto rifiuto = [](std::string_view cosa, std::size_t caratteri) {
+    return Risposta(std::unexpected(fmt::format(
+        "{} troppo lungo: al massimo 255 caratteri, ne ha {}. Non è stato salvato nulla.", cosa, caratteri)));
+  };
+  struct Caso {
+    const char* nome;
+    std::string comando;
+    std::string argomenti;
+    Risposta atteso;
+  };
+  const Caso casi[] = {
+      {"nome di 255 caratteri accentati", "rename_stored_document",
+       R"({"id":"d1","name":")" + accentato + R"("})", nulla_},
+      {"nome di 256 caratteri", "rename_stored_document", R"({"id":"d1","name":")" + lungo + R"("})",
+       rifiuto("Nome del documento", 256)},
+      {"nome di 100 MB", "rename_stored_document",
+       R"({"id":"d1","name":")" + std::string(100u << 20, 'x') + R"("})",
+       rifiuto("Nome del documento", 100u << 20)},
+      {"nome salvato", "save_document", salva(documento("d2", lungo, "2025-01-03T00:00:00Z")),
+       rifiuto("Nome del documento", 256)},
+      {"identificativo", "save_document", salva(documento(lungo, "x", "2025-01-03T00:00:00Z")),
+       rifiuto("Identificativo del documento", 256)},
+      {"momento di modifica", "save_document", salva(documento("d3", "x", lungo)),
+       rifiuto("Momento di modifica del documento", 256)},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    EXPECT_EQ(chiama(caso.comando, caso.argomenti), caso.atteso);
+  }
+  EXPECT_EQ(chiama("list_documents", "{}"),
+            Risposta("[" + documento("d1", accentato, "2025-01-02T00:00:00Z") + "]"));
+}
+
 TEST_F(Archivio, SalvaElencaApriERinomina) {
   EXPECT_EQ(chiama("list_documents", "{}"), Risposta("[]"));
   const std::string primo = documento("d1", "Primo", "2025-01-02T00:00:00Z");
@@ -191,7 +232,7 @@ std::string campo(const Risposta& risposta, const char* chiave) {
 }
 
 TEST_F(Archivio, UnDocumentoDanneggiatoNonNascondeGliAltri) {
-  const std::string testo_lungo = std::string(300, 'm');
+  const std::string testo_lungo = std::string(250, 'm');
   const std::string primo = documento("d1", "Primo", "2025-01-02T00:00:00Z");
   const std::string terzo = documento("d3", "Terzo", "2025-01-04T00:00:00Z");
   EXPECT_EQ(chiama("save_document", salva(primo)), nulla_);
@@ -219,9 +260,10 @@ TEST_F(Archivio, UnDocumentoDanneggiatoNonNascondeGliAltri) {
 // A file SQLite reports malformed, whether the damage was there at start-up or came during the
 // run: storage_status gives the error, and no command writes into the file any more.
 TEST_F(Archivio, UnArchivioDanneggiatoNonRiceveScritture) {
-  EXPECT_EQ(
-      chiama("save_document", salva(documento("lungo", std::string(20000, 'x'), "2025-01-02T00:00:00Z"))),
-      nulla_);
+  // A text long enough for overflow pages.
+  std::string lungo = documento("lungo", "Lungo", "2025-01-02T00:00:00Z");
+  lungo.replace(lungo.find("Mario Rossi"), 11, std::string(20000, 'x'));
+  EXPECT_EQ(chiama("save_document", salva(lungo)), nulla_);
   EXPECT_EQ(chiama("save_document", salva(documento("breve", "Breve", "2025-01-03T00:00:00Z"))), nulla_);
   const fs::path database = cartella_.percorso() / "documenti.db";
   const std::uint32_t radice = storage::prova::pagina_radice(database, "documento");
@@ -241,8 +283,8 @@ TEST_F(Archivio, UnArchivioDanneggiatoNonRiceveScritture) {
   const Caso casi[] = {
       {"già all'avvio", false, std::nullopt, std::nullopt},
       {"durante l'esecuzione", true,
-       "Errore nel database: lettura di una riga dell'elenco: database disk image is malformed",
-       inizio_errore + "database disk image is malformed"},
+       "Errore nel database: lettura di una riga dell'elenco: il file del database è danneggiato",
+       inizio_errore + "il file del database è danneggiato"},
   };
   for (const Caso& caso : casi) {
     SCOPED_TRACE(caso.nome);

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <set>
 
 #include <fmt/format.h>
 
@@ -148,6 +149,21 @@ TEST_F(ComandoAttestazione, Rifiuti) {
   ASSERT_TRUE(crea(uscite_ / "doc.pdf", "pdf", documento_json));
   EXPECT_EQ(leggi(documento_json), "{}");
   EXPECT_TRUE(fs::exists(uscite_ / "doc.json.json"));
+}
+
+// An attestation path with a NUL byte would have its data file written over its own PDF ("a.pdf"
+// for both): it is refused before either is written.
+TEST_F(ComandoAttestazione, PercorsoConCarattereNullo) {
+  const auto prima = std::set<fs::path>(fs::directory_iterator(uscite_), fs::directory_iterator());
+  const Risposta risposta = banco_.chiama(
+      "crea_attestazione",
+      fmt::format(R"({{"percorsoDocumento":"{}","percorsoAttestazione":"{}\u0000.x","formato":"pdf",)"
+                  R"("daOcr":false,"revisionato":false,"entities":{}}})",
+                  documento_.string(), (uscite_ / "a.pdf").string(), ENTITA));
+  EXPECT_EQ(risposta, Risposta(std::unexpected(std::string(
+                          "Attestazione non scritta: il percorso contiene un carattere nullo, che un nome di "
+                          "file non può contenere. Scegli un altro nome: non è stato scritto nulla."))));
+  EXPECT_EQ(std::set<fs::path>(fs::directory_iterator(uscite_), fs::directory_iterator()), prima);
 }
 
 TEST(ComandoAttestazioneSenzaArchivio, NienteScritto) {

@@ -1,5 +1,6 @@
 // The export command through the dispatcher, down to the files the export component writes.
 #include <gtest/gtest.h>
+
 #include <stdlib.h>
 #include <zip.h>
 
@@ -7,6 +8,7 @@
 #include <fstream>
 #include <iterator>
 #include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -106,6 +108,32 @@ TEST_F(ComandoEsportazione, Errori) {
   const Risposta mancante = esporta("pdf", uscite_ / "manca" / "x.pdf");
   ASSERT_FALSE(mancante);
   EXPECT_TRUE(mancante.error().starts_with("Scrittura del file fallita: ")) << mancante.error();
+}
+
+// A destination with a NUL byte, the one byte no file name can hold, is refused before anything
+// is written: the system would write under the name up to it.
+TEST_F(ComandoEsportazione, DestinazioneConCarattereNullo) {
+  const std::string rifiuto =
+      "Esportazione non riuscita: il percorso contiene un carattere nullo, che un nome di file non può "
+      "contenere. Scegli un altro nome: non è stato scritto nulla.";
+  const std::string con_nul = (uscite_ / "x.pdf").string() + "\\u0000.txt";
+  const auto prima = std::set<fs::path>(fs::directory_iterator(uscite_), fs::directory_iterator());
+  struct Caso {
+    const char* comando;
+    std::string argomenti;
+  };
+  const Caso casi[] = {
+      {"export_document",
+       fmt::format(R"({{"text":"{}","title":"Prova","format":"txt","path":"{}"}})", TESTO, con_nul)},
+      {"export_document",
+       fmt::format(R"({{"text":"{}","title":"Prova","format":"pdf","path":"{}"}})", TESTO, con_nul)},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.argomenti);
+    const Risposta risposta = banco_.chiama(caso.comando, caso.argomenti);
+    EXPECT_EQ(risposta, Risposta(std::unexpected(rifiuto)));
+    EXPECT_EQ(std::set<fs::path>(fs::directory_iterator(uscite_), fs::directory_iterator()), prima);
+  }
 }
 
 }  // namespace

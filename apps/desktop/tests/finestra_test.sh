@@ -208,4 +208,6 @@ expect navigation "$(req GET "$s/url")" '"value":"mirvessa://app/"'
 expect delete "$(req DELETE "$s")" '"value":null'
 for _ in $(seq 100); do [ -f "$scratch/esito" ] && break; sleep 0.1; done
 [ "$(cat "$scratch/esito" 2>/dev/null)" = 0 ] || { echo "FAIL exit status: $(cat "$scratch/esito" 2>/dev/null)" >&2; fail=1; }
+# The web view keeps its storage in the data directory, never where XDG_DATA_HOME points.
+[ ! -e "$scratch/xdg/mirvessa" ] || { echo "FAIL the web view wrote under XDG_DATA_HOME" >&2; fail=1; }
 exit $fail

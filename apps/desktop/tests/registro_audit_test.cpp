@@ -1,8 +1,11 @@
 #include "desktop/registro_audit.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
+
+#include <csignal>
 
 #include <chrono>
 #include <filesystem>
@@ -155,6 +158,8 @@ TEST(RegistroAudit, PrimiRecordDiUnaCartellaVuota) {
   EXPECT_TRUE(righe[3].starts_with(R"({"esito":"ok","evento":"politica_rilettura_cambiata",)")) << righe[3];
   EXPECT_TRUE(righe[3].ends_with(R"(,"valore":"quando_serve"})")) << righe[3];
   EXPECT_EQ(storage::prova::modo_di(cartella.percorso() / "nuova" / "log" / CORRENTE), 0600u);
+  EXPECT_EQ(storage::prova::modo_di(cartella.percorso() / "nuova"), 0700u);
+  EXPECT_EQ(storage::prova::modo_di(cartella.percorso() / "nuova" / "log"), 0700u);
   EXPECT_EQ(verifica_di(cartella.percorso() / "nuova" / "log"),
             json::Ordinato::parse(R"({"righe":4,"integra":true,"prima_riga_rotta":null})"));
 }
@@ -227,6 +232,119 @@ TEST(RegistroAudit, ScritturaFallita) {
   EXPECT_EQ(nuovo["n"], 2);
   EXPECT_EQ(nuovo["prev"], primo["hash"]);
   EXPECT_EQ(contenuto_di(dir / (CORRENTE + ".1")), pieno);
+}
+
+// A record whose write stops at any byte: with the write refused past that size (a disk that
+// fills up) the record is taken back whole and the failure reported; with the process killed there
+// (the file size limit's signal) its part stays, and the next writer, already running or started
+// afterwards, cuts it off and goes on from the last whole record. The log verifies throughout.
+TEST(RegistroAudit, ScritturaInterrottaInOgniByte) {
+  CartellaTemporanea modello;
+  scrivi_record(modello.percorso(), 2);
+  const std::string prima = contenuto_di(modello.percorso() / CORRENTE);
+  const std::string hash_secondo = ultimo_record(modello.percorso())["hash"];
+  const auto intero = json::Ordinato::parse(R"({"righe":2,"integra":true,"prima_riga_rotta":null})");
+  const auto intero_con_tre = json::Ordinato::parse(R"({"righe":3,"integra":true,"prima_riga_rotta":null})");
+  const auto con_coda =
+      json::Ordinato::parse(R"({"righe":2,"integra":true,"prima_riga_rotta":null,"coda_incompleta":true})");
+
+  struct Caso {
+    const char* nome;
+    bool ucciso;
+  };
+  for (const Caso caso : {Caso{"disco pieno", false}, Caso{"processo ucciso", true}}) {
+    bool intero_scritto = false;
+    for (std::size_t scritti = 0; !intero_scritto && scritti < 4096; ++scritti) {
+      SCOPED_TRACE(testing::Message() << caso.nome << ", " << scritti << " byte");
+      CartellaTemporanea cartella;
+      const fs::path& dir = cartella.percorso();
+      scrivi_file(dir / CORRENTE, prima);
+      auto gia_aperto = apri(dir);
+
+      int canale[2];
+      ASSERT_EQ(::pipe(canale), 0);
+      const pid_t figlio = ::fork();
+      if (figlio == 0) {
+        ::close(canale[0]);
+        auto registro = RegistroAudit::apri(dir);
+        const rlimit nessun_core{0, 0};
+        ::setrlimit(RLIMIT_CORE, &nessun_core);
+        std::signal(SIGXFSZ, caso.ucciso ? SIG_DFL : SIG_IGN);
+        const rlim_t limite = prima.size() + scritti;
+        const rlimit massimo{limite, limite};
+        ::setrlimit(RLIMIT_FSIZE, &massimo);
+        const auto esito = (*registro)->scrivi(EventoAudit::MappingCreato, "abc", std::nullopt, std::nullopt);
+        const std::string errore = esito ? "" : esito.error();
+        (void)!::write(canale[1], errore.data(), errore.size());
+        ::_exit(0);
+      }
+      ::close(canale[1]);
+      std::string errore;
+      char blocco[256];
+      for (ssize_t n; (n = ::read(canale[0], blocco, sizeof blocco)) > 0;) errore.append(blocco, n);
+      ::close(canale[0]);
+      int stato = 0;
+      ASSERT_EQ(::waitpid(figlio, &stato, 0), figlio);
+
+      const std::string dopo = contenuto_di(dir / CORRENTE);
+      intero_scritto = dopo.size() > prima.size() && dopo.ends_with('\n');
+      if (intero_scritto) {
+        EXPECT_TRUE(WIFEXITED(stato));
+        EXPECT_EQ(verifica_di(dir)["righe"], 3);
+        break;
+      }
+      // Killed before its line feed only: the record is whole, and the next one follows it.
+      const bool manca_a_capo = caso.ucciso && dopo.size() > prima.size() && dopo.ends_with('}');
+      if (caso.ucciso) {
+        ASSERT_TRUE(WIFSIGNALED(stato) && WTERMSIG(stato) == SIGXFSZ);
+        EXPECT_EQ(dopo.size(), prima.size() + scritti);
+        const json::Ordinato& attesa = scritti == 0 ? intero : manca_a_capo ? intero_con_tre : con_coda;
+        EXPECT_EQ(verifica_di(dir), attesa);
+      } else {
+        ASSERT_TRUE(WIFEXITED(stato));
+        EXPECT_EQ(errore, "file troppo grande");
+        EXPECT_EQ(dopo, prima);
+      }
+
+      testing::internal::CaptureStderr();
+      gia_aperto->registra(EventoAudit::MappingCreato, "dopo");
+      const std::string avviso = testing::internal::GetCapturedStderr();
+      EXPECT_EQ(avviso.empty(), !caso.ucciso || scritti == 0 || manca_a_capo) << avviso;
+      const json::Ordinato nuovo = ultimo_record(dir);
+      EXPECT_EQ(nuovo["n"], manca_a_capo ? 4 : 3);
+      if (!manca_a_capo) {
+        EXPECT_EQ(nuovo["prev"], hash_secondo);
+      }
+      EXPECT_EQ(verifica_di(dir)["righe"], manca_a_capo ? 4 : 3);
+      EXPECT_EQ(verifica_di(dir)["integra"], true);
+      EXPECT_FALSE(verifica_di(dir).contains("coda_incompleta"));
+    }
+    EXPECT_TRUE(intero_scritto) << caso.nome;
+  }
+}
+
+// A last line without its line feed left by an earlier run is cut off when the log is opened,
+// with one line on standard error, and reading reports it as an incomplete tail, not a break.
+TEST(RegistroAudit, CodaIncompletaAllApertura) {
+  CartellaTemporanea cartella;
+  const fs::path& dir = cartella.percorso();
+  scrivi_record(dir, 2);
+  const std::string prima = contenuto_di(dir / CORRENTE);
+  // The torn part may end inside a character: it is not read as text.
+  scrivi_file(dir / CORRENTE, prima + "{\"esito\":\"ok\",\"evento\":\"mapping_cre\xc3");
+  EXPECT_EQ(
+      verifica_di(dir),
+      json::Ordinato::parse(R"({"righe":2,"integra":true,"prima_riga_rotta":null,"coda_incompleta":true})"));
+  EXPECT_EQ(registro_audit::leggi_cartella(dir)->at("righe").size(), 2u);
+
+  testing::internal::CaptureStderr();
+  auto registro = apri(dir);
+  EXPECT_EQ(testing::internal::GetCapturedStderr(),
+            "registro di audit: l'ultima riga di " + (dir / CORRENTE).string() +
+                " era incompleta (36 byte senza fine riga, resto di una scrittura interrotta) ed è stata "
+                "tolta; la catena riprende dall'ultimo record intero\n");
+  EXPECT_EQ(contenuto_di(dir / CORRENTE), prima);
+  EXPECT_EQ(verifica_di(dir), json::Ordinato::parse(R"({"righe":2,"integra":true,"prima_riga_rotta":null})"));
 }
 
 TEST(RegistroAudit, RipresaDellaCatena) {
@@ -440,6 +558,18 @@ TEST_F(EsportazioneRegistro, MaiSulRegistroStesso) {
   }
   EXPECT_EQ(contenuto_di(log() / CORRENTE), prima);
   EXPECT_FALSE(fs::exists(log() / (CORRENTE + ".2")));
+}
+
+TEST_F(EsportazioneRegistro, DestinazioneConCarattereNullo) {
+  scrivi_record(log(), 1);
+  const Risposta risposta =
+      banco_.chiama("esporta_registro_audit",
+                    R"({"destinazione":")" + (cartella_.percorso() / "copia").string() + R"(\u0000.x"})");
+  EXPECT_EQ(risposta,
+            Risposta(std::unexpected(std::string(
+                "Esportazione non riuscita: il percorso contiene un carattere nullo, che un nome di "
+                "file non può contenere. Scegli un altro nome: non è stato scritto nulla."))));
+  EXPECT_FALSE(fs::exists(cartella_.percorso() / "copia"));
 }
 
 TEST_F(EsportazioneRegistro, SenzaRegistro) {

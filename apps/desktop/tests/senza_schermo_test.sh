@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The program started outside a graphical session: one Italian line on standard error that says it
 # needs one and how to start it there, and status 101; with no display named, and with one named
-# that nothing answers on. Storage lives in a directory of the test.
+# that nothing answers on. Nothing is created in the home, the XDG folders or the data directory:
+# a key made by such a start would decide where the key lives for every later one.
 set -u
 bin="$1"
 scratch="$(mktemp -d)"
@@ -19,6 +20,8 @@ while IFS='|' read -r ambiente causa; do
   atteso="$comune$causa. $rimedio"
   [ "$(printf '%s\n' "$errori" | tail -n 1)" = "$atteso" ] ||
     { printf 'FAIL [%s]:\n  [%s]\nexpected\n  [%s]\n' "$ambiente" "$errori" "$atteso" >&2; fail=1; }
+  creati=$(find "$scratch" -mindepth 1 -print)
+  [ -z "$creati" ] || { printf 'FAIL [%s]: created\n%s\n' "$ambiente" "$creati" >&2; fail=1; rm -rf "${scratch:?}"/*; }
 done <<'EOC'
 |ma nessuno schermo è indicato (DISPLAY e WAYLAND_DISPLAY non sono impostati)
 DISPLAY=|ma nessuno schermo è indicato (DISPLAY e WAYLAND_DISPLAY non sono impostati)

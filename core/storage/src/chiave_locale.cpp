@@ -97,12 +97,60 @@ std::expected<ChiaveLocale, StorageError> decodifica_file_chiave(const TestoSegr
   return ChiaveLocale(decodificata.chiave.valore, KeySource::FileLocale);
 }
 
+std::expected<std::optional<ChiaveLocale>, StorageError> non_usabile(const fs::path& percorso,
+                                                                     std::string_view causa) {
+  return std::unexpected(StorageError::chiave_non_disponibile(
+      fmt::format("Impossibile leggere il file della chiave: {} {}; non viene usato né sostituito",
+                  percorso.string(), causa)));
+}
+
+// A key file must be the user's own regular file, read by nobody else: one that others may read
+// or write is closed to them (with a warning), anything else is refused and left as it is.
+std::expected<void, StorageError> controlla_file_chiave(const file_posix::FileRegolare& aperto,
+                                                        const fs::path& percorso) {
+  struct stat info {};
+  if (::fstat(aperto.file.fd(), &info) != 0) {
+    return std::unexpected(StorageError::chiave_non_disponibile("Impossibile leggere il file della chiave: " +
+                                                                file_posix::testo_errore(errno)));
+  }
+  if (info.st_uid != ::geteuid()) {
+    return std::unexpected(
+        non_usabile(percorso, fmt::format("appartiene a un altro utente (uid {})", info.st_uid)).error());
+  }
+  if ((info.st_mode & (S_IRWXG | S_IRWXO)) != 0) {
+    if (::fchmod(aperto.file.fd(), 0600) != 0) {
+      return std::unexpected(StorageError::chiave_non_disponibile(
+          fmt::format("il file della chiave {} è accessibile ad altri utenti (permessi {:04o}) e non è "
+                      "stato possibile renderlo privato: {}",
+                      percorso.string(), info.st_mode & 07777, file_posix::testo_errore(errno))));
+    }
+    std::fputs(fmt::format("il file della chiave {} era accessibile ad altri utenti (permessi {:04o}): ora "
+                           "ha i permessi 0600\n",
+                           percorso.string(), info.st_mode & 07777)
+                   .c_str(),
+               stderr);
+  }
+  return {};
+}
+
 // nullopt only when local.key surely does not exist; a file that is there but unreadable or
 // broken is an error, so that it is never replaced.
 std::expected<std::optional<ChiaveLocale>, StorageError> leggi_file_chiave(const fs::path& percorso) {
-  auto letto = file_posix::leggi_intero(percorso, {.segui_collegamenti = false, .massimo = std::nullopt});
+  const file_posix::OpzioniLettura opzioni{.segui_collegamenti = false, .massimo = std::nullopt};
+  auto aperto = file_posix::apri_regolare(percorso, opzioni);
+  if (!aperto) {
+    if (aperto.error().codice() == ENOENT) return std::nullopt;
+    // Not followed: a link would let another file, anyone's, stand for the key.
+    if (aperto.error().codice() == ELOOP) return non_usabile(percorso, "è un collegamento simbolico");
+    if (aperto.error().non_regolare() || aperto.error().codice() == EISDIR)
+      return non_usabile(percorso, "non è un file regolare");
+    return std::unexpected(StorageError::chiave_non_disponibile("Impossibile leggere il file della chiave: " +
+                                                                aperto.error().testo()));
+  }
+  if (auto controllato = controlla_file_chiave(*aperto, percorso); !controllato)
+    return std::unexpected(std::move(controllato.error()));
+  auto letto = file_posix::leggi_intero(percorso, opzioni);
   if (!letto) {
-    if (letto.error().codice() == ENOENT) return std::nullopt;
     return std::unexpected(StorageError::chiave_non_disponibile("Impossibile leggere il file della chiave: " +
                                                                 letto.error().testo()));
   }

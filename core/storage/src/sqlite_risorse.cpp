@@ -8,6 +8,7 @@
 
 #include "shared_types/errore.h"
 #include "shared_types/utf8.h"
+#include "testi_sqlite.h"
 
 namespace mirvessa::storage::sqlite {
 namespace {
@@ -61,8 +62,8 @@ void nota_se_danneggiato(sqlite3* connessione, std::string_view testo) {
 }  // namespace
 
 std::string testo_errore(sqlite3* connessione) {
-  if (connessione == nullptr) return sqlite3_errstr(SQLITE_NOMEM);
-  std::string testo = sqlite3_errmsg(connessione);
+  if (connessione == nullptr) return testo_codice(SQLITE_NOMEM);
+  std::string testo = testo_italiano(sqlite3_extended_errcode(connessione), sqlite3_errmsg(connessione));
   nota_se_danneggiato(connessione, testo);
   return testo;
 }
@@ -160,7 +161,9 @@ std::expected<void, std::string> completa(sqlite3_stmt* statement) {
 std::expected<void, std::string> esegui(sqlite3* connessione, const char* sql) {
   char* messaggio = nullptr;
   if (sqlite3_exec(connessione, sql, nullptr, nullptr, &messaggio) != SQLITE_OK) {
-    std::string testo = messaggio != nullptr ? messaggio : testo_errore(connessione);
+    std::string testo = messaggio != nullptr
+                            ? testo_italiano(sqlite3_extended_errcode(connessione), messaggio)
+                            : testo_errore(connessione);
     sqlite3_free(messaggio);
     nota_se_danneggiato(connessione, testo);
     return std::unexpected(std::move(testo));

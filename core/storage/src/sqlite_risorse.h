@@ -24,7 +24,8 @@ struct FinalizzaStatement {
 };
 using Statement = std::unique_ptr<sqlite3_stmt, FinalizzaStatement>;
 
-// The connection's last error text (or the result code's text when there is no connection).
+// The connection's last error as Italian text (testi_sqlite.h), SQLite's own message after it in
+// parentheses when it adds anything; memory's text when there is no connection.
 std::string testo_errore(sqlite3* connessione);
 
 std::expected<Statement, std::string> prepara(sqlite3* connessione, std::string_view sql);
@@ -95,11 +96,11 @@ class Transazione {
 
 // --- a damaged file ----------------------------------------------------------------------------
 // Every helper above that fails with an error of SQLite's notes its connection when the code is
-// SQLITE_CORRUPT or SQLITE_NOTADB, with SQLite's text. The note is kept beside the connection rather than in
-// the error values, so that the store learns its file is damaged whichever statement met it, even after a
+// SQLITE_CORRUPT or SQLITE_NOTADB, with the error's text. The note is kept beside the connection rather than
+// in the error values, so that the store learns its file is damaged whichever statement met it, even after a
 // rollback has cleared the connection's last error.
 
-// SQLite's text of the first damage noted on the connection, or nothing.
+// The text of the first damage noted on the connection, or nothing.
 std::optional<std::string> danno(sqlite3* connessione);
 // Forgets the connection's note; called when the connection is closed.
 void dimentica(sqlite3* connessione);
@@ -114,7 +115,7 @@ namespace mirvessa::storage {
 std::expected<void, StorageError> inizializza(sqlite3* connessione);
 
 // The settings table `impostazione` (its layout and keys: retention.cpp). Reading gives nothing
-// when the key has no row; every failure is SQLite's text.
+// when the key has no row; every failure is the text of testo_errore.
 std::expected<std::optional<std::string>, std::string> leggi_impostazione(sqlite3* connessione,
                                                                           std::string_view chiave);
 std::expected<void, std::string> scrivi_impostazione(sqlite3* connessione, std::string_view chiave,

@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <optional>
 #include <set>
@@ -486,6 +487,86 @@ TEST_F(ChiaveLocaleTest, FileDellaChiave) {
       }
       // An existing key file is never rewritten, whatever its state.
       EXPECT_EQ(contenuto_di(file_chiave()), caso.contenuto);
+    }
+  }
+}
+
+// A key file others may read or write is made private, with a warning; one that is not the
+// user's own regular file is refused and left as it is.
+TEST_F(ChiaveLocaleTest, PermessiEProprietarioDelFileDellaChiave) {
+  solo_file("1");
+  const std::string valida = base64_di(32, 0x33);
+  const std::string percorso = file_chiave().string();
+  struct Caso {
+    const char* nome;
+    std::function<void()> prepara;
+    std::string avviso;  // on standard error
+    std::string errore;  // empty: the key is read
+    mode_t modo_dopo;
+  };
+  const auto file_con_modo = [&](mode_t modo) {
+    return [&, modo] {
+      scrivi_file(file_chiave(), valida);
+      ASSERT_EQ(::chmod(percorso.c_str(), modo), 0);
+    };
+  };
+  const std::string resta = "; non viene usato né sostituito";
+  const std::string prefisso = "Impossibile accedere alla chiave: Impossibile leggere il file della chiave: ";
+  const Caso casi[] = {
+      {"privato", file_con_modo(0600), "", "", 0600},
+      {"leggibile da tutti", file_con_modo(0644),
+       "il file della chiave " + percorso +
+           " era accessibile ad altri utenti (permessi 0644): ora ha i "
+           "permessi 0600\n",
+       "", 0600},
+      {"scrivibile dal gruppo", file_con_modo(0620),
+       "il file della chiave " + percorso +
+           " era accessibile ad altri utenti (permessi 0620): ora ha i "
+           "permessi 0600\n",
+       "", 0600},
+      {"di un altro utente",
+       [&] {
+         file_con_modo(0644)();
+         ASSERT_EQ(::chown(percorso.c_str(), ::geteuid() + 4242, static_cast<gid_t>(-1)), 0);
+       },
+       "",
+       prefisso + percorso + " appartiene a un altro utente (uid " + std::to_string(::geteuid() + 4242) +
+           ")" + resta,
+       0644},
+      {"cartella",
+       [&] {
+         fs::create_directory(file_chiave());
+         ASSERT_EQ(::chmod(percorso.c_str(), 0755), 0);
+       },
+       "", prefisso + percorso + " non è un file regolare" + resta, 0755},
+      {"FIFO", [&] { ASSERT_EQ(::mkfifo(percorso.c_str(), 0600), 0); }, "",
+       prefisso + percorso + " non è un file regolare" + resta, 0600},
+      {"collegamento a una chiave",
+       [&] {
+         scrivi_file(dati() / "altra.key", valida);
+         fs::create_symlink("altra.key", file_chiave());
+       },
+       "", prefisso + percorso + " è un collegamento simbolico" + resta, 0},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.nome);
+    fs::remove_all(file_chiave());
+    fs::remove_all(dati() / "altra.key");
+    caso.prepara();
+    testing::internal::CaptureStderr();
+    const auto chiave = load_or_create_key_file(dati());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), caso.avviso);
+    if (caso.errore.empty()) {
+      ASSERT_TRUE(chiave) << chiave.error().testo();
+      EXPECT_EQ(chiave->chiave, chiave_di(0x33));
+    } else {
+      ASSERT_FALSE(chiave);
+      EXPECT_EQ(chiave.error().testo(), caso.errore);
+    }
+    struct stat info {};
+    ASSERT_EQ(::lstat(percorso.c_str(), &info), 0);
+    if (!S_ISLNK(info.st_mode)) {
+      EXPECT_EQ(info.st_mode & 07777, caso.modo_dopo);
     }
   }
 }

@@ -392,14 +392,14 @@ TEST_F(DocumentStoreTest, UnFileDanneggiato) {
     prova::danneggia_pagina(percorso_, radice);
     const auto fallita = prima.opera(archivio());
     ASSERT_FALSE(fallita.has_value());
-    EXPECT_TRUE(fallita.error().testo().ends_with(": database disk image is malformed"))
+    EXPECT_TRUE(fallita.error().testo().ends_with(": il file del database è danneggiato"))
         << fallita.error().testo();
     const auto danno = archivio().danno();
     ASSERT_TRUE(danno.has_value());
     EXPECT_EQ(
         danno->testo(),
         "Errore nel database: l'archivio è danneggiato e non viene più usato in questa esecuzione, perché "
-        "nulla vi sia scritto: database disk image is malformed");
+        "nulla vi sia scritto: il file del database è danneggiato");
     const std::string danneggiato = prova::contenuto_di(percorso_);
     const std::expected<void, StorageError> scritture[] = {
         archivio().salva(documento_minimo("nuovo")),
@@ -420,7 +420,7 @@ TEST_F(DocumentStoreTest, UnFileDanneggiato) {
   riapri();
   prova::danneggia_pagina(percorso_, radice);
   EXPECT_EQ(archivio().elenca().error().testo(),
-            "Errore nel database: lettura di una riga dell'elenco: database disk image is malformed");
+            "Errore nel database: lettura di una riga dell'elenco: il file del database è danneggiato");
 }
 
 TEST_F(DocumentStoreTest, ElencoDalPiuRecente) {

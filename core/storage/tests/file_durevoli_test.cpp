@@ -104,8 +104,8 @@ TEST(FileDurevoli, FileSpecialiRifiutatiSubito) {
             const auto chiave = load_or_create_key_file(cartella.percorso());
             if (chiave) return 1;
             return chiave.error().testo() ==
-                           "Impossibile accedere alla chiave: Impossibile leggere il file della chiave: "
-                           "non è un file regolare"
+                           "Impossibile accedere alla chiave: Impossibile leggere il file della chiave: " +
+                               chiave_file.string() + " non è un file regolare; non viene usato né sostituito"
                        ? 0
                        : 2;
           },

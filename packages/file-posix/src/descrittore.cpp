@@ -30,7 +30,12 @@ int Descrittore::rilascia() {
   return std::exchange(fd_, -1);
 }
 
+bool con_nul(const fs::path& percorso) {
+  return percorso.native().find('\0') != std::string::npos;
+}
+
 std::expected<Descrittore, ErroreFile> apri(const fs::path& percorso, int flag, mode_t modo) {
+  if (con_nul(percorso)) return std::unexpected(ErroreFile(ErroreFile::NOME_CON_NUL));
   for (;;) {
     const int fd = ::open(percorso.c_str(), flag | O_CLOEXEC, modo);
     if (fd >= 0) return Descrittore(fd);
@@ -63,6 +68,7 @@ std::expected<void, ErroreFile> sincronizza_cartella(const fs::path& cartella) {
 }
 
 std::expected<void, ErroreFile> crea_cartelle(const fs::path& cartella, mode_t modo) {
+  if (con_nul(cartella)) return std::unexpected(ErroreFile(ErroreFile::NOME_CON_NUL));
   fs::path corrente;
   for (const fs::path& parte : cartella) {
     const fs::path genitore = corrente;

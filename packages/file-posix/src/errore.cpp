@@ -74,6 +74,8 @@ std::string testo_errore(int codice) {
 
 std::string ErroreFile::testo() const {
   if (non_regolare()) return "non è un file regolare";
+  if (codice_ == NOME_CON_NUL)
+    return "il percorso contiene un carattere nullo, che un nome di file non può contenere";
   return testo_errore(codice_);
 }
 

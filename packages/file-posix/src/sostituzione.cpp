@@ -124,6 +124,7 @@ void interno::usa_file_anonimi(bool usa) {
 }
 
 std::expected<FileNuovo, ErroreFile> FileNuovo::crea(const fs::path& destinazione, mode_t permessi) {
+  if (con_nul(destinazione)) return std::unexpected(ErroreFile(ErroreFile::NOME_CON_NUL));
   const fs::path cartella = cartella_di(destinazione);
   rimuovi_temporanei_abbandonati(cartella);
   if (file_anonimi_collegabili()) {

@@ -21,11 +21,17 @@ inline constexpr std::string_view CAUSA_DESTINAZIONE_RISERVATA =
     "la destinazione è fra i dati di Mirvessa (archivio dei documenti, chiave, impostazioni o registro di "
     "audit). Scegli un'altra cartella: non è stato scritto nulla.";
 
+// What the refusal of a path with a NUL byte says: the system would write under the name up to it.
+inline constexpr std::string_view CAUSA_NOME_CON_NUL =
+    "il percorso contiene un carattere nullo, che un nome di file non può contenere. Scegli un altro nome: "
+    "non è stato scritto nulla.";
+
 // The directories of the program's own data that the platform names: the data directory, the
 // application data directory, the audit log's directory (each only when known).
 std::vector<std::filesystem::path> cartelle_riservate(Applicazione& applicazione);
 
-// CAUSA_DESTINAZIONE_RISERVATA when `destinazione` lies in one of `riservate`, else none.
+// CAUSA_NOME_CON_NUL when `destinazione` holds a NUL byte, CAUSA_DESTINAZIONE_RISERVATA when it
+// lies in one of `riservate`, else none.
 std::optional<std::string_view> destinazione_riservata(const std::vector<std::filesystem::path>& riservate,
                                                        const std::filesystem::path& destinazione);
 

@@ -140,7 +140,7 @@ class StorageState {
   std::optional<std::string> avviso_elenco_;
 };
 
-// Creates the data directory (mode 0700; missing parents with the default mode). An existing
+// Creates the data directory and its missing parents, each with mode 0700. An existing
 // directory is used as it is. The error is the system's description.
 std::expected<void, std::string> crea_cartella_dati(const std::filesystem::path& cartella);
 

@@ -38,6 +38,10 @@ class Descrittore {
   int fd_ = -1;
 };
 
+// True when `percorso` holds a NUL byte: every function of this layer that takes a path refuses
+// it with ErroreFile::NOME_CON_NUL before any system call, which would see a shorter path.
+bool con_nul(const std::filesystem::path& percorso);
+
 // open(2) with O_CLOEXEC added, retried when a signal interrupts it.
 std::expected<Descrittore, ErroreFile> apri(const std::filesystem::path& percorso, int flag, mode_t modo = 0);
 

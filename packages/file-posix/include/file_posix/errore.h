@@ -29,14 +29,18 @@ class ErroreFile {
  public:
   // The code of a name that exists but is not a regular file (a FIFO, a device, a directory).
   static constexpr int NON_REGOLARE = -1;
+  // The code of a path with a NUL byte, which no name on the system can hold: the C string the
+  // system calls see would end there and name another file.
+  static constexpr int NOME_CON_NUL = -2;
 
   explicit ErroreFile(int codice, Passo passo = Passo::Apertura) : codice_(codice), passo_(passo) {}
 
-  // The errno value, or NON_REGOLARE.
+  // The errno value, NON_REGOLARE or NOME_CON_NUL.
   int codice() const { return codice_; }
   Passo passo() const { return passo_; }
   bool non_regolare() const { return codice_ == NON_REGOLARE; }
-  // testo_errore(codice), or "non è un file regolare".
+  // testo_errore(codice), "non è un file regolare", or for NOME_CON_NUL "il percorso contiene un
+  // carattere nullo, che un nome di file non può contenere".
   std::string testo() const;
 
   bool operator==(const ErroreFile&) const = default;
