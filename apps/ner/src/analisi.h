@@ -25,6 +25,7 @@ enum class Spunto : std::uint8_t {
   Attribuzione,  // "-- Anna Neri" at the start of a line
   Verbo,         // "disse Neri": a verb of saying
   Parentela,     // "mia moglie Anna", "lo zio Pino": a word of kinship
+  Ruolo,         // "il ministro Neri", "il Sindaco di Valverde Anna Neri": a role or an office
 };
 
 struct Intervallo {
@@ -87,6 +88,9 @@ class Analisi {
   }
   bool forte(Gettone& gettone) { return nome(gettone) && !comune(gettone); }
   bool particella(Gettone& gettone) { return di(gettone, R_PARTICELLA); }
+  bool ruolo(Gettone& gettone) { return (classi(gettone) & RUOLO) != 0; }
+  // A word no list of names, places or words knows, nor the rules' own lists.
+  bool ignota(Gettone& gettone) { return (classi(gettone) & ~RUOLO) == 0 && regole(gettone) == 0; }
 
   bool titolo(std::vector<Gettone>& gettoni, std::size_t indice);
   bool saluto(std::vector<Gettone>& gettoni, std::size_t indice);
@@ -104,6 +108,9 @@ class Analisi {
                             std::size_t ultimo, Spunto spunto, std::vector<Intervallo>& nomi);
   void nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std::size_t primo, std::size_t ultimo,
                        std::vector<Intervallo>& nomi);
+  std::size_t dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, std::size_t fine, bool& ruolo);
+  bool dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
+                     std::vector<Intervallo>& nomi);
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,
                           std::vector<Intervallo>& nomi);
   bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, bool senza_comuni,

@@ -96,6 +96,7 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     nomi.push_back({primo, ultimo});
     return;
   }
+  if (spunto == Spunto::Ruolo && dopo_un_ruolo(g, primo, ultimo, nomi)) return;
   // Initials before a name belong to it: "L. Ferrari", "G. B. Vico", "J. Paul Getty".
   const std::size_t iniziali = primo;
   while (primo < ultimo && iniziale_puntata(g[primo])) ++primo;

@@ -35,12 +35,19 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
       continue;
     }
     if (fine - primo > MASSIMO_PAROLE_NOME) continue;
-    const std::optional<Spunto> spunto = spunto_della_fila(g, primo, fine);
+    std::optional<Spunto> spunto = spunto_della_fila(g, primo, fine);
     if (!spunto) continue;
+    std::size_t da = primo;
+    if (*spunto == Spunto::Nessuno) {
+      bool ruolo = false;
+      da = dopo_i_ruoli(g, primo, fine, ruolo);
+      if (da >= fine) continue;
+      if (ruolo) spunto = Spunto::Ruolo;
+    }
     const std::size_t prima = nomi.size();
-    persone_della_fila(g, primo, fine, *spunto, nomi);
-    togli_cose(g, primo, *spunto, prima, nomi);
-    if (nomi.size() == prima) file_senza_nome.push_back({primo, fine});
+    persone_della_fila(g, da, fine, *spunto, nomi);
+    togli_cose(g, da, *spunto, prima, nomi);
+    if (nomi.size() == prima) file_senza_nome.push_back({da, fine});
   }
   vicini_di_nomi(g, nomi, file_senza_nome);
   std::sort(nomi.begin(), nomi.end(),
