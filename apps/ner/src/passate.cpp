@@ -214,8 +214,11 @@ void Analisi::vicini_di_nomi(std::vector<Gettone>& g, std::vector<Intervallo>& n
       if (fila->primo > 0 && g[fila->primo].separatore == Separatore::Spazio &&
           di(g[fila->primo - 1], R_ARTICOLATA))
         vicino = false;
+      // A word no list knows, alone, in a list of names: "Neri, Kovalenko e Bianchi".
+      const bool ignota_sola = fila->ultimo - fila->primo == 1 && !g[fila->primo].inizio_frase &&
+                               ignota(g[fila->primo]) && g[fila->primo].fine - g[fila->primo].inizio >= 3;
       const bool di_nome = fila->ultimo - fila->primo <= 3 && g[fila->primo].forma == Forma::Iniziale &&
-                           (nome(g[fila->primo]) || cognome(g[fila->primo]));
+                           (nome(g[fila->primo]) || cognome(g[fila->primo]) || ignota_sola);
       if (vicino && di_nome) {
         nomi.push_back(*fila);
         fila = file_senza_nome.erase(fila);
@@ -243,7 +246,13 @@ void Analisi::candidati_soli(std::vector<Gettone>& g, const std::vector<Interval
     }
     if (fila.ultimo - fila.primo != 1 || g[fila.primo].forma != Forma::Iniziale) continue;
     Gettone& parola = g[fila.primo];
-    if (nome(parola) || cognome(parola)) candidati_.push_back({parola.inizio, parola.fine, chiave(parola)});
+    // A word no list knows is vouched for only as the surname of a full name: "Kovalenko" after
+    // "Ivan Kovalenko".
+    if (nome(parola) || cognome(parola)) {
+      candidati_.push_back({parola.inizio, parola.fine, chiave(parola)});
+    } else if (ignota(parola) && parola.fine - parola.inizio >= 3) {
+      candidati_.push_back({parola.inizio, parola.fine, chiave(parola), true});
+    }
   }
 }
 
