@@ -37,7 +37,11 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
       return false;
     // A name that is also an ordinary word needs a listed surname beside it; a name in
     // capitals too (a heading in capitals is full of ordinary words).
-    if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto)) return false;
+    // A given name that is an ordinary word too goes with a word no list knows as its surname:
+    // "Rosa Kovalenko".
+    const bool cognome_ignoto = parola.forma == Forma::Iniziale && ignota(parola) &&
+                                parola.fine - parola.inizio >= 3 && !maiuscola_dentro(parola);
+    if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto || cognome_ignoto)) return false;
     if (!noto && (classi(parola) & LUOGO) != 0 && comune(parola)) return false;
     fine = cognome_da + 1;
     // A word no list gives as a surname, then a listed surname that ends the row: the name runs to
