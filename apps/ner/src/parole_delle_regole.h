@@ -93,10 +93,12 @@ inline constexpr std::array<std::string_view, 20> ARTICOLATE = {
 // Verbs of saying, after which a capitalised word is who speaks ("disse Nasrudin", "risponde
 // Weiss"); the past forms also as plain text writes them without their accent ("domando'").
 // Verbs of naming are not among them: pets and things are named too ("il cane si chiamava Bau").
-inline constexpr std::array<std::string_view, 21> VERBI_DI_NOME = {
-    "disse",    "dice",    "diceva",   "dissero", "rispose", "risponde", "rispondeva",
-    "chiese",   "chiede",  "chiedeva", "domandò", "domando", "esclamò",  "esclamo",
-    "aggiunse", "replicò", "replico",  "urlò",    "gridò",   "sussurrò", "scrisse"};
+inline constexpr std::array<std::string_view, 36> VERBI_DI_NOME = {
+    "disse",    "dice",     "diceva",    "dissero",   "rispose",   "risponde", "rispondeva", "chiese",
+    "chiede",   "chiedeva", "domandò",   "domando",   "esclamò",   "esclamo",  "aggiunse",   "replicò",
+    "replico",  "urlò",     "gridò",     "sussurrò",  "scrisse",   "mormorò",  "soggiunse",  "riprese",
+    "ribatté",  "ribatte",  "spiega",    "spiegò",    "dichiara",  "dichiarò", "afferma",    "affermò",
+    "commenta", "commentò", "sottolinea", "sottolineò"};
 // Words of kinship and company, after which a given name is the relative's even when it is an
 // ordinary word too ("mia moglie Marina", "lo zio Pino", "suo cugino Carlton").
 inline constexpr std::array<std::string_view, 30> PARENTELE = {

@@ -138,8 +138,12 @@ std::optional<Spunto> Analisi::spunto_della_fila(std::vector<Gettone>& g, std::s
                         (g[primo].dentro_parentesi || congiunzione_prima(g, primo) ||
                          (primo > 0 && g[primo].separatore == Separatore::Spazio &&
                           di(g[primo - 1], R_AUTORE) && !(primo > 1 && di(g[primo - 2], R_TITOLO))));
+  // Who speaks stands after a verb of saying or right before it ("Neri rispose"), not at the
+  // start of a sentence, where an ordinary word may stand before one too.
   const bool dopo_un_verbo =
-      primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_VERBO);
+      (primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_VERBO)) ||
+      (!g[primo].inizio_frase && fine < g.size() && g[fine].separatore == Separatore::Spazio &&
+       g[fine].forma == Forma::Minuscola && di(g[fine], R_VERBO));
   const bool dopo_parentela = primo > 0 && g[primo].separatore == Separatore::Spazio &&
                               g[primo - 1].forma == Forma::Minuscola && di(g[primo - 1], R_PARENTELA);
   return g[primo].attribuzione || d_autore || battuta(g, primo, fine) ? Spunto::Attribuzione
