@@ -38,8 +38,9 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
     // A name that is also an ordinary word needs a listed surname beside it; a name in
     // capitals too (a heading in capitals is full of ordinary words).
     // A given name that is an ordinary word too goes with a word no list knows as its surname:
-    // "Rosa Kovalenko".
-    const bool cognome_ignoto = parola.forma == Forma::Iniziale && ignota(parola) &&
+    // "Rosa Kovalenko"; not at the start of a sentence, where an ordinary word is capitalised too.
+    const bool cognome_ignoto = !g[da].inizio_frase && cognome_da == da + dati && parola.forma == Forma::Iniziale &&
+                                ignota(parola) &&
                                 parola.fine - parola.inizio >= 3 && !maiuscola_dentro(parola);
     if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto || cognome_ignoto)) return false;
     if (!noto && (classi(parola) & LUOGO) != 0 && comune(parola)) return false;

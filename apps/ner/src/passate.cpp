@@ -248,8 +248,11 @@ void Analisi::candidati_soli(std::vector<Gettone>& g, const std::vector<Interval
       candidati_.push_back({g[da].inizio, g[da + 1].fine, chiave(g[da + 1]), true});
       continue;
     }
-    if (fila.ultimo - fila.primo != 1 || g[fila.primo].forma != Forma::Iniziale) continue;
-    Gettone& parola = g[fila.primo];
+    // An ordinary word that opens the sentence is no part of the word after it: "Oggi Kovalenko".
+    da = fila.primo;
+    if (fila.ultimo - da == 2 && g[da].inizio_frase && comune(g[da]) && !nome(g[da]) && !cognome(g[da])) ++da;
+    if (fila.ultimo - da != 1 || g[da].forma != Forma::Iniziale) continue;
+    Gettone& parola = g[da];
     // A word no list knows is vouched for only as the surname of a full name: "Kovalenko" after
     // "Ivan Kovalenko".
     if (nome(parola) || cognome(parola)) {
