@@ -111,6 +111,8 @@ class Analisi {
   std::size_t dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, std::size_t fine, bool& ruolo);
   bool dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                      std::vector<Intervallo>& nomi);
+  void cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
+                       std::vector<Intervallo>& nomi);
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,
                           std::vector<Intervallo>& nomi);
   bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, bool senza_comuni,

@@ -135,7 +135,31 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
       return;
     }
   }
+  const std::size_t prima = nomi.size();
   nomi_nella_fila(g, iniziali, primo, ultimo, nomi);
+  if (nomi.size() == prima && spunto == Spunto::Nessuno && iniziali == primo) cognome_da_solo(g, primo, ultimo, nomi);
+}
+
+// A surname alone in the middle of a sentence: a capitalised particle and a word that is no place
+// ("De Gasperi", "Di Pietro"), or a listed surname that is no ordinary word, place or given name
+// ("Giolitti"); not after an article, which makes it a thing ("la Ferrari"), nor at the start of
+// a sentence, where any word is capitalised.
+void Analisi::cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
+                              std::vector<Intervallo>& nomi) {
+  Gettone& parola = g[primo];
+  if (parola.inizio_frase || parola.elisione || parola.forma != Forma::Iniziale) return;
+  if (primo > 0 && g[primo].separatore == Separatore::Spazio &&
+      di(g[primo - 1], static_cast<Regola>(R_ARTICOLO | R_ARTICOLATA)))
+    return;
+  if (ultimo - primo == 2 && particella(parola) && !di(parola, R_ARTICOLO) &&
+      g[primo + 1].forma == Forma::Iniziale && g[primo + 1].fine - g[primo + 1].inizio >= 3 &&
+      (classi(g[primo + 1]) & LUOGO) == 0 && !nome(g[primo + 1])) {
+    nomi.push_back({primo, ultimo});
+    return;
+  }
+  if (ultimo - primo != 1 || parola.fine - parola.inizio < 4 || maiuscola_dentro(parola)) return;
+  if (cognome(parola) && !comune(parola) && (classi(parola) & (LUOGO | NOME | NOME_ESTERO)) == 0)
+    nomi.push_back({primo, ultimo});
 }
 
 // The name after a title or a greeting: the row from the initials at `iniziali` (its first word
