@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -48,6 +49,7 @@ class Analisi {
     std::size_t fine = 0;
     std::string chiave;
     bool di_cognome = false;  // `chiave` must be the surname of a full name, not any of its words
+    bool ignota = false;      // a word no list knows: enough that running text has it twice alone
   };
 
   const std::string& chiave(Gettone& gettone) {
@@ -111,6 +113,8 @@ class Analisi {
   std::size_t dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, std::size_t fine, bool& ruolo);
   bool dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                      std::vector<Intervallo>& nomi);
+  bool in_prosa(std::vector<Gettone>& g, std::size_t indice);
+  bool luogo_di_piu_parole(std::vector<Gettone>& g, std::size_t da, std::size_t fine);
   void cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                        std::vector<Intervallo>& nomi);
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,
@@ -138,6 +142,8 @@ class Analisi {
   std::unordered_set<std::string> pezzi_noti_;
   std::unordered_set<std::string> cognomi_noti_;
   std::vector<Candidato> candidati_;
+  // How many times each word no list knows stands alone in running text.
+  std::unordered_map<std::string, std::uint32_t> in_prosa_;
   // The names of outlets given in the text, their words' keys joined by single spaces.
   std::unordered_set<std::string> testate_;
 };

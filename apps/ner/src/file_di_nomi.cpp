@@ -22,8 +22,9 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
   // Particles and middle initials before the surname: "Luca De Santis", "John F. Kennedy".
   while (cognome_da + 1 < a && (particella(g[cognome_da]) || iniziale_puntata(g[cognome_da]))) ++cognome_da;
   // "di" or "da" before a place tells where a person comes from: "Maria Antonietta di Ostuni".
+  // A particle written with a capital is part of the surname: "Mario Di Trani".
   const bool provenienza = cognome_da < a && cognome_da > da + dati && !cognome(g[cognome_da]) &&
-                           (classi(g[cognome_da]) & LUOGO) != 0;
+                           (classi(g[cognome_da]) & LUOGO) != 0 && g[cognome_da - 1].forma == Forma::Minuscola;
   if (cognome_da < a && !provenienza) {
     Gettone& parola = g[cognome_da];
     if (!maiuscolo_o_iniziale(parola)) return false;
@@ -140,6 +141,29 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
   if (nomi.size() == prima && spunto == Spunto::Nessuno && iniziali == primo) cognome_da_solo(g, primo, ultimo, nomi);
 }
 
+// Whether the word at `indice` stands in running text: not at the start of a sentence, with
+// lower-case words on both sides, no preposition before it ("a Kharkiv", "per Zalando"), no list
+// or quotation around it ("Oca, Lupa, Civetta"). A word no list knows said twice there is a
+// person's more often than a thing's.
+bool Analisi::in_prosa(std::vector<Gettone>& g, std::size_t indice) {
+  const std::size_t dopo = indice + 1;
+  return indice > 0 && !g[indice].inizio_frase && !g[indice].elisione && g[indice].citazione == 0 &&
+         g[indice].separatore == Separatore::Spazio && g[indice - 1].forma == Forma::Minuscola &&
+         !di(g[indice - 1], static_cast<Regola>(R_PREPOSIZIONE | R_BLOCCO | R_ARTICOLO | R_ARTICOLATA)) &&
+         dopo < g.size() && g[dopo].separatore == Separatore::Spazio && g[dopo].forma == Forma::Minuscola;
+}
+
+// Whether tokens [da, fine) are a listed place, their keys joined by single spaces.
+bool Analisi::luogo_di_piu_parole(std::vector<Gettone>& g, std::size_t da, std::size_t fine) {
+  if (fine - da < 2 || (classi(g[da]) & INIZIO_LUOGO) == 0) return false;
+  std::string chiave_luogo = chiave(g[da]);
+  for (std::size_t k = da + 1; k < fine; ++k) {
+    chiave_luogo += ' ';
+    chiave_luogo += chiave(g[k]);
+  }
+  return (lessico_.classi(chiave_luogo) & LUOGO) != 0;
+}
+
 // A surname alone in the middle of a sentence: a capitalised particle and a word that is no place
 // ("De Gasperi", "Di Pietro"), or a listed surname that is no ordinary word, place or given name
 // ("Giolitti"); not after an article, which makes it a thing ("la Ferrari"), nor at the start of
@@ -158,7 +182,12 @@ void Analisi::cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::s
     return;
   }
   if (ultimo - primo != 1 || parola.fine - parola.inizio < 4 || maiuscola_dentro(parola)) return;
-  if (cognome(parola) && !comune(parola) && (classi(parola) & (LUOGO | NOME | NOME_ESTERO)) == 0)
+  // A plural word before a surname that ends as a plural does agrees with it as with a noun: "gli
+  // antichi Galli", "questi Ricci".
+  const bool plurale = primo > 0 && g[primo - 1].forma == Forma::Minuscola && chiave(g[primo - 1]).size() >= 4 &&
+                       chiave(g[primo - 1]).ends_with('i') && chiave(parola).ends_with('i') &&
+                       !di(g[primo - 1], static_cast<Regola>(R_PREPOSIZIONE | R_CONNETTIVO));
+  if (!plurale && cognome(parola) && !comune(parola) && (classi(parola) & (LUOGO | NOME | NOME_ESTERO)) == 0)
     nomi.push_back({primo, ultimo});
 }
 
@@ -212,6 +241,11 @@ void Analisi::nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std
         da = fine;
         continue;
       }
+      // A listed place of several words is no person: "Costa Rica", "Santa Margherita Ligure".
+      if (luogo_di_piu_parole(g, da, fine)) {
+        da = fine;
+        continue;
+      }
       nomi.push_back({da == primo ? iniziali : da, fine});
       da = fine;
       continue;
@@ -224,7 +258,7 @@ void Analisi::nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std
         (cognome(g[da]) || (g[da].forma == Forma::Maiuscola && !comune(g[da])) ||
          (g[da].forma == Forma::Iniziale && !g[da].inizio_frase && classi(g[da]) == 0 && regole(g[da]) == 0 &&
           g[da].fine - g[da].inizio >= 3 && (classi(g[da + 1]) & NOME) != 0))) {
-      nomi.push_back({da, da + 2});
+      if (!luogo_di_piu_parole(g, da, da + 2)) nomi.push_back({da, da + 2});
       break;
     }
     // A given name of Italian use alone, when it is no ordinary word and no place, written as a

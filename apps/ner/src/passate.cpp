@@ -258,7 +258,9 @@ void Analisi::candidati_soli(std::vector<Gettone>& g, const std::vector<Interval
     if (nome(parola) || cognome(parola)) {
       candidati_.push_back({parola.inizio, parola.fine, chiave(parola)});
     } else if (ignota(parola) && parola.fine - parola.inizio >= 3) {
-      candidati_.push_back({parola.inizio, parola.fine, chiave(parola), true});
+      candidati_.push_back({parola.inizio, parola.fine, chiave(parola), true, true});
+      if (parola.fine - parola.inizio >= 6 && in_prosa(g, da) && in_prosa_.size() < MASSIMO_CANDIDATI)
+        ++in_prosa_[chiave(parola)];
     }
   }
 }
@@ -269,7 +271,9 @@ std::optional<std::vector<Entita>> Analisi::risultato() {
             [](const Entita& a, const Entita& b) { return a.inizio < b.inizio; });
   std::vector<Entita> aggiunte;
   for (const Candidato& candidato : candidati_) {
-    if (!(candidato.di_cognome ? cognomi_noti_ : pezzi_noti_).contains(candidato.chiave)) continue;
+    const auto volte = candidato.ignota ? in_prosa_.find(candidato.chiave) : in_prosa_.end();
+    const bool ripetuta = volte != in_prosa_.end() && volte->second >= 2;
+    if (!ripetuta && !(candidato.di_cognome ? cognomi_noti_ : pezzi_noti_).contains(candidato.chiave)) continue;
     // A place found on the same word gives way to the person.
     auto sopra = std::lower_bound(entita_.begin(), entita_.end(), candidato.inizio,
                                   [](const Entita& e, std::size_t pos) { return e.inizio < pos; });

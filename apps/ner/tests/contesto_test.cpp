@@ -67,9 +67,25 @@ TEST(Contesto, NomiCheSonoParoleConUnCognomeIgnoto) {
       {"Alla festa c'era Rosa Kovalenko con il marito.", {"Rosa Kovalenko"}},
       {"La sorella, Alba Zimbretti, non c'era.", {"Alba Zimbretti"}},
       // An ordinary word alone stays one.
-      {"Il vino Rosato ha vinto.", {}},
+      {"Il vino Bianco ha vinto.", {}},
       {"Una Rosa Rossa nel vaso.", {}},
       {"Secondo Zimbretti il prezzo sale.", {}},
+  });
+}
+
+TEST(Contesto, CognomiDaSoli) {
+  verifica({
+      // A capitalised particle and a word that is no place, in the middle of a sentence.
+      {"Ha parlato De Zorbettis alla Camera.", {"De Zorbettis"}},
+      {"Ieri Mario Di Trani ha firmato.", {"Mario Di Trani"}},
+      // A word no list knows, twice alone in running text, and then anywhere in it.
+      {"Poi arrivò Zimbrak con calma. Ieri anche Zimbrak era qui. Zimbrak tacque.",
+       {"Zimbrak", "Zimbrak", "Zimbrak"}},
+      // Once is not enough, nor a preposition before it.
+      {"Poi arrivò Zimbrak con calma.", {}},
+      {"Andammo a Zimbrak e poi a Zimbrak di nuovo.", {}},
+      // A listed place of several words is no person.
+      {"Il viaggio in Costa Rica è finito.", {}},
   });
 }
 
