@@ -86,6 +86,14 @@ inline bool fine_riga(char32_t c) {
   return c == U'\n' || c == U'\r' || c == 0x2028 || c == 0x2029 || c == 0x85;
 }
 
+// Whether `c` is a letter of a script other than Latin that names are written in: Greek,
+// Cyrillic, Hebrew, Arabic, Devanagari, Han (and the kana beside it), Hangul.
+inline bool scrittura_non_latina(char32_t c) {
+  return (c >= 0x0370 && c <= 0x03FF) || (c >= 0x0400 && c <= 0x052F) || (c >= 0x0590 && c <= 0x06FF) ||
+         (c >= 0x0750 && c <= 0x077F) || (c >= 0x0900 && c <= 0x097F) || (c >= 0x3040 && c <= 0x30FF) ||
+         (c >= 0x4E00 && c <= 0x9FFF) || (c >= 0xAC00 && c <= 0xD7AF);
+}
+
 // The key of a word: lower case, its apostrophes written as U+0027, as the lists write them.
 std::string minuscolo(std::string_view parola);
 // The words of `testo` (runs without blanks) in lower case, joined by single spaces, as the keys of

@@ -50,6 +50,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
     if (nomi.size() == prima) file_senza_nome.push_back({da, fine});
   }
   vicini_di_nomi(g, nomi, file_senza_nome);
+  in_altra_scrittura(g, nomi);
   std::sort(nomi.begin(), nomi.end(),
             [](const Intervallo& a, const Intervallo& b) { return a.primo < b.primo; });
   for (const Intervallo& n : nomi)
@@ -231,6 +232,22 @@ void Analisi::vicini_di_nomi(std::vector<Gettone>& g, std::vector<Intervallo>& n
         ++fila;
       }
     }
+  }
+}
+
+// A short run of words of another script in parentheses right after a name found is the same
+// name as that script writes it: "Ahmed Karim (أحمد كريم)", "Ivan Petrov (Иван Петров)".
+void Analisi::in_altra_scrittura(std::vector<Gettone>& g, std::vector<Intervallo>& nomi) {
+  const std::size_t trovati = nomi.size();
+  for (std::size_t n = 0; n < trovati; ++n) {
+    const std::size_t primo = nomi[n].ultimo;
+    if (primo >= g.size() || !g[primo].dentro_parentesi || !non_latina(g[primo])) continue;
+    std::size_t fine = primo + 1;
+    while (fine < g.size() && fine - primo < 4 && g[fine].separatore == Separatore::Spazio &&
+           non_latina(g[fine]))
+      ++fine;
+    const std::size_t dopo = testo_.find_first_not_of(" \t", g[fine - 1].fine);
+    if (dopo != std::string_view::npos && testo_[dopo] == ')') nomi.push_back({primo, fine});
   }
 }
 

@@ -98,5 +98,15 @@ TEST(Contesto, VerbiDiDire) {
   });
 }
 
+TEST(Contesto, NomiInUnAltraScrittura) {
+  verifica({
+      {"Il sig. Ahmed Karim (أحمد كريم) è arrivato.", {"Ahmed Karim", "أحمد كريم"}},
+      {"Ha parlato Ivan Petrov (Иван Петров) ieri.", {"Ivan Petrov", "Иван Петров"}},
+      // Not an aside in the Latin script, nor a run the parenthesis does not close.
+      {"Ha parlato Mario Rossi (in foto) ieri.", {"Mario Rossi"}},
+      {"Ha parlato Mario Rossi (Иван Петров Сидоров Кузнецов Попов) ieri.", {"Mario Rossi"}},
+  });
+}
+
 }  // namespace
 }  // namespace mirvessa::ner
