@@ -273,7 +273,15 @@ void Analisi::candidati_soli(std::vector<Gettone>& g, const std::vector<Interval
     // A word no list knows is vouched for only as the surname of a full name: "Kovalenko" after
     // "Ivan Kovalenko".
     if (nome(parola) || cognome(parola)) {
-      candidati_.push_back({parola.inizio, parola.fine, chiave(parola)});
+      // A listed name that is an ordinary word too, written twice with a capital in running
+      // text, is the name there: the heroine "Alba" of a novel.
+      const bool di_prosa = (classi(parola) & LUOGO) == 0 && parola.fine - parola.inizio >= 4;
+      candidati_.push_back({parola.inizio, parola.fine, chiave(parola), false, di_prosa});
+      const bool a_meta_frase = da > 0 && !parola.inizio_frase && !parola.elisione && parola.citazione == 0 &&
+                                g[da - 1].forma == Forma::Minuscola &&
+                                !di(g[da - 1], static_cast<Regola>(R_PREPOSIZIONE | R_BLOCCO | R_ARTICOLO |
+                                                                   R_ARTICOLATA));
+      if (di_prosa && a_meta_frase && in_prosa_.size() < MASSIMO_CANDIDATI) ++in_prosa_[chiave(parola)];
     } else if (ignota(parola) && parola.fine - parola.inizio >= 3) {
       candidati_.push_back({parola.inizio, parola.fine, chiave(parola), true, true});
       if (parola.fine - parola.inizio >= 6 && in_prosa(g, da) && in_prosa_.size() < MASSIMO_CANDIDATI)

@@ -66,6 +66,9 @@ TEST(Contesto, NomiCheSonoParoleConUnCognomeIgnoto) {
   verifica({
       {"Alla festa c'era Rosa Kovalenko con il marito.", {"Rosa Kovalenko"}},
       {"La sorella, Alba Zimbretti, non c'era.", {"Alba Zimbretti"}},
+      // Or alone, when the text writes it twice with a capital in the middle of a sentence.
+      {"Quella sera vide Rosa in cortile. Poi anche Rosa tacque. Rosa dormiva.", {"Rosa", "Rosa", "Rosa"}},
+      {"Quella sera vide Rosa in cortile.", {}},
       // An ordinary word alone stays one.
       {"Il vino Bianco ha vinto.", {}},
       {"Una Rosa Rossa nel vaso.", {}},
