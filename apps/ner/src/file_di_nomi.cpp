@@ -24,7 +24,8 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
   // "di" or "da" before a place tells where a person comes from: "Maria Antonietta di Ostuni".
   // A particle written with a capital is part of the surname: "Mario Di Trani".
   const bool provenienza = cognome_da < a && cognome_da > da + dati && !cognome(g[cognome_da]) &&
-                           (classi(g[cognome_da]) & LUOGO) != 0 && g[cognome_da - 1].forma == Forma::Minuscola;
+                           (classi(g[cognome_da]) & LUOGO) != 0 &&
+                           g[cognome_da - 1].forma == Forma::Minuscola;
   if (cognome_da < a && !provenienza) {
     Gettone& parola = g[cognome_da];
     if (!maiuscolo_o_iniziale(parola)) return false;
@@ -40,8 +41,8 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
     // capitals too (a heading in capitals is full of ordinary words).
     // A given name that is an ordinary word too goes with a word no list knows as its surname:
     // "Rosa Kovalenko"; not at the start of a sentence, where an ordinary word is capitalised too.
-    const bool cognome_ignoto = !g[da].inizio_frase && cognome_da == da + dati && parola.forma == Forma::Iniziale &&
-                                ignota(parola) &&
+    const bool cognome_ignoto = !g[da].inizio_frase && cognome_da == da + dati &&
+                                parola.forma == Forma::Iniziale && ignota(parola) &&
                                 parola.fine - parola.inizio >= 3 && !maiuscola_dentro(parola);
     if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto || cognome_ignoto)) return false;
     if (!noto && (classi(parola) & LUOGO) != 0 && comune(parola)) return false;
@@ -138,7 +139,8 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
   }
   const std::size_t prima = nomi.size();
   nomi_nella_fila(g, iniziali, primo, ultimo, nomi);
-  if (nomi.size() == prima && spunto == Spunto::Nessuno && iniziali == primo) cognome_da_solo(g, primo, ultimo, nomi);
+  if (nomi.size() == prima && spunto == Spunto::Nessuno && iniziali == primo)
+    cognome_da_solo(g, primo, ultimo, nomi);
 }
 
 // Whether the word at `indice` stands in running text: not at the start of a sentence, with
@@ -184,8 +186,9 @@ void Analisi::cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::s
   if (ultimo - primo != 1 || parola.fine - parola.inizio < 4 || maiuscola_dentro(parola)) return;
   // A plural word before a surname that ends as a plural does agrees with it as with a noun: "gli
   // antichi Galli", "questi Ricci".
-  const bool plurale = primo > 0 && g[primo - 1].forma == Forma::Minuscola && chiave(g[primo - 1]).size() >= 4 &&
-                       chiave(g[primo - 1]).ends_with('i') && chiave(parola).ends_with('i') &&
+  const bool plurale = primo > 0 && g[primo - 1].forma == Forma::Minuscola &&
+                       chiave(g[primo - 1]).size() >= 4 && chiave(g[primo - 1]).ends_with('i') &&
+                       chiave(parola).ends_with('i') &&
                        !di(g[primo - 1], static_cast<Regola>(R_PREPOSIZIONE | R_CONNETTIVO));
   if (!plurale && cognome(parola) && !comune(parola) && (classi(parola) & (LUOGO | NOME | NOME_ESTERO)) == 0)
     nomi.push_back({primo, ultimo});
@@ -194,7 +197,7 @@ void Analisi::cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::s
 // The name after a title or a greeting: the row from the initials at `iniziali` (its first word
 // at `primo`), up to four words.
 void Analisi::dopo_titolo_o_saluto(std::vector<Gettone>& g, std::size_t iniziali, std::size_t primo,
-                                    std::size_t ultimo, Spunto spunto, std::vector<Intervallo>& nomi) {
+                                   std::size_t ultimo, Spunto spunto, std::vector<Intervallo>& nomi) {
   // A title written out before an ordinary word or a nationality names no one: "Professore
   // Inglese", "Professore Ordinario". An abbreviated one ("sig. Sole") is a name's.
   const bool per_esteso = spunto == Spunto::Titolo && iniziali > 0 && !g[iniziali - 1].punto_dopo;
@@ -218,7 +221,7 @@ void Analisi::dopo_titolo_o_saluto(std::vector<Gettone>& g, std::size_t iniziali
 // The persons of a row with no cue before it, its first word at `primo` after the initials that
 // open it at `iniziali`.
 void Analisi::nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std::size_t primo,
-                               std::size_t ultimo, std::vector<Intervallo>& nomi) {
+                              std::size_t ultimo, std::vector<Intervallo>& nomi) {
   for (std::size_t da = primo; da < ultimo;) {
     // A word after a street's, a building's or a saint's word names no person: "Festival di San
     // Remo", "Odio S. Valentino".

@@ -36,7 +36,8 @@ inline constexpr std::array<std::string_view, 34> TITOLI_DI_RANGO = {
     "generale",    "tenente",     "capitano",  "capitan",     "colonnello", "sergente", "maresciallo",
     "brigadiere",  "commissario", "ispettore", "mago",        "maestro",    "master"};
 // The endings of a title written with a full stop inside: "dott.ssa", "sig.ra", "gent.mo".
-inline constexpr std::array<std::string_view, 7> FINALI_DI_TITOLO = {"ssa", "ra", "na", "mo", "ma", "ri", "re"};
+inline constexpr std::array<std::string_view, 7> FINALI_DI_TITOLO = {"ssa", "ra", "na", "mo",
+                                                                     "ma",  "ri", "re"};
 // Greetings that open a letter or a message; a name right after one is taken.
 inline constexpr std::array<std::string_view, 23> SALUTI = {
     "caro",      "cara",       "cari",         "care",         "carissimo", "carissima",
@@ -81,10 +82,12 @@ inline constexpr std::array<std::string_view, 12> TESTATE = {
     "emittente", "radio",     "rivista", "giornale",     "quotidiano", "settimanale",
     "testata",   "programma", "rubrica", "trasmissione", "tv",         "telegiornale"};
 // The articles.
-inline constexpr std::array<std::string_view, 9> ARTICOLI = {"il", "lo", "la", "i", "gli", "le", "un", "uno", "una"};
+inline constexpr std::array<std::string_view, 9> ARTICOLI = {"il", "lo", "la",  "i",  "gli",
+                                                             "le", "un", "uno", "una"};
 // Words before the name of an author on an attribution line ("-- Scheda di Anna Neri", "-- Mafalda,
 // by Quino").
-inline constexpr std::array<std::string_view, 6> PREPOSIZIONI_D_AUTORE = {"di", "da", "by", "of", "von", "par"};
+inline constexpr std::array<std::string_view, 6> PREPOSIZIONI_D_AUTORE = {"di", "da",  "by",
+                                                                          "of", "von", "par"};
 // Prepositions joined to an article, before which a capitalised word names a thing or a place
 // more often than a person ("del Cavaliere", "dal Paradiso").
 inline constexpr std::array<std::string_view, 20> ARTICOLATE = {
@@ -94,10 +97,10 @@ inline constexpr std::array<std::string_view, 20> ARTICOLATE = {
 // Weiss"); the past forms also as plain text writes them without their accent ("domando'").
 // Verbs of naming are not among them: pets and things are named too ("il cane si chiamava Bau").
 inline constexpr std::array<std::string_view, 36> VERBI_DI_NOME = {
-    "disse",    "dice",     "diceva",    "dissero",   "rispose",   "risponde", "rispondeva", "chiese",
-    "chiede",   "chiedeva", "domandò",   "domando",   "esclamò",   "esclamo",  "aggiunse",   "replicò",
-    "replico",  "urlò",     "gridò",     "sussurrò",  "scrisse",   "mormorò",  "soggiunse",  "riprese",
-    "ribatté",  "ribatte",  "spiega",    "spiegò",    "dichiara",  "dichiarò", "afferma",    "affermò",
+    "disse",    "dice",     "diceva",     "dissero",   "rispose",  "risponde", "rispondeva", "chiese",
+    "chiede",   "chiedeva", "domandò",    "domando",   "esclamò",  "esclamo",  "aggiunse",   "replicò",
+    "replico",  "urlò",     "gridò",      "sussurrò",  "scrisse",  "mormorò",  "soggiunse",  "riprese",
+    "ribatté",  "ribatte",  "spiega",     "spiegò",    "dichiara", "dichiarò", "afferma",    "affermò",
     "commenta", "commentò", "sottolinea", "sottolineò"};
 // Words of kinship and company, after which a given name is the relative's even when it is an
 // ordinary word too ("mia moglie Marina", "lo zio Pino", "suo cugino Carlton").
@@ -112,8 +115,8 @@ inline constexpr std::array<std::string_view, 16> FESTE = {
     "natale",     "pasqua",    "pasquetta",  "epifania",   "befana",  "ferragosto", "capodanno", "carnevale",
     "ognissanti", "quaresima", "pentecoste", "ascensione", "assunta", "immacolata", "avvento",   "vigilia"};
 // Endings of Italian nouns of a role or a trade ("centralinista", "ascoltatrice", "cantante").
-inline constexpr std::array<std::string_view, 11> FINALI_DI_RUOLO = {"ista", "iste", "isti", "trice", "tore", "tori",
-                                                              "ante", "ente", "iere", "iera",  "aio"};
+inline constexpr std::array<std::string_view, 11> FINALI_DI_RUOLO = {
+    "ista", "iste", "isti", "trice", "tore", "tori", "ante", "ente", "iere", "iera", "aio"};
 // Legal forms after an organisation's name, compared without regard to letter case.
 inline constexpr std::array<std::string_view, 22> FORME_SOCIETARIE = {
     "s.r.l.s.", "s.r.l.", "s.p.a.", "s.n.c.", "s.a.s.", "s.a.p.a.", "s.c.a.r.l.", "s.c.r.l.",

@@ -122,8 +122,7 @@ std::optional<Spunto> Analisi::spunto_della_fila(std::vector<Gettone>& g, std::s
                                                  std::size_t fine) {
   bool da_titolo = false;
   bool da_saluto = false;
-  if (primo > 0 &&
-      (g[primo].separatore == Separatore::Spazio || g[primo].separatore == Separatore::Punto)) {
+  if (primo > 0 && (g[primo].separatore == Separatore::Spazio || g[primo].separatore == Separatore::Punto)) {
     // Not after a full stop when the title is written out ("il Papa. Magari", "Grazie,
     // signora. Siamo"), nor on a word with an elided preposition ("la Regina d'Olanda").
     da_titolo = titolo(g, primo - 1) && !g[primo].elisione &&
@@ -148,11 +147,11 @@ std::optional<Spunto> Analisi::spunto_della_fila(std::vector<Gettone>& g, std::s
   const bool dopo_parentela = primo > 0 && g[primo].separatore == Separatore::Spazio &&
                               g[primo - 1].forma == Forma::Minuscola && di(g[primo - 1], R_PARENTELA);
   return g[primo].attribuzione || d_autore || battuta(g, primo, fine) ? Spunto::Attribuzione
-                        : da_titolo                                                  ? Spunto::Titolo
-                        : da_saluto                                                  ? Spunto::Saluto
-                        : dopo_un_verbo                                              ? Spunto::Verbo
-                        : dopo_parentela                                             ? Spunto::Parentela
-                                                                                     : Spunto::Nessuno;
+         : da_titolo                                                  ? Spunto::Titolo
+         : da_saluto                                                  ? Spunto::Saluto
+         : dopo_un_verbo                                              ? Spunto::Verbo
+         : dopo_parentela                                             ? Spunto::Parentela
+                                                                      : Spunto::Nessuno;
 }
 
 // Takes back the persons found from `prima` on in the row that opens at `primo` when its place
@@ -277,10 +276,10 @@ void Analisi::candidati_soli(std::vector<Gettone>& g, const std::vector<Interval
       // text, is the name there: the heroine "Alba" of a novel.
       const bool di_prosa = (classi(parola) & LUOGO) == 0 && parola.fine - parola.inizio >= 4;
       candidati_.push_back({parola.inizio, parola.fine, chiave(parola), false, di_prosa});
-      const bool a_meta_frase = da > 0 && !parola.inizio_frase && !parola.elisione && parola.citazione == 0 &&
-                                g[da - 1].forma == Forma::Minuscola &&
-                                !di(g[da - 1], static_cast<Regola>(R_PREPOSIZIONE | R_BLOCCO | R_ARTICOLO |
-                                                                   R_ARTICOLATA));
+      const bool a_meta_frase =
+          da > 0 && !parola.inizio_frase && !parola.elisione && parola.citazione == 0 &&
+          g[da - 1].forma == Forma::Minuscola &&
+          !di(g[da - 1], static_cast<Regola>(R_PREPOSIZIONE | R_BLOCCO | R_ARTICOLO | R_ARTICOLATA));
       if (di_prosa && a_meta_frase && in_prosa_.size() < MASSIMO_CANDIDATI) ++in_prosa_[chiave(parola)];
     } else if (ignota(parola) && parola.fine - parola.inizio >= 3) {
       candidati_.push_back({parola.inizio, parola.fine, chiave(parola), true, true});
@@ -298,7 +297,8 @@ std::optional<std::vector<Entita>> Analisi::risultato() {
   for (const Candidato& candidato : candidati_) {
     const auto volte = candidato.ignota ? in_prosa_.find(candidato.chiave) : in_prosa_.end();
     const bool ripetuta = volte != in_prosa_.end() && volte->second >= 2;
-    if (!ripetuta && !(candidato.di_cognome ? cognomi_noti_ : pezzi_noti_).contains(candidato.chiave)) continue;
+    if (!ripetuta && !(candidato.di_cognome ? cognomi_noti_ : pezzi_noti_).contains(candidato.chiave))
+      continue;
     // A place found on the same word gives way to the person.
     auto sopra = std::lower_bound(entita_.begin(), entita_.end(), candidato.inizio,
                                   [](const Entita& e, std::size_t pos) { return e.inizio < pos; });

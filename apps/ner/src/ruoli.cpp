@@ -36,8 +36,7 @@ std::size_t Analisi::dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, st
   }
   for (std::size_t k = da + 1; istituzione && k < fine; ++k) {
     if (g[k].forma == Forma::Iniziale && nome(g[k]) && !g[k].elisione && (classi(g[k]) & LUOGO) == 0 &&
-        !particella(g[k - 1]) &&
-        !particella(g[k])) {
+        !particella(g[k - 1]) && !particella(g[k])) {
       ruolo = true;
       return k;
     }
@@ -61,7 +60,8 @@ bool Analisi::dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::siz
   }
   if (g[primo].forma == Forma::Maiuscola && g[primo].fine - g[primo].inizio <= 3) return false;
   // An ordinary word or a place after the name is not part of it: "lo sfidante Neri Sabato".
-  while (ultimo - primo >= 2 && listato && !nome(g[primo]) && !particella(g[ultimo - 2]) && !nome(g[ultimo - 1]) && !cognome(g[ultimo - 1]) &&
+  while (ultimo - primo >= 2 && listato && !nome(g[primo]) && !particella(g[ultimo - 2]) &&
+         !nome(g[ultimo - 1]) && !cognome(g[ultimo - 1]) &&
          (comune(g[ultimo - 1]) || (classi(g[ultimo - 1]) & LUOGO) != 0))
     --ultimo;
   if (ultimo - primo == 1 && (classi(g[primo]) & LUOGO) != 0 && !listato) return false;

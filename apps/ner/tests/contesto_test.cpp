@@ -56,7 +56,8 @@ TEST(Contesto, ParoleIgnoteVicinoANomi) {
       {"Ieri è arrivato Ivan Kovalenko in città. Ha parlato Kovalenko.", {"Ivan Kovalenko", "Kovalenko"}},
       {"Ha chiamato Kovalenko. Era Ivan Kovalenko.", {"Kovalenko", "Ivan Kovalenko"}},
       // Or a name in a list beside a full name.
-      {"In squadra c'erano Mario Rossi, Okafrenko e Luca Bianchi.", {"Mario Rossi", "Okafrenko", "Luca Bianchi"}},
+      {"In squadra c'erano Mario Rossi, Okafrenko e Luca Bianchi.",
+       {"Mario Rossi", "Okafrenko", "Luca Bianchi"}},
       // Not without one.
       {"Ieri sono andato a Zimbretto con gli amici.", {}},
   });

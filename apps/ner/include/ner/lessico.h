@@ -1,5 +1,6 @@
 // The word lists of the name recogniser: given names, surnames, places, ordinary Italian words
-// and the roles written before a name, read from the plain-text files of its data directory (one entry a line, UTF-8).
+// and the roles written before a name, read from the plain-text files of its data directory (one entry a
+// line, UTF-8).
 //
 // Loaded once at start-up by the recogniser program; then read-only, safe from any thread.
 #pragma once
