@@ -28,13 +28,14 @@ inline constexpr std::array<std::string_view, 24> TITOLI_PER_ESTESO = {
     "onorevole", "senatore",   "mister",     "madame",     "monsieur",   "miss"};
 // Ranks, offices and titles of nobility or religion, which stand before a name as titles do
 // ("Padre Pio", "Regina Elisabetta", "Tenente Colombo"), but only written out: a full stop after
-// one ends its sentence. "Conte" is none of them, being a common surname too.
-inline constexpr std::array<std::string_view, 34> TITOLI_DI_RANGO = {
+// one ends its sentence. "Conte" is none of them, being a common surname too; "donna" is the
+// older prose's title of a lady ("donna Ester").
+inline constexpr std::array<std::string_view, 35> TITOLI_DI_RANGO = {
     "lord",        "lady",        "baron",     "barone",      "baronessa",  "duca",     "duchessa",
     "marchese",    "marchesa",    "principe",  "principessa", "re",         "regina",   "imperatore",
     "imperatrice", "papa",        "cardinale", "monsignore",  "padre",      "frate",    "madre",
     "generale",    "tenente",     "capitano",  "capitan",     "colonnello", "sergente", "maresciallo",
-    "brigadiere",  "commissario", "ispettore", "mago",        "maestro",    "master"};
+    "brigadiere",  "commissario", "ispettore", "mago",        "maestro",    "master",   "donna"};
 // The endings of a title written with a full stop inside: "dott.ssa", "sig.ra", "gent.mo".
 inline constexpr std::array<std::string_view, 7> FINALI_DI_TITOLO = {"ssa", "ra", "na", "mo",
                                                                      "ma",  "ri", "re"};

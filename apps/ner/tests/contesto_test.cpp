@@ -43,6 +43,8 @@ TEST(Contesto, RuoliEUffici) {
       {"Ha parlato il Sindaco di Valverde Letizia Brambillona.", {"Letizia Brambillona"}},
       {"Il Presidente del Consiglio Romano Trevisanello è partito.", {"Romano Trevisanello"}},
       {"Il sindaco di Torino, Gianni Trevisanello, ha risposto.", {"Gianni Trevisanello"}},
+      // The older prose's title of a lady.
+      {"Poi donna Zimbretta scese in cortile.", {"Zimbretta"}},
       // An office and its institution alone name no one.
       {"Il segretario del Partito Democratico ha parlato.", {}},
       {"Il ministro dell'Agricoltura ha parlato.", {}},
