@@ -2,6 +2,7 @@
 """Generates the word lists of the name recogniser (apps/ner/dati/).
 
     python3 tools/genera_dati_ner.py [output directory]
+    python3 tools/genera_dati_ner.py <output directory> --solo-liste-proprie
 
 Takes, into a scratch directory that is removed at the end, the packages named in
 apps/ner/dati/NOTICE: two npm packages (`npm pack`) and one Debian package (`apt-get download`
@@ -49,6 +50,35 @@ vostro vostri loro lei lui noi voi essi esse egli ella questa questo quella quel
 # Words of the spelling list counted at least this many times count as ordinary, unless they
 # are Italian given names, surnames or places (the list is in lower case: "mario" is in it too).
 CONTEGGIO_ORTOGRAFIA = 3
+
+# Italian roles, offices, trades and ranks that stand before a person's name ("il ministro Neri",
+# "il portiere Bianchi", "l'assessore Verdi"): our own list. A capitalised word right after one is
+# read as a name even when it is an ordinary word too ("il ministro Profumo").
+RUOLI = """
+presidente presidentessa vicepresidente ministro ministra viceministro sottosegretario premier
+senatore senatrice deputato deputata parlamentare eurodeputato onorevole sindaco sindaca
+vicesindaco assessore assessora consigliere consigliera governatore governatrice prefetto
+questore segretario segretaria vicesegretario leader capogruppo portavoce cancelliere
+ambasciatore ambasciatrice console commissario commissaria giudice magistrato procuratore
+procuratrice pm gip gup avvocato avvocata difensore legale notaio cardinale vescovo arcivescovo
+pontefice papa patriarca sacerdote parroco prete frate suora monsignore rabbino imam abate
+re regina principe principessa imperatore imperatrice zar sultano duca duchessa marchese
+marchesa barone baronessa generale colonnello tenente capitano maggiore maresciallo brigadiere
+sergente caporale ammiraglio comandante ispettore agente carabiniere poliziotto
+allenatore allenatrice tecnico ct mister portiere attaccante difensore centrocampista
+centravanti terzino mediano regista bomber fantasista ala calciatore calciatrice giocatore
+giocatrice tennista ciclista pilota atleta nuotatore nuotatrice pugile campione campionessa
+arbitro fuoriclasse attore attrice cantante cantautore cantautrice paroliere compositore
+musicista pianista chitarrista violinista direttore direttrice conduttore conduttrice
+presentatore presentatrice giornalista cronista inviato inviata scrittore scrittrice poeta
+poetessa romanziere drammaturgo pittore pittrice scultore scultrice fotografo architetto
+ingegnere filosofo storico economista scienziato scienziata ricercatore ricercatrice
+professore professoressa docente rettore preside medico chirurgo primario infermiere
+infermiera psichiatra psicologo imprenditore imprenditrice manager dirigente amministratore
+fondatore fondatrice proprietario titolare banchiere finanziere editore produttore stilista
+collega candidato candidata sfidante dittatore boss capoclan pentito latitante killer
+maestro maestra
+""".split()
 
 # Foreign places commonly met in Italian documents, in their Italian form (our own list).
 LUOGHI_ESTERI = """
@@ -202,6 +232,10 @@ def scrivi(cartella, nome, voci):
 
 
 def main():
+    if len(sys.argv) > 2 and sys.argv[2] == "--solo-liste-proprie":
+        # The lists of the generator's own only, with no package to take: for a change to them.
+        scrivi(pathlib.Path(sys.argv[1]), "ruoli.txt", RUOLI)
+        return
     uscita = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
                           pathlib.Path(__file__).resolve().parent.parent / "apps/ner/dati")
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="dati-ner-"))
@@ -247,6 +281,7 @@ def main():
     scrivi(uscita, "cognomi.txt", cognomi)
     scrivi(uscita, "luoghi.txt", luoghi)
     scrivi(uscita, "parole_comuni.txt", parole)
+    scrivi(uscita, "ruoli.txt", RUOLI)
 
 
 if __name__ == "__main__":

@@ -62,26 +62,27 @@ void Lessico::aggiungi(std::string_view testo, std::uint8_t classe) {
 }
 
 Lessico Lessico::da_testi(std::string_view nomi, std::string_view nomi_esteri, std::string_view cognomi,
-                          std::string_view luoghi, std::string_view parole_comuni) {
+                          std::string_view luoghi, std::string_view parole_comuni, std::string_view ruoli) {
   Lessico lessico;
   lessico.aggiungi(nomi, NOME);
   lessico.aggiungi(nomi_esteri, NOME_ESTERO);
   lessico.aggiungi(cognomi, COGNOME);
   lessico.aggiungi(luoghi, LUOGO);
   lessico.aggiungi(parole_comuni, PAROLA);
+  lessico.aggiungi(ruoli, RUOLO);
   return lessico;
 }
 
 std::expected<Lessico, ErroreLessico> Lessico::carica(const std::filesystem::path& cartella) {
-  std::string testi[5];
-  const std::string_view nomi_file[5] = {FILE_NOMI, FILE_NOMI_ESTERI, FILE_COGNOMI, FILE_LUOGHI,
-                                         FILE_PAROLE_COMUNI};
-  for (int indice = 0; indice < 5; ++indice) {
+  std::string testi[6];
+  const std::string_view nomi_file[6] = {FILE_NOMI,   FILE_NOMI_ESTERI,   FILE_COGNOMI,
+                                         FILE_LUOGHI, FILE_PAROLE_COMUNI, FILE_RUOLI};
+  for (int indice = 0; indice < 6; ++indice) {
     auto testo = leggi_file(cartella / nomi_file[indice]);
     if (!testo) return std::unexpected(testo.error());
     testi[indice] = std::move(*testo);
   }
-  return da_testi(testi[0], testi[1], testi[2], testi[3], testi[4]);
+  return da_testi(testi[0], testi[1], testi[2], testi[3], testi[4], testi[5]);
 }
 
 }  // namespace mirvessa::ner

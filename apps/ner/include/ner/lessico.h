@@ -1,5 +1,6 @@
-// The word lists of the name recogniser: given names, surnames, places and ordinary Italian
-// words, read from the plain-text files of its data directory (one entry a line, UTF-8).
+// The word lists of the name recogniser: given names, surnames, places, ordinary Italian words
+// and the roles written before a name, read from the plain-text files of its data directory (one entry a
+// line, UTF-8).
 //
 // Loaded once at start-up by the recogniser program; then read-only, safe from any thread.
 #pragma once
@@ -20,6 +21,7 @@ inline constexpr std::string_view FILE_NOMI_ESTERI = "nomi_esteri.txt";
 inline constexpr std::string_view FILE_COGNOMI = "cognomi.txt";
 inline constexpr std::string_view FILE_LUOGHI = "luoghi.txt";
 inline constexpr std::string_view FILE_PAROLE_COMUNI = "parole_comuni.txt";
+inline constexpr std::string_view FILE_RUOLI = "ruoli.txt";
 inline constexpr std::size_t MASSIMO_FILE_LESSICO = 16u << 20;
 // Bytes of one entry; longer lines are skipped.
 inline constexpr std::size_t MASSIMA_VOCE = 200;
@@ -32,6 +34,7 @@ enum Classe : std::uint8_t {
   INIZIO_LUOGO = 8,  // the first word of a place of several words
   PAROLA = 16,       // an ordinary Italian word
   NOME_ESTERO = 32,  // a given name of other languages only
+  RUOLO = 64,        // a role, an office, a trade or a rank written before a name ("ministro")
 };
 
 class ErroreLessico {
@@ -45,13 +48,14 @@ class ErroreLessico {
 
 class Lessico {
  public:
-  // Reads the five files of `cartella`; a missing, unreadable, oversized or non-UTF-8 file is
+  // Reads the six files of `cartella`; a missing, unreadable, oversized or non-UTF-8 file is
   // an error naming it.
   static std::expected<Lessico, ErroreLessico> carica(const std::filesystem::path& cartella);
 
   // Entries given directly, for tests: each text holds lines as the files do.
   static Lessico da_testi(std::string_view nomi, std::string_view nomi_esteri, std::string_view cognomi,
-                          std::string_view luoghi, std::string_view parole_comuni);
+                          std::string_view luoghi, std::string_view parole_comuni,
+                          std::string_view ruoli = {});
 
   // The classes of a lower-case key; 0 when it is in no list.
   std::uint8_t classi(std::string_view chiave) const {

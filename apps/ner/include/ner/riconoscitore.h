@@ -19,6 +19,15 @@
 // a sentence end or three blanks; a surname in capitals beside a written given name ("ROSSI
 // Mario") gives "Mario": no finding that mixes the two passes the check of a name's capitals that
 // every finding goes through.
+// The words around a row vouch for it too: a role or an office before it ("il ministro Neri",
+// "il Sindaco di Valverde Anna Neri", the place of the office left out), a verb of saying right
+// after it ("Neri rispose"), a full name elsewhere in the text that ends with it, a list of names
+// it stands in. A listed surname that is no ordinary word, place or given name is a person alone in
+// the middle of a sentence, as a capitalised particle and a word are ("De Gasperi"); a word no
+// list knows, or a listed name that is an ordinary word too, is one alone when the text writes it
+// twice with a capital in the middle of a sentence. A listed place of several words is no person
+// ("Costa Rica"). A short run of words of another script in parentheses right after a name found
+// is that name ("Ahmed Karim (أحمد كريم)").
 // Places are the listed ones (municipalities, provinces, regions, countries, the commonest
 // foreign cities); an organisation is a name followed by a legal form ("Rossi S.r.l.").
 //

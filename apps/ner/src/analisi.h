@@ -1,0 +1,155 @@
+// The rules over the tokens of one line (or piece of a line), and the passes over the whole
+// text that follow. One Analisi per text; not shared between threads.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+#include "gettoni.h"
+#include "ner/lessico.h"
+#include "ner/riconoscitore.h"
+#include "parole_delle_regole.h"
+
+namespace mirvessa::ner::lettura {
+
+// What stands right before a row of capitalised words and vouches for a name there.
+enum class Spunto : std::uint8_t {
+  Nessuno,
+  Titolo,        // "dott. Rossi", "sig.ra Anna Neri"
+  Saluto,        // "Caro Marco" at the start of a sentence
+  Attribuzione,  // "-- Anna Neri" at the start of a line
+  Verbo,         // "disse Neri": a verb of saying
+  Parentela,     // "mia moglie Anna", "lo zio Pino": a word of kinship
+  Ruolo,         // "il ministro Neri", "il Sindaco di Valverde Anna Neri": a role or an office
+};
+
+struct Intervallo {
+  std::size_t primo = 0;  // token indices, last exclusive
+  std::size_t ultimo = 0;
+};
+
+class Analisi {
+ public:
+  Analisi(const Lessico& lessico, std::string_view testo) : lessico_(lessico), testo_(testo) {}
+
+  // Finds the names of the tokens of one line; adds them to the result.
+  void pezzo(std::vector<Gettone>& gettoni);
+  // Names vouched for by a full name elsewhere in the text; then the result, in text order.
+  std::optional<std::vector<Entita>> risultato();
+
+ private:
+  struct Candidato {
+    std::size_t inizio = 0;
+    std::size_t fine = 0;
+    std::string chiave;
+    bool di_cognome = false;  // `chiave` must be the surname of a full name, not any of its words
+    bool ignota = false;      // a word no list knows: enough that running text has it twice alone
+  };
+
+  const std::string& chiave(Gettone& gettone) {
+    if (gettone.chiave.empty())
+      gettone.chiave = minuscolo(testo_.substr(gettone.inizio, gettone.fine - gettone.inizio));
+    return gettone.chiave;
+  }
+  std::uint8_t classi(Gettone& gettone) {
+    if (gettone.classi < 0) {
+      // Plain-text Italian writes a final accent as an apostrophe: "Toto'" is Totò, "Sara'" sarà.
+      const std::uint8_t accentata = gettone.accento ? lessico_.classi(con_accento(chiave(gettone))) : 0;
+      gettone.classi = accentata != 0 ? accentata : lessico_.classi(chiave(gettone));
+    }
+    return static_cast<std::uint8_t>(gettone.classi);
+  }
+  std::uint32_t regole(Gettone& gettone) {
+    if (gettone.regole < 0) gettone.regole = static_cast<std::int32_t>(regole_di(chiave(gettone)));
+    return static_cast<std::uint32_t>(gettone.regole);
+  }
+  bool di(Gettone& gettone, Regola regola) { return (regole(gettone) & regola) != 0; }
+  bool maiuscolo_o_iniziale(const Gettone& gettone) const {
+    return gettone.forma == Forma::Iniziale || gettone.forma == Forma::Maiuscola;
+  }
+  bool iniziale_puntata(const Gettone& gettone) const {
+    return gettone.forma == Forma::Lettera && gettone.punto_dopo;
+  }
+  // A word that is common in ordinary Italian or in a document's captions.
+  bool comune(Gettone& gettone) {
+    return (classi(gettone) & PAROLA) != 0 ||
+           di(gettone, static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_SALUTO | R_BLOCCO | R_FESTA));
+  }
+  bool nome(Gettone& gettone) {
+    return gettone.forma != Forma::Lettera && (classi(gettone) & (NOME | NOME_ESTERO)) != 0 &&
+           chiave(gettone).size() >= 2;
+  }
+  bool cognome(Gettone& gettone) {
+    return gettone.forma != Forma::Lettera && (classi(gettone) & COGNOME) != 0;
+  }
+  bool forte(Gettone& gettone) { return nome(gettone) && !comune(gettone); }
+  bool particella(Gettone& gettone) { return di(gettone, R_PARTICELLA); }
+  bool ruolo(Gettone& gettone) { return (classi(gettone) & RUOLO) != 0; }
+  // A word no list of names, places or words knows, nor the rules' own lists.
+  bool ignota(Gettone& gettone) { return (classi(gettone) & ~RUOLO) == 0 && regole(gettone) == 0; }
+
+  bool titolo(std::vector<Gettone>& gettoni, std::size_t indice);
+  bool saluto(std::vector<Gettone>& gettoni, std::size_t indice);
+  std::size_t forma_societaria(std::size_t pos) const;
+  std::size_t fine_della_fila(std::vector<Gettone>& g, std::size_t i, std::size_t& forma);
+  std::size_t organizzazione(std::vector<Gettone>& g, std::size_t primo, std::size_t fine, std::size_t forma,
+                             std::vector<bool>& occupato);
+  std::optional<Spunto> spunto_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  void togli_cose(std::vector<Gettone>& g, std::size_t primo, Spunto spunto, std::size_t prima,
+                  std::vector<Intervallo>& nomi);
+  void vicini_di_nomi(std::vector<Gettone>& g, std::vector<Intervallo>& nomi,
+                      std::vector<Intervallo>& file_senza_nome);
+  void candidati_soli(std::vector<Gettone>& g, const std::vector<Intervallo>& file_senza_nome);
+  void dopo_titolo_o_saluto(std::vector<Gettone>& g, std::size_t iniziali, std::size_t primo,
+                            std::size_t ultimo, Spunto spunto, std::vector<Intervallo>& nomi);
+  void nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std::size_t primo, std::size_t ultimo,
+                       std::vector<Intervallo>& nomi);
+  std::size_t dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, std::size_t fine, bool& ruolo);
+  bool dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
+                     std::vector<Intervallo>& nomi);
+  bool in_prosa(std::vector<Gettone>& g, std::size_t indice);
+  bool non_latina(const Gettone& gettone) const {
+    return scrittura_non_latina(leggi(testo_, gettone.inizio).codice);
+  }
+  void in_altra_scrittura(std::vector<Gettone>& g, std::vector<Intervallo>& nomi);
+  bool luogo_di_piu_parole(std::vector<Gettone>& g, std::size_t da, std::size_t fine);
+  void cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
+                       std::vector<Intervallo>& nomi);
+  void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,
+                          std::vector<Intervallo>& nomi);
+  bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, bool senza_comuni,
+                            bool fine_libera = false);
+  std::vector<bool> titoli_citati(std::vector<Gettone>& g);
+  bool coppia_col_trattino(std::string_view chiave) const;
+  bool congiunzione_prima(std::vector<Gettone>& g, std::size_t indice);
+  bool battuta(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
+  bool accanto(std::size_t fine, std::size_t inizio) const;
+  bool desinenza_dopo(const Gettone& gettone) const;
+  bool maiuscola_dentro(const Gettone& gettone) const;
+  bool fine_riga_dopo(std::size_t pos) const;
+  bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
+  void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
+  void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
+  void aggiungi_persona(std::vector<Gettone>& gettoni, Intervallo nome);
+
+  const Lessico& lessico_;
+  std::string_view testo_;
+  std::vector<Entita> entita_;
+  bool troppe_ = false;
+  // Words of full names found so far, and lone words that would be names beside one of them.
+  std::unordered_set<std::string> pezzi_noti_;
+  std::unordered_set<std::string> cognomi_noti_;
+  std::vector<Candidato> candidati_;
+  // How many times each word no list knows stands alone in running text.
+  std::unordered_map<std::string, std::uint32_t> in_prosa_;
+  // The names of outlets given in the text, their words' keys joined by single spaces.
+  std::unordered_set<std::string> testate_;
+};
+
+}  // namespace mirvessa::ner::lettura

@@ -1,0 +1,118 @@
+// Persons that the words around them vouch for: a role or an office before them, a full name
+// elsewhere in the text, a list of names, a verb of saying, a surname no list knows after a given
+// name that is an ordinary word too. The names are invented.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ner/lessico.h"
+#include "ner/riconoscitore.h"
+
+namespace mirvessa::ner {
+namespace {
+
+const Lessico& lessico() {
+  static const Lessico LESSICO = *Lessico::carica(MIRVESSA_NER_DATI);
+  return LESSICO;
+}
+
+std::vector<std::string> persone(std::string_view testo) {
+  std::vector<std::string> trovate;
+  const auto entita = riconosci(lessico(), testo);
+  for (const Entita& e : entita.value())
+    if (e.etichetta == "PER") trovate.push_back(e.testo);
+  return trovate;
+}
+
+struct Caso {
+  std::string testo;
+  std::vector<std::string> attese;
+};
+
+void verifica(const std::vector<Caso>& casi) {
+  for (const Caso& caso : casi) EXPECT_EQ(persone(caso.testo), caso.attese) << caso.testo;
+}
+
+TEST(Contesto, RuoliEUffici) {
+  verifica({
+      // An ordinary word after a role is a name there.
+      {"Ieri il ministro Profumo ha parlato alla Camera.", {"Profumo"}},
+      {"Il paroliere Zorbetti ha firmato il testo.", {"Zorbetti"}},
+      // The place or institution of an office is not part of the name after it.
+      {"Ha parlato il Sindaco di Valverde Letizia Brambillona.", {"Letizia Brambillona"}},
+      {"Il Presidente del Consiglio Romano Trevisanello è partito.", {"Romano Trevisanello"}},
+      {"Il sindaco di Torino, Gianni Trevisanello, ha risposto.", {"Gianni Trevisanello"}},
+      // The older prose's title of a lady.
+      {"Poi donna Zimbretta scese in cortile.", {"Zimbretta"}},
+      // An office and its institution alone name no one.
+      {"Il segretario del Partito Democratico ha parlato.", {}},
+      {"Il ministro dell'Agricoltura ha parlato.", {}},
+      {"Ha scritto al presidente della Repubblica.", {}},
+  });
+}
+
+TEST(Contesto, ParoleIgnoteVicinoANomi) {
+  verifica({
+      // A word no list knows is the surname of a full name found elsewhere in the text.
+      {"Ieri è arrivato Ivan Kovalenko in città. Ha parlato Kovalenko.", {"Ivan Kovalenko", "Kovalenko"}},
+      {"Ha chiamato Kovalenko. Era Ivan Kovalenko.", {"Kovalenko", "Ivan Kovalenko"}},
+      // Or a name in a list beside a full name.
+      {"In squadra c'erano Mario Rossi, Okafrenko e Luca Bianchi.",
+       {"Mario Rossi", "Okafrenko", "Luca Bianchi"}},
+      // Not without one.
+      {"Ieri sono andato a Zimbretto con gli amici.", {}},
+  });
+}
+
+TEST(Contesto, NomiCheSonoParoleConUnCognomeIgnoto) {
+  verifica({
+      {"Alla festa c'era Rosa Kovalenko con il marito.", {"Rosa Kovalenko"}},
+      {"La sorella, Alba Zimbretti, non c'era.", {"Alba Zimbretti"}},
+      // Or alone, when the text writes it twice with a capital in the middle of a sentence.
+      {"Quella sera vide Rosa in cortile. Poi anche Rosa tacque. Rosa dormiva.", {"Rosa", "Rosa", "Rosa"}},
+      {"Quella sera vide Rosa in cortile.", {}},
+      // An ordinary word alone stays one.
+      {"Il vino Bianco ha vinto.", {}},
+      {"Una Rosa Rossa nel vaso.", {}},
+      {"Secondo Zimbretti il prezzo sale.", {}},
+  });
+}
+
+TEST(Contesto, CognomiDaSoli) {
+  verifica({
+      // A capitalised particle and a word that is no place, in the middle of a sentence.
+      {"Ha parlato De Zorbettis alla Camera.", {"De Zorbettis"}},
+      {"Ieri Mario Di Trani ha firmato.", {"Mario Di Trani"}},
+      // A word no list knows, twice alone in running text, and then anywhere in it.
+      {"Poi arrivò Zimbrak con calma. Ieri anche Zimbrak era qui. Zimbrak tacque.",
+       {"Zimbrak", "Zimbrak", "Zimbrak"}},
+      // Once is not enough, nor a preposition before it.
+      {"Poi arrivò Zimbrak con calma.", {}},
+      {"Andammo a Zimbrak e poi a Zimbrak di nuovo.", {}},
+      // A listed place of several words is no person.
+      {"Il viaggio in Costa Rica è finito.", {}},
+  });
+}
+
+TEST(Contesto, VerbiDiDire) {
+  verifica({
+      {"Dopo un attimo Zimbretto rispose con calma.", {"Zimbretto"}},
+      {"«Va bene», mormorò Zimbretto.", {"Zimbretto"}},
+      // At the start of a sentence an ordinary word may stand before the verb.
+      {"Oggi disse poco.", {}},
+  });
+}
+
+TEST(Contesto, NomiInUnAltraScrittura) {
+  verifica({
+      {"Il sig. Ahmed Karim (أحمد كريم) è arrivato.", {"Ahmed Karim", "أحمد كريم"}},
+      {"Ha parlato Ivan Petrov (Иван Петров) ieri.", {"Ivan Petrov", "Иван Петров"}},
+      // Not an aside in the Latin script, nor a run the parenthesis does not close.
+      {"Ha parlato Mario Rossi (in foto) ieri.", {"Mario Rossi"}},
+      {"Ha parlato Mario Rossi (Иван Петров Сидоров Кузнецов Попов) ieri.", {"Mario Rossi"}},
+  });
+}
+
+}  // namespace
+}  // namespace mirvessa::ner

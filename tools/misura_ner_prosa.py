@@ -1,0 +1,169 @@
+#!/usr/bin/env python3
+"""Recall and precision of the shipped name recogniser on running prose, per kind of text.
+
+    python3 tools/misura_ner_prosa.py RECOGNISER [--cartella DIR] [--parti dev|train|dev,train]
+                                      [--mancati N] [--risposte FILE]
+
+RECOGNISER is the built program mirvessa-ner (build-rel/apps/share/mirvessa/ner/mirvessa-ner); it
+is run once in its service mode. DIR (default ../shared/data/kind beside the repository, or beside the folder of its worktrees) holds
+token-per-line files "<kind>_<part>.tsv" (token, tab, tag B-PER/I-PER/...; a blank line between
+sentences) of three kinds of text: WN news, FIC novels, ADG speeches. When the folder is absent the
+tool says so and exits 0: it is a developer tool, CI does not run it.
+
+The sentences are put back into plain text (no blank before a closing mark or after an elided
+article) and taken in passages of about 2,000 characters, one request each. A person counts as
+found when a PER finding covers exactly the annotated name. This scores the recogniser alone, not
+the whole detection (no rules, no propagation): that needs the desktop program's command runner.
+--mancati prints up to N misses and wrong findings per kind; --risposte writes every request and
+answer line to FILE, for a differential run of two builds. The corpus's words never enter the
+program: this tool only reads them to count.
+"""
+import argparse
+import json
+import os
+import subprocess
+import sys
+
+TIPI = [("WN", "notizie"), ("FIC", "romanzi"), ("ADG", "discorsi")]
+LUNGHEZZA_PASSO = 2000
+CHIUSURE = {",", ".", ";", ":", "!", "?", ")", "]", "»", "”", "%"}
+APERTURE = {"(", "[", "«", "“"}
+
+
+def frasi(percorso):
+    """Sentences of a file as lists of (token, tag)."""
+    corrente = []
+    with open(percorso, encoding="utf-8") as file:
+        for riga in file:
+            riga = riga.rstrip("\n")
+            if not riga.strip():
+                if corrente:
+                    yield corrente
+                corrente = []
+                continue
+            token, _, tag = riga.partition("\t")
+            corrente.append((token, tag.strip() or "O"))
+    if corrente:
+        yield corrente
+
+
+def passi(percorso):
+    """Passages: (text, set of byte spans of the persons)."""
+    testo = bytearray()
+    persone = set()
+    for frase in frasi(percorso):
+        if testo:
+            testo += b" "
+        attaccato = True
+        inizio = None
+        for token, tag in frase:
+            dati = token.encode("utf-8")
+            if not attaccato and token not in CHIUSURE:
+                testo += b" "
+            if tag == "B-PER" or (tag == "I-PER" and inizio is None):
+                if inizio is not None:
+                    persone.add((inizio, fine))
+                inizio = len(testo)
+            elif tag != "I-PER" and inizio is not None:
+                persone.add((inizio, fine))
+                inizio = None
+            testo += dati
+            if inizio is not None:
+                fine = len(testo)
+            attaccato = token in APERTURE or token.endswith("'") or token.endswith("’")
+        if inizio is not None:
+            persone.add((inizio, fine))
+        if len(testo) >= LUNGHEZZA_PASSO:
+            yield bytes(testo), persone
+            testo = bytearray()
+            persone = set()
+    if testo:
+        yield bytes(testo), persone
+
+
+class Riconoscitore:
+    def __init__(self, eseguibile):
+        self.processo = subprocess.Popen([eseguibile, "it_core_news_lg", "--servizio"], stdin=subprocess.PIPE,
+                                         stdout=subprocess.PIPE)
+        pronto = json.loads(self.processo.stdout.readline())
+        if not pronto.get("pronto"):
+            sys.exit(f"il riconoscitore non è partito: {pronto.get('error')}")
+
+    def chiedi(self, testo):
+        richiesta = json.dumps({"testo": testo.decode("utf-8")}, ensure_ascii=False)
+        self.processo.stdin.write(richiesta.encode("utf-8") + b"\n")
+        self.processo.stdin.flush()
+        risposta = self.processo.stdout.readline()
+        return richiesta, risposta.decode("utf-8").rstrip("\n")
+
+
+def main():
+    qui = os.path.dirname(os.path.abspath(__file__))
+    argomenti = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    argomenti.add_argument("eseguibile")
+    # The folder beside the repository, or beside the folder of its worktrees.
+    candidate = [os.path.join(qui, *[".."] * salti, "shared", "data", "kind") for salti in (2, 3)]
+    predefinita = next((c for c in candidate if os.path.isdir(c)), candidate[0])
+    argomenti.add_argument("--cartella", default=os.path.normpath(predefinita))
+    argomenti.add_argument("--parti", default="dev")
+    argomenti.add_argument("--mancati", type=int, default=0)
+    argomenti.add_argument("--risposte")
+    opzioni = argomenti.parse_args()
+    if not os.path.isdir(opzioni.cartella):
+        print(f"cartella {opzioni.cartella} assente: nessuna misura", file=sys.stderr)
+        return 0
+    riconoscitore = Riconoscitore(opzioni.eseguibile)
+    risposte = open(opzioni.risposte, "w", encoding="utf-8") if opzioni.risposte else None
+    totale = [0, 0, 0]
+    for parte in opzioni.parti.split(","):
+        for sigla, descrizione in TIPI:
+            percorso = os.path.join(opzioni.cartella, f"{sigla}_{parte}.tsv")
+            if not os.path.exists(percorso):
+                print(f"{percorso} assente", file=sys.stderr)
+                continue
+            annotati = trovati = giusti = 0
+            mancati = []
+            di_troppo = []
+            for testo, persone in passi(percorso):
+                richiesta, risposta = riconoscitore.chiedi(testo)
+                if risposte:
+                    risposte.write(richiesta + "\n" + risposta + "\n")
+                dati = json.loads(risposta)
+                trovate = set()
+                for entita in dati.get("entita", []):
+                    if entita["label"] == "PER":
+                        trovate.add((entita["start"], entita["end"]))
+                annotati += len(persone)
+                trovati += len(trovate)
+                giusti += len(persone & trovate)
+                for inizio, fine in sorted(persone - trovate):
+                    mancati.append(contesto(testo, inizio, fine))
+                for inizio, fine in sorted(trovate - persone):
+                    di_troppo.append(contesto(testo, inizio, fine))
+            stampa(f"{sigla}_{parte} ({descrizione})", annotati, trovati, giusti)
+            for riga in mancati[:opzioni.mancati]:
+                print("  mancato:", riga)
+            for riga in di_troppo[:opzioni.mancati]:
+                print("  di troppo:", riga)
+            if parte == opzioni.parti.split(",")[0]:
+                totale = [totale[0] + annotati, totale[1] + trovati, totale[2] + giusti]
+    stampa(f"tutti ({opzioni.parti.split(',')[0]})", *totale)
+    return 0
+
+
+def contesto(testo, inizio, fine):
+    prima = testo[max(0, inizio - 50):inizio].decode("utf-8", "replace")
+    nome = testo[inizio:fine].decode("utf-8", "replace")
+    dopo = testo[fine:fine + 30].decode("utf-8", "replace")
+    return f"{nome}  | …{prima}[[{nome}]]{dopo}…"
+
+
+def stampa(titolo, annotati, trovati, giusti):
+    richiamo = giusti / annotati if annotati else 0.0
+    precisione = giusti / trovati if trovati else 0.0
+    print(f"{titolo}: richiamo {richiamo:.3f} ({giusti} di {annotati}), "
+          f"precisione {precisione:.3f} ({giusti} di {trovati})")
+
+
+if __name__ == "__main__":
+    sys.exit(main())
