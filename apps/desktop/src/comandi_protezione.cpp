@@ -61,11 +61,11 @@ constexpr PersistenteNonUsabile CORROTTO = {
 // The answer of restore_response.
 struct RispostaRipristino {
   std::string status;
-  std::optional<std::string> restored_text;
+  std::optional<std::string> restored_text{};
   std::uint64_t placeholders_in_mapping = 0;
   std::uint64_t placeholders_restored = 0;
-  std::vector<std::string> missing_placeholders;
-  std::vector<std::string> altered_placeholders;
+  std::vector<std::string> missing_placeholders{};
+  std::vector<std::string> altered_placeholders{};
 };
 
 constexpr auto campi_json(json::Di<RispostaRipristino>) {
@@ -81,8 +81,8 @@ constexpr auto campi_json(json::Di<RispostaRipristino>) {
 // The answer of protect_text; an anonymised text has neither session nor mapping.
 struct RispostaProtezione {
   std::string protected_text;
-  std::optional<std::string> session_id;
-  std::optional<std::string> mapping_cifrato;
+  std::optional<std::string> session_id{};
+  std::optional<std::string> mapping_cifrato{};
 };
 
 constexpr auto campi_json(json::Di<RispostaProtezione>) {
