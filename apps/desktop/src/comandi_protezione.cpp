@@ -94,15 +94,13 @@ constexpr auto campi_json(json::Di<RispostaProtezione>) {
 
 // Without a report, the shape of a failure.
 json::Ordinato risposta_ripristino(std::string_view stato, const RestoreReport* resoconto) {
-  RispostaRipristino risposta{.status = std::string(stato)};
-  if (resoconto != nullptr) {
-    risposta.restored_text = resoconto->restored_text;
-    risposta.placeholders_in_mapping = resoconto->placeholders_in_mapping;
-    risposta.placeholders_restored = resoconto->placeholders_restored;
-    risposta.missing_placeholders = resoconto->missing_placeholders;
-    risposta.altered_placeholders = resoconto->altered_placeholders;
-  }
-  return json::a_json(risposta);
+  if (resoconto == nullptr) return json::a_json(RispostaRipristino{.status = std::string(stato)});
+  return json::a_json(RispostaRipristino{.status = std::string(stato),
+                                         .restored_text = resoconto->restored_text,
+                                         .placeholders_in_mapping = resoconto->placeholders_in_mapping,
+                                         .placeholders_restored = resoconto->placeholders_restored,
+                                         .missing_placeholders = resoconto->missing_placeholders,
+                                         .altered_placeholders = resoconto->altered_placeholders});
 }
 
 // Puts the mapping's values back into the answer, wipes the mapping, and enters the answer in
