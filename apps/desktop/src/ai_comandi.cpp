@@ -96,8 +96,8 @@ struct ChiaveCollegata {
   std::string codice;
   bool collegata = true;
   bool verificata = false;
-  std::vector<std::string> modelli;
-  std::optional<std::string> avviso;
+  std::vector<std::string> modelli{};
+  std::optional<std::string> avviso{};
 };
 
 constexpr auto campi_json(json::Di<ChiaveCollegata>) {

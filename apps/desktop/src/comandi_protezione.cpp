@@ -61,11 +61,11 @@ constexpr PersistenteNonUsabile CORROTTO = {
 // The answer of restore_response.
 struct RispostaRipristino {
   std::string status;
-  std::optional<std::string> restored_text;
+  std::optional<std::string> restored_text{};
   std::uint64_t placeholders_in_mapping = 0;
   std::uint64_t placeholders_restored = 0;
-  std::vector<std::string> missing_placeholders;
-  std::vector<std::string> altered_placeholders;
+  std::vector<std::string> missing_placeholders{};
+  std::vector<std::string> altered_placeholders{};
 };
 
 constexpr auto campi_json(json::Di<RispostaRipristino>) {
@@ -81,8 +81,8 @@ constexpr auto campi_json(json::Di<RispostaRipristino>) {
 // The answer of protect_text; an anonymised text has neither session nor mapping.
 struct RispostaProtezione {
   std::string protected_text;
-  std::optional<std::string> session_id;
-  std::optional<std::string> mapping_cifrato;
+  std::optional<std::string> session_id{};
+  std::optional<std::string> mapping_cifrato{};
 };
 
 constexpr auto campi_json(json::Di<RispostaProtezione>) {
@@ -94,15 +94,13 @@ constexpr auto campi_json(json::Di<RispostaProtezione>) {
 
 // Without a report, the shape of a failure.
 json::Ordinato risposta_ripristino(std::string_view stato, const RestoreReport* resoconto) {
-  RispostaRipristino risposta{.status = std::string(stato)};
-  if (resoconto != nullptr) {
-    risposta.restored_text = resoconto->restored_text;
-    risposta.placeholders_in_mapping = resoconto->placeholders_in_mapping;
-    risposta.placeholders_restored = resoconto->placeholders_restored;
-    risposta.missing_placeholders = resoconto->missing_placeholders;
-    risposta.altered_placeholders = resoconto->altered_placeholders;
-  }
-  return json::a_json(risposta);
+  if (resoconto == nullptr) return json::a_json(RispostaRipristino{.status = std::string(stato)});
+  return json::a_json(RispostaRipristino{.status = std::string(stato),
+                                         .restored_text = resoconto->restored_text,
+                                         .placeholders_in_mapping = resoconto->placeholders_in_mapping,
+                                         .placeholders_restored = resoconto->placeholders_restored,
+                                         .missing_placeholders = resoconto->missing_placeholders,
+                                         .altered_placeholders = resoconto->altered_placeholders});
 }
 
 // Puts the mapping's values back into the answer, wipes the mapping, and enters the answer in

@@ -275,7 +275,9 @@ TEST(ArgomentiRecord, OggettoOArrayDeiValori) {
       const std::string testo = risposta ? *risposta : "errore: " + risposta.error();
       EXPECT_TRUE(testo.starts_with(risposta ? caso.atteso : "errore: " + caso.atteso))
           << forma << "\n  " << testo;
-      if (prima) EXPECT_EQ(testo, *prima) << forma;
+      if (prima) {
+        EXPECT_EQ(testo, *prima) << forma;
+      }
       prima = testo;
     }
   }

@@ -156,7 +156,7 @@ std::expected<void, PreferenzeError> scrivi_cifrato(const fs::path& percorso, co
   }
   // Earlier versions wrote through one fixed name, reused by their next save: one left by a
   // failed save goes now.
-  ::unlink((directory / ("." + nome_del_file(percorso) + ".tmp")).c_str());
+  ::unlink((directory / fmt::format(".{}.tmp", nome_del_file(percorso))).c_str());
   return {};
 }
 
@@ -166,7 +166,7 @@ std::expected<file_posix::BloccoFile, PreferenzeError> blocca(const fs::path& pe
     return std::unexpected(
         PreferenzeError::scrittura("Impossibile creare la directory: " + creata.error().testo()));
   }
-  auto blocco = file_posix::BloccoFile::prendi(directory / ("." + nome_del_file(percorso) + ".lock"));
+  auto blocco = file_posix::BloccoFile::prendi(directory / fmt::format(".{}.lock", nome_del_file(percorso)));
   if (!blocco) {
     return std::unexpected(
         PreferenzeError::scrittura("Impossibile bloccare il file: " + blocco.error().testo()));
