@@ -33,8 +33,8 @@ constexpr unsigned parte_versione(int n) {
 // Why the window cannot open without a graphical session, and what to do, in one line.
 std::string senza_schermo() {
   constexpr std::string_view RIMEDIO =
-      "Avvialo da un terminale aperto nel desktop, dopo aver fatto l'accesso; come root, con sudo da quel "
-      "terminale («su -» non gli passa lo schermo della sessione).";
+      "Avvialo da un terminale aperto nel desktop, con l'utente che vi ha fatto l'accesso («su -» e un "
+      "accesso ssh senza inoltro dello schermo non passano lo schermo della sessione).";
   std::string causa = "ma nessuno schermo è indicato (DISPLAY e WAYLAND_DISPLAY non sono impostati)";
   for (const char* variabile : {"DISPLAY", "WAYLAND_DISPLAY"}) {
     const char* valore = g_getenv(variabile);

@@ -11,7 +11,7 @@ fail=0
 export HOME="$scratch/home" XDG_DATA_HOME="$scratch/xdg" MIRVESSA_DATA_DIR="$scratch/dati" \
   MIRVESSA_CHIAVE_SOLO_FILE=1 NO_AT_BRIDGE=1 ASAN_OPTIONS=detect_leaks=0
 comune="impossibile avviare la finestra: Mirvessa ha bisogno di una sessione grafica, "
-rimedio="Avvialo da un terminale aperto nel desktop, dopo aver fatto l'accesso; come root, con sudo da quel terminale («su -» non gli passa lo schermo della sessione)."
+rimedio="Avvialo da un terminale aperto nel desktop, con l'utente che vi ha fatto l'accesso («su -» e un accesso ssh senza inoltro dello schermo non passano lo schermo della sessione)."
 # One case per line: the environment's display variables, then the cause the line names.
 while IFS='|' read -r ambiente causa; do
   errori=$(env -u DISPLAY -u WAYLAND_DISPLAY $ambiente "$bin" 2>&1 >/dev/null)
