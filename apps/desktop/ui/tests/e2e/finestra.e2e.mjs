@@ -83,7 +83,16 @@ function dentroLaFinestra(visto) {
 // and gives the file written once the notice `avviso` was seen inside the window.
 async function dalMenu(menu, voce, destinazione, avviso) {
   writeFileSync(join(p.cartella, "dialoghi", "risposte"), `accetta\t${destinazione}\n`);
-  await a.clicca(`//button[@aria-haspopup="menu"][contains(normalize-space(.),${JSON.stringify(menu)})]`);
+  const bottoneMenu = `//button[@aria-haspopup="menu"][contains(normalize-space(.),${JSON.stringify(menu)})]`;
+  // The page may still be moving under the pointer when the click lands (the gate's banner has
+  // just gone from above the action row): on a loaded machine the click can miss, and a person
+  // would click again, so the test does too until the menu is open.
+  const menuAperto = `return document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null)
+    .singleNodeValue?.getAttribute("aria-expanded") === "true";`;
+  for (let prova = 0; prova < 3; prova++) {
+    await a.clicca(bottoneMenu);
+    if (await a.attendi(menuAperto, [bottoneMenu], 5_000).catch(() => false)) break;
+  }
   await a.clicca(`//button[@role="menuitem"][normalize-space(.)=${JSON.stringify(voce)}]`);
   dentroLaFinestra(await avvisoVisto(avviso));
   return readFileSync(destinazione);
