@@ -95,6 +95,17 @@ TEST(Contesto, CognomiDaSoli) {
   });
 }
 
+TEST(Contesto, ParoleComuniCheSonoNomiPropri) {
+  verifica({
+      // Surnames of public people that the list of ordinary words held in lower case.
+      {"Dopo un attimo Tomassini rispose con calma.", {"Tomassini"}},
+      {"Poi arrivò Rubalcaba con calma. Ieri anche Rubalcaba era qui.", {"Rubalcaba", "Rubalcaba"}},
+      // The words the language borrows and its elided forms stay ordinary words.
+      {"Dall'alto rispose poco. Over e out, disse.", {}},
+      {"Ieri Over rispose ancora.", {}},
+  });
+}
+
 TEST(Contesto, VerbiDiDire) {
   verifica({
       {"Dopo un attimo Zimbretto rispose con calma.", {"Zimbretto"}},
