@@ -114,6 +114,7 @@ class Analisi {
   bool dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                      std::vector<Intervallo>& nomi);
   bool in_prosa(std::vector<Gettone>& g, std::size_t indice);
+  bool dopo_articolo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
   bool non_latina(const Gettone& gettone) const {
     return scrittura_non_latina(leggi(testo_, gettone.inizio).codice);
   }

@@ -104,6 +104,10 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     return;
   }
   if (spunto == Spunto::Ruolo && dopo_un_ruolo(g, primo, ultimo, nomi)) return;
+  if (spunto == Spunto::Nessuno && dopo_articolo(g, primo, ultimo)) {
+    nomi.push_back({primo, ultimo});
+    return;
+  }
   // Initials before a name belong to it: "L. Ferrari", "G. B. Vico", "J. Paul Getty".
   const std::size_t iniziali = primo;
   while (primo < ultimo && iniziale_puntata(g[primo])) ++primo;

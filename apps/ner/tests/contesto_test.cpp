@@ -112,6 +112,12 @@ TEST(Contesto, VerbiDiDire) {
       {"«Va bene», mormorò Zimbretto.", {"Zimbretto"}},
       // At the start of a sentence an ordinary word may stand before the verb.
       {"Oggi disse poco.", {}},
+      // Older prose's article before the surname, with the verb before or after them.
+      {"Non lo so, rispose il Zorbetti alzando le spalle.", {"Zorbetti"}},
+      {"Ma poi la Kovalenchi disse che era tardi.", {"Kovalenchi"}},
+      // Without the verb, or on an ordinary word or a place, the article says nothing.
+      {"Ha vinto il Zorbetti per due a uno.", {}},
+      {"Allora il Governo disse di no, e la Lombardia rispose.", {}},
   });
 }
 
