@@ -120,6 +120,7 @@ class Analisi {
   }
   void in_altra_scrittura(std::vector<Gettone>& g, std::vector<Intervallo>& nomi);
   bool luogo_di_piu_parole(std::vector<Gettone>& g, std::size_t da, std::size_t fine);
+  bool particella_e_cognome(std::vector<Gettone>& g, std::size_t primo);
   void cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                        std::vector<Intervallo>& nomi);
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,

@@ -84,6 +84,11 @@ TEST(Contesto, CognomiDaSoli) {
       // A capitalised particle and a word that is no place, in the middle of a sentence.
       {"Ha parlato De Zorbettis alla Camera.", {"De Zorbettis"}},
       {"Ieri Mario Di Trani ha firmato.", {"Mario Di Trani"}},
+      // "De", no word of the language alone, also at the start of a sentence and in capitals.
+      {"Lo disse ieri. De Zorbettis ha risposto.", {"De Zorbettis"}},
+      {"Ha preso la parola DE ZORBETTIS in aula.", {"DE ZORBETTIS"}},
+      // Not a preposition at the start of a sentence.
+      {"Da Zorbettis arrivò una lettera.", {}},
       // A word no list knows, twice alone in running text, and then anywhere in it.
       {"Poi arrivò Zimbrak con calma. Ieri anche Zimbrak era qui. Zimbrak tacque.",
        {"Zimbrak", "Zimbrak", "Zimbrak"}},
