@@ -3,12 +3,16 @@
 
     python3 tools/genera_dati_ner.py [output directory]
     python3 tools/genera_dati_ner.py <output directory> --solo-liste-proprie
+    python3 tools/genera_dati_ner.py <output directory> --solo-filtro-dizionario
 
 Takes, into a scratch directory that is removed at the end, the packages named in
 apps/ner/dati/NOTICE: two npm packages (`npm pack`) and one Debian package (`apt-get download`
 and `dpkg-deb -x`; it is not installed). Each package's licence is checked before its data is
-read. Needs npm, node, apt-get and dpkg-deb; nothing of this is needed to build or run the
-program. Every list is UTF-8, one entry a line, sorted by byte value, without duplicates.
+read. Needs npm, node, apt-get, dpkg-deb and the `hunspell` command (Debian package hunspell,
+used as a yes/no test of spelling with the dictionaries of hunspell-it and hunspell-en-us, also
+taken by `apt-get download`); nothing of this is needed to build or run the program.
+`--solo-filtro-dizionario` applies only that test again to the parole_comuni.txt already in the
+output directory, with no other package to take. Every list is UTF-8, one entry a line, sorted by byte value, without duplicates.
 """
 import json
 import pathlib
@@ -23,6 +27,10 @@ FAKER = "@faker-js/faker@10.6.0"
 ITALIA = "@italia-tools/faker@0.2.0-alpha.0"
 PATTERN = "python3-pattern"
 PATTERN_VERSIONE = "2.6+git20180818-4"
+DIZIONARIO = "hunspell-it"
+DIZIONARIO_VERSIONE = "1:7.5.0-1"
+DIZIONARIO_INGLESE = "hunspell-en-us"
+DIZIONARIO_INGLESE_VERSIONE = "1:2020.12.07-2"
 # Names of the Italian first-name lists counted fewer times than this are left out.
 CONTEGGIO_MINIMO = 5
 
@@ -225,6 +233,53 @@ def parole_pattern(scratch):
     return parole, ortografia
 
 
+def dizionario(scratch, pacchetto, versione, nome, licenza, descrizione):
+    """The path (less the suffix) of a hunspell dictionary, taken into the scratch directory."""
+    esegui(["apt-get", "download", f"{pacchetto}={versione}"], scratch)
+    deb = next(scratch.glob(f"{pacchetto}_*.deb"))
+    estratto = scratch / pacchetto
+    esegui(["dpkg-deb", "-x", str(deb), str(estratto)], scratch)
+    copyright_ = (estratto / "usr/share/doc" / pacchetto / "copyright").read_text(encoding="utf-8")
+    if not re.search(licenza, copyright_):
+        sys.exit(f"{pacchetto}: la licenza non è più {descrizione}, da rivedere")
+    return estratto / "usr/share/hunspell" / nome
+
+
+def dizionari(scratch):
+    return [dizionario(scratch, DIZIONARIO, DIZIONARIO_VERSIONE, "it_IT",
+                       r"Files: dictionaries/it_IT/\*\n(?:[^\n]+\n)*?License: GPL-3\n", "GPL-3"),
+            dizionario(scratch, DIZIONARIO_INGLESE, DIZIONARIO_INGLESE_VERSIONE, "en_US",
+                       r"Permission to use, copy, modify, distribute and sell these word\s+lists",
+                       "la licenza permissiva di SCOWL")]
+
+
+def rifiutate(dizionario, parole):
+    """The words of `parole` that hunspell does not accept as they are written."""
+    uscita = subprocess.run(["hunspell", "-d", str(dizionario), "-l"], input="\n".join(parole) + "\n",
+                            capture_output=True, text=True, encoding="utf-8", check=True).stdout
+    return set(uscita.split())
+
+
+def nomi_propri_ignoti(dizionari_, parole):
+    """The words that are no ordinary word: the Italian dictionary, which writes proper names with a
+    capital, refuses them in lower case and knows no proper name of their form either ("obama",
+    "kardashian", "equitalia", and the lower-case spellings of Italian surnames the name lists
+    lack), and the English one refuses them in lower case too (the words the language borrows,
+    "over", "doctor", stay). A word the Italian dictionary knows only with a capital ("roma",
+    "google", "stalin") stays: it is a proper name, but mostly of a
+    place, a people or a brand, which the recogniser must not take for a person. An elided form
+    ("dall", "quell": the dictionary has no elisions) stays when a final vowel makes of it a word the
+    Italian dictionary accepts; the functional words stay in any case."""
+    italiano, inglese = dizionari_
+    ignote = rifiutate(italiano, sorted(set(parole) - set(PAROLE_FUNZIONALI)))
+    maiuscole = rifiutate(italiano, sorted(p[:1].upper() + p[1:] for p in ignote))
+    ignote = {p for p in ignote if p[:1].upper() + p[1:] in maiuscole}
+    ignote &= rifiutate(inglese, sorted(ignote))
+    intere = {p + v for p in ignote for v in "aeio"}
+    accettate = intere - rifiutate(italiano, sorted(intere))
+    return {p for p in ignote if not any(p + v in accettate for v in "aeio")}
+
+
 def scrivi(cartella, nome, voci):
     voci = sorted({v for v in voci if v}, key=lambda v: v.encode("utf-8"))
     (cartella / nome).write_text("".join(v + "\n" for v in voci), encoding="utf-8")
@@ -236,6 +291,17 @@ def main():
         # The lists of the generator's own only, with no package to take: for a change to them.
         scrivi(pathlib.Path(sys.argv[1]), "ruoli.txt", RUOLI)
         return
+    if len(sys.argv) > 2 and sys.argv[2] == "--solo-filtro-dizionario":
+        # The dictionary test alone, on the committed list: the test is idempotent.
+        lista = pathlib.Path(sys.argv[1]) / "parole_comuni.txt"
+        parole = set(lista.read_text(encoding="utf-8").split())
+        scratch = pathlib.Path(tempfile.mkdtemp(prefix="dati-ner-"))
+        try:
+            parole -= nomi_propri_ignoti(dizionari(scratch), parole)
+        finally:
+            shutil.rmtree(scratch, ignore_errors=True)
+        scrivi(pathlib.Path(sys.argv[1]), "parole_comuni.txt", parole)
+        return
     uscita = pathlib.Path(sys.argv[1] if len(sys.argv) > 1 else
                           pathlib.Path(__file__).resolve().parent.parent / "apps/ner/dati")
     scratch = pathlib.Path(tempfile.mkdtemp(prefix="dati-ner-"))
@@ -243,9 +309,13 @@ def main():
         faker = dati_faker(scarica_npm(scratch, FAKER))
         italia = dati_italia(scarica_npm(scratch, ITALIA))
         parole, ortografia = parole_pattern(scratch)
+        dizionari_ = dizionari(scratch)
+        scrivi_liste(uscita, faker, italia, parole, ortografia, dizionari_)
     finally:
         shutil.rmtree(scratch, ignore_errors=True)
 
+
+def scrivi_liste(uscita, faker, italia, parole, ortografia, dizionari_):
     nomi = {titolo(n) for n in italia["nomi"] + faker["nomi"]["it"] if latino(n)} | set(FORME_BREVI)
     cognomi = {titolo(c) for c in italia["cognomi"] if latino(c)}
     nomi_esteri = set()
@@ -274,6 +344,8 @@ def main():
     propri = {p.lower() for p in nomi | cognomi | luoghi}
     propri |= {n.lower() for n in nomi_esteri if n[-1].lower() not in VOCALI}
     parole |= {p for p in ortografia if p not in propri} | set(PAROLE_FUNZIONALI)
+    # Neither list says which words are proper names that the text lower-cased: the dictionary does.
+    parole -= nomi_propri_ignoti(dizionari_, parole)
 
     uscita.mkdir(parents=True, exist_ok=True)
     scrivi(uscita, "nomi.txt", nomi)

@@ -114,11 +114,13 @@ class Analisi {
   bool dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                      std::vector<Intervallo>& nomi);
   bool in_prosa(std::vector<Gettone>& g, std::size_t indice);
+  bool dopo_articolo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
   bool non_latina(const Gettone& gettone) const {
     return scrittura_non_latina(leggi(testo_, gettone.inizio).codice);
   }
   void in_altra_scrittura(std::vector<Gettone>& g, std::vector<Intervallo>& nomi);
   bool luogo_di_piu_parole(std::vector<Gettone>& g, std::size_t da, std::size_t fine);
+  bool particella_e_cognome(std::vector<Gettone>& g, std::size_t primo);
   void cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                        std::vector<Intervallo>& nomi);
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,

@@ -104,6 +104,10 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     return;
   }
   if (spunto == Spunto::Ruolo && dopo_un_ruolo(g, primo, ultimo, nomi)) return;
+  if (spunto == Spunto::Nessuno && dopo_articolo(g, primo, ultimo)) {
+    nomi.push_back({primo, ultimo});
+    return;
+  }
   // Initials before a name belong to it: "L. Ferrari", "G. B. Vico", "J. Paul Getty".
   const std::size_t iniziali = primo;
   while (primo < ultimo && iniziale_puntata(g[primo])) ++primo;
@@ -170,19 +174,31 @@ bool Analisi::luogo_di_piu_parole(std::vector<Gettone>& g, std::size_t da, std::
 // ("De Gasperi", "Di Pietro"), or a listed surname that is no ordinary word, place or given name
 // ("Giolitti"); not after an article, which makes it a thing ("la Ferrari"), nor at the start of
 // a sentence, where any word is capitalised.
+// A capitalised particle and a word that is no place nor given name ("De Zorbettis"), in the middle
+// of a sentence; "De", which is no Italian word alone, also at its start and in capitals ("DE
+// ZORBETTIS").
+bool Analisi::particella_e_cognome(std::vector<Gettone>& g, std::size_t primo) {
+  Gettone& parola = g[primo];
+  Gettone& dopo = g[primo + 1];
+  if (parola.elisione || !particella(parola) || di(parola, R_ARTICOLO) || dopo.fine - dopo.inizio < 3 ||
+      (classi(dopo) & LUOGO) != 0 || nome(dopo))
+    return false;
+  if (parola.forma == Forma::Iniziale && dopo.forma == Forma::Iniziale && !parola.inizio_frase) return true;
+  const bool maiuscole = parola.forma == Forma::Maiuscola && dopo.forma == Forma::Maiuscola;
+  return chiave(parola) == "de" && (maiuscole || (parola.forma == Forma::Iniziale && dopo.forma == Forma::Iniziale));
+}
+
 void Analisi::cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                               std::vector<Intervallo>& nomi) {
   Gettone& parola = g[primo];
-  if (parola.inizio_frase || parola.elisione || parola.forma != Forma::Iniziale) return;
   if (primo > 0 && g[primo].separatore == Separatore::Spazio &&
       di(g[primo - 1], static_cast<Regola>(R_ARTICOLO | R_ARTICOLATA)))
     return;
-  if (ultimo - primo == 2 && particella(parola) && !di(parola, R_ARTICOLO) &&
-      g[primo + 1].forma == Forma::Iniziale && g[primo + 1].fine - g[primo + 1].inizio >= 3 &&
-      (classi(g[primo + 1]) & LUOGO) == 0 && !nome(g[primo + 1])) {
+  if (ultimo - primo == 2 && particella_e_cognome(g, primo)) {
     nomi.push_back({primo, ultimo});
     return;
   }
+  if (parola.inizio_frase || parola.elisione || parola.forma != Forma::Iniziale) return;
   if (ultimo - primo != 1 || parola.fine - parola.inizio < 4 || maiuscola_dentro(parola)) return;
   // A plural word before a surname that ends as a plural does agrees with it as with a noun: "gli
   // antichi Galli", "questi Ricci".

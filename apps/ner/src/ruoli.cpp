@@ -69,4 +69,25 @@ bool Analisi::dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::siz
   return true;
 }
 
+// Older prose names a person by the article and the surname ("il Zorbetti", "la Kovalenko"):
+// one capitalised word in the middle of a sentence right after an article, no ordinary word,
+// place or word of the rules' lists, where a verb of saying stands before the article or right
+// after the word ("rispose il Zorbetti", "la Kovalenko disse"). Without the verb, companies, teams
+// and unions take the article as well.
+bool Analisi::dopo_articolo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo) {
+  if (ultimo - primo != 1 || primo == 0 || g[primo].inizio_frase || g[primo].elisione ||
+      g[primo].separatore != Separatore::Spazio || g[primo].forma != Forma::Iniziale ||
+      g[primo - 1].forma != Forma::Minuscola || g[primo].fine - g[primo].inizio < 3)
+    return false;
+  const std::string& articolo = chiave(g[primo - 1]);
+  if (articolo != "il" && articolo != "lo" && articolo != "la")
+    return false;
+  if (comune(g[primo]) || (classi(g[primo]) & LUOGO) != 0 || regole(g[primo]) != 0) return false;
+  const bool verbo_prima = primo >= 2 && g[primo - 1].separatore == Separatore::Spazio &&
+                           g[primo - 2].forma == Forma::Minuscola && di(g[primo - 2], R_VERBO);
+  const bool verbo_dopo = ultimo < g.size() && g[ultimo].separatore == Separatore::Spazio &&
+                          g[ultimo].forma == Forma::Minuscola && di(g[ultimo], R_VERBO);
+  return verbo_prima || verbo_dopo;
+}
+
 }  // namespace mirvessa::ner::lettura

@@ -84,6 +84,11 @@ TEST(Contesto, CognomiDaSoli) {
       // A capitalised particle and a word that is no place, in the middle of a sentence.
       {"Ha parlato De Zorbettis alla Camera.", {"De Zorbettis"}},
       {"Ieri Mario Di Trani ha firmato.", {"Mario Di Trani"}},
+      // "De", no word of the language alone, also at the start of a sentence and in capitals.
+      {"Lo disse ieri. De Zorbettis ha risposto.", {"De Zorbettis"}},
+      {"Ha preso la parola DE ZORBETTIS in aula.", {"DE ZORBETTIS"}},
+      // Not a preposition at the start of a sentence.
+      {"Da Zorbettis arrivò una lettera.", {}},
       // A word no list knows, twice alone in running text, and then anywhere in it.
       {"Poi arrivò Zimbrak con calma. Ieri anche Zimbrak era qui. Zimbrak tacque.",
        {"Zimbrak", "Zimbrak", "Zimbrak"}},
@@ -95,12 +100,29 @@ TEST(Contesto, CognomiDaSoli) {
   });
 }
 
+TEST(Contesto, ParoleComuniCheSonoNomiPropri) {
+  verifica({
+      // Surnames of public people that the list of ordinary words held in lower case.
+      {"Dopo un attimo Tomassini rispose con calma.", {"Tomassini"}},
+      {"Poi arrivò Rubalcaba con calma. Ieri anche Rubalcaba era qui.", {"Rubalcaba", "Rubalcaba"}},
+      // The words the language borrows and its elided forms stay ordinary words.
+      {"Dall'alto rispose poco. Over e out, disse.", {}},
+      {"Ieri Over rispose ancora.", {}},
+  });
+}
+
 TEST(Contesto, VerbiDiDire) {
   verifica({
       {"Dopo un attimo Zimbretto rispose con calma.", {"Zimbretto"}},
       {"«Va bene», mormorò Zimbretto.", {"Zimbretto"}},
       // At the start of a sentence an ordinary word may stand before the verb.
       {"Oggi disse poco.", {}},
+      // Older prose's article before the surname, with the verb before or after them.
+      {"Non lo so, rispose il Zorbetti alzando le spalle.", {"Zorbetti"}},
+      {"Ma poi la Kovalenchi disse che era tardi.", {"Kovalenchi"}},
+      // Without the verb, or on an ordinary word or a place, the article says nothing.
+      {"Ha vinto il Zorbetti per due a uno.", {}},
+      {"Allora il Governo disse di no, e la Lombardia rispose.", {}},
   });
 }
 
