@@ -37,7 +37,7 @@ void verifica(const std::vector<Caso>& casi) {
 TEST(Contesto, RuoliEUffici) {
   verifica({
       // An ordinary word after a role is a name there.
-      {"Ieri il ministro Profumo ha parlato alla Camera.", {"Profumo"}},
+      {"Ieri il ministro Cortese ha parlato alla Camera.", {"Cortese"}},
       {"Il paroliere Zorbetti ha firmato il testo.", {"Zorbetti"}},
       // The place or institution of an office is not part of the name after it.
       {"Ha parlato il Sindaco di Valverde Letizia Brambillona.", {"Letizia Brambillona"}},
