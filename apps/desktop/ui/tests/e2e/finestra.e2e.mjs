@@ -2,7 +2,7 @@
 // scanned-items drawer opens below the top bar and keeps its title and filters in sight while its
 // rows scroll; the notices of "Oscura selezione", of an export and of an attestation are shown
 // inside the window wherever the page has scrolled to.
-import { mkdirSync, readFileSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, writeFileSync } from "node:fs";
 import { join } from "node:path";
 
 import { afterAll, beforeAll, describe, expect, it } from "vitest";
@@ -62,7 +62,17 @@ async function avvisoVisto(testo) {
   const visto = await a
     .attendi(`return window.__avvisiVisti.find((v) => v.testo.startsWith(arguments[0])) ?? null;`, [testo], 120_000)
     .catch(() => null);
-  expect(visto, `nessun avviso "${testo}"`).toBeTruthy();
+  if (!visto) {
+    // What the page showed instead: the notices seen so far and any alert line.
+    const pagina = await a.esegui(
+      `return JSON.stringify({ avvisi: window.__avvisiVisti.map((v) => v.testo),
+         allarmi: [...document.querySelectorAll('[role="alert"]')].map((e) => e.textContent),
+         menu: document.querySelector('[role="menu"]') !== null });`,
+    );
+    const dialoghi = join(p.cartella, "dialoghi", "visti");
+    const visti = existsSync(dialoghi) ? readFileSync(dialoghi, "utf8") : "";
+    expect(visto, `nessun avviso "${testo}": ${pagina}; dialoghi: ${visti}`).toBeTruthy();
+  }
   return visto;
 }
 
@@ -79,23 +89,68 @@ function dentroLaFinestra(visto) {
   expect(r.sotto - r.sopra, come).toBeGreaterThan(0);
 }
 
+// Resolves once the element at `xpath` has kept its place for three frames and 300 ms: the page
+// may still be moving under the pointer (the gate's banner has just gone from above the action
+// row, the page scrolls to bring the row into view), and a click given then can land beside it.
+function fermo(xpath) {
+  return p.sessione.eseguiAsync(
+    `const trova = () => document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null)
+       .singleNodeValue;
+     const fine = Date.now() + 20000;
+     let prima = "";
+     let uguali = 0;
+     const prova = () => {
+       const e = trova();
+       const r = e?.getBoundingClientRect();
+       const ora = r ? [r.top, r.left, r.width, r.height].join(",") : "";
+       uguali = ora !== "" && ora === prima ? uguali + 1 : 0;
+       prima = ora;
+       if (uguali >= 3 || Date.now() > fine) return setTimeout(() => done(uguali >= 3), 300);
+       requestAnimationFrame(prova);
+     };
+     prova();`,
+    xpath,
+  );
+}
+
 // Chooses `voce` of the action row's menu `menu`, its save dialog answered with `destinazione`,
 // and gives the file written once the notice `avviso` was seen inside the window.
 async function dalMenu(menu, voce, destinazione, avviso) {
   writeFileSync(join(p.cartella, "dialoghi", "risposte"), `accetta\t${destinazione}\n`);
   const bottoneMenu = `//button[@aria-haspopup="menu"][contains(normalize-space(.),${JSON.stringify(menu)})]`;
-  // The page may still be moving under the pointer when the click lands (the gate's banner has
-  // just gone from above the action row): on a loaded machine the click can miss, and a person
-  // would click again, so the test does too until the menu is open.
-  const menuAperto = `return document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null)
-    .singleNodeValue?.getAttribute("aria-expanded") === "true";`;
+  const espanso = `return document.evaluate(arguments[0], document, null, XPathResult.FIRST_ORDERED_NODE_TYPE, null)
+    .singleNodeValue?.getAttribute("aria-expanded") === arguments[1];`;
+  await fermo(bottoneMenu);
+  await apri(bottoneMenu, espanso);
+  const bottoneVoce = `//button[@role="menuitem"][normalize-space(.)=${JSON.stringify(voce)}]`;
+  // Choosing the entry closes the menu: while it stays open, the click did not reach the entry.
   for (let prova = 0; prova < 3; prova++) {
-    await a.clicca(bottoneMenu);
-    if (await a.attendi(menuAperto, [bottoneMenu], 5_000).catch(() => false)) break;
+    await fermo(bottoneVoce);
+    await cliccaFermo(bottoneVoce);
+    if (await a.attendi(espanso, [bottoneMenu, "false"], 5_000).catch(() => false)) break;
   }
-  await a.clicca(`//button[@role="menuitem"][normalize-space(.)=${JSON.stringify(voce)}]`);
   dentroLaFinestra(await avvisoVisto(avviso));
   return readFileSync(destinazione);
+}
+
+// Clicks the element at `xpath`; a click that something drawn over it took (a notice going away,
+// the page still moving) is only a click to give again.
+async function cliccaFermo(xpath) {
+  try {
+    await a.clicca(xpath);
+  } catch (errore) {
+    if (!/intercepted/.test(String(errore?.message))) throw errore;
+  }
+}
+
+// Clicks the menu button at `xpath` until its menu is open.
+async function apri(xpath, espanso) {
+  for (let prova = 0; prova < 3; prova++) {
+    if (await a.esegui(espanso, xpath, "true")) return;
+    await fermo(xpath);
+    await cliccaFermo(xpath);
+    if (await a.attendi(espanso, [xpath, "true"], 5_000).catch(() => false)) return;
+  }
 }
 
 // Whether what is drawn at the centre of the first element matching `selettore` is that element.
