@@ -85,8 +85,43 @@ professore professoressa docente rettore preside medico chirurgo primario inferm
 infermiera psichiatra psicologo imprenditore imprenditrice manager dirigente amministratore
 fondatore fondatrice proprietario titolare banchiere finanziere editore produttore stilista
 collega candidato candidata sfidante dittatore boss capoclan pentito latitante killer
-maestro maestra
+maestro maestra commendatore cavaliere
 """.split()
+
+
+# Roles whose other forms are other words, adjectives or nouns, that stand before capitalised
+# words ("i maggiori Paesi", "le Assicurazioni Generali", "i principi Fondamentali"): they keep
+# their one form.
+RUOLI_AMBIGUI = {"maggiore", "generale", "legale", "principe"}
+# Endings of the nouns in -a that are masculine too ("il poeta", "i poeti").
+FINALI_MASCHILI_IN_A = ("ista", "eta", "ota", "arca", "iatra", "ega")
+
+
+def forme_dei_ruoli(ruoli):
+    """The roles with their plurals ("i deputati Neri e Bianchi", "gli onorevoli Neri e Verdi")
+    and, for those in -ore and -ere, the form that drops the final vowel before a name ("il
+    commendator Neri", "il cavalier Bianchi"), by the rules of Italian nouns. A word of fewer than
+    five letters or ending in a consonant ("re", "leader", "boss") keeps one form."""
+    forme = set(ruoli)
+    for ruolo in ruoli:
+        if len(ruolo) < 5 or ruolo[-1] not in "aeio" or ruolo in RUOLI_AMBIGUI:
+            continue
+        radice = ruolo[:-1]
+        if ruolo.endswith(("ca", "ga")):
+            forme.add(radice + "he")
+        elif ruolo.endswith("a"):
+            forme.add(radice + "e")
+        elif ruolo.endswith(("co", "go")):
+            forme |= {radice + "i", radice + "hi"}
+        elif ruolo.endswith("io"):
+            forme.add(radice)
+        else:
+            forme.add(radice + "i")
+        if ruolo.endswith(FINALI_MASCHILI_IN_A):
+            forme.add(radice + ("hi" if ruolo.endswith(("ca", "ga")) else "i"))
+        if ruolo.endswith(("ore", "ere")):
+            forme.add(radice)
+    return forme
 
 # Foreign places commonly met in Italian documents, in their Italian form (our own list).
 LUOGHI_ESTERI = """
@@ -289,7 +324,7 @@ def scrivi(cartella, nome, voci):
 def main():
     if len(sys.argv) > 2 and sys.argv[2] == "--solo-liste-proprie":
         # The lists of the generator's own only, with no package to take: for a change to them.
-        scrivi(pathlib.Path(sys.argv[1]), "ruoli.txt", RUOLI)
+        scrivi(pathlib.Path(sys.argv[1]), "ruoli.txt", forme_dei_ruoli(RUOLI))
         return
     if len(sys.argv) > 2 and sys.argv[2] == "--solo-filtro-dizionario":
         # The dictionary test alone, on the committed list: the test is idempotent.
@@ -353,7 +388,7 @@ def scrivi_liste(uscita, faker, italia, parole, ortografia, dizionari_):
     scrivi(uscita, "cognomi.txt", cognomi)
     scrivi(uscita, "luoghi.txt", luoghi)
     scrivi(uscita, "parole_comuni.txt", parole)
-    scrivi(uscita, "ruoli.txt", RUOLI)
+    scrivi(uscita, "ruoli.txt", forme_dei_ruoli(RUOLI))
 
 
 if __name__ == "__main__":

@@ -3,6 +3,7 @@
 
     python3 tools/misura_ner_prosa.py RECOGNISER [--cartella DIR] [--parti dev|train|dev,train]
                                       [--mancati N] [--risposte FILE]
+                                      [--rilevamento INVOKE --risorse RESOURCES]
 
 RECOGNISER is the built program mirvessa-ner (build-rel/apps/share/mirvessa/ner/mirvessa-ner); it
 is run once in its service mode. DIR (default ../shared/data/kind beside the repository, or beside the folder of its worktrees) holds
@@ -13,7 +14,13 @@ tool says so and exits 0: it is a developer tool, CI does not run it.
 The sentences are put back into plain text (no blank before a closing mark or after an elided
 article) and taken in passages of about 2,000 characters, one request each. A person counts as
 found when a PER finding covers exactly the annotated name. This scores the recogniser alone, not
-the whole detection (no rules, no propagation): that needs the desktop program's command runner.
+the whole detection (no rules, no propagation). With --rilevamento, INVOKE is the built command
+runner mirvessa-invoke (build-rel/tools/mirvessa-invoke) and RESOURCES the program's resources
+folder holding the recogniser (build-rel/apps/share/mirvessa): each passage goes through the
+whole detection command (rules, recogniser, propagation) in a scratch data folder, and its
+Nome/NomeCompleto findings are scored; besides the exact figures it prints how many names are
+wholly covered by such findings (each of their letters replaced, which is what keeps a name from
+the AI service) and how many findings touch a name.
 --mancati prints up to N misses and wrong findings per kind; --risposte writes every request and
 answer line to FILE, for a differential run of two builds. The corpus's words never enter the
 program: this tool only reads them to count.
@@ -81,6 +88,70 @@ def passi(percorso):
         yield bytes(testo), persone
 
 
+class Rilevamento:
+    """The whole detection command, one process per passage, each worker in a scratch data folder
+    of its own; passages go through several processes at once."""
+
+    PROCESSI = max(1, min(8, (os.cpu_count() or 2) - 1))
+
+    def __init__(self, invoke, risorse):
+        import tempfile
+        import threading
+        self.invoke = invoke
+        self.risorse = risorse
+        self.cartella = tempfile.TemporaryDirectory()
+        self.locale = threading.local()
+        self.contatore = iter(range(1 << 30))
+
+    def ambiente(self):
+        if not hasattr(self.locale, "ambiente"):
+            base = os.path.join(self.cartella.name, str(next(self.contatore)))
+            self.locale.ambiente = dict(os.environ, MIRVESSA_DATA_DIR=os.path.join(base, "dati"),
+                                        XDG_DATA_HOME=os.path.join(base, "xdg"), MIRVESSA_CHIAVE_SOLO_FILE="1")
+        return self.locale.ambiente
+
+    def chiedi(self, testo):
+        richiesta = json.dumps({"text": testo.decode("utf-8")}, ensure_ascii=False)
+        esito = subprocess.run([self.invoke, "detect_entities", "-", "--risorse", self.risorse],
+                               input=richiesta.encode("utf-8"), stdout=subprocess.PIPE,
+                               stderr=subprocess.DEVNULL, env=self.ambiente(), check=False)
+        risposta = esito.stdout.decode("utf-8").strip()
+        if esito.returncode != 0:
+            sys.exit(f"detect_entities non riuscito: {risposta}")
+        dati = json.loads(risposta)
+        if not dati.get("ner_ran"):
+            sys.exit(f"il riconoscitore non è partito: {dati.get('ner_error')}")
+        entita = [{"label": "PER", "start": e["start"], "end": e["end"]} for e in dati["entities"]
+                  if e["category"] in ("Nome", "NomeCompleto")]
+        return richiesta, json.dumps({"entita": entita})
+
+    def chiedi_tutti(self, testi):
+        from concurrent.futures import ThreadPoolExecutor
+        with ThreadPoolExecutor(self.PROCESSI) as gruppo:
+            return list(gruppo.map(self.chiedi, testi))
+
+
+def coperti(testo, persone, trovate):
+    """Names each of whose capitalised words lies inside a finding (an abbreviated title or an
+    initial, "Dr.", "G.", and a lower-case word, "don", "sir", may stay out), and findings that
+    touch a name."""
+    dentro = bytearray(len(testo))
+    for inizio, fine in trovate:
+        dentro[inizio:fine] = b"\x01" * (fine - inizio)
+    interi = 0
+    for inizio, fine in persone:
+        parole = []
+        pos = inizio
+        for parola in testo[inizio:fine].split(b" "):
+            parole.append((pos, pos + len(parola), parola))
+            pos += len(parola) + 1
+        proprie = [(da, a) for da, a, parola in parole
+                   if parola[:1].decode("utf-8", "ignore").isupper() and not parola.endswith(b".")]
+        interi += all(all(dentro[da:a]) for da, a in (proprie or [(inizio, fine)]))
+    toccano = sum(1 for inizio, fine in trovate if any(i < fine and inizio < f for i, f in persone))
+    return interi, toccano
+
+
 class Riconoscitore:
     def __init__(self, eseguibile):
         self.processo = subprocess.Popen([eseguibile, "it_core_news_lg", "--servizio"], stdin=subprocess.PIPE,
@@ -96,6 +167,9 @@ class Riconoscitore:
         risposta = self.processo.stdout.readline()
         return richiesta, risposta.decode("utf-8").rstrip("\n")
 
+    def chiedi_tutti(self, testi):
+        return [self.chiedi(testo) for testo in testi]
+
 
 def main():
     qui = os.path.dirname(os.path.abspath(__file__))
@@ -108,24 +182,33 @@ def main():
     argomenti.add_argument("--parti", default="dev")
     argomenti.add_argument("--mancati", type=int, default=0)
     argomenti.add_argument("--risposte")
+    argomenti.add_argument("--rilevamento")
+    argomenti.add_argument("--risorse")
     opzioni = argomenti.parse_args()
     if not os.path.isdir(opzioni.cartella):
         print(f"cartella {opzioni.cartella} assente: nessuna misura", file=sys.stderr)
         return 0
-    riconoscitore = Riconoscitore(opzioni.eseguibile)
+    if opzioni.rilevamento:
+        if not opzioni.risorse:
+            sys.exit("--rilevamento vuole anche --risorse")
+        riconoscitore = Rilevamento(opzioni.rilevamento, opzioni.risorse)
+    else:
+        riconoscitore = Riconoscitore(opzioni.eseguibile)
     risposte = open(opzioni.risposte, "w", encoding="utf-8") if opzioni.risposte else None
     totale = [0, 0, 0]
+    totale_coperti = [0, 0]
     for parte in opzioni.parti.split(","):
         for sigla, descrizione in TIPI:
             percorso = os.path.join(opzioni.cartella, f"{sigla}_{parte}.tsv")
             if not os.path.exists(percorso):
                 print(f"{percorso} assente", file=sys.stderr)
                 continue
-            annotati = trovati = giusti = 0
+            annotati = trovati = giusti = interi = toccano = 0
             mancati = []
             di_troppo = []
-            for testo, persone in passi(percorso):
-                richiesta, risposta = riconoscitore.chiedi(testo)
+            elenco = list(passi(percorso))
+            for (testo, persone), (richiesta, risposta) in zip(
+                    elenco, riconoscitore.chiedi_tutti([testo for testo, _ in elenco])):
                 if risposte:
                     risposte.write(richiesta + "\n" + risposta + "\n")
                 dati = json.loads(risposta)
@@ -136,18 +219,27 @@ def main():
                 annotati += len(persone)
                 trovati += len(trovate)
                 giusti += len(persone & trovate)
+                if opzioni.rilevamento:
+                    piu_interi, piu_toccano = coperti(testo, persone, trovate)
+                    interi += piu_interi
+                    toccano += piu_toccano
                 for inizio, fine in sorted(persone - trovate):
                     mancati.append(contesto(testo, inizio, fine))
                 for inizio, fine in sorted(trovate - persone):
                     di_troppo.append(contesto(testo, inizio, fine))
             stampa(f"{sigla}_{parte} ({descrizione})", annotati, trovati, giusti)
+            if opzioni.rilevamento:
+                stampa("  coperti per intero / risultati su un nome", annotati, trovati, interi, toccano)
             for riga in mancati[:opzioni.mancati]:
                 print("  mancato:", riga)
             for riga in di_troppo[:opzioni.mancati]:
                 print("  di troppo:", riga)
             if parte == opzioni.parti.split(",")[0]:
                 totale = [totale[0] + annotati, totale[1] + trovati, totale[2] + giusti]
+                totale_coperti = [totale_coperti[0] + interi, totale_coperti[1] + toccano]
     stampa(f"tutti ({opzioni.parti.split(',')[0]})", *totale)
+    if opzioni.rilevamento:
+        stampa("  coperti per intero / risultati su un nome", *totale[:2], *totale_coperti)
     return 0
 
 
@@ -158,11 +250,13 @@ def contesto(testo, inizio, fine):
     return f"{nome}  | …{prima}[[{nome}]]{dopo}…"
 
 
-def stampa(titolo, annotati, trovati, giusti):
+def stampa(titolo, annotati, trovati, giusti, giusti_trovati=None):
+    """Recall and precision; `giusti_trovati`, when given, counts the right findings apart."""
+    giusti_trovati = giusti if giusti_trovati is None else giusti_trovati
     richiamo = giusti / annotati if annotati else 0.0
-    precisione = giusti / trovati if trovati else 0.0
+    precisione = giusti_trovati / trovati if trovati else 0.0
     print(f"{titolo}: richiamo {richiamo:.3f} ({giusti} di {annotati}), "
-          f"precisione {precisione:.3f} ({giusti} di {trovati})")
+          f"precisione {precisione:.3f} ({giusti_trovati} di {trovati})")
 
 
 if __name__ == "__main__":

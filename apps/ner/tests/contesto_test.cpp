@@ -39,6 +39,11 @@ TEST(Contesto, RuoliEUffici) {
       // An ordinary word after a role is a name there.
       {"Ieri il ministro Cortese ha parlato alla Camera.", {"Cortese"}},
       {"Il paroliere Zorbetti ha firmato il testo.", {"Zorbetti"}},
+      // A role in the plural before the names it counts, or without its final vowel.
+      {"Protestarono i deputati Caruselli e Pernisco.", {"Caruselli", "Pernisco"}},
+      {"Onorevoli Caruselli e Pernisco, facciano silenzio!", {"Caruselli", "Pernisco"}},
+      {"Lo disse il commendator Bortolan ieri.", {"Bortolan"}},
+      {"I maggiori Paesi europei hanno firmato.", {}},
       // The place or institution of an office is not part of the name after it.
       {"Ha parlato il Sindaco di Valverde Letizia Brambillona.", {"Letizia Brambillona"}},
       {"Il Presidente del Consiglio Romano Trevisanello è partito.", {"Romano Trevisanello"}},
