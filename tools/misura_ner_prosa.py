@@ -21,7 +21,8 @@ whole detection command (rules, recogniser, propagation) in a scratch data folde
 Nome/NomeCompleto findings are scored; besides the exact figures it prints how many names are
 wholly covered by such findings (each of their letters replaced, which is what keeps a name from
 the AI service) and how many findings touch a name.
---mancati prints up to N misses and wrong findings per kind; --risposte writes every request and
+--mancati prints up to N misses and wrong findings per kind (with --rilevamento, the names not
+wholly covered and the findings that touch no name); --risposte writes every request and
 answer line to FILE, for a differential run of two builds. The corpus's words never enter the
 program: this tool only reads them to count.
 """
@@ -132,13 +133,13 @@ class Rilevamento:
 
 
 def coperti(testo, persone, trovate):
-    """Names each of whose capitalised words lies inside a finding (an abbreviated title or an
-    initial, "Dr.", "G.", and a lower-case word, "don", "sir", may stay out), and findings that
-    touch a name."""
+    """The names not wholly covered, each of whose capitalised words must lie inside a finding
+    (an abbreviated title or an initial, "Dr.", "G.", and a lower-case word, "don", "sir", may
+    stay out), and the findings that touch no name."""
     dentro = bytearray(len(testo))
     for inizio, fine in trovate:
         dentro[inizio:fine] = b"\x01" * (fine - inizio)
-    interi = 0
+    scoperti = []
     for inizio, fine in persone:
         parole = []
         pos = inizio
@@ -147,9 +148,11 @@ def coperti(testo, persone, trovate):
             pos += len(parola) + 1
         proprie = [(da, a) for da, a, parola in parole
                    if parola[:1].decode("utf-8", "ignore").isupper() and not parola.endswith(b".")]
-        interi += all(all(dentro[da:a]) for da, a in (proprie or [(inizio, fine)]))
-    toccano = sum(1 for inizio, fine in trovate if any(i < fine and inizio < f for i, f in persone))
-    return interi, toccano
+        if not all(all(dentro[da:a]) for da, a in (proprie or [(inizio, fine)])):
+            scoperti.append((inizio, fine))
+    estranei = [(inizio, fine) for inizio, fine in trovate
+                if not any(i < fine and inizio < f for i, f in persone)]
+    return scoperti, estranei
 
 
 class Riconoscitore:
@@ -219,14 +222,13 @@ def main():
                 annotati += len(persone)
                 trovati += len(trovate)
                 giusti += len(persone & trovate)
+                non_trovate, estranee = sorted(persone - trovate), sorted(trovate - persone)
                 if opzioni.rilevamento:
-                    piu_interi, piu_toccano = coperti(testo, persone, trovate)
-                    interi += piu_interi
-                    toccano += piu_toccano
-                for inizio, fine in sorted(persone - trovate):
-                    mancati.append(contesto(testo, inizio, fine))
-                for inizio, fine in sorted(trovate - persone):
-                    di_troppo.append(contesto(testo, inizio, fine))
+                    non_trovate, estranee = coperti(testo, persone, trovate)
+                    interi += len(persone) - len(non_trovate)
+                    toccano += len(trovate) - len(estranee)
+                mancati += [contesto(testo, inizio, fine) for inizio, fine in sorted(non_trovate)]
+                di_troppo += [contesto(testo, inizio, fine) for inizio, fine in sorted(estranee)]
             stampa(f"{sigla}_{parte} ({descrizione})", annotati, trovati, giusti)
             if opzioni.rilevamento:
                 stampa("  coperti per intero / risultati su un nome", annotati, trovati, interi, toccano)

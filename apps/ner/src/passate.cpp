@@ -218,6 +218,11 @@ void Analisi::vicini_di_nomi(std::vector<Gettone>& g, std::vector<Intervallo>& n
       if (fila->primo > 0 && g[fila->primo].separatore == Separatore::Spazio &&
           di(g[fila->primo - 1], R_ARTICOLATA))
         vicino = false;
+      // Nor a place after a word that leads to one: "il giudice di Valverde, Anna Neri".
+      if (fila->primo > 0 && g[fila->primo].separatore == Separatore::Spazio &&
+          g[fila->primo - 1].forma == Forma::Minuscola && di(g[fila->primo - 1], R_PREPOSIZIONE) &&
+          (classi(g[fila->primo]) & LUOGO) != 0)
+        vicino = false;
       // A word no list knows, alone, in a list of names: "Neri, Kovalenko e Bianchi".
       const bool ignota_sola = fila->ultimo - fila->primo == 1 && !g[fila->primo].inizio_frase &&
                                ignota(g[fila->primo]) && g[fila->primo].fine - g[fila->primo].inizio >= 3;

@@ -67,6 +67,9 @@ TEST(Contesto, ParoleIgnoteVicinoANomi) {
        {"Mario Rossi", "Okafrenko", "Luca Bianchi"}},
       // Not without one.
       {"Ieri sono andato a Zimbretto con gli amici.", {}},
+      // Nor a place that a preposition leads to, before a full name.
+      {"Il giudice per le indagini di Torino, Anna Bellucci, ha deciso.", {"Anna Bellucci"}},
+      {"Tornato a Milano, Luca Bianchi ha parlato.", {"Luca Bianchi"}},
   });
 }
 
