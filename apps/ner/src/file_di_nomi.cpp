@@ -11,7 +11,8 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
   std::size_t dati = 0;
   bool uno_forte = false;
   while (da + dati < a && dati < 3 && !particella(g[da + dati]) && nome(g[da + dati])) {
-    uno_forte = uno_forte || forte(g[da + dati]);
+    // A given name that is also a place ("Italia", "Virginia") vouches for no word after it.
+    uno_forte = uno_forte || (forte(g[da + dati]) && (classi(g[da + dati]) & LUOGO) == 0);
     ++dati;
   }
   if (dati == 0) return false;

@@ -80,6 +80,10 @@ TEST(Contesto, NomiCheSonoParoleConUnCognomeIgnoto) {
       // Or alone, when the text writes it twice with a capital in the middle of a sentence.
       {"Quella sera vide Rosa in cortile. Poi anche Rosa tacque. Rosa dormiva.", {"Rosa", "Rosa", "Rosa"}},
       {"Quella sera vide Rosa in cortile.", {}},
+      // A given name that is a place too goes with a listed surname, not with an ordinary word
+      // (a title that lost its full stop).
+      {"Piogge in tutta Italia Domani torna il sole.", {}},
+      {"Alla festa c'era Italia Rossi con il marito.", {"Italia Rossi"}},
       // An ordinary word alone stays one.
       {"Il vino Bianco ha vinto.", {}},
       {"Una Rosa Rossa nel vaso.", {}},
