@@ -32,6 +32,7 @@ const std::unordered_map<std::string_view, std::uint32_t>& parole_delle_regole()
     segna(TESTATE, R_TESTATA);
     segna(PREPOSIZIONI_D_AUTORE, R_AUTORE);
     segna(ARTICOLI, R_ARTICOLO);
+    segna(COSE_CON_NOME, R_COSA);
     return mappa;
   }();
   return MAPPA;

@@ -124,6 +124,12 @@ inline constexpr std::array<std::string_view, 22> FORME_SOCIETARIE = {
     "s.c.p.a.", "s.s.",   "srls",   "srl",    "spa",    "snc",      "sas",        "scarl",
     "onlus",    "inc.",   "ltd",    "gmbh",   "llc",    "s.a."};
 
+// Things that are called by a capitalised name, often a person's ("l'uragano Sandy", "la scala
+// Mercalli", "il ponte Morandi", "il treno Roma - Bari"): a row right after one is that thing's name.
+inline constexpr std::array<std::string_view, 14> COSE_CON_NOME = {
+    "uragano", "ciclone", "tifone",   "tempesta", "scala", "magnitudo", "virus",
+    "treno",   "nave",    "traghetto", "ponte",   "viadotto", "operazione", "missione"};
+
 // The rules' own word lists a word belongs to.
 enum Regola : std::uint32_t {
   R_TITOLO = 1,
@@ -145,6 +151,7 @@ enum Regola : std::uint32_t {
   R_TESTATA = 65536,
   R_RANGO = 131072,  // a rank, an office or a title of nobility or religion
   R_ARTICOLO = 262144,
+  R_COSA = 524288,  // a thing called by a capitalised name
 };
 
 // The rules' lists `parola` (lower case) is in, as bits of Regola.

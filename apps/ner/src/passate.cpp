@@ -35,6 +35,9 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
       continue;
     }
     if (fine - primo > MASSIMO_PAROLE_NOME) continue;
+    if (primo > 0 && g[primo].separatore == Separatore::Spazio && g[primo - 1].forma == Forma::Minuscola &&
+        di(g[primo - 1], R_COSA))
+      continue;
     std::optional<Spunto> spunto = spunto_della_fila(g, primo, fine);
     if (!spunto) continue;
     std::size_t da = primo;

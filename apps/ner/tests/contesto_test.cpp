@@ -50,6 +50,9 @@ TEST(Contesto, RuoliEUffici) {
       {"Il sindaco di Torino, Gianni Trevisanello, ha risposto.", {"Gianni Trevisanello"}},
       // The older prose's title of a lady.
       {"Poi donna Zimbretta scese in cortile.", {"Zimbretta"}},
+      // A thing called by a person's name is that thing.
+      {"L'uragano Sandra si avvicina alla costa.", {}},
+      {"Il crollo del ponte Bellucci fece vittime.", {}},
       // An office and its institution alone name no one.
       {"Il segretario del Partito Democratico ha parlato.", {}},
       {"Il ministro dell'Agricoltura ha parlato.", {}},
