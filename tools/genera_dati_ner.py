@@ -88,6 +88,45 @@ collega candidato candidata sfidante dittatore boss capoclan pentito latitante k
 maestro maestra
 """.split()
 
+# Roles of councils, boards, courts and parliaments before a person's name in their records ("il
+# relatore Neri", "la ricorrente Bianchi", "i consiglieri Neri e Bianchi"): our own list, each
+# also in its plural (plurale below), since records name members in groups. "collega" is left
+# to RUOLI alone: its plural opens the address of a speech ("Onorevoli Colleghi").
+RUOLI_FORMALI = """
+assessore assessora consigliere consigliera senatore senatrice deputato deputata
+sindaco sindaca vicesindaco vicesindaca presidente vicepresidente segretario segretaria
+relatore relatrice correlatore correlatrice estensore cancelliera magistrata
+ricorrente resistente controinteressato controinteressata appellante appellato appellata
+imputato imputata indagato indagata querelante convenuto convenuta opponente
+testimone perito perita consulente curatore curatrice commissario commissaria
+revisore revisora tesoriere tesoriera economo economa delegato delegata funzionario funzionaria
+coordinatore coordinatrice istruttore istruttrice interrogante interpellante firmatario
+firmataria proponente viceprefetto vicequestore vicedirettore vicedirettrice vicesegretario
+vicesegretaria uditore uditrice questore questrice capogruppo
+""".split()
+
+
+def plurale(ruolo):
+    """The plural of an Italian noun of a role by the regular endings: "consigliere" ->
+    "consiglieri", "assessora" -> "assessore", "funzionario" ->
+    "funzionari", "capogruppo" -> "capigruppo"."""
+    if ruolo.startswith("capo"):
+        return "capi" + ruolo[4:]
+    if ruolo.endswith("trice"):
+        return ruolo[:-1] + "i"
+    if ruolo.endswith("a"):
+        return ruolo[:-1] + "e"
+    if ruolo.endswith("io"):
+        return ruolo[:-1]
+    if ruolo.endswith(("e", "o")):
+        return ruolo[:-1] + "i"
+    return ruolo
+
+
+def ruoli():
+    """The roles before a name: RUOLI, and RUOLI_FORMALI with their plurals."""
+    return set(RUOLI) | set(RUOLI_FORMALI) | {plurale(r) for r in RUOLI_FORMALI}
+
 # Foreign places commonly met in Italian documents, in their Italian form (our own list).
 LUOGHI_ESTERI = """
 Amsterdam Atene Barcellona Berlino Berna Bruxelles Bucarest Budapest Buenos Aires Il Cairo
@@ -289,7 +328,7 @@ def scrivi(cartella, nome, voci):
 def main():
     if len(sys.argv) > 2 and sys.argv[2] == "--solo-liste-proprie":
         # The lists of the generator's own only, with no package to take: for a change to them.
-        scrivi(pathlib.Path(sys.argv[1]), "ruoli.txt", RUOLI)
+        scrivi(pathlib.Path(sys.argv[1]), "ruoli.txt", ruoli())
         return
     if len(sys.argv) > 2 and sys.argv[2] == "--solo-filtro-dizionario":
         # The dictionary test alone, on the committed list: the test is idempotent.
@@ -353,7 +392,7 @@ def scrivi_liste(uscita, faker, italia, parole, ortografia, dizionari_):
     scrivi(uscita, "cognomi.txt", cognomi)
     scrivi(uscita, "luoghi.txt", luoghi)
     scrivi(uscita, "parole_comuni.txt", parole)
-    scrivi(uscita, "ruoli.txt", RUOLI)
+    scrivi(uscita, "ruoli.txt", ruoli())
 
 
 if __name__ == "__main__":

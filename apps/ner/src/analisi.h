@@ -123,6 +123,14 @@ class Analisi {
   bool particella_e_cognome(std::vector<Gettone>& g, std::size_t primo);
   void cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                        std::vector<Intervallo>& nomi);
+  // Formal documents (forme_formali.cpp).
+  bool cognome_formale(Gettone& parola, bool anche_comune, bool anche_luogo);
+  bool dopo_omissis(std::vector<Gettone>& g, std::size_t indice);
+  bool persone_formali(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
+                       std::vector<Intervallo>& nomi);
+  void cognomi_prima_dei_titoli(std::vector<Gettone>& g, std::vector<Intervallo>& nomi);
+  bool cognome_in_testa(std::vector<Gettone>& g, Intervallo nome);
+  bool ruolo_di_un_corpo(std::vector<Gettone>& g, std::size_t indice);
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,
                           std::vector<Intervallo>& nomi);
   bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, bool senza_comuni,

@@ -44,11 +44,13 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
       if (da >= fine) continue;
       if (ruolo) spunto = Spunto::Ruolo;
     }
+    if (*spunto == Spunto::Nessuno && persone_formali(g, da, fine, nomi)) continue;
     const std::size_t prima = nomi.size();
     persone_della_fila(g, da, fine, *spunto, nomi);
     togli_cose(g, da, *spunto, prima, nomi);
     if (nomi.size() == prima) file_senza_nome.push_back({da, fine});
   }
+  cognomi_prima_dei_titoli(g, nomi);
   vicini_di_nomi(g, nomi, file_senza_nome);
   in_altra_scrittura(g, nomi);
   std::sort(nomi.begin(), nomi.end(),
