@@ -126,6 +126,10 @@ class Analisi {
   // Formal documents (forme_formali.cpp).
   bool cognome_formale(Gettone& parola, bool anche_comune, bool anche_luogo);
   bool dopo_omissis(std::vector<Gettone>& g, std::size_t indice);
+  bool iniziali_e_cognome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  bool cognome_e_nomi(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  bool oratore(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  std::size_t senza_coda_di_tabella(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
   bool persone_formali(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
                        std::vector<Intervallo>& nomi);
   void cognomi_prima_dei_titoli(std::vector<Gettone>& g, std::vector<Intervallo>& nomi);

@@ -62,39 +62,30 @@ bool Analisi::dopo_omissis(std::vector<Gettone>& g, std::size_t indice) {
          segno.find_first_not_of(".*#_x", aperta + 1) == std::string_view::npos;
 }
 
-// The persons of the row [primo, fine) with no cue before it in the shapes of a formal document.
-// Returns whether the row was read so, persons found or not (a caption names no one).
-bool Analisi::persone_formali(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
-                              std::vector<Intervallo>& nomi) {
-  const std::size_t parole = fine - primo;
-  // A surname right after a redaction mark that stands for the given name.
-  if (parole <= 2 && dopo_omissis(g, primo) && cognome_formale(g[primo], false, false) &&
-      (parole == 1 || cognome_formale(g[primo + 1], false, false) || nome(g[primo + 1]))) {
-    nomi.push_back({primo, fine});
-    return true;
-  }
-  // Initials and one word that is no ordinary word nor place: "G.Andreassi", "V. Berta"; a short
-  // word with a full stop after it is an abbreviation ("D.Lgs."), an "S." a saint's, "P.S." and
-  // "N.B." open a note.
+// Initials and one word that is no ordinary word nor place: "G.Andreassi", "V. Berta"; a short
+// word with a full stop after it is an abbreviation ("D.Lgs."), an "S." a saint's, "P.S." and
+// "N.B." open a note. A listed surname after initials is read by persone_della_fila.
+bool Analisi::iniziali_e_cognome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
   std::size_t iniziali = primo;
   while (iniziali < fine && iniziali - primo < 2 && iniziale_puntata(g[iniziali])) ++iniziali;
+  if (iniziali == primo || iniziali + 1 != fine) return false;
   std::string lettere;
   for (std::size_t k = primo; k < iniziali; ++k) lettere += chiave(g[k]);
-  if (iniziali > primo && iniziali + 1 == fine && lettere != "s" && lettere != "ps" && lettere != "nb") {
-    Gettone& parola = g[iniziali];
-    const bool abbreviazione = parola.punto_dopo && parola.fine - parola.inizio <= 4;
-    if (!abbreviazione && !cognome(parola) && parola.forma == Forma::Iniziale &&
-        (cognome_formale(parola, false, false) ||
-         ((classi(parola) & (NOME_ESTERO | LUOGO | PAROLA)) == NOME_ESTERO && regole(parola) == 0))) {
-      nomi.push_back({primo, fine});
-      return true;
-    }
+  if (lettere == "s" || lettere == "ps" || lettere == "nb") return false;
+  Gettone& parola = g[iniziali];
+  const bool abbreviazione = parola.punto_dopo && parola.fine - parola.inizio <= 4;
+  if (abbreviazione || cognome(parola) || parola.forma != Forma::Iniziale) return false;
+  return cognome_formale(parola, false, false) ||
+         ((classi(parola) & (NOME_ESTERO | LUOGO | PAROLA)) == NOME_ESTERO && regole(parola) == 0);
+}
+
+// Surname in capitals, then one or two given names: "TIRELLI Franco", "GATTI ANGELO", "ROSSI
+// Maria Grazia". A given name that is an ordinary word too ("Franco", "Marco") needs a listed
+// surname or a long one before it; in capitals throughout, the row is an item of a list of its own.
+bool Analisi::cognome_e_nomi(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
+  if (fine - primo < 2 || fine - primo > 3 || g[primo].forma != Forma::Maiuscola || particella(g[primo]) ||
+      nome(g[primo]))
     return false;
-  }
-  if (parole < 2 || parole > 3 || g[primo].forma != Forma::Maiuscola || particella(g[primo])) return false;
-  // Surname in capitals, then one or two given names: "TIRELLI Franco", "GATTI ANGELO", "ROSSI
-  // Maria Grazia". A given name that is an ordinary word too ("Franco", "Angelo") needs a listed
-  // surname before it, and in capitals throughout an item of a list of its own.
   const bool tutto_maiuscolo = std::all_of(g.begin() + static_cast<std::ptrdiff_t>(primo),
                                            g.begin() + static_cast<std::ptrdiff_t>(fine),
                                            [](const Gettone& t) { return t.forma == Forma::Maiuscola; });
@@ -104,13 +95,64 @@ bool Analisi::persone_formali(std::vector<Gettone>& g, std::size_t primo, std::s
     if (!tutto_maiuscolo && g[k].forma != Forma::Iniziale) return false;
     dati_comuni = dati_comuni || comune(g[k]);
   }
-  if (nome(g[primo])) return false;
-  const bool voce = inizio_di_voce(g, primo) && fine_di_voce(g, fine);
+  // A role after the row in a table ends the item too: "ROSSI MARIO Sindaco".
+  const bool voce = inizio_di_voce(g, primo) &&
+                    (fine_di_voce(g, fine) || (maiuscolo_o_iniziale(g[fine]) && ruolo(g[fine])));
   const bool listato = cognome(g[primo]);
   if (tutto_maiuscolo ? !(listato && voce) : !cognome_formale(g[primo], voce, true)) return false;
-  if (!tutto_maiuscolo && dati_comuni && !listato) return false;
-  if (luogo_di_piu_parole(g, primo, fine)) return false;
-  nomi.push_back({primo, fine});
+  if (!tutto_maiuscolo && dati_comuni && !listato && g[primo].fine - g[primo].inizio < 5) return false;
+  return !luogo_di_piu_parole(g, primo, fine);
+}
+
+// The speaker of a record of a debate: a surname in capitals that opens the line, with a full stop
+// after it or after the group in parentheses: "ZANCHETTA. Signor Presidente", "ZANCHETTA (Misto).
+// Grazie". Not a role ("PRESIDENTE.") nor a caption ("PREMESSO.").
+bool Analisi::oratore(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
+  if (primo != 0 || g[0].separatore != Separatore::Inizio || fine - primo > 2 || fine >= g.size() ||
+      !maiuscolo_o_iniziale(g[fine]))
+    return false;
+  for (std::size_t k = primo; k < fine; ++k)
+    if (g[k].forma != Forma::Maiuscola || ruolo(g[k]) || !cognome_formale(g[k], true, false)) return false;
+  if (g[fine - 1].punto_dopo) return true;
+  const std::size_t da = g[fine - 1].fine;
+  const std::string_view dopo = testo_.substr(da, std::min<std::size_t>(testo_.size() - da, 40));
+  const std::size_t chiusa = dopo.find(')');
+  return dopo.starts_with(" (") && chiusa != std::string_view::npos && dopo.substr(chiusa).starts_with(").");
+}
+
+// Role words and a lone capital that end a row of a table are no part of the name before them:
+// "ROSSI Mario Consigliere X". Returns the end of the row without them.
+std::size_t Analisi::senza_coda_di_tabella(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
+  std::size_t ultimo = fine;
+  if (ultimo - primo > 2 && g[ultimo - 1].forma == Forma::Lettera && !g[ultimo - 1].punto_dopo) --ultimo;
+  while (ultimo - primo > 1 && maiuscolo_o_iniziale(g[ultimo - 1]) && ruolo(g[ultimo - 1]) &&
+         !nome(g[ultimo - 1]) && !cognome(g[ultimo - 1]))
+    --ultimo;
+  return ultimo - primo >= 2 && ultimo < fine ? ultimo : fine;
+}
+
+// The persons of the row [primo, fine) in the shapes of a formal document, after no cue or a verb
+// of saying. Returns whether the row was read so.
+bool Analisi::persone_formali(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
+                              std::vector<Intervallo>& nomi) {
+  const std::size_t senza_coda = senza_coda_di_tabella(g, primo, fine);
+  const std::size_t parole = senza_coda - primo;
+  // A surname right after a redaction mark that stands for the given name; one in capitals after a
+  // role ("il consigliere BERTOLDI chiede"; not an acronym: "il presidente dell'ONU").
+  const bool dopo_segno = parole <= 2 && dopo_omissis(g, primo) && cognome_formale(g[primo], false, false) &&
+                          (parole == 1 || cognome_formale(g[primo + 1], false, false) || nome(g[primo + 1]));
+  const bool dopo_ruolo = parole == 1 && primo > 0 && g[primo].forma == Forma::Maiuscola &&
+                          !g[primo].elisione && g[primo].fine - g[primo].inizio >= 4 &&
+                          g[primo].separatore == Separatore::Spazio &&
+                          g[primo - 1].forma == Forma::Minuscola && ruolo(g[primo - 1]) &&
+                          !ruolo_di_un_corpo(g, primo - 1) && cognome_formale(g[primo], true, false);
+  if (dopo_segno || dopo_ruolo || iniziali_e_cognome(g, primo, senza_coda) ||
+      cognome_e_nomi(g, primo, senza_coda) || oratore(g, primo, senza_coda)) {
+    nomi.push_back({primo, senza_coda});
+    return true;
+  }
+  if (senza_coda == fine) return false;
+  persone_della_fila(g, primo, senza_coda, Spunto::Nessuno, nomi);
   return true;
 }
 
