@@ -2,14 +2,10 @@
 
 #include <sys/stat.h>
 
-#include <vector>
-
 #include <fmt/format.h>
 
 #include "detection/generic_ner.h"
 #include "detection/maiuscolo.h"
-#include "parole.h"
-#include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
 namespace mirvessa::detection {
@@ -74,27 +70,6 @@ bool si_sovrappongono(const DetectedEntity& a, const DetectedEntity& b) {
   return a.start < b.end && b.start < a.end;
 }
 
-// The offset of the first written word of a person found by the second pass when the words before
-// it are one or two in capitals and none after it is: "ROSSI Mario" as the input writes it. The
-// capitals of the whole do not fit a name's; its written words do. 0 for any other shape.
-std::size_t dopo_il_cognome_in_maiuscolo(std::string_view porzione) {
-  const auto scritta = [](std::string_view parola) {
-    for (std::size_t pos = 0; pos < parola.size();) {
-      std::size_t lunghezza = 0;
-      if (unicode::minuscola(utf8::decodifica(parola, pos, &lunghezza))) return true;
-      pos += lunghezza;
-    }
-    return false;
-  };
-  const std::vector<std::string_view> lista = parole(porzione);
-  std::size_t maiuscole = 0;
-  while (maiuscole < lista.size() && !scritta(lista[maiuscole])) ++maiuscole;
-  if (maiuscole == 0 || maiuscole > 2 || maiuscole == lista.size()) return 0;
-  for (std::size_t k = maiuscole; k < lista.size(); ++k)
-    if (!scritta(lista[k])) return 0;
-  return static_cast<std::size_t>(lista[maiuscole].data() - porzione.data());
-}
-
 // Second-pass findings read back against the input text and merged into the first pass's.
 void unisci_seconda_passata(std::string_view testo, std::vector<DetectedEntity>& risultato,
                             std::vector<DetectedEntity> seconda) {
@@ -104,12 +79,7 @@ void unisci_seconda_passata(std::string_view testo, std::vector<DetectedEntity>&
         !utf8::confine(testo, nuova.end)) {
       continue;
     }
-    std::string_view porzione = testo.substr(nuova.start, nuova.end - nuova.start);
-    if (categoria_di_persona(nuova.category) && !e_una_forma_di_nome(porzione)) {
-      const std::size_t scritte = dopo_il_cognome_in_maiuscolo(porzione);
-      nuova.start += scritte;
-      porzione.remove_prefix(scritte);
-    }
+    const std::string_view porzione = testo.substr(nuova.start, nuova.end - nuova.start);
     if (categoria_di_persona(nuova.category) &&
         (!taglia_al_nome(porzione).accettabile || !e_una_forma_di_nome(porzione))) {
       continue;
