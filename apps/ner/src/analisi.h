@@ -133,6 +133,7 @@ class Analisi {
   bool persone_formali(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
                        std::vector<Intervallo>& nomi);
   bool ruolo_di_un_corpo(std::vector<Gettone>& g, std::size_t indice);
+  bool fila_di_ufficio(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,
                           std::vector<Intervallo>& nomi);
   bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, bool senza_comuni,

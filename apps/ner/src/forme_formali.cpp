@@ -172,4 +172,13 @@ bool Analisi::ruolo_di_un_corpo(std::vector<Gettone>& g, std::size_t indice) {
   return std::find(CORPI.begin(), CORPI.end(), testa) != CORPI.end();
 }
 
+// Whether the row [primo, ultimo) names an office, not a person: two ordinary words or more that
+// no list gives as names ("Direttore UOC Risorse Umane", "Responsabile Settore Affari Generali").
+bool Analisi::fila_di_ufficio(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo) {
+  std::size_t comuni = 0;
+  for (std::size_t k = primo; k < ultimo; ++k)
+    if (comune(g[k]) && !nome(g[k]) && !cognome(g[k])) ++comuni;
+  return comuni >= 2;
+}
+
 }  // namespace mirvessa::ner::lettura

@@ -61,6 +61,7 @@ bool Analisi::dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::siz
   }
   if (g[primo].forma == Forma::Maiuscola && g[primo].fine - g[primo].inizio <= 3) return false;
   if (ultimo - primo == 1 && particella(g[primo])) return false;
+  if (fila_di_ufficio(g, primo, ultimo)) return false;
   // After a role written with a capital, an ordinary word alone that no list gives as a name
   // qualifies the office: "i Consiglieri Comunali", "il Curatore Fallimentare".
   if (ultimo - primo == 1 && !listato && comune(g[primo]) && primo > 0 &&

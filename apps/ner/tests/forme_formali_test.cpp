@@ -55,6 +55,7 @@ TEST(FormeFormali, IntestazioniEUfficiNonSonoPersone) {
       {"NOME CARICA PRESENTI ASSENTI", {}},
       {"SETTORE AFFARI GENERALI", {}},
       {"UOC Risorse Umane", {}},
+      {"Il Direttore Uoc Risorse Umane firma.", {}},
       {"SINDACO PRESIDENTE", {}},
       {"I Consiglieri Comunali presenti.", {}},
       {"Il Curatore Fallimentare ha depositato la relazione.", {}},
