@@ -107,15 +107,26 @@ bool Analisi::cognome_e_nomi(std::vector<Gettone>& g, std::size_t primo, std::si
   return !luogo_di_piu_parole(g, primo, fine);
 }
 
-// The speaker of a record of a debate: a surname in capitals that opens the line, with a full stop
-// after it or after the group in parentheses: "ZANCHETTA. Signor Presidente", "ZANCHETTA (Misto).
-// Grazie". Not a role ("PRESIDENTE.") nor a caption ("PREMESSO.").
+// The speaker of a record of a debate: a surname in capitals that opens the line or the sentence,
+// with a full stop after it or after the group in parentheses: "ZANCHETTA. Signor Presidente",
+// "ZANCHETTA (Misto). Grazie", "DE ZANCHI. Chiedo di parlare". Not a role ("PRESIDENTE."), a
+// caption ("PREMESSO.") nor a place, as a dateline is ("VALVERDE. Ieri").
 bool Analisi::oratore(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
-  if (primo != 0 || g[0].separatore != Separatore::Inizio || fine - primo > 2 || fine >= g.size() ||
-      !maiuscolo_o_iniziale(g[fine]))
-    return false;
-  for (std::size_t k = primo; k < fine; ++k)
-    if (g[k].forma != Forma::Maiuscola || ruolo(g[k]) || !cognome_formale(g[k], true, false)) return false;
+  bool apre = primo == 0 && g[0].separatore == Separatore::Inizio;
+  if (primo > 0 && g[primo].inizio_frase) {
+    const std::string_view prima = testo_.substr(g[primo - 1].fine, g[primo].inizio - g[primo - 1].fine);
+    const std::size_t segno = prima.find_last_not_of(" \t");
+    apre = segno != std::string_view::npos &&
+           (prima[segno] == '.' || prima[segno] == '!' || prima[segno] == '?');
+  }
+  if (!apre || fine - primo > 2 || fine >= g.size() || !maiuscolo_o_iniziale(g[fine])) return false;
+  for (std::size_t k = primo; k < fine; ++k) {
+    if (g[k].forma != Forma::Maiuscola) return false;
+    if (k == primo && fine - primo == 2 && particella(g[k])) continue;
+    if (ruolo(g[k]) || (classi(g[k]) & LUOGO) != 0 || g[k].fine - g[k].inizio < 4 ||
+        !cognome_formale(g[k], true, false))
+      return false;
+  }
   if (g[fine - 1].punto_dopo) return true;
   const std::size_t da = g[fine - 1].fine;
   const std::string_view dopo = testo_.substr(da, std::min<std::size_t>(testo_.size() - da, 40));

@@ -89,6 +89,8 @@ TEST(FormeFormali, RuoliDiConsigliTribunaliEAssemblee) {
       // The speaker of a record of a debate.
       {"ZANCHETTA. Signor Presidente, colleghi, intervengo.", {"ZANCHETTA"}},
       {"ZANCHETTA (Misto). Grazie, Presidente.", {"ZANCHETTA"}},
+      {"Ne ha facoltà. DE ZANCHI. Chiedo di parlare.", {"DE ZANCHI"}},
+      {"VALVERDE. Ieri il sindaco ha parlato.", {}},
   });
 }
 
