@@ -83,17 +83,21 @@ bool Analisi::iniziali_e_cognome(std::vector<Gettone>& g, std::size_t primo, std
 }
 
 // Surname in capitals, then one or two given names: "TIRELLI Franco", "GATTI ANGELO", "ROSSI
-// Maria Grazia". A given name that is an ordinary word too ("Franco", "Marco") needs a listed
-// surname or a long one before it; in capitals throughout, the row is an item of a list of its own.
+// Maria Grazia", "DALLA LIBERA ORNELLA". A given name that is an ordinary word too ("Franco",
+// "Marco") needs a listed surname or a long one before it; in capitals throughout, the row is an
+// item of a list of its own. After a particle, the surname may be a given name too ("DE LUCA").
 bool Analisi::cognome_e_nomi(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
-  if (fine - primo < 2 || fine - primo > 3 || g[primo].forma != Forma::Maiuscola || particella(g[primo]) ||
-      nome(g[primo]))
+  if (g[primo].forma != Forma::Maiuscola || fine - primo < 2) return false;
+  const bool con_particella = particella(g[primo]);
+  const std::size_t cognome_a = con_particella ? primo + 1 : primo;
+  if (fine - cognome_a < 2 || fine - cognome_a > 3 || g[cognome_a].forma != Forma::Maiuscola ||
+      (!con_particella && nome(g[cognome_a])))
     return false;
   const bool tutto_maiuscolo = std::all_of(g.begin() + static_cast<std::ptrdiff_t>(primo),
                                            g.begin() + static_cast<std::ptrdiff_t>(fine),
                                            [](const Gettone& t) { return t.forma == Forma::Maiuscola; });
   bool dati_comuni = false;
-  for (std::size_t k = primo + 1; k < fine; ++k) {
+  for (std::size_t k = cognome_a + 1; k < fine; ++k) {
     if ((classi(g[k]) & NOME) == 0 || regole(g[k]) != 0) return false;
     if (!tutto_maiuscolo && g[k].forma != Forma::Iniziale) return false;
     dati_comuni = dati_comuni || comune(g[k]);
@@ -101,9 +105,14 @@ bool Analisi::cognome_e_nomi(std::vector<Gettone>& g, std::size_t primo, std::si
   // A role after the row in a table ends the item too: "ROSSI MARIO Sindaco".
   const bool voce = inizio_di_voce(g, primo) &&
                     (fine_di_voce(g, fine) || (maiuscolo_o_iniziale(g[fine]) && ruolo(g[fine])));
-  const bool listato = cognome(g[primo]);
-  if (tutto_maiuscolo ? !(listato && voce) : !cognome_formale(g[primo], voce, true)) return false;
-  if (!tutto_maiuscolo && dati_comuni && !listato && g[primo].fine - g[primo].inizio < 5) return false;
+  Gettone& parola = g[cognome_a];
+  const bool listato = cognome(parola) || (con_particella && parola.fine - parola.inizio >= 3 &&
+                                           regole(parola) == 0 && (classi(parola) & LUOGO) == 0);
+  if (con_particella    ? !(listato && voce)
+      : tutto_maiuscolo ? !(listato && voce)
+                        : !cognome_formale(parola, voce, true))
+    return false;
+  if (!tutto_maiuscolo && dati_comuni && !listato && parola.fine - parola.inizio < 5) return false;
   return !luogo_di_piu_parole(g, primo, fine);
 }
 

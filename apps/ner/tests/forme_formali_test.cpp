@@ -38,6 +38,7 @@ TEST(FormeFormali, CognomeInMaiuscolePrimaDelNome) {
       // In capitals throughout, the whole name is one finding, with a given name that is an
       // ordinary word too.
       {"Presenti: GATTI ANGELO, ROSSI MARIO.", {"GATTI ANGELO", "ROSSI MARIO"}},
+      {"Assenti: DALLA LIBERA ORNELLA, DE LUCA MARIO.", {"DALLA LIBERA ORNELLA", "DE LUCA MARIO"}},
       // Mixed with a written given name, the name is given as its written part, the part the
       // detection takes: with a given name that is an ordinary word too, a surname that is a place.
       {"Presenti: TIRELLI Franco, POLLONE Lidia.", {"Franco", "Lidia"}},
