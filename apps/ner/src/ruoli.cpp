@@ -60,6 +60,7 @@ bool Analisi::dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::siz
     listato = listato || nome(g[i]) || cognome(g[i]);
   }
   if (g[primo].forma == Forma::Maiuscola && g[primo].fine - g[primo].inizio <= 3) return false;
+  // A particle or an article alone is no name: "nuovo indagato La polizia".
   if (ultimo - primo == 1 && particella(g[primo])) return false;
   if (fila_di_ufficio(g, primo, ultimo)) return false;
   // After a role written with a capital, an ordinary word alone that no list gives as a name
