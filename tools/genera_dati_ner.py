@@ -88,11 +88,26 @@ collega candidato candidata sfidante dittatore boss capoclan pentito latitante k
 maestro maestra commendatore cavaliere
 """.split()
 
+# Roles of councils, boards, courts and parliaments before a person's name in their records ("il
+# relatore Neri", "la ricorrente Bianchi", "i consiglieri Neri e Bianchi"): our own list, also in
+# the plural (forme_dei_ruoli below), since records name members in groups.
+RUOLI_FORMALI = """
+assessore assessora consigliere consigliera senatore senatrice deputato deputata
+sindaco sindaca vicesindaco vicesindaca presidente vicepresidente segretario segretaria
+relatore relatrice correlatore correlatrice estensore cancelliera magistrata
+ricorrente resistente controinteressato controinteressata appellante appellato appellata
+imputato imputata indagato indagata querelante convenuto convenuta opponente
+testimone perito perita consulente curatore curatrice commissario commissaria
+revisore revisora tesoriere tesoriera economo economa delegato delegata funzionario funzionaria
+coordinatore coordinatrice istruttore istruttrice interrogante interpellante firmatario
+firmataria proponente viceprefetto vicequestore vicedirettore vicedirettrice vicesegretario
+vicesegretaria uditore uditrice questore questrice capogruppo
+""".split()
 
 # Roles whose other forms are other words, adjectives or nouns, that stand before capitalised
-# words ("i maggiori Paesi", "le Assicurazioni Generali", "i principi Fondamentali"): they keep
-# their one form.
-RUOLI_AMBIGUI = {"maggiore", "generale", "legale", "principe"}
+# words ("i maggiori Paesi", "le Assicurazioni Generali", "i principi Fondamentali"), or open the
+# address of a speech ("Onorevoli Colleghi"): they keep their one form.
+RUOLI_AMBIGUI = {"maggiore", "generale", "legale", "principe", "collega"}
 # Endings of the nouns in -a that are masculine too ("il poeta", "i poeti").
 FINALI_MASCHILI_IN_A = ("ista", "eta", "ota", "arca", "iatra", "ega")
 
@@ -107,7 +122,9 @@ def forme_dei_ruoli(ruoli):
         if len(ruolo) < 5 or ruolo[-1] not in "aeio" or ruolo in RUOLI_AMBIGUI:
             continue
         radice = ruolo[:-1]
-        if ruolo.endswith(("ca", "ga")):
+        if ruolo.startswith("capo"):
+            forme.add("capi" + ruolo[4:])
+        elif ruolo.endswith(("ca", "ga")):
             forme.add(radice + "he")
         elif ruolo.endswith("a"):
             forme.add(radice + "e")
@@ -122,6 +139,12 @@ def forme_dei_ruoli(ruoli):
         if ruolo.endswith(("ore", "ere")):
             forme.add(radice)
     return forme
+
+
+def ruoli():
+    """The roles before a name: RUOLI and RUOLI_FORMALI, with their other forms."""
+    return forme_dei_ruoli(set(RUOLI) | set(RUOLI_FORMALI))
+
 
 # Foreign places commonly met in Italian documents, in their Italian form (our own list).
 LUOGHI_ESTERI = """
@@ -324,7 +347,7 @@ def scrivi(cartella, nome, voci):
 def main():
     if len(sys.argv) > 2 and sys.argv[2] == "--solo-liste-proprie":
         # The lists of the generator's own only, with no package to take: for a change to them.
-        scrivi(pathlib.Path(sys.argv[1]), "ruoli.txt", forme_dei_ruoli(RUOLI))
+        scrivi(pathlib.Path(sys.argv[1]), "ruoli.txt", ruoli())
         return
     if len(sys.argv) > 2 and sys.argv[2] == "--solo-filtro-dizionario":
         # The dictionary test alone, on the committed list: the test is idempotent.
@@ -388,7 +411,7 @@ def scrivi_liste(uscita, faker, italia, parole, ortografia, dizionari_):
     scrivi(uscita, "cognomi.txt", cognomi)
     scrivi(uscita, "luoghi.txt", luoghi)
     scrivi(uscita, "parole_comuni.txt", parole)
-    scrivi(uscita, "ruoli.txt", forme_dei_ruoli(RUOLI))
+    scrivi(uscita, "ruoli.txt", ruoli())
 
 
 if __name__ == "__main__":

@@ -123,6 +123,17 @@ class Analisi {
   bool particella_e_cognome(std::vector<Gettone>& g, std::size_t primo);
   void cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                        std::vector<Intervallo>& nomi);
+  // Formal documents (forme_formali.cpp).
+  bool cognome_formale(Gettone& parola, bool anche_comune, bool anche_luogo);
+  bool dopo_omissis(std::vector<Gettone>& g, std::size_t indice);
+  bool iniziali_e_cognome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  bool cognome_e_nomi(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  bool oratore(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  std::size_t senza_coda_di_tabella(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  bool persone_formali(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
+                       std::vector<Intervallo>& nomi);
+  bool ruolo_di_un_corpo(std::vector<Gettone>& g, std::size_t indice);
+  bool fila_di_ufficio(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,
                           std::vector<Intervallo>& nomi);
   bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, bool senza_comuni,

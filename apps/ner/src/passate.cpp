@@ -47,6 +47,8 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
       if (da >= fine) continue;
       if (ruolo) spunto = Spunto::Ruolo;
     }
+    if ((*spunto == Spunto::Nessuno || *spunto == Spunto::Verbo) && persone_formali(g, da, fine, nomi))
+      continue;
     const std::size_t prima = nomi.size();
     persone_della_fila(g, da, fine, *spunto, nomi);
     togli_cose(g, da, *spunto, prima, nomi);

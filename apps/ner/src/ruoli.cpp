@@ -17,7 +17,8 @@ std::size_t Analisi::dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, st
     return indice >= quante && g[indice].separatore == Separatore::Spazio &&
            g[indice - quante].forma == Forma::Minuscola;
   };
-  ruolo = prima_minuscola(primo, 1) && !g[primo].elisione && this->ruolo(g[primo - 1]);
+  ruolo = prima_minuscola(primo, 1) && !g[primo].elisione && this->ruolo(g[primo - 1]) &&
+          !ruolo_di_un_corpo(g, primo - 1);
   if (ruolo) return primo;
   std::size_t da = primo;
   bool istituzione = false;
@@ -59,6 +60,14 @@ bool Analisi::dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::siz
     listato = listato || nome(g[i]) || cognome(g[i]);
   }
   if (g[primo].forma == Forma::Maiuscola && g[primo].fine - g[primo].inizio <= 3) return false;
+  // A particle or an article alone is no name: "nuovo indagato La polizia".
+  if (ultimo - primo == 1 && particella(g[primo])) return false;
+  if (fila_di_ufficio(g, primo, ultimo)) return false;
+  // After a role written with a capital, an ordinary word alone that no list gives as a name
+  // qualifies the office: "i Consiglieri Comunali", "il Curatore Fallimentare".
+  if (ultimo - primo == 1 && !listato && comune(g[primo]) && primo > 0 &&
+      g[primo - 1].forma != Forma::Minuscola && ruolo(g[primo - 1]))
+    return false;
   // An ordinary word or a place after the name is not part of it: "lo sfidante Neri Sabato".
   while (ultimo - primo >= 2 && listato && !nome(g[primo]) && !particella(g[ultimo - 2]) &&
          !nome(g[ultimo - 1]) && !cognome(g[ultimo - 1]) &&

@@ -1,0 +1,99 @@
+// Persons as formal records write them: court decisions, minutes of councils and boards,
+// attendance lists, records of debates. The names are invented.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "ner/lessico.h"
+#include "ner/riconoscitore.h"
+
+namespace mirvessa::ner {
+namespace {
+
+const Lessico& lessico() {
+  static const Lessico LESSICO = *Lessico::carica(MIRVESSA_NER_DATI);
+  return LESSICO;
+}
+
+std::vector<std::string> persone(std::string_view testo) {
+  std::vector<std::string> trovate;
+  const auto entita = riconosci(lessico(), testo);
+  for (const Entita& e : entita.value())
+    if (e.etichetta == "PER") trovate.push_back(e.testo);
+  return trovate;
+}
+
+struct Caso {
+  std::string testo;
+  std::vector<std::string> attese;
+};
+
+void verifica(const std::vector<Caso>& casi) {
+  for (const Caso& caso : casi) EXPECT_EQ(persone(caso.testo), caso.attese) << caso.testo;
+}
+
+TEST(FormeFormali, CognomeInMaiuscolePrimaDelNome) {
+  verifica({
+      // In capitals throughout, the whole name is one finding, with a given name that is an
+      // ordinary word too.
+      {"Presenti: GATTI ANGELO, ROSSI MARIO.", {"GATTI ANGELO", "ROSSI MARIO"}},
+      {"Assenti: DALLA LIBERA ORNELLA, DE LUCA MARIO.", {"DALLA LIBERA ORNELLA", "DE LUCA MARIO"}},
+      // Mixed with a written given name, the name is given as its written part, the part the
+      // detection takes: with a given name that is an ordinary word too, a surname that is a place.
+      {"Presenti: TIRELLI Franco, POLLONE Lidia.", {"Franco", "Lidia"}},
+      {"Ha parlato BERTOLDI Marco in apertura.", {"Marco"}},
+      // A row of a table: the role and the mark after the name are no part of it.
+      {"MORETTI Giovanni Consigliere X", {"Giovanni"}},
+      {"ROSSI MARIO Sindaco X", {"ROSSI MARIO"}},
+      // An acronym before a name is an organisation's.
+      {"Ha vinto la AC Valverde di misura.", {}},
+  });
+}
+
+TEST(FormeFormali, IntestazioniEUfficiNonSonoPersone) {
+  verifica({
+      {"NOME CARICA PRESENTI ASSENTI", {}},
+      {"SETTORE AFFARI GENERALI", {}},
+      {"UOC Risorse Umane", {}},
+      {"Il Direttore Uoc Risorse Umane firma.", {}},
+      {"SINDACO PRESIDENTE", {}},
+      {"I Consiglieri Comunali presenti.", {}},
+      {"Il Curatore Fallimentare ha depositato la relazione.", {}},
+      {"PRESIDENTE. Ha facoltà di parlare l'onorevole Zanchetta.", {"Zanchetta"}},
+      {"PREMESSO. Che il Comune ha deliberato.", {}},
+  });
+}
+
+TEST(FormeFormali, InizialiESegniDiOmissione) {
+  verifica({
+      // An initial with a surname no list holds, with or without a blank.
+      {"Presenti: G.Andreassi, V. Berta.", {"G.Andreassi", "V. Berta"}},
+      // Abbreviations and notes are no names.
+      {"Visto il D.Lgs. 18 agosto 2000, n. 267.", {}},
+      {"P.S. Scritta in fretta.", {}},
+      // A surname after a redaction mark that stands for the given name.
+      {"Il ricorrente [#OMISSIS#] Rubini ha proposto appello.", {"Rubini"}},
+      {"Sentito [...] Zoltrani, il giudice decide.", {"Zoltrani"}},
+      {"Uscito nel [2022] Zoltrax ha venduto molto.", {}},
+  });
+}
+
+TEST(FormeFormali, RuoliDiConsigliTribunaliEAssemblee) {
+  verifica({
+      {"Il relatore Tambussi illustra la proposta.", {"Tambussi"}},
+      {"Sono presenti i consiglieri ROSSETTO MARCO e il sindaco.", {"ROSSETTO MARCO"}},
+      {"Il consigliere BERTOLDI chiede chiarimenti.", {"BERTOLDI"}},
+      {"Il presidente dell'ONU chiede chiarimenti.", {}},
+      // A role inside the name of a body is followed by no name.
+      {"Discorso alla Camera dei deputati Sembra che la seduta sia aperta.", {}},
+      // The speaker of a record of a debate.
+      {"ZANCHETTA. Signor Presidente, colleghi, intervengo.", {"ZANCHETTA"}},
+      {"ZANCHETTA (Misto). Grazie, Presidente.", {"ZANCHETTA"}},
+      {"Ne ha facoltà. DE ZANCHI. Chiedo di parlare.", {"DE ZANCHI"}},
+      {"VALVERDE. Ieri il sindaco ha parlato.", {}},
+  });
+}
+
+}  // namespace
+}  // namespace mirvessa::ner
