@@ -132,6 +132,8 @@ class Analisi {
   std::size_t senza_coda_di_tabella(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
   bool persone_formali(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
                        std::vector<Intervallo>& nomi);
+  void cognomi_prima_dei_titoli(std::vector<Gettone>& g, std::vector<Intervallo>& nomi);
+  bool cognome_in_testa(std::vector<Gettone>& g, Intervallo nome);
   bool ruolo_di_un_corpo(std::vector<Gettone>& g, std::size_t indice);
   bool fila_di_ufficio(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
   void persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, Spunto spunto,

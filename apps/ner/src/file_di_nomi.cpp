@@ -314,7 +314,7 @@ void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
   if (nome.ultimo - nome.primo >= 2 && g[nome.ultimo - 1].forma != Forma::Lettera &&
       cognomi_noti_.size() < MASSIMO_CANDIDATI)
     cognomi_noti_.insert(chiave(g[nome.ultimo - 1]));
-  if (maiuscola && iniziale) {
+  if (maiuscola && iniziale && !cognome_in_testa(g, nome)) {
     // A name that mixes a word in capitals with written ones ("ROSSI Mario") does not pass
     // the check of a name's capitals that every finding goes through: its written part does.
     std::size_t primo = nome.primo;

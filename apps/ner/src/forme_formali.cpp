@@ -1,12 +1,9 @@
 // Person names as formal documents write them: court decisions, minutes of councils and boards,
-// attendance lists, records of debates. There the surname comes first and in capitals ("GATTI
-// Angelo", "GATTI ANGELO"), an initial goes with a surname no list holds ("G.Andreassi"), a
-// redaction mark stands for the given name ("[OMISSIS] Rubini"), the speaker of a debate opens
-// the line in capitals ("ZANCHETTA. Signor Presidente"), and a row of a table ends with the role.
-//
-// A name that mixes a surname in capitals with a written given name is found whole here, but
-// given as its written part (see aggiungi_persona): the detection takes no person whose capitals
-// mix so ("FERRARI Lucia"), and keeps the written part the recogniser gives.
+// attendance lists, parliamentary records. There the surname comes first and in capitals ("GATTI
+// Angelo", "GATTI ANGELO"), a title may stand between surname and given name ("MARTINI Dott.ssa
+// Morena"), an initial goes with a surname no list holds ("G.Andreassi"), a redaction mark stands
+// for the given name ("[OMISSIS] Rubini"), and rows of office or caption words in capitals name
+// no one ("SETTORE AFFARI GENERALI").
 #include <algorithm>
 #include <array>
 #include <string_view>
@@ -179,6 +176,37 @@ bool Analisi::persone_formali(std::vector<Gettone>& g, std::size_t primo, std::s
   return true;
 }
 
+// A surname in capitals before a title and the name found after it are one name: "MARTINI
+// Dott.ssa Morena", "ZANFORLIN Dott. Carlo"; so is a listed surname written as a name is, at the
+// start of an item of a list ("Martini dott.ssa Morena, ..."). `nomi` in any order.
+void Analisi::cognomi_prima_dei_titoli(std::vector<Gettone>& g, std::vector<Intervallo>& nomi) {
+  std::vector<bool> in_un_nome(g.size(), false);
+  for (const Intervallo& n : nomi)
+    for (std::size_t k = n.primo; k < n.ultimo; ++k) in_un_nome[k] = true;
+  for (Intervallo& n : nomi) {
+    const Separatore dopo_titolo = g[n.primo].separatore;
+    if (n.primo < 2 || (dopo_titolo != Separatore::Spazio && dopo_titolo != Separatore::Punto) ||
+        !titolo(g, n.primo - 1))
+      continue;
+    // "dott.ssa" is two tokens, "dott." one.
+    std::size_t inizio_titolo = n.primo - 1;
+    if (g[inizio_titolo].separatore == Separatore::PuntoAttaccato && titolo(g, inizio_titolo - 1))
+      --inizio_titolo;
+    if (inizio_titolo == 0 || g[inizio_titolo].separatore != Separatore::Spazio) continue;
+    const std::size_t cognome_a = inizio_titolo - 1;
+    Gettone& parola = g[cognome_a];
+    if (in_un_nome[cognome_a] || parola.elisione ||
+        !cognome_formale(parola, parola.forma == Forma::Maiuscola, false))
+      continue;
+    const bool in_maiuscolo = parola.forma == Forma::Maiuscola && !nome(parola);
+    const bool listato =
+        parola.forma == Forma::Iniziale && cognome(parola) && !nome(parola) && inizio_di_voce(g, cognome_a);
+    if (!in_maiuscolo && !listato) continue;
+    for (std::size_t k = cognome_a; k < n.primo; ++k) in_un_nome[k] = true;
+    n.primo = cognome_a;
+  }
+}
+
 // Whether the role at `indice` is part of the name of a body, after its head and "dei", "degli" or
 // "delle": "Camera dei deputati", "Collegio dei revisori", "Conferenza dei capigruppo". No name
 // follows it there.
@@ -199,6 +227,25 @@ bool Analisi::fila_di_ufficio(std::vector<Gettone>& g, std::size_t primo, std::s
   for (std::size_t k = primo; k < ultimo; ++k)
     if (comune(g[k]) && !nome(g[k]) && !cognome(g[k])) ++comuni;
   return comuni >= 2;
+}
+
+// Whether a name is a surname in capitals, one or two words, then written words from a capital
+// on: "TIRELLI Franco", "MARTINI Dott.ssa Morena". Such a name is one finding as it stands.
+bool Analisi::cognome_in_testa(std::vector<Gettone>& g, Intervallo nome) {
+  std::size_t scritte = nome.primo;
+  while (scritte < nome.ultimo && g[scritte].forma == Forma::Maiuscola) ++scritte;
+  if (scritte == nome.primo || scritte - nome.primo > 2 || scritte == nome.ultimo ||
+      g[scritte].forma != Forma::Iniziale || particella(g[scritte]))
+    return false;
+  // An acronym before a name is an organisation's: "AC Siena", "L'AC Milan".
+  for (std::size_t k = nome.primo; k < scritte; ++k) {
+    const std::string& parola = chiave(g[k]);
+    const std::size_t apostrofo = parola.rfind('\'');
+    if (parola.size() - (apostrofo == std::string::npos ? 0 : apostrofo + 1) < 3) return false;
+  }
+  return std::none_of(g.begin() + static_cast<std::ptrdiff_t>(scritte),
+                      g.begin() + static_cast<std::ptrdiff_t>(nome.ultimo),
+                      [](const Gettone& t) { return t.forma == Forma::Maiuscola; });
 }
 
 }  // namespace mirvessa::ner::lettura

@@ -54,6 +54,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
     togli_cose(g, da, *spunto, prima, nomi);
     if (nomi.size() == prima) file_senza_nome.push_back({da, fine});
   }
+  cognomi_prima_dei_titoli(g, nomi);
   vicini_di_nomi(g, nomi, file_senza_nome);
   in_altra_scrittura(g, nomi);
   std::sort(nomi.begin(), nomi.end(),

@@ -35,16 +35,18 @@ void verifica(const std::vector<Caso>& casi) {
 
 TEST(FormeFormali, CognomeInMaiuscolePrimaDelNome) {
   verifica({
-      // In capitals throughout, the whole name is one finding, with a given name that is an
-      // ordinary word too.
+      // The whole name is one finding: in capitals throughout, a given name that is an ordinary
+      // word too, a surname that is a place, a title between surname and given name.
       {"Presenti: GATTI ANGELO, ROSSI MARIO.", {"GATTI ANGELO", "ROSSI MARIO"}},
       {"Assenti: DALLA LIBERA ORNELLA, DE LUCA MARIO.", {"DALLA LIBERA ORNELLA", "DE LUCA MARIO"}},
-      // Mixed with a written given name, the name is given as its written part, the part the
-      // detection takes: with a given name that is an ordinary word too, a surname that is a place.
-      {"Presenti: TIRELLI Franco, POLLONE Lidia.", {"Franco", "Lidia"}},
-      {"Ha parlato BERTOLDI Marco in apertura.", {"Marco"}},
+      {"Presenti: GATTI ANGELO, TIRELLI Franco, POLLONE Lidia.",
+       {"GATTI ANGELO", "TIRELLI Franco", "POLLONE Lidia"}},
+      {"Presenti: MARTINI Dott.ssa Morena, ZANFORLIN Dott. Carlo.",
+       {"MARTINI Dott.ssa Morena", "ZANFORLIN Dott. Carlo"}},
+      {"Firmato: il Presidente SCARPELLINI Giovanna", {"SCARPELLINI Giovanna"}},
+      {"Ha parlato BERTOLDI Marco in apertura.", {"BERTOLDI Marco"}},
       // A row of a table: the role and the mark after the name are no part of it.
-      {"MORETTI Giovanni Consigliere X", {"Giovanni"}},
+      {"MORETTI Giovanni Consigliere X", {"MORETTI Giovanni"}},
       {"ROSSI MARIO Sindaco X", {"ROSSI MARIO"}},
       // An acronym before a name is an organisation's.
       {"Ha vinto la AC Valverde di misura.", {}},
@@ -82,7 +84,8 @@ TEST(FormeFormali, InizialiESegniDiOmissione) {
 TEST(FormeFormali, RuoliDiConsigliTribunaliEAssemblee) {
   verifica({
       {"Il relatore Tambussi illustra la proposta.", {"Tambussi"}},
-      {"Sono presenti i consiglieri ROSSETTO MARCO e il sindaco.", {"ROSSETTO MARCO"}},
+      {"Sono presenti i consiglieri ROSSETTO Marco e CALLEGHER Dott.ssa Anna.",
+       {"ROSSETTO Marco", "CALLEGHER Dott.ssa Anna"}},
       {"Il consigliere BERTOLDI chiede chiarimenti.", {"BERTOLDI"}},
       {"Il presidente dell'ONU chiede chiarimenti.", {}},
       // A role inside the name of a body is followed by no name.

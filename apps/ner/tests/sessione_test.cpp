@@ -184,7 +184,8 @@ TEST(SessioneProgramma, CasiDelRiconoscimento) {
   }
 }
 
-// The given name is what can pass the check of a name's capitals, in both passes.
+// A surname first in capitals passes the check of a name's capitals whole, in both passes: the
+// surname is not left in clear.
 TEST(SessioneProgramma, CognomeInMaiuscoleSuperaIlPassaggioDelleMaiuscole) {
   auto sessione = std::make_shared<detection::SessioneNer>(MIRVESSA_NER_ESEGUIBILE, "", "xx_ent_wiki_sm");
   const detection::SpacySidecarProvider provider(MIRVESSA_NER_ESEGUIBILE, "", "xx_ent_wiki_sm", "MIT", true,
@@ -196,7 +197,7 @@ TEST(SessioneProgramma, CognomeInMaiuscoleSuperaIlPassaggioDelleMaiuscole) {
   for (const DetectedEntity& t : *trovate)
     if (t.category == EntityCategory::NomeCompleto) persone.push_back(&t);
   ASSERT_EQ(persone.size(), 1u);
-  EXPECT_EQ(testo.substr(persone[0]->start, persone[0]->end - persone[0]->start), "Mario");
+  EXPECT_EQ(testo.substr(persone[0]->start, persone[0]->end - persone[0]->start), "ROSSI Mario");
 }
 
 TEST(SessioneProgramma, FormaAUnaVolta) {

@@ -4,6 +4,7 @@
 #include <array>
 #include <string>
 #include <unordered_set>
+#include <vector>
 
 #include "parole.h"
 #include "shared_types/unicode.h"
@@ -128,6 +129,26 @@ bool iniziali(std::string_view parola) {
   return lettere > 0;
 }
 
+namespace {
+
+// Lists and records write the surname first and in capitals: one or two words in capitals, the
+// last of three letters or more, then only written words ("FERRARI Lucia", "DE LUCA Anna Maria",
+// "MARTINI Dott.ssa Morena"). Shorter capitals alone before a name are an acronym's ("AC Milan").
+bool cognome_in_testa(const std::vector<std::string_view>& lista) {
+  std::size_t maiuscole = 0;
+  while (maiuscole < lista.size() && !contiene_carattere(lista[maiuscole], unicode::minuscola)) {
+    if (!tutta_maiuscola(lista[maiuscole])) return false;
+    ++maiuscole;
+  }
+  if (maiuscole == 0 || maiuscole > 2 || maiuscole == lista.size() ||
+      utf8::conta_caratteri(lista[maiuscole - 1]) < 3)
+    return false;
+  return std::all_of(lista.begin() + static_cast<std::ptrdiff_t>(maiuscole), lista.end(),
+                     [](std::string_view parola) { return contiene_carattere(parola, unicode::minuscola); });
+}
+
+}  // namespace
+
 bool e_una_forma_di_nome(std::string_view testo) {
   std::vector<std::string_view> lista = parole(testo);
   // Initials go with a name in capitals as with a written one ("L. Ferrari", "M. ROSSI"); alone
@@ -150,7 +171,7 @@ bool e_una_forma_di_nome(std::string_view testo) {
     qualcuna_con_minuscole = qualcuna_con_minuscole || contiene_carattere(parola, unicode::minuscola);
   }
   if (!qualcuna_maiuscola) return true;
-  if (qualcuna_con_minuscole) return false;
+  if (qualcuna_con_minuscole) return cognome_in_testa(lista);
   return !(tutte_maiuscole && lista.size() > 3);
 }
 

@@ -52,7 +52,10 @@ TEST(ConvertiEntita, RegoleDiForma) {
       {"M. ROSSI", "PER", "M. ROSSI"},
       {"L. F.", "PER", std::nullopt},
       {"FERRARI", "PER", std::nullopt},
-      {"LUCIA Ferrari", "PER", std::nullopt},
+      {"LUCIA Ferrari", "PER", "LUCIA Ferrari"},
+      {"FERRARI Lucia", "PER", "FERRARI Lucia"},
+      {"Lucia FERRARI", "PER", std::nullopt},
+      {"AC Milan", "PER", std::nullopt},
       {"A B C D", "PER", std::nullopt},
       {"LUCIA FERRARI", "PER", "LUCIA FERRARI"},
       {"D'Angelo", "PER", "D'Angelo"},
@@ -120,12 +123,19 @@ TEST(FormaDelNome, TaglioEMaiuscole) {
     EXPECT_EQ(taglio.lunghezza, caso.lunghezza) << caso.testo;
   }
   EXPECT_FALSE(e_una_forma_di_nome(""));
-  EXPECT_FALSE(e_una_forma_di_nome("FERRARI Lucia"));
   EXPECT_TRUE(e_una_forma_di_nome("A B C"));
-  EXPECT_FALSE(e_una_forma_di_nome("ÉLODIE Ferrari"));
+  // A surname first in capitals, as lists write it: one or two words, then written ones only.
+  EXPECT_TRUE(e_una_forma_di_nome("FERRARI Lucia"));
+  EXPECT_TRUE(e_una_forma_di_nome("DE LUCA Anna Maria"));
+  EXPECT_TRUE(e_una_forma_di_nome("MARTINI Dott.ssa Morena"));
+  EXPECT_TRUE(e_una_forma_di_nome("ÉLODIE Ferrari"));
+  EXPECT_FALSE(e_una_forma_di_nome("DE LA ROSA Anna"));
+  EXPECT_FALSE(e_una_forma_di_nome("FERRARI Lucia ROSSI"));
+  EXPECT_FALSE(e_una_forma_di_nome("Lucia FERRARI"));
+  EXPECT_FALSE(e_una_forma_di_nome("AC Milan"));
   // A single capital after a written name is an initial without its full stop.
   EXPECT_TRUE(e_una_forma_di_nome("Simone C"));
-  EXPECT_FALSE(e_una_forma_di_nome("ROSSI Simone C"));
+  EXPECT_TRUE(e_una_forma_di_nome("ROSSI Simone C"));
   EXPECT_TRUE(e_solo_struttura_del_documento("Località  SEDE"));
   EXPECT_FALSE(e_solo_struttura_del_documento("Codice ---"));
 }

@@ -62,11 +62,15 @@ TEST(SpacySidecarProvider, SecondaPassataSulleMaiuscole) {
     verifica(provider.detect("LUCIA FERRARI abita a Roma"),
              {{"ner_maiuscolo_0", EntityCategory::NomeCompleto, "LUCIA FERRARI", 0, 13},
               {"ner_maiuscolo_1", EntityCategory::Citta, "Roma", 22, 26}});
-    // A mixed-case person in the input is no name, whatever the rewritten copy looks like.
+    // A surname first in capitals is read in the rewritten copy and kept whole; another mix of
+    // capitals in the input is no name, whatever the rewritten copy looks like.
     verifica(provider.detect("FERRARI Lucia abita a Roma"),
+             {{"ner_maiuscolo_0", EntityCategory::NomeCompleto, "FERRARI Lucia", 0, 13},
+              {"ner_maiuscolo_1", EntityCategory::Citta, "Roma", 22, 26}});
+    verifica(provider.detect("Lucia FERRARI abita a Roma"),
              {{"ner_maiuscolo_1", EntityCategory::Citta, "Roma", 22, 26}});
-    EXPECT_EQ(finto.richieste(), 4u);
-    EXPECT_EQ(finto.avvii().size(), con_sessione ? 1u : 4u);
+    EXPECT_EQ(finto.richieste(), 6u);
+    EXPECT_EQ(finto.avvii().size(), con_sessione ? 1u : 6u);
   }
 }
 

@@ -53,8 +53,9 @@ struct TaglioNome {
 };
 TaglioNome taglia_al_nome(std::string_view testo);
 
-// Whether the capitals of a text fit a person name: "Lucia Ferrari" and "LUCIA FERRARI" do,
-// "FERRARI Lucia" and four or more all-capitals words do not. Initials ("L.", "G.B.") count as
+// Whether the capitals of a text fit a person name: "Lucia Ferrari", "LUCIA FERRARI" and a
+// surname first in capitals as lists write it ("FERRARI Lucia") do; other mixes ("Lucia FERRARI",
+// "AC Milan") and four or more all-capitals words do not. Initials ("L.", "G.B.") count as
 // neither: "L. Ferrari" and "M. ROSSI" fit, initials alone do not; so does a single capital beside
 // a written name, an initial whose full stop the finding leaves out ("Simone C").
 bool e_una_forma_di_nome(std::string_view testo);
