@@ -510,9 +510,21 @@ std::vector<Pezzo> pezzi_del_nome(std::string_view nome) {
     pezzi.push_back(std::move(pezzo));
   }
   const bool in_maiuscolo = alfabetici(nome) > 0 && senza_minuscole(nome);
-  std::erase_if(
-      pezzi, [in_maiuscolo](const Pezzo& pezzo) { return !pezzo_propagabile(pezzo.parole, in_maiuscolo); });
-  return pezzi;
+  // A surname first in capitals, as lists write it ("ROSSI Mario", "DE LUCA Anna"): its one or two
+  // pieces go last, where a surname stands, and propagate as a name in capitals does.
+  std::size_t maiuscoli = 0;
+  while (maiuscoli < pezzi.size() && std::ranges::all_of(pezzi[maiuscoli].parole, senza_minuscole)) ++maiuscoli;
+  const bool cognome_in_testa = maiuscoli > 0 && maiuscoli <= 2 && maiuscoli < pezzi.size() &&
+                                std::ranges::none_of(pezzi.begin() + static_cast<std::ptrdiff_t>(maiuscoli),
+                                                     pezzi.end(), [](const Pezzo& pezzo) {
+                                                       return std::ranges::all_of(pezzo.parole, senza_minuscole);
+                                                     });
+  if (cognome_in_testa) std::ranges::rotate(pezzi, pezzi.begin() + static_cast<std::ptrdiff_t>(maiuscoli));
+  const std::size_t primo_cognome = cognome_in_testa ? pezzi.size() - maiuscoli : pezzi.size();
+  std::vector<Pezzo> tenuti;
+  for (std::size_t i = 0; i < pezzi.size(); ++i)
+    if (pezzo_propagabile(pezzi[i].parole, in_maiuscolo || i >= primo_cognome)) tenuti.push_back(std::move(pezzi[i]));
+  return tenuti;
 }
 
 std::vector<Forma> forme_dei_nomi(std::span<const DetectedEntity> entita) {

@@ -213,6 +213,9 @@ TEST(Propagazione, MenzioniSuccessive) {
        "De Vastris parlò; DE VASTRIS; de Vastris.",
        {"De Vastris", "DE VASTRIS", "de Vastris"}},
       {"Antonio Di Bartolo", "Di Bartolo disse a di Bartolo.", {"Di Bartolo", "di Bartolo"}},
+      // a surname first in capitals, as lists write it, is the surname
+      {"VASTRINI Ettore", "Il consigliere VASTRINI e poi Vastrini; Ettore Vastrini.",
+       {"VASTRINI", "Vastrini", "Ettore Vastrini"}},
       // a name that is also a common word: only where a context shows a name
       {"Rosa Bianco", "Una rosa bianca e un vestito bianco; Sig.ra Bianco; Ciao Rosa!", {"Bianco", "Rosa"}},
       {"Rosa Bianco", "Colse una rosa bianca. Il fiore bianco.", {}},
