@@ -92,7 +92,8 @@ TaglioNome taglia_al_nome(std::string_view testo) {
           accettato =
               lettera_in(i - 1) && i + 2 < caratteri.size() && caratteri[i + 1] == U' ' && lettera_in(i + 2);
       } else if (c == U'.') {
-        accettato = lettera_in(i - 1) && (i < 2 || !lettera_in(i - 2));
+        // After an initial, or inside a short title's word ("Dott.ssa", "Sig.ra").
+        accettato = lettera_in(i - 1) && (i < 2 || !lettera_in(i - 2) || lettera_in(i + 1));
       }
       if (!accettato) break;
       accettati = i + 1;

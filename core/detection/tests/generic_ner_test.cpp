@@ -106,6 +106,8 @@ TEST(FormaDelNome, TaglioEMaiuscole) {
   const Caso tagli[] = {
       {"L. Ferrari", true, 10},
       {"Dott. Ferrari", true, 4},
+      {"MARTINI Dott.ssa Morena", true, 23},
+      {"Sig.ra Ferrari, nata", true, 14},
       {"FERRARI", false, 7},
       {"LUCIA FERRARI", true, 13},
       {"Lucia Ferrari, nata", true, 13},
