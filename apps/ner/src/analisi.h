@@ -27,6 +27,7 @@ enum class Spunto : std::uint8_t {
   Verbo,         // "disse Neri": a verb of saying
   Parentela,     // "mia moglie Anna", "lo zio Pino": a word of kinship
   Ruolo,         // "il ministro Neri", "il Sindaco di Valverde Anna Neri": a role or an office
+  Apposizione,   // "Neri, il garzone,", "il garzone, Neri,", "Pino detto Zampalesta": see apposizioni.cpp
 };
 
 struct Intervallo {
@@ -119,6 +120,15 @@ class Analisi {
     return scrittura_non_latina(leggi(testo_, gettone.inizio).codice);
   }
   void in_altra_scrittura(std::vector<Gettone>& g, std::vector<Intervallo>& nomi);
+  // apposizioni.cpp
+  bool nome_di_persona(Gettone& gettone);
+  bool articolo_eliso(const Gettone& gettone) const;
+  bool articolo_e_persona(std::vector<Gettone>& g, std::size_t da, std::size_t& fine);
+  bool apposizione(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  bool soprannome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  std::size_t inizio_apposizione(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  void altra_scrittura_dopo_spunti(std::vector<Gettone>& g, std::vector<Intervallo>& nomi);
+  bool parola_breve(const Gettone& gettone) const;
   bool luogo_di_piu_parole(std::vector<Gettone>& g, std::size_t da, std::size_t fine);
   bool particella_e_cognome(std::vector<Gettone>& g, std::size_t primo);
   void cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,

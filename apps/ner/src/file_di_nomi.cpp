@@ -103,6 +103,11 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
     nomi.push_back({primo, ultimo});
     return;
   }
+  // The row of an apposition has been read as a name already.
+  if (spunto == Spunto::Apposizione) {
+    nomi.push_back({inizio_apposizione(g, primo, ultimo), ultimo});
+    return;
+  }
   if (spunto == Spunto::Ruolo && dopo_un_ruolo(g, primo, ultimo, nomi)) return;
   if (spunto == Spunto::Nessuno && dopo_articolo(g, primo, ultimo)) {
     nomi.push_back({primo, ultimo});

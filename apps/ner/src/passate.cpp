@@ -51,6 +51,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
   }
   vicini_di_nomi(g, nomi, file_senza_nome);
   in_altra_scrittura(g, nomi);
+  altra_scrittura_dopo_spunti(g, nomi);
   std::sort(nomi.begin(), nomi.end(),
             [](const Intervallo& a, const Intervallo& b) { return a.primo < b.primo; });
   for (const Intervallo& n : nomi)
@@ -151,6 +152,7 @@ std::optional<Spunto> Analisi::spunto_della_fila(std::vector<Gettone>& g, std::s
          : da_saluto                                                  ? Spunto::Saluto
          : dopo_un_verbo                                              ? Spunto::Verbo
          : dopo_parentela                                             ? Spunto::Parentela
+         : apposizione(g, primo, fine)                                ? Spunto::Apposizione
                                                                       : Spunto::Nessuno;
 }
 
