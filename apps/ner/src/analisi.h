@@ -146,7 +146,9 @@ class Analisi {
   bool maiuscola_dentro(const Gettone& gettone) const;
   bool fine_riga_dopo(std::size_t pos) const;
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
+  // cose.cpp
   bool luogo_con_altro(std::vector<Gettone>& g, std::size_t da, Gettone& parola);
+  bool cosa_col_nome(std::vector<Gettone>& g, std::size_t primo);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
   void aggiungi_persona(std::vector<Gettone>& gettoni, Intervallo nome);

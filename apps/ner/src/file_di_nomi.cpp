@@ -46,8 +46,7 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
                                 parola.fine - parola.inizio >= 3 && !maiuscola_dentro(parola);
     if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto || cognome_ignoto)) return false;
     if (!noto && (classi(parola) & LUOGO) != 0 && comune(parola)) return false;
-    // A place that is a given name too, before an ordinary word, a short one or after "in" or "a",
-    // is the place or a thing named after it ("Roma Capitale", "a Valverde Nord"), not a person.
+    // A place that is a given name too, before a word of the place's, is no person: see cose.cpp.
     if (!noto && dati == 1 && (classi(g[da]) & LUOGO) != 0 && luogo_con_altro(g, da, parola)) return false;
     fine = cognome_da + 1;
     // A word no list gives as a surname, then a listed surname that ends the row: the name runs to
@@ -65,26 +64,6 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
     return true;
   }
   return false;
-}
-
-// Whether the word after the place at `da` that is a given name too reads as a word of the place's
-// or of a thing named after it, the place after a preposition, an article or a capitalised word, or
-// at the start of a sentence: an ordinary word, a word of the rules' lists, a short one, one in
-// capitals, or any word after "in" or "a" ("di Roma Capitale", "Valverde TPL", "in Valverde
-// Zorbix"; not "ucciso Tito Stagno").
-bool Analisi::luogo_con_altro(std::vector<Gettone>& g, std::size_t da, Gettone& parola) {
-  const bool preposizione =
-      g[da].elisione ||
-      (da > 0 && g[da].separatore == Separatore::Spazio &&
-       di(g[da - 1], static_cast<Regola>(R_PREPOSIZIONE | R_ARTICOLATA | R_ARTICOLO)));
-  const bool dopo_maiuscola = da > 0 && g[da].separatore == Separatore::Spazio && maiuscolo_o_iniziale(g[da - 1]);
-  if (!preposizione && !g[da].inizio_frase && !dopo_maiuscola) return false;
-  if (comune(parola) || regole(parola) != 0 || parola.fine - parola.inizio <= 3 ||
-      parola.forma == Forma::Maiuscola)
-    return true;
-  if (!preposizione) return false;
-  const std::string& prima = chiave(g[da - 1]);
-  return !g[da].elisione && (prima == "in" || prima == "a" || prima == "ad");
 }
 
 // Whether a word joined by a hyphen joins two names or words the lists know: "Battisti-Mogol",

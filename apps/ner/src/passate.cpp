@@ -131,7 +131,8 @@ std::optional<Spunto> Analisi::spunto_della_fila(std::vector<Gettone>& g, std::s
     da_saluto = g[primo].separatore == Separatore::Spazio && saluto(g, primo - 1);
     if (g[primo].separatore == Separatore::Punto && !da_titolo) da_saluto = false;
   }
-  if (primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_BLOCCO))
+  if ((primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_BLOCCO)) ||
+      cosa_col_nome(g, primo))
     return std::nullopt;
   // On an attribution line, the author's name also stands after "di", "da", "by" ("-- Scheda
   // di Anna Neri") and in parentheses ("-- Il Mago (Anna Neri)").

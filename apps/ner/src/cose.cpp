@@ -1,0 +1,67 @@
+// Things, places and bodies named like persons: a row after a noun that says what it names ("la
+// scala Zorbetti", "l'uragano Zelda", "il santuario di Minerva", "la squadra Zorbetti"), and a place
+// that is a given name too before a word of the place's ("Roma Capitale").
+#include <algorithm>
+#include <array>
+
+#include "analisi.h"
+
+namespace mirvessa::ner::lettura {
+
+namespace {
+
+// Nouns right before a row that is then the name of a thing, a body or a storm, not a person:
+// scales, storms and diseases named after someone or with a given name, firms and teams.
+constexpr std::array<std::string_view, 30> COSE_COL_NOME = {
+    "scala",     "uragano",  "ciclone",   "tifone",   "tempesta", "perturbazione", "virus",     "sindrome",
+    "morbo",     "squadra",  "club",      "gruppo",   "azienda",  "società",       "ditta",     "marca",
+    "marchio",   "compagnia", "holding",  "scuderia", "nave",     "traghetto",     "yacht",     "veliero",
+    "consorzio", "cooperativa", "agenzia", "impresa", "industria", "industrie"};
+// Nouns of places and buildings before "di" and a row that is then their name, or the saint or
+// god they are named after, not a person in the text: "il santuario di Minerva", "la città di
+// Valverde".
+constexpr std::array<std::string_view, 24> LUOGHI_DI = {
+    "santuario", "tempio",  "basilica",  "chiesa",     "cattedrale", "duomo",   "convento", "monastero",
+    "abbazia",   "pieve",   "oratorio",  "parrocchia", "cappella",   "città",   "provincia", "regione",
+    "comune",    "paese",   "villaggio", "isola",      "quartiere",  "diocesi", "valle",    "lago"};
+constexpr std::array<std::string_view, 7> DI = {"di", "de", "del", "della", "dello", "dei", "degli"};
+
+bool in(std::string_view parola, const auto& lista) {
+  return std::find(lista.begin(), lista.end(), parola) != lista.end();
+}
+
+}  // namespace
+
+// Whether the row that opens at `primo` names a thing, a body or a place by the noun before it.
+bool Analisi::cosa_col_nome(std::vector<Gettone>& g, std::size_t primo) {
+  if (primo == 0 || g[primo].separatore != Separatore::Spazio || g[primo].elisione) return false;
+  Gettone& prima = g[primo - 1];
+  if (prima.forma != Forma::Minuscola) return false;
+  // A coach or a manager is named after the team too: "la guida della squadra Anna Neri".
+  if (in(chiave(prima), COSE_COL_NOME))
+    return !(primo + 1 < g.size() && g[primo + 1].separatore == Separatore::Spazio &&
+             maiuscolo_o_iniziale(g[primo + 1]) && (classi(g[primo]) & NOME) != 0);
+  return primo >= 2 && in(chiave(prima), DI) && prima.separatore == Separatore::Spazio &&
+         g[primo - 2].forma == Forma::Minuscola && in(chiave(g[primo - 2]), LUOGHI_DI);
+}
+
+// Whether the word after the place at `da` that is a given name too reads as a word of the place's
+// or of a thing named after it, the place after a preposition, an article or a capitalised word, or
+// at the start of a sentence: an ordinary word, a word of the rules' lists, a short one, one in
+// capitals, or any word after "in" or "a" ("di Roma Capitale", "Valverde TPL", "in Valverde
+// Zorbix"; not "ucciso Tito Stagno").
+bool Analisi::luogo_con_altro(std::vector<Gettone>& g, std::size_t da, Gettone& parola) {
+  const bool unito = da > 0 && g[da].separatore == Separatore::Spazio;
+  const bool articolo = unito && di(g[da - 1], static_cast<Regola>(R_PREPOSIZIONE | R_ARTICOLATA | R_ARTICOLO));
+  const bool preposizione = g[da].elisione || articolo;
+  const bool dopo_maiuscola = unito && maiuscolo_o_iniziale(g[da - 1]);
+  if (!preposizione && !g[da].inizio_frase && !dopo_maiuscola) return false;
+  if (comune(parola) || regole(parola) != 0 || parola.fine - parola.inizio <= 3 ||
+      parola.forma == Forma::Maiuscola)
+    return true;
+  if (!articolo || g[da].elisione) return false;
+  const std::string& prima = chiave(g[da - 1]);
+  return prima == "in" || prima == "a" || prima == "ad";
+}
+
+}  // namespace mirvessa::ner::lettura
