@@ -148,7 +148,9 @@ class Analisi {
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
   // cose.cpp
   bool luogo_con_altro(std::vector<Gettone>& g, std::size_t da, Gettone& parola);
-  bool cosa_col_nome(std::vector<Gettone>& g, std::size_t primo);
+  bool cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  bool nome_dopo_articolo(std::vector<Gettone>& g, std::size_t primo);
+  bool luogo_dopo_articolo(std::vector<Gettone>& g, std::size_t indice);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
   void aggiungi_persona(std::vector<Gettone>& gettoni, Intervallo nome);

@@ -24,6 +24,9 @@ constexpr std::array<std::string_view, 24> LUOGHI_DI = {
     "santuario", "tempio",  "basilica",  "chiesa",     "cattedrale", "duomo",   "convento", "monastero",
     "abbazia",   "pieve",   "oratorio",  "parrocchia", "cappella",   "città",   "provincia", "regione",
     "comune",    "paese",   "villaggio", "isola",      "quartiere",  "diocesi", "valle",    "lago"};
+// The masculine articles, alone or joined to a preposition.
+constexpr std::array<std::string_view, 14> MASCHILI = {"il",  "lo",    "del", "dello", "al",  "allo",  "dal",
+                                                       "dallo", "nel", "nello", "sul", "sullo", "col", "pel"};
 constexpr std::array<std::string_view, 7> DI = {"di", "de", "del", "della", "dello", "dei", "degli"};
 
 bool in(std::string_view parola, const auto& lista) {
@@ -32,17 +35,45 @@ bool in(std::string_view parola, const auto& lista) {
 
 }  // namespace
 
-// Whether the row that opens at `primo` names a thing, a body or a place by the noun before it.
-bool Analisi::cosa_col_nome(std::vector<Gettone>& g, std::size_t primo) {
+// Whether the row [primo, fine) names a thing, a body or a place by the noun or the article before
+// it.
+bool Analisi::cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
   if (primo == 0 || g[primo].separatore != Separatore::Spazio || g[primo].elisione) return false;
   Gettone& prima = g[primo - 1];
   if (prima.forma != Forma::Minuscola) return false;
+  if (fine - primo == 1 && nome_dopo_articolo(g, primo)) return true;
   // A coach or a manager is named after the team too: "la guida della squadra Anna Neri".
   if (in(chiave(prima), COSE_COL_NOME))
     return !(primo + 1 < g.size() && g[primo + 1].separatore == Separatore::Spazio &&
              maiuscolo_o_iniziale(g[primo + 1]) && (classi(g[primo]) & NOME) != 0);
   return primo >= 2 && in(chiave(prima), DI) && prima.separatore == Separatore::Spazio &&
          g[primo - 2].forma == Forma::Minuscola && in(chiave(g[primo - 2]), LUOGHI_DI);
+}
+
+// Whether the given name alone at `primo`, no surname, reads after the article before it as a place
+// or a thing: a place that is a given name too after any article ("della Valverde"), any given name
+// after a masculine one ("il Zelda" is a team, a work or a place; older prose's article goes before
+// a surname).
+bool Analisi::nome_dopo_articolo(std::vector<Gettone>& g, std::size_t primo) {
+  Gettone& parola = g[primo];
+  if (!nome(parola) || cognome(parola) || parola.forma != Forma::Iniziale) return false;
+  const std::string& articolo = chiave(g[primo - 1]);
+  if (in(articolo, MASCHILI)) return true;
+  return (classi(parola) & LUOGO) != 0 && di(g[primo - 1], static_cast<Regola>(R_ARTICOLO | R_ARTICOLATA));
+}
+
+// Whether the word alone at `indice` is a listed place after an article, a preposition joined to
+// one, an elided one or "in" ("della Valverde", "in Valverde"; not "scrisse a Valverde", a surname
+// too), or a given name after a masculine article: the place or the thing, even where the text has
+// a full name of that word.
+bool Analisi::luogo_dopo_articolo(std::vector<Gettone>& g, std::size_t indice) {
+  Gettone& parola = g[indice];
+  if (indice == 0 || parola.forma != Forma::Iniziale) return false;
+  if (parola.separatore == Separatore::Spazio && nome_dopo_articolo(g, indice)) return true;
+  if ((classi(parola) & LUOGO) == 0) return false;
+  if (parola.elisione) return true;
+  if (parola.separatore != Separatore::Spazio || g[indice - 1].forma != Forma::Minuscola) return false;
+  return di(g[indice - 1], static_cast<Regola>(R_ARTICOLO | R_ARTICOLATA)) || chiave(g[indice - 1]) == "in";
 }
 
 // Whether the word after the place at `da` that is a given name too reads as a word of the place's

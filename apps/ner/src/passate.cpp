@@ -132,7 +132,7 @@ std::optional<Spunto> Analisi::spunto_della_fila(std::vector<Gettone>& g, std::s
     if (g[primo].separatore == Separatore::Punto && !da_titolo) da_saluto = false;
   }
   if ((primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_BLOCCO)) ||
-      cosa_col_nome(g, primo))
+      cosa_col_nome(g, primo, fine))
     return std::nullopt;
   // On an attribution line, the author's name also stands after "di", "da", "by" ("-- Scheda
   // di Anna Neri") and in parentheses ("-- Il Mago (Anna Neri)").
@@ -182,7 +182,8 @@ void Analisi::togli_cose(std::vector<Gettone>& g, std::size_t primo, Spunto spun
       const bool cosa =
           (dopo_l_autore && !cognome(g[n.ultimo - 1])) ||
           (dopo_articolo && n.primo == primo && n.ultimo == primo + 2 &&
-           (classi(g[primo]) & (NOME | NOME_ESTERO | COGNOME)) == NOME_ESTERO && classi(g[primo + 1]) == 0);
+           (classi(g[primo]) & (NOME | NOME_ESTERO | COGNOME)) == NOME_ESTERO &&
+           (classi(g[primo + 1]) & COGNOME) == 0);
       if (!cosa) nomi[tenuti++] = n;
     }
     nomi.resize(tenuti);
@@ -274,6 +275,7 @@ void Analisi::candidati_soli(std::vector<Gettone>& g, const std::vector<Interval
     Gettone& parola = g[da];
     // A word no list knows is vouched for only as the surname of a full name: "Kovalenko" after
     // "Ivan Kovalenko".
+    if (luogo_dopo_articolo(g, da)) continue;
     if (nome(parola) || cognome(parola)) {
       // A listed name that is an ordinary word too, written twice with a capital in running
       // text, is the name there: the heroine "Alba" of a novel.
