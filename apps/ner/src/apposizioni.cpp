@@ -30,8 +30,9 @@ constexpr std::array<std::string_view, 6> SOPRANNOMI = {"detto",          "detta
 constexpr std::array<std::string_view, 16> DETERMINANTI = {
     "il",  "lo",  "la",  "un",  "uno",  "una",    "suo",    "sua",
     "mio", "mia", "tuo", "tua", "loro", "nostro", "nostra", "quel"};
-// Endings of nouns of a trade that name persons only ("giornalista", "direttrice", "fornaio").
-constexpr std::array<std::string_view, 5> FINALI_DI_PERSONA = {"ista", "trice", "tore", "aio", "iere"};
+// Endings of nouns of a trade that name persons only ("giornalista", "direttrice"); "-tore" and
+// "-iere" name things as well ("il regolatore", "il quartiere").
+constexpr std::array<std::string_view, 2> FINALI_DI_PERSONA = {"ista", "trice"};
 
 bool in(std::string_view parola, const auto& lista) {
   return std::find(lista.begin(), lista.end(), parola) != lista.end();
@@ -54,7 +55,7 @@ bool Analisi::nome_di_persona(Gettone& gettone) {
   const std::string& parola = chiave(gettone);
   if (in(parola, PERSONE_COMUNI)) return true;
   for (std::string_view finale : FINALI_DI_PERSONA)
-    if (parola.size() >= finale.size() + 3 && parola.ends_with(finale) && !comune(gettone)) return true;
+    if (parola.size() >= finale.size() + 3 && parola.ends_with(finale)) return true;
   return false;
 }
 
@@ -141,16 +142,17 @@ std::size_t Analisi::inizio_apposizione(std::vector<Gettone>& g, std::size_t pri
   return apre ? primo + 1 : primo;
 }
 
-// A nickname: the row after "detto" or "soprannominato" that follows a name ("Pino detto
-// Zampalesta": capitalised there, an ordinary word is the nickname), or after "soprannominato" or
-// "detto" elsewhere when no word of the row is an ordinary one ("ha detto Zorbini").
+// A nickname: the row after "soprannominato", or after "detto" that follows a name ("Pino detto
+// Zampalesta": capitalised there, an ordinary word is the nickname); after "detto" elsewhere, who
+// speaks, when no word of the row is an ordinary one ("ha detto Zorbini").
 bool Analisi::soprannome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
   if (primo == 0 || g[primo].separatore != Separatore::Spazio || g[primo - 1].forma != Forma::Minuscola ||
       !in(chiave(g[primo - 1]), SOPRANNOMI))
     return false;
+  const std::string& parola = chiave(g[primo - 1]);
   const bool dopo_un_nome = primo >= 2 && g[primo - 1].separatore == Separatore::Spazio &&
                             g[primo - 2].forma == Forma::Iniziale && !g[primo - 2].inizio_frase;
-  if (!dopo_un_nome) return fila_di_attribuzione(g, primo, fine, true, true);
+  if (!dopo_un_nome && (parola == "detto" || parola == "detta")) return fila_di_attribuzione(g, primo, fine, true, true);
   for (std::size_t k = primo; k < fine; ++k) {
     if (g[k].forma != Forma::Iniziale || (classi(g[k]) & LUOGO) != 0 ||
         di(g[k], static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_BLOCCO | R_CONNETTIVO | R_FESTA)))

@@ -228,6 +228,11 @@ void Analisi::vicini_di_nomi(std::vector<Gettone>& g, std::vector<Intervallo>& n
       const bool di_nome = fila->ultimo - fila->primo <= 3 && g[fila->primo].forma == Forma::Iniziale &&
                            (nome(g[fila->primo]) || cognome(g[fila->primo]) || ignota_sola);
       if (vicino && di_nome) {
+        // Such a word still counts as said in running text, as it would alone (see candidati_soli).
+        Gettone& parola = g[fila->primo];
+        if (ignota_sola && parola.fine - parola.inizio >= 6 && in_prosa(g, fila->primo) &&
+            in_prosa_.size() < MASSIMO_CANDIDATI)
+          ++in_prosa_[chiave(parola)];
         nomi.push_back(*fila);
         fila = file_senza_nome.erase(fila);
         cambiato = true;
