@@ -109,11 +109,13 @@ bool Analisi::apposizione(std::vector<Gettone>& g, std::size_t primo, std::size_
     if (ruolo(g[k]) || g[k].citazione != 0 || lettera_ripetuta(chiave(g[k]))) return false;
   if (soprannome(g, primo, fine)) return true;
   // After a preposition or an article the row is a place or a thing the clause after the comma
-  // does not describe: "in Valverde, il presidente ...", "della Zorbix, la maggiore azienda".
-  if ((primo > 0 && g[primo].separatore == Separatore::Spazio &&
+  // does not describe ("in Valverde, il presidente ...", "della Zorbix, la maggiore azienda"),
+  // unless it opens with a given name ("la morte di Anna Zorbetti, la giornalista").
+  const bool dopo_preposizione =
+      (primo > 0 && g[primo].separatore == Separatore::Spazio &&
        di(g[primo - 1], static_cast<Regola>(R_PREPOSIZIONE | R_ARTICOLATA | R_ARTICOLO | R_AUTORE))) ||
-      (g[primo].elisione && !articolo_eliso(g[primo])))
-    return false;
+      (g[primo].elisione && !articolo_eliso(g[primo]));
+  if (dopo_preposizione && !(fine - primo >= 2 && nome(g[primo]))) return false;
   // A place alone, and a gerund that opens the sentence ("Concludendo, il presidente ...").
   if (fine - primo == 1 && (((classi(g[primo]) & LUOGO) != 0 && !nome(g[primo])) ||
                             chiave(g[primo]).ends_with("ando") || chiave(g[primo]).ends_with("endo")))
