@@ -169,7 +169,10 @@ bool Analisi::soprannome(std::vector<Gettone>& g, std::size_t primo, std::size_t
 void Analisi::altra_scrittura_dopo_spunti(std::vector<Gettone>& g, std::vector<Intervallo>& nomi) {
   for (std::size_t i = 1; i < g.size(); ++i) {
     Gettone& parola = g[i];
-    if (parola.forma != Forma::Minuscola || !non_latina(parola)) continue;
+    // Most words are ASCII: their first byte says so before any decoding.
+    if (static_cast<unsigned char>(testo_[parola.inizio]) < 0x80 || parola.forma != Forma::Minuscola ||
+        !non_latina(parola))
+      continue;
     const bool unito = parola.separatore == Separatore::Spazio || parola.separatore == Separatore::Punto;
     if (!unito || !(titolo(g, i - 1) || nome_di_persona(g[i - 1]))) continue;
     if (parola.separatore == Separatore::Punto && !titolo(g, i - 1)) continue;
