@@ -149,6 +149,7 @@ class Analisi {
   // cose.cpp
   bool luogo_con_altro(std::vector<Gettone>& g, std::size_t da, Gettone& parola);
   bool cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  void nome_di_cosa(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
   bool nome_dopo_articolo(std::vector<Gettone>& g, std::size_t primo);
   bool luogo_dopo_articolo(std::vector<Gettone>& g, std::size_t indice);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
@@ -165,7 +166,8 @@ class Analisi {
   std::vector<Candidato> candidati_;
   // How many times each word no list knows stands alone in running text.
   std::unordered_map<std::string, std::uint32_t> in_prosa_;
-  // The names of outlets given in the text, their words' keys joined by single spaces.
+  // The names of outlets and of things (storms, scales, ships) given in the text, their words' keys
+  // joined by single spaces.
   std::unordered_set<std::string> testate_;
 };
 

@@ -154,7 +154,14 @@ bool Analisi::soprannome(std::vector<Gettone>& g, std::size_t primo, std::size_t
   const std::string& parola = chiave(g[primo - 1]);
   const bool dopo_un_nome = primo >= 2 && g[primo - 1].separatore == Separatore::Spazio &&
                             g[primo - 2].forma == Forma::Iniziale && !g[primo - 2].inizio_frase;
-  if (!dopo_un_nome && (parola == "detto" || parola == "detta")) return fila_di_attribuzione(g, primo, fine, true, true);
+  if (!dopo_un_nome && (parola == "detto" || parola == "detta")) {
+    // A full stop after one word ends the sentence there, not an abbreviation: "ha detto Zorbini."
+    Gettone& unica = g[primo];
+    if (fine - primo == 1 && unica.punto_dopo && unica.forma == Forma::Iniziale &&
+        unica.fine - unica.inizio >= 5 && !comune(unica) && (classi(unica) & LUOGO) == 0 && regole(unica) == 0)
+      return true;
+    return fila_di_attribuzione(g, primo, fine, true, true);
+  }
   for (std::size_t k = primo; k < fine; ++k) {
     if (g[k].forma != Forma::Iniziale || (classi(g[k]) & LUOGO) != 0 ||
         di(g[k], static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_BLOCCO | R_CONNETTIVO | R_FESTA)))

@@ -10,13 +10,16 @@ namespace mirvessa::ner::lettura {
 
 namespace {
 
-// Nouns right before a row that is then the name of a thing, a body or a storm, not a person:
-// scales, storms and diseases named after someone or with a given name, firms and teams.
-constexpr std::array<std::string_view, 30> COSE_COL_NOME = {
-    "scala",     "uragano",  "ciclone",   "tifone",   "tempesta", "perturbazione", "virus",     "sindrome",
-    "morbo",     "squadra",  "club",      "gruppo",   "azienda",  "società",       "ditta",     "marca",
-    "marchio",   "compagnia", "holding",  "scuderia", "nave",     "traghetto",     "yacht",     "veliero",
-    "consorzio", "cooperativa", "agenzia", "impresa", "industria", "industrie"};
+// Nouns right before a row that is then the name of a thing all through the text, never a
+// person's: scales, storms, diseases and ships named after someone or with a given name ("la scala
+// Zorbetti", "l'uragano Zelda"); also right before the noun and a comma ("Zelda, l'uragano che").
+constexpr std::array<std::string_view, 14> COSE_COL_NOME = {
+    "scala",   "uragano",  "ciclone",   "tifone", "tempesta", "perturbazione", "virus",
+    "sindrome", "morbo",   "nave",      "traghetto", "yacht", "veliero",       "piroscafo"};
+// Nouns of firms and teams right before a row that is then their name; a person's name elsewhere.
+constexpr std::array<std::string_view, 18> ENTI_COL_NOME = {
+    "squadra",  "club",    "gruppo",    "azienda",     "società", "ditta",    "marca",    "marchio",  "compagnia",
+    "holding",  "scuderia", "consorzio", "cooperativa", "agenzia", "impresa", "industria", "industrie", "editrice"};
 // Nouns of places and buildings before "di" and a row that is then their name, or the saint or
 // god they are named after, not a person in the text: "il santuario di Minerva", "la città di
 // Valverde".
@@ -35,15 +38,40 @@ bool in(std::string_view parola, const auto& lista) {
 
 }  // namespace
 
+// Keeps the row [primo, fine) as the name of a thing of the text: a person found with that name is
+// the thing (see risultato).
+void Analisi::nome_di_cosa(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
+  if (fine - primo > MASSIMO_PAROLE_NOME || testate_.size() >= MASSIMO_CANDIDATI) return;
+  std::string chiave_cosa;
+  for (std::size_t k = primo; k < fine; ++k) {
+    if (k > primo) chiave_cosa.push_back(' ');
+    chiave_cosa.append(chiave(g[k]));
+  }
+  testate_.insert(std::move(chiave_cosa));
+}
+
 // Whether the row [primo, fine) names a thing, a body or a place by the noun or the article before
-// it.
+// it, or by the noun of a thing after it and a comma.
 bool Analisi::cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
+  if (fine + 1 < g.size() && g[fine].separatore == Separatore::Virgola && g[fine].forma == Forma::Minuscola) {
+    const bool eliso = articolo_eliso(g[fine]);
+    const std::size_t nome_cosa = eliso ? fine : fine + 1;
+    if ((eliso || di(g[fine], R_ARTICOLO)) && g[nome_cosa].forma == Forma::Minuscola &&
+        in(chiave(g[nome_cosa]), COSE_COL_NOME)) {
+      nome_di_cosa(g, primo, fine);
+      return true;
+    }
+  }
   if (primo == 0 || g[primo].separatore != Separatore::Spazio || g[primo].elisione) return false;
   Gettone& prima = g[primo - 1];
   if (prima.forma != Forma::Minuscola) return false;
   if (fine - primo == 1 && nome_dopo_articolo(g, primo)) return true;
+  if (in(chiave(prima), COSE_COL_NOME)) {
+    nome_di_cosa(g, primo, fine);
+    return true;
+  }
   // A coach or a manager is named after the team too: "la guida della squadra Anna Neri".
-  if (in(chiave(prima), COSE_COL_NOME))
+  if (in(chiave(prima), ENTI_COL_NOME))
     return !(primo + 1 < g.size() && g[primo + 1].separatore == Separatore::Spazio &&
              maiuscolo_o_iniziale(g[primo + 1]) && (classi(g[primo]) & NOME) != 0);
   return primo >= 2 && in(chiave(prima), DI) && prima.separatore == Separatore::Spazio &&

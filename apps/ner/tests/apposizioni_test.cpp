@@ -60,6 +60,7 @@ TEST(Apposizioni, Soprannomi) {
       {"Vinse un fantino soprannominato Scintilla.", {"Scintilla"}},
       // "detto" of who speaks: a word no list knows, not an ordinary one.
       {"«Basta così», ha detto Zorbetti ai giornalisti.", {"Zorbetti"}},
+      {"Lo ha detto Zorbini.", {"Zorbini"}},
       {"Ha detto Basta e se ne è andato.", {}},
   });
 }

@@ -30,6 +30,8 @@ TEST(Cose, NomiDopoUnNomeDiCosa) {
   };
   const Caso casi[] = {
       {"Il ciclone Gilda ha colpito la costa.", {}},
+      // Named as a storm once, the word is the storm all through the text.
+      {"Gilda, l'uragano che tutti temono, arriva. Domani Gilda toccherà la costa.", {}},
       {"La scossa è stata del grado 4 della scala Rinaldi.", {}},
       {"Il santuario di Minerva è chiuso.", {}},
       // A coach is named after the team too.
