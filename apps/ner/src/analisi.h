@@ -151,6 +151,7 @@ class Analisi {
   bool cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
   void nome_di_cosa(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
   bool nome_dopo_articolo(std::vector<Gettone>& g, std::size_t primo);
+  bool nome_dopo_l_eliso(Gettone& parola);
   bool luogo_dopo_articolo(std::vector<Gettone>& g, std::size_t indice);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);

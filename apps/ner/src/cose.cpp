@@ -62,6 +62,7 @@ bool Analisi::cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::siz
       return true;
     }
   }
+  if (fine - primo == 1 && nome_dopo_l_eliso(g[primo])) return true;
   if (primo == 0 || g[primo].separatore != Separatore::Spazio || g[primo].elisione) return false;
   Gettone& prima = g[primo - 1];
   if (prima.forma != Forma::Minuscola) return false;
@@ -76,6 +77,25 @@ bool Analisi::cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::siz
              maiuscolo_o_iniziale(g[primo + 1]) && (classi(g[primo]) & NOME) != 0);
   return primo >= 2 && in(chiave(prima), DI) && prima.separatore == Separatore::Spazio &&
          g[primo - 2].forma == Forma::Minuscola && in(chiave(g[primo - 2]), LUOGHI_DI);
+}
+
+// Whether the word is a given name, no surname, right after an elided article joined to a
+// preposition ("dell'Zelda", "all'Zelda", "nell'Zelda"): a thing, a faith or a place.
+bool Analisi::nome_dopo_l_eliso(Gettone& parola) {
+  if (!parola.elisione || parola.forma != Forma::Iniziale || !nome(parola) || cognome(parola)) return false;
+  std::size_t pos = parola.inizio;
+  if (pos >= 3 && testo_.substr(pos - 3, 3) == "\u2019") {
+    pos -= 3;
+  } else if (pos >= 1 && testo_[pos - 1] == '\'') {
+    pos -= 1;
+  } else {
+    return false;
+  }
+  // "l'" alone goes before a woman's name in colloquial prose ("l'Anna"), joined to a preposition
+  // hardly ever.
+  return pos >= 3 && (testo_[pos - 1] == 'l' || testo_[pos - 1] == 'L') &&
+         lettera_ascii(static_cast<unsigned char>(testo_[pos - 2])) &&
+         lettera_ascii(static_cast<unsigned char>(testo_[pos - 3]));
 }
 
 // Whether the given name alone at `primo`, no surname, reads after the article before it as a place

@@ -60,6 +60,7 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
     Gettone& ultimo = g[da + dati - 1];
     if (!(forte(g[da]) || cognome(ultimo))) return false;
     if (tutto_maiuscolo && !cognome(ultimo)) return false;
+    if (!cognome(ultimo) && (classi(g[da]) & LUOGO) != 0 && luogo_con_altro(g, da, ultimo)) return false;
     fine = da + dati;
     return true;
   }

@@ -174,7 +174,8 @@ void Analisi::togli_cose(std::vector<Gettone>& g, std::size_t primo, Spunto spun
   // (not "la Mary Smith", with a listed surname).
   const bool dopo_articolo = spunto == Spunto::Nessuno && nomi.size() > prima && primo > 0 &&
                              g[primo].separatore == Separatore::Spazio &&
-                             g[primo - 1].forma == Forma::Minuscola && di(g[primo - 1], R_ARTICOLO);
+                             g[primo - 1].forma == Forma::Minuscola &&
+                             di(g[primo - 1], static_cast<Regola>(R_ARTICOLO | R_ARTICOLATA));
   if (dopo_l_autore || dopo_articolo) {
     std::size_t tenuti = prima;
     for (std::size_t k = prima; k < nomi.size(); ++k) {

@@ -38,6 +38,11 @@ TEST(Cose, NomiDopoUnNomeDiCosa) {
       {"La guida della squadra Davide Pettirossi è cambiata.", {"PER Davide Pettirossi"}},
       // A given name alone after a masculine article is a team, a work or a place.
       {"Sconfitto il Ermelinda per due a zero.", {}},
+      // After an elided article joined to a preposition, too ("l'Anna" alone is colloquial prose's).
+      {"È tornato dall'Ermelinda ieri.", {}},
+      {"Poi l'Ermelinda rise.", {"PER Ermelinda"}},
+      // After an article, a given name of another language and a word no list gives as a surname.
+      {"Ha parlato della Zelda Airways ieri.", {}},
   };
   for (const Caso& caso : casi) EXPECT_EQ(descritte(caso.testo), caso.attese) << caso.testo;
 }
