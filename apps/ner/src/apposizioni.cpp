@@ -14,24 +14,25 @@ namespace {
 // Nouns of a person's trade, state or place in a household that the list of roles leaves out,
 // as older prose and news use them in an apposition.
 constexpr std::array<std::string_view, 62> PERSONE_COMUNI = {
-    "garzone",   "garzona",   "servo",      "serva",     "servitore", "cameriere",  "cameriera", "cuoco",
-    "cuoca",     "contadino", "contadina",  "oste",      "ostessa",   "fabbro",     "sarto",     "sarta",
-    "fornaio",   "mugnaio",   "pastore",    "pescatore", "marinaio",  "soldato",    "padrone",   "padrona",
-    "ragazzo",   "ragazza",   "bambino",    "bambina",   "vedova",    "vedovo",     "vecchio",   "vecchia",
-    "studente",  "studentessa", "operaio",  "operaia",   "impiegato", "impiegata",  "commerciante",
-    "cantante",  "autista",   "guardia",    "custode",   "portinaio", "portinaia",  "balia",     "fattore",
-    "mercante",  "nobile",    "conte",      "contessa",  "giovane",   "uomo",       "donna",     "signore",
-    "signora",   "dottore",   "dottoressa", "maestra",   "bracciante", "vicino",    "vicina"};
+    "garzone", "garzona",    "servo",     "serva",        "servitore", "cameriere",   "cameriera",
+    "cuoco",   "cuoca",      "contadino", "contadina",    "oste",      "ostessa",     "fabbro",
+    "sarto",   "sarta",      "fornaio",   "mugnaio",      "pastore",   "pescatore",   "marinaio",
+    "soldato", "padrone",    "padrona",   "ragazzo",      "ragazza",   "bambino",     "bambina",
+    "vedova",  "vedovo",     "vecchio",   "vecchia",      "studente",  "studentessa", "operaio",
+    "operaia", "impiegato",  "impiegata", "commerciante", "cantante",  "autista",     "guardia",
+    "custode", "portinaio",  "portinaia", "balia",        "fattore",   "mercante",    "nobile",
+    "conte",   "contessa",   "giovane",   "uomo",         "donna",     "signore",     "signora",
+    "dottore", "dottoressa", "maestra",   "bracciante",   "vicino",    "vicina"};
 // Words before a nickname ("Pino detto Zampalesta", "soprannominato Lupo"); "detto" is also the
 // past of "dire" ("ha detto Neri"), which names who speaks as well.
 constexpr std::array<std::string_view, 6> SOPRANNOMI = {"detto",          "detta", "soprannominato",
                                                         "soprannominata", "alias", "vulgo"};
 // Words that take an article's place before the noun of an apposition ("Neri, suo fratello,").
-constexpr std::array<std::string_view, 16> DETERMINANTI = {
-    "il",  "lo",  "la",  "un",  "uno",  "una",    "suo",    "sua",
-    "mio", "mia", "tuo", "tua", "loro", "nostro", "nostra", "quel"};
+constexpr std::array<std::string_view, 16> DETERMINANTI = {"il",   "lo",     "la",     "un",  "uno", "una",
+                                                           "suo",  "sua",    "mio",    "mia", "tuo", "tua",
+                                                           "loro", "nostro", "nostra", "quel"};
 // Endings of nouns of a trade that name persons only ("giornalista", "direttrice"); "-tore" and
-// "-iere" name things as well ("il regolatore", "il quartiere").
+// "-iere" name things as well ("il motore", "il quartiere").
 constexpr std::array<std::string_view, 2> FINALI_DI_PERSONA = {"ista", "trice"};
 
 bool in(std::string_view parola, const auto& lista) {
@@ -47,8 +48,8 @@ bool lettera_ripetuta(std::string_view parola) {
 
 }  // namespace
 
-// Whether the lower-case word at `indice` is a noun of a person: a role, an office, a rank, a
-// word of kinship or a trade.
+// Whether the lower-case word is a noun of a person: a role, an office, a rank, a word of kinship
+// or a trade.
 bool Analisi::nome_di_persona(Gettone& gettone) {
   if (gettone.forma != Forma::Minuscola) return false;
   if (ruolo(gettone) || di(gettone, static_cast<Regola>(R_PARENTELA | R_RANGO))) return true;
@@ -78,7 +79,7 @@ bool Analisi::articolo_eliso(const Gettone& gettone) const {
 }
 
 // Whether tokens from `da` read as the article and noun of an apposition, an adjective or two
-// between them ("il garzone", "l'antico collaboratore", "sua sorella"); `fine` is then the token
+// between them ("il garzone", "l'anziano segretario", "sua sorella"); `fine` is then the token
 // after the noun.
 bool Analisi::articolo_e_persona(std::vector<Gettone>& g, std::size_t da, std::size_t& fine) {
   if (da >= g.size() || g[da].forma != Forma::Minuscola) return false;
@@ -109,14 +110,14 @@ bool Analisi::apposizione(std::vector<Gettone>& g, std::size_t primo, std::size_
     if (ruolo(g[k]) || g[k].citazione != 0 || lettera_ripetuta(chiave(g[k]))) return false;
   if (soprannome(g, primo, fine)) return true;
   // After a preposition or an article the row is a place or a thing the clause after the comma
-  // does not describe ("in Valverde, il presidente ...", "della Zorbix, la maggiore azienda"),
-  // unless it opens with a given name ("la morte di Anna Zorbetti, la giornalista").
+  // does not describe ("in Valverde, il sindaco ...", "della Zorbix, la nota azienda"),
+  // unless it opens with a given name ("il lavoro di Anna Zorbetti, la scrittrice").
   const bool dopo_preposizione =
       (primo > 0 && g[primo].separatore == Separatore::Spazio &&
        di(g[primo - 1], static_cast<Regola>(R_PREPOSIZIONE | R_ARTICOLATA | R_ARTICOLO | R_AUTORE))) ||
       (g[primo].elisione && !articolo_eliso(g[primo]));
   if (dopo_preposizione && !(fine - primo >= 2 && nome(g[primo]))) return false;
-  // A place alone, and a gerund that opens the sentence ("Concludendo, il presidente ...").
+  // A place alone, and a gerund that opens the sentence ("Concludendo, il relatore ...").
   if (fine - primo == 1 && (((classi(g[primo]) & LUOGO) != 0 && !nome(g[primo])) ||
                             chiave(g[primo]).ends_with("ando") || chiave(g[primo]).ends_with("endo")))
     return false;
@@ -158,7 +159,8 @@ bool Analisi::soprannome(std::vector<Gettone>& g, std::size_t primo, std::size_t
     // A full stop after one word ends the sentence there, not an abbreviation: "ha detto Zorbini."
     Gettone& unica = g[primo];
     if (fine - primo == 1 && unica.punto_dopo && unica.forma == Forma::Iniziale &&
-        unica.fine - unica.inizio >= 5 && !comune(unica) && (classi(unica) & LUOGO) == 0 && regole(unica) == 0)
+        unica.fine - unica.inizio >= 5 && !comune(unica) && (classi(unica) & LUOGO) == 0 &&
+        regole(unica) == 0)
       return true;
     return fila_di_attribuzione(g, primo, fine, true, true);
   }

@@ -1,6 +1,6 @@
 // Things, places and bodies named like persons: a row after a noun that says what it names ("la
 // scala Zorbetti", "l'uragano Zelda", "il santuario di Minerva", "la squadra Zorbetti"), and a place
-// that is a given name too before a word of the place's ("Roma Capitale").
+// that is a given name too before a word of the place's ("Valverde Centro").
 #include <algorithm>
 #include <array>
 
@@ -14,22 +14,23 @@ namespace {
 // person's: scales, storms, diseases and ships named after someone or with a given name ("la scala
 // Zorbetti", "l'uragano Zelda"); also right before the noun and a comma ("Zelda, l'uragano che").
 constexpr std::array<std::string_view, 14> COSE_COL_NOME = {
-    "scala",   "uragano",  "ciclone",   "tifone", "tempesta", "perturbazione", "virus",
-    "sindrome", "morbo",   "nave",      "traghetto", "yacht", "veliero",       "piroscafo"};
+    "scala",    "uragano", "ciclone", "tifone",    "tempesta", "perturbazione", "virus",
+    "sindrome", "morbo",   "nave",    "traghetto", "yacht",    "veliero",       "piroscafo"};
 // Nouns of firms and teams right before a row that is then their name; a person's name elsewhere.
 constexpr std::array<std::string_view, 18> ENTI_COL_NOME = {
-    "squadra",  "club",    "gruppo",    "azienda",     "società", "ditta",    "marca",    "marchio",  "compagnia",
-    "holding",  "scuderia", "consorzio", "cooperativa", "agenzia", "impresa", "industria", "industrie", "editrice"};
+    "squadra",     "club",    "gruppo",    "azienda",   "società",   "ditta",
+    "marca",       "marchio", "compagnia", "holding",   "scuderia",  "consorzio",
+    "cooperativa", "agenzia", "impresa",   "industria", "industrie", "editrice"};
 // Nouns of places and buildings before "di" and a row that is then their name, or the saint or
 // god they are named after, not a person in the text: "il santuario di Minerva", "la città di
 // Valverde".
 constexpr std::array<std::string_view, 24> LUOGHI_DI = {
-    "santuario", "tempio",  "basilica",  "chiesa",     "cattedrale", "duomo",   "convento", "monastero",
-    "abbazia",   "pieve",   "oratorio",  "parrocchia", "cappella",   "città",   "provincia", "regione",
-    "comune",    "paese",   "villaggio", "isola",      "quartiere",  "diocesi", "valle",    "lago"};
+    "santuario", "tempio", "basilica",  "chiesa",     "cattedrale", "duomo",   "convento",  "monastero",
+    "abbazia",   "pieve",  "oratorio",  "parrocchia", "cappella",   "città",   "provincia", "regione",
+    "comune",    "paese",  "villaggio", "isola",      "quartiere",  "diocesi", "valle",     "lago"};
 // The masculine articles, alone or joined to a preposition.
-constexpr std::array<std::string_view, 14> MASCHILI = {"il",  "lo",    "del", "dello", "al",  "allo",  "dal",
-                                                       "dallo", "nel", "nello", "sul", "sullo", "col", "pel"};
+constexpr std::array<std::string_view, 14> MASCHILI = {
+    "il", "lo", "del", "dello", "al", "allo", "dal", "dallo", "nel", "nello", "sul", "sullo", "col", "pel"};
 constexpr std::array<std::string_view, 7> DI = {"di", "de", "del", "della", "dello", "dei", "degli"};
 
 bool in(std::string_view parola, const auto& lista) {
@@ -71,7 +72,8 @@ bool Analisi::cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::siz
     nome_di_cosa(g, primo, fine);
     return true;
   }
-  // A coach or a manager is named after the team too: "la guida della squadra Anna Neri".
+  // A person may stand after the noun of a team as its member or coach: "ha lasciato la squadra
+  // Anna Neri".
   if (in(chiave(prima), ENTI_COL_NOME))
     return !(primo + 1 < g.size() && g[primo + 1].separatore == Separatore::Spazio &&
              maiuscolo_o_iniziale(g[primo + 1]) && (classi(g[primo]) & NOME) != 0);
@@ -127,11 +129,12 @@ bool Analisi::luogo_dopo_articolo(std::vector<Gettone>& g, std::size_t indice) {
 // Whether the word after the place at `da` that is a given name too reads as a word of the place's
 // or of a thing named after it, the place after a preposition, an article or a capitalised word, or
 // at the start of a sentence: an ordinary word, a word of the rules' lists, a short one, one in
-// capitals, or any word after "in" or "a" ("di Roma Capitale", "Valverde TPL", "in Valverde
-// Zorbix"; not "ucciso Tito Stagno").
+// capitals, or any word after "in" or "a" ("di Valverde Centro", "Valverde TPL", "in Valverde
+// Zorbix"; not "ucciso Tito Zorbetti").
 bool Analisi::luogo_con_altro(std::vector<Gettone>& g, std::size_t da, Gettone& parola) {
   const bool unito = da > 0 && g[da].separatore == Separatore::Spazio;
-  const bool articolo = unito && di(g[da - 1], static_cast<Regola>(R_PREPOSIZIONE | R_ARTICOLATA | R_ARTICOLO));
+  const bool articolo =
+      unito && di(g[da - 1], static_cast<Regola>(R_PREPOSIZIONE | R_ARTICOLATA | R_ARTICOLO));
   const bool preposizione = g[da].elisione || articolo;
   const bool dopo_maiuscola = unito && maiuscolo_o_iniziale(g[da - 1]);
   if (!preposizione && !g[da].inizio_frase && !dopo_maiuscola) return false;

@@ -180,11 +180,10 @@ void Analisi::togli_cose(std::vector<Gettone>& g, std::size_t primo, Spunto spun
     std::size_t tenuti = prima;
     for (std::size_t k = prima; k < nomi.size(); ++k) {
       const Intervallo n = nomi[k];
-      const bool cosa =
-          (dopo_l_autore && !cognome(g[n.ultimo - 1])) ||
-          (dopo_articolo && n.primo == primo && n.ultimo == primo + 2 &&
-           (classi(g[primo]) & (NOME | NOME_ESTERO | COGNOME)) == NOME_ESTERO &&
-           (classi(g[primo + 1]) & COGNOME) == 0);
+      const bool cosa = (dopo_l_autore && !cognome(g[n.ultimo - 1])) ||
+                        (dopo_articolo && n.primo == primo && n.ultimo == primo + 2 &&
+                         (classi(g[primo]) & (NOME | NOME_ESTERO | COGNOME)) == NOME_ESTERO &&
+                         (classi(g[primo + 1]) & COGNOME) == 0);
       if (!cosa) nomi[tenuti++] = n;
     }
     nomi.resize(tenuti);

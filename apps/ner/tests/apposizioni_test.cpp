@@ -42,12 +42,13 @@ TEST(Apposizioni, ArticoloENomeDiPersona) {
       {"Ieri Zorbolino Pettirossi, l'anziano segretario del sindaco, ha parlato.", {"Zorbolino Pettirossi"}},
       {"Gustalda, sua sorella, aprì la porta.", {"Gustalda"}},
       // The whole row, after a preposition too when it opens with a given name.
-      {"Ricordiamo la morte di Brunilde Zorbetti Pettirossi, la giornalista.", {"Brunilde Zorbetti Pettirossi"}},
+      {"Ricordiamo il lavoro di Brunilde Zorbetti Pettirossi, la scrittrice.",
+       {"Brunilde Zorbetti Pettirossi"}},
       // A place or a thing before a comma and the clause that follows it, a gerund, a cry.
-      {"Tornando a Zorbix, la piaga dei furti continua.", {}},
-      {"Concludendo, il presidente ha salutato.", {}},
-      {"Nooo, mio padre non vuole!", {}},
-      // A noun of a thing is no apposition of a person: "il quartiere", "il regolatore".
+      {"Arrivati a Zorbix, la sorpresa fu grande.", {}},
+      {"Concludendo, il relatore ha salutato.", {}},
+      {"Nooo, mio fratello non vuole!", {}},
+      // A noun of a thing is no apposition of a person: "il quartiere", "il motore".
       {"Nel quartiere di Valtorta, Zorbix, la vita è cara.", {}},
   });
 }

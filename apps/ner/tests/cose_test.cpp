@@ -34,8 +34,8 @@ TEST(Cose, NomiDopoUnNomeDiCosa) {
       {"Gilda, l'uragano che tutti temono, arriva. Domani Gilda toccherà la costa.", {}},
       {"La scossa è stata del grado 4 della scala Rinaldi.", {}},
       {"Il santuario di Minerva è chiuso.", {}},
-      // A coach is named after the team too.
-      {"La guida della squadra Davide Pettirossi è cambiata.", {"PER Davide Pettirossi"}},
+      // A person may stand after the noun of a team.
+      {"Ieri ha lasciato la squadra Davide Pettirossi, poi è partito.", {"PER Davide Pettirossi"}},
       // A given name alone after a masculine article is a team, a work or a place.
       {"Sconfitto il Ermelinda per due a zero.", {}},
       // After an elided article joined to a preposition, too ("l'Anna" alone is colloquial prose's).
