@@ -27,7 +27,7 @@ enum class Spunto : std::uint8_t {
   Verbo,         // "disse Neri": a verb of saying
   Parentela,     // "mia moglie Anna", "lo zio Pino": a word of kinship
   Ruolo,         // "il ministro Neri", "il Sindaco di Valverde Anna Neri": a role or an office
-  Apposizione,   // "Neri, il garzone,", "il garzone, Neri,", "Pino detto Zampalesta": see apposizioni.cpp
+  Apposizione,   // "Neri, il garzone,", "il garzone, Neri,", "Abbondio detto Zampalesta": see apposizioni.cpp
 };
 
 struct Intervallo {

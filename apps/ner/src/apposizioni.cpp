@@ -1,6 +1,6 @@
 // Names joined to a noun that says who the person is: an apposition with an article and a noun of
 // a trade, an office or kinship ("Zorbino, il garzone, ...", "il garzone, Zorbino, ..."), a
-// nickname ("Zorbino, detto il Rosso", "Pino detto Zampalesta"), and a name written in another
+// nickname ("Zorbino, detto il Rosso", "Abbondio detto Zampalesta"), and a name written in another
 // script right after a title or a role ("il sig. Олег Петров", "la dott.ssa 王芳").
 #include <algorithm>
 #include <array>
@@ -23,7 +23,7 @@ constexpr std::array<std::string_view, 62> PERSONE_COMUNI = {
     "custode", "portinaio",  "portinaia", "balia",        "fattore",   "mercante",    "nobile",
     "conte",   "contessa",   "giovane",   "uomo",         "donna",     "signore",     "signora",
     "dottore", "dottoressa", "maestra",   "bracciante",   "vicino",    "vicina"};
-// Words before a nickname ("Pino detto Zampalesta", "soprannominato Lupo"); "detto" is also the
+// Words before a nickname ("Abbondio detto Zampalesta", "soprannominato Lupo"); "detto" is also the
 // past of "dire" ("ha detto Neri"), which names who speaks as well.
 constexpr std::array<std::string_view, 6> SOPRANNOMI = {"detto",          "detta", "soprannominato",
                                                         "soprannominata", "alias", "vulgo"};
@@ -145,7 +145,7 @@ std::size_t Analisi::inizio_apposizione(std::vector<Gettone>& g, std::size_t pri
   return apre ? primo + 1 : primo;
 }
 
-// A nickname: the row after "soprannominato", or after "detto" that follows a name ("Pino detto
+// A nickname: the row after "soprannominato", or after "detto" that follows a name ("Abbondio detto
 // Zampalesta": capitalised there, an ordinary word is the nickname); after "detto" elsewhere, who
 // speaks, when no word of the row is an ordinary one ("ha detto Zorbini").
 bool Analisi::soprannome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {

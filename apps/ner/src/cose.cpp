@@ -130,7 +130,7 @@ bool Analisi::luogo_dopo_articolo(std::vector<Gettone>& g, std::size_t indice) {
 // or of a thing named after it, the place after a preposition, an article or a capitalised word, or
 // at the start of a sentence: an ordinary word, a word of the rules' lists, a short one, one in
 // capitals, or any word after "in" or "a" ("di Valverde Centro", "Valverde TPL", "in Valverde
-// Zorbix"; not "ucciso Tito Zorbetti").
+// Zorbix"; not "ucciso Giustino Zorbetti").
 bool Analisi::luogo_con_altro(std::vector<Gettone>& g, std::size_t da, Gettone& parola) {
   const bool unito = da > 0 && g[da].separatore == Separatore::Spazio;
   const bool articolo =

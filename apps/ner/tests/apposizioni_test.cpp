@@ -1,5 +1,5 @@
 // Persons that an apposition, a nickname or a title vouches for: "Zorbolino, il garzone,", "il
-// garzone, Zorbolino,", "Pino detto Zampacorta", and a name in a script with no capitals after a
+// garzone, Zorbolino,", "Abbondio detto Zampacorta", and a name in a script with no capitals after a
 // title or a role. The names are invented.
 #include <gtest/gtest.h>
 
@@ -57,7 +57,7 @@ TEST(Apposizioni, Soprannomi) {
   verifica({
       {"Ma Zorbolino, detto il Rosso, non rispose.", {"Zorbolino"}},
       // After a name, an ordinary word in capitals is the nickname; after "soprannominato" too.
-      {"Il vecchio Gennaro Pettirossi detto Zampacorta rideva.", {"Gennaro Pettirossi", "Zampacorta"}},
+      {"Il vecchio Abbondio Pettirossi detto Zampacorta rideva.", {"Abbondio Pettirossi", "Zampacorta"}},
       {"Vinse un fantino soprannominato Scintilla.", {"Scintilla"}},
       // "detto" of who speaks: a word no list knows, not an ordinary one.
       {"«Basta così», ha detto Zorbetti ai giornalisti.", {"Zorbetti"}},

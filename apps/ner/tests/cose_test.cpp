@@ -35,14 +35,14 @@ TEST(Cose, NomiDopoUnNomeDiCosa) {
       {"La scossa è stata del grado 4 della scala Rinaldi.", {}},
       {"Il santuario di Minerva è chiuso.", {}},
       // A person may stand after the noun of a team.
-      {"Ieri ha lasciato la squadra Davide Pettirossi, poi è partito.", {"PER Davide Pettirossi"}},
+      {"Ieri ha lasciato la squadra Abelardo Pettirossi, poi è partito.", {"PER Abelardo Pettirossi"}},
       // A given name alone after a masculine article is a team, a work or a place.
       {"Sconfitto il Ermelinda per due a zero.", {}},
       // After an elided article joined to a preposition, too ("l'Anna" alone is colloquial prose's).
       {"È tornato dall'Ermelinda ieri.", {}},
       {"Poi l'Ermelinda rise.", {"PER Ermelinda"}},
       // After an article, a given name of another language and a word no list gives as a surname.
-      {"Ha parlato della Zelda Airways ieri.", {}},
+      {"Ha parlato della Zelda Zorbair ieri.", {}},
   };
   for (const Caso& caso : casi) EXPECT_EQ(descritte(caso.testo), caso.attese) << caso.testo;
 }
@@ -54,13 +54,13 @@ TEST(Cose, LuoghiCheSonoNomi) {
   };
   const Caso casi[] = {
       // Before an ordinary word, after a preposition: the place or a thing of it.
-      {"Ha aperto l'ufficio di Paola Centro.", {"LOC Paola"}},
+      {"Ha aperto l'ufficio di Fabrizia Centro.", {"LOC Fabrizia"}},
       // Before a surname no list knows in running text: a person.
-      {"Ha telefonato Paola Zorbetti.", {"PER Paola Zorbetti"}},
-      {"Hanno ucciso Tito Pettirossi.", {"PER Tito Pettirossi"}},
+      {"Ha telefonato Fabrizia Zorbetti.", {"PER Fabrizia Zorbetti"}},
+      {"Hanno ucciso Giustino Pettirossi.", {"PER Giustino Pettirossi"}},
       // After an article or "in" the place stays a place, even beside a full name of it.
-      {"Ieri Marta Pettirossi ha parlato. Poi è andata in Marta a votare.",
-       {"PER Marta Pettirossi", "LOC Marta"}},
+      {"Ieri Milena Pettirossi ha parlato. Poi è andata in Milena a votare.",
+       {"PER Milena Pettirossi", "LOC Milena"}},
   };
   for (const Caso& caso : casi) EXPECT_EQ(descritte(caso.testo), caso.attese) << caso.testo;
 }
