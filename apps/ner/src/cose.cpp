@@ -63,6 +63,13 @@ bool Analisi::cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::siz
       return true;
     }
   }
+  // The noun opening the row, as a heading writes it: "Uragano Zelda: ..." ("la Scala" is a
+  // theatre too).
+  if (fine - primo == 2 && g[primo].forma == Forma::Iniziale && chiave(g[primo]) != "scala" &&
+      in(chiave(g[primo]), COSE_COL_NOME)) {
+    nome_di_cosa(g, primo + 1, fine);
+    return true;
+  }
   if (fine - primo == 1 && nome_dopo_l_eliso(g[primo])) return true;
   if (primo == 0 || g[primo].separatore != Separatore::Spazio || g[primo].elisione) return false;
   Gettone& prima = g[primo - 1];
