@@ -169,9 +169,10 @@ void Analisi::togli_cose(std::vector<Gettone>& g, std::size_t primo, Spunto spun
     for (std::size_t k = 0; k < prima && !dopo_l_autore; ++k)
       dopo_l_autore = nomi[k].ultimo == primo && g[nomi[k].primo].attribuzione;
   }
-  // After an article, a given name of another language only and a word no list knows name a
-  // thing or a place, as a person's name takes no article: "la Royal Accademy", "il Bell Labs"
-  // (not "la Mary Smith", with a listed surname).
+  // After an article, alone or joined to a preposition, a given name of another language only and
+  // a word no list gives as a surname name a thing or a place, as a person's name takes no
+  // article: "la Royal Accademy", "il Bell Labs", "della Zelda Zorbair" (not "la Mary Smith", with
+  // a listed surname).
   const bool dopo_articolo = spunto == Spunto::Nessuno && nomi.size() > prima && primo > 0 &&
                              g[primo].separatore == Separatore::Spazio &&
                              g[primo - 1].forma == Forma::Minuscola &&
@@ -278,9 +279,10 @@ void Analisi::candidati_soli(std::vector<Gettone>& g, const std::vector<Interval
     if (fila.ultimo - da == 2 && g[da].inizio_frase && comune(g[da]) && !nome(g[da]) && !cognome(g[da])) ++da;
     if (fila.ultimo - da != 1 || g[da].forma != Forma::Iniziale) continue;
     Gettone& parola = g[da];
+    // A place or a thing by the article before it stays one beside a full name of its word.
+    if (luogo_dopo_articolo(g, da)) continue;
     // A word no list knows is vouched for only as the surname of a full name: "Kovalenko" after
     // "Ivan Kovalenko".
-    if (luogo_dopo_articolo(g, da)) continue;
     if (nome(parola) || cognome(parola)) {
       // A listed name that is an ordinary word too, written twice with a capital in running
       // text, is the name there: the heroine "Alba" of a novel.
