@@ -27,6 +27,7 @@ enum class Spunto : std::uint8_t {
   Verbo,         // "disse Neri": a verb of saying
   Parentela,     // "mia moglie Anna", "lo zio Pino": a word of kinship
   Ruolo,         // "il ministro Neri", "il Sindaco di Valverde Anna Neri": a role or an office
+  Apposizione,   // "Neri, il garzone,", "il garzone, Neri,", "Abbondio detto Zampalesta": see apposizioni.cpp
 };
 
 struct Intervallo {
@@ -119,6 +120,15 @@ class Analisi {
     return scrittura_non_latina(leggi(testo_, gettone.inizio).codice);
   }
   void in_altra_scrittura(std::vector<Gettone>& g, std::vector<Intervallo>& nomi);
+  // apposizioni.cpp
+  bool nome_di_persona(Gettone& gettone);
+  bool articolo_eliso(const Gettone& gettone) const;
+  bool articolo_e_persona(std::vector<Gettone>& g, std::size_t da, std::size_t& fine);
+  bool apposizione(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  bool soprannome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  std::size_t inizio_apposizione(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  void altra_scrittura_dopo_spunti(std::vector<Gettone>& g, std::vector<Intervallo>& nomi);
+  bool parola_breve(const Gettone& gettone) const;
   bool luogo_di_piu_parole(std::vector<Gettone>& g, std::size_t da, std::size_t fine);
   bool particella_e_cognome(std::vector<Gettone>& g, std::size_t primo);
   void cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
@@ -149,6 +159,13 @@ class Analisi {
   bool maiuscola_dentro(const Gettone& gettone) const;
   bool fine_riga_dopo(std::size_t pos) const;
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
+  // cose.cpp
+  bool luogo_con_altro(std::vector<Gettone>& g, std::size_t da, Gettone& parola);
+  bool cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  void nome_di_cosa(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  bool nome_dopo_articolo(std::vector<Gettone>& g, std::size_t primo);
+  bool nome_dopo_l_eliso(Gettone& parola);
+  bool luogo_dopo_articolo(std::vector<Gettone>& g, std::size_t indice);
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
   void aggiungi_persona(std::vector<Gettone>& gettoni, Intervallo nome);
@@ -163,7 +180,8 @@ class Analisi {
   std::vector<Candidato> candidati_;
   // How many times each word no list knows stands alone in running text.
   std::unordered_map<std::string, std::uint32_t> in_prosa_;
-  // The names of outlets given in the text, their words' keys joined by single spaces.
+  // The names of outlets and of things (storms, scales, ships) given in the text, their words' keys
+  // joined by single spaces.
   std::unordered_set<std::string> testate_;
 };
 

@@ -47,6 +47,8 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
                                 parola.fine - parola.inizio >= 3 && !maiuscola_dentro(parola);
     if (tutto_maiuscolo ? !(uno_forte && noto) : !(uno_forte || noto || cognome_ignoto)) return false;
     if (!noto && (classi(parola) & LUOGO) != 0 && comune(parola)) return false;
+    // A place that is a given name too, before a word of the place's, is no person: see cose.cpp.
+    if (!noto && dati == 1 && (classi(g[da]) & LUOGO) != 0 && luogo_con_altro(g, da, parola)) return false;
     fine = cognome_da + 1;
     // A word no list gives as a surname, then a listed surname that ends the row: the name runs to
     // the surname ("Julia Neutro Roberts").
@@ -59,6 +61,7 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
     Gettone& ultimo = g[da + dati - 1];
     if (!(forte(g[da]) || cognome(ultimo))) return false;
     if (tutto_maiuscolo && !cognome(ultimo)) return false;
+    if (!cognome(ultimo) && (classi(g[da]) & LUOGO) != 0 && luogo_con_altro(g, da, ultimo)) return false;
     fine = da + dati;
     return true;
   }
@@ -102,6 +105,11 @@ void Analisi::persone_della_fila(std::vector<Gettone>& g, std::size_t primo, std
       !di(g[primo], static_cast<Regola>(R_STRUTTURA | R_TITOLO | R_FESTA)) &&
       (nome(g[primo]) || (!comune(g[primo]) && (classi(g[primo]) & LUOGO) == 0))) {
     nomi.push_back({primo, ultimo});
+    return;
+  }
+  // The row of an apposition has been read as a name already.
+  if (spunto == Spunto::Apposizione) {
+    nomi.push_back({inizio_apposizione(g, primo, ultimo), ultimo});
     return;
   }
   if (spunto == Spunto::Ruolo && dopo_un_ruolo(g, primo, ultimo, nomi)) return;

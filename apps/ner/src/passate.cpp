@@ -57,6 +57,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
   cognomi_prima_dei_titoli(g, nomi);
   vicini_di_nomi(g, nomi, file_senza_nome);
   in_altra_scrittura(g, nomi);
+  altra_scrittura_dopo_spunti(g, nomi);
   std::sort(nomi.begin(), nomi.end(),
             [](const Intervallo& a, const Intervallo& b) { return a.primo < b.primo; });
   for (const Intervallo& n : nomi)
@@ -136,7 +137,8 @@ std::optional<Spunto> Analisi::spunto_della_fila(std::vector<Gettone>& g, std::s
     da_saluto = g[primo].separatore == Separatore::Spazio && saluto(g, primo - 1);
     if (g[primo].separatore == Separatore::Punto && !da_titolo) da_saluto = false;
   }
-  if (primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_BLOCCO))
+  if ((primo > 0 && g[primo].separatore == Separatore::Spazio && di(g[primo - 1], R_BLOCCO)) ||
+      cosa_col_nome(g, primo, fine))
     return std::nullopt;
   // On an attribution line, the author's name also stands after "di", "da", "by" ("-- Scheda
   // di Anna Neri") and in parentheses ("-- Il Mago (Anna Neri)").
@@ -157,6 +159,7 @@ std::optional<Spunto> Analisi::spunto_della_fila(std::vector<Gettone>& g, std::s
          : da_saluto                                                  ? Spunto::Saluto
          : dopo_un_verbo                                              ? Spunto::Verbo
          : dopo_parentela                                             ? Spunto::Parentela
+         : apposizione(g, primo, fine)                                ? Spunto::Apposizione
                                                                       : Spunto::Nessuno;
 }
 
@@ -172,20 +175,22 @@ void Analisi::togli_cose(std::vector<Gettone>& g, std::size_t primo, Spunto spun
     for (std::size_t k = 0; k < prima && !dopo_l_autore; ++k)
       dopo_l_autore = nomi[k].ultimo == primo && g[nomi[k].primo].attribuzione;
   }
-  // After an article, a given name of another language only and a word no list knows name a
-  // thing or a place, as a person's name takes no article: "la Royal Accademy", "il Bell Labs"
-  // (not "la Mary Smith", with a listed surname).
+  // After an article, alone or joined to a preposition, a given name of another language only and
+  // a word no list gives as a surname name a thing or a place, as a person's name takes no
+  // article: "la Royal Accademy", "il Bell Labs", "della Zelda Zorbair" (not "la Mary Smith", with
+  // a listed surname).
   const bool dopo_articolo = spunto == Spunto::Nessuno && nomi.size() > prima && primo > 0 &&
                              g[primo].separatore == Separatore::Spazio &&
-                             g[primo - 1].forma == Forma::Minuscola && di(g[primo - 1], R_ARTICOLO);
+                             g[primo - 1].forma == Forma::Minuscola &&
+                             di(g[primo - 1], static_cast<Regola>(R_ARTICOLO | R_ARTICOLATA));
   if (dopo_l_autore || dopo_articolo) {
     std::size_t tenuti = prima;
     for (std::size_t k = prima; k < nomi.size(); ++k) {
       const Intervallo n = nomi[k];
-      const bool cosa =
-          (dopo_l_autore && !cognome(g[n.ultimo - 1])) ||
-          (dopo_articolo && n.primo == primo && n.ultimo == primo + 2 &&
-           (classi(g[primo]) & (NOME | NOME_ESTERO | COGNOME)) == NOME_ESTERO && classi(g[primo + 1]) == 0);
+      const bool cosa = (dopo_l_autore && !cognome(g[n.ultimo - 1])) ||
+                        (dopo_articolo && n.primo == primo && n.ultimo == primo + 2 &&
+                         (classi(g[primo]) & (NOME | NOME_ESTERO | COGNOME)) == NOME_ESTERO &&
+                         (classi(g[primo + 1]) & COGNOME) == 0);
       if (!cosa) nomi[tenuti++] = n;
     }
     nomi.resize(tenuti);
@@ -235,6 +240,11 @@ void Analisi::vicini_di_nomi(std::vector<Gettone>& g, std::vector<Intervallo>& n
       const bool di_nome = fila->ultimo - fila->primo <= 3 && g[fila->primo].forma == Forma::Iniziale &&
                            (nome(g[fila->primo]) || cognome(g[fila->primo]) || ignota_sola);
       if (vicino && di_nome) {
+        // Such a word still counts as said in running text, as it would alone (see candidati_soli).
+        Gettone& parola = g[fila->primo];
+        if (ignota_sola && parola.fine - parola.inizio >= 6 && in_prosa(g, fila->primo) &&
+            in_prosa_.size() < MASSIMO_CANDIDATI)
+          ++in_prosa_[chiave(parola)];
         nomi.push_back(*fila);
         fila = file_senza_nome.erase(fila);
         cambiato = true;
@@ -280,6 +290,8 @@ void Analisi::candidati_soli(std::vector<Gettone>& g, const std::vector<Interval
     if (fila.ultimo - da == 2 && g[da].inizio_frase && comune(g[da]) && !nome(g[da]) && !cognome(g[da])) ++da;
     if (fila.ultimo - da != 1 || g[da].forma != Forma::Iniziale) continue;
     Gettone& parola = g[da];
+    // A place or a thing by the article before it stays one beside a full name of its word.
+    if (luogo_dopo_articolo(g, da)) continue;
     // A word no list knows is vouched for only as the surname of a full name: "Kovalenko" after
     // "Ivan Kovalenko".
     if (nome(parola) || cognome(parola)) {
