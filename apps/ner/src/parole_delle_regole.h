@@ -124,11 +124,11 @@ inline constexpr std::array<std::string_view, 22> FORME_SOCIETARIE = {
     "s.c.p.a.", "s.s.",   "srls",   "srl",    "spa",    "snc",      "sas",        "scarl",
     "onlus",    "inc.",   "ltd",    "gmbh",   "llc",    "s.a."};
 
-// Things that are called by a capitalised name, often a person's ("l'uragano Sandy", "la scala
-// Mercalli", "il ponte Morandi", "il treno Roma - Bari"): a row right after one is that thing's name.
-inline constexpr std::array<std::string_view, 14> COSE_CON_NOME = {
-    "uragano", "ciclone", "tifone",   "tempesta", "scala", "magnitudo", "virus",
-    "treno",   "nave",    "traghetto", "ponte",   "viadotto", "operazione", "missione"};
+// Works and undertakings often named after a person or a place ("il ponte Morandi", "il treno Roma
+// - Bari", "l'operazione Mani Pulite", "magnitudo Richter"): a row right after one is that thing's
+// name there, while the same word elsewhere in the text may still be a person's.
+inline constexpr std::array<std::string_view, 6> COSE_CON_NOME = {"magnitudo", "treno",      "ponte",
+                                                                 "viadotto",  "operazione", "missione"};
 
 // The rules' own word lists a word belongs to.
 enum Regola : std::uint32_t {
