@@ -19,8 +19,8 @@ runner mirvessa-invoke (build-rel/tools/mirvessa-invoke) and RESOURCES the progr
 folder holding the recogniser (build-rel/apps/share/mirvessa): each passage goes through the
 whole detection command (rules, recogniser, propagation) in a scratch data folder, and its
 Nome/NomeCompleto findings are scored; besides the exact figures it prints how many names are
-wholly covered by such findings (each of their letters replaced, which is what keeps a name from
-the AI service) and how many findings touch a name.
+wholly covered by findings of any kind (each of their words replaced, which is what keeps a name
+from the AI service) and how many person findings touch a name.
 --mancati prints up to N misses and wrong findings per kind (with --rilevamento, the names not
 wholly covered and the findings that touch no name); --risposte writes every request and
 answer line to FILE, for a differential run of two builds. The corpus's words never enter the
@@ -122,8 +122,8 @@ class Rilevamento:
         dati = json.loads(risposta)
         if not dati.get("ner_ran"):
             sys.exit(f"il riconoscitore non è partito: {dati.get('ner_error')}")
-        entita = [{"label": "PER", "start": e["start"], "end": e["end"]} for e in dati["entities"]
-                  if e["category"] in ("Nome", "NomeCompleto")]
+        entita = [{"label": "PER" if e["category"] in ("Nome", "NomeCompleto") else "ALTRO",
+                   "start": e["start"], "end": e["end"]} for e in dati["entities"]]
         return richiesta, json.dumps({"entita": entita})
 
     def chiedi_tutti(self, testi):
@@ -132,12 +132,12 @@ class Rilevamento:
             return list(gruppo.map(self.chiedi, testi))
 
 
-def coperti(testo, persone, trovate):
-    """The names not wholly covered, each of whose capitalised words must lie inside a finding
-    (an abbreviated title or an initial, "Dr.", "G.", and a lower-case word, "don", "sir", may
-    stay out), and the findings that touch no name."""
+def coperti(testo, persone, trovate, altre):
+    """The names not wholly covered, each of whose capitalised words must lie inside a finding of
+    any kind, as a replacement hides it (an abbreviated title or an initial, "Dr.", "G.", and a
+    lower-case word, "don", "sir", may stay out), and the person findings that touch no name."""
     dentro = bytearray(len(testo))
-    for inizio, fine in trovate:
+    for inizio, fine in list(trovate) + list(altre):
         dentro[inizio:fine] = b"\x01" * (fine - inizio)
     scoperti = []
     for inizio, fine in persone:
@@ -216,15 +216,18 @@ def main():
                     risposte.write(richiesta + "\n" + risposta + "\n")
                 dati = json.loads(risposta)
                 trovate = set()
+                altre = set()
                 for entita in dati.get("entita", []):
                     if entita["label"] == "PER":
                         trovate.add((entita["start"], entita["end"]))
+                    else:
+                        altre.add((entita["start"], entita["end"]))
                 annotati += len(persone)
                 trovati += len(trovate)
                 giusti += len(persone & trovate)
                 non_trovate, estranee = sorted(persone - trovate), sorted(trovate - persone)
                 if opzioni.rilevamento:
-                    non_trovate, estranee = coperti(testo, persone, trovate)
+                    non_trovate, estranee = coperti(testo, persone, trovate, altre)
                     interi += len(persone) - len(non_trovate)
                     toccano += len(trovate) - len(estranee)
                 mancati += [contesto(testo, inizio, fine) for inizio, fine in sorted(non_trovate)]
