@@ -53,6 +53,9 @@ TEST(Contesto, RuoliEUffici) {
       // A thing called by a person's name is that thing.
       {"L'uragano Sandra si avvicina alla costa.", {}},
       {"Il crollo del ponte Bellucci fece vittime.", {}},
+      // A regnal number after a given name is the name's.
+      {"Il pontificato di Papa Benedetto XVI è iniziato.", {"Benedetto XVI"}},
+      {"Lo ha ricevuto il re Carlo III ieri.", {"Carlo III"}},
       // An office and its institution alone name no one.
       {"Il segretario del Partito Democratico ha parlato.", {}},
       {"Il ministro dell'Agricoltura ha parlato.", {}},

@@ -132,6 +132,19 @@ bool iniziali(std::string_view parola) {
 
 namespace {
 
+// Whether a word is a Roman number in capitals of two letters or more up to 39 ("II", "XVI"): a
+// regnal number after a lone written name ("Benedetto XVI"; "Kelvin Throop III" is a surname's
+// generation, and no name's form).
+bool numero_romano(std::string_view parola) {
+  if (parola.size() < 2) return false;
+  std::size_t pos = 0;
+  while (pos < parola.size() && pos < 3 && parola[pos] == 'X') ++pos;
+  std::string_view resto = parola.substr(pos);
+  if (resto == "IX" || resto == "IV") return true;
+  if (resto.starts_with('V')) resto.remove_prefix(1);
+  return resto.size() <= 3 && resto.find_first_not_of('I') == std::string_view::npos;
+}
+
 // Lists and records write the surname first and in capitals: one or two words in capitals, the
 // last of three letters or more, then only written words ("FERRARI Lucia", "DE LUCA Anna Maria",
 // "MARTINI Dott.ssa Morena"). Shorter capitals alone before a name are an acronym's ("AC Milan").
@@ -157,9 +170,12 @@ bool e_una_forma_di_nome(std::string_view testo) {
   // leaves out ("Simone C.").
   const bool scritta = std::ranges::any_of(
       lista, [](std::string_view parola) { return contiene_carattere(parola, unicode::minuscola); });
+  const char* prima_parola = lista.empty() ? nullptr : lista.front().data();
+  const bool due_parole = lista.size() == 2;
   std::erase_if(lista, [&](std::string_view parola) {
     return iniziali(parola) ||
-           (scritta && parola.size() == 1 && unicode::maiuscola(static_cast<unsigned char>(parola[0])));
+           (scritta && parola.size() == 1 && unicode::maiuscola(static_cast<unsigned char>(parola[0]))) ||
+           (scritta && due_parole && numero_romano(parola) && parola.data() != prima_parola);
   });
   if (lista.empty()) return false;
   bool qualcuna_maiuscola = false;

@@ -138,6 +138,9 @@ TEST(FormaDelNome, TaglioEMaiuscole) {
   // A single capital after a written name is an initial without its full stop.
   EXPECT_TRUE(e_una_forma_di_nome("Simone C"));
   EXPECT_TRUE(e_una_forma_di_nome("ROSSI Simone C"));
+  // A regnal number after a lone written name; a generation's after a surname is no name's form.
+  EXPECT_TRUE(e_una_forma_di_nome("Benedetto XVI"));
+  EXPECT_FALSE(e_una_forma_di_nome("Kelvin Throop III"));
   EXPECT_TRUE(e_solo_struttura_del_documento("Località  SEDE"));
   EXPECT_FALSE(e_solo_struttura_del_documento("Codice ---"));
 }
