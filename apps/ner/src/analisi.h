@@ -51,6 +51,17 @@ class Analisi {
     std::string chiave;
     bool di_cognome = false;  // `chiave` must be the surname of a full name, not any of its words
     bool ignota = false;      // a word no list knows: enough that running text has it twice alone
+    bool indiziata = false;   // enough that the text puts its word where persons stand
+  };
+  // Where the lone capitalised word of a key stands across the text.
+  struct Indizi {
+    std::uint32_t prima = 0;       // after "con", "secondo", "mentre"...
+    std::uint32_t dopo = 0;        // before "ha", "disse", "si"...
+    std::uint32_t di_persona = 0;  // after "di" and a noun of what a person does ("la morte di")
+    std::uint32_t prosa = 0;       // after another lower-case word or a comma
+    std::uint32_t luogo = 0;       // after a preposition of place
+    std::uint32_t cosa = 0;        // after an article
+    std::uint32_t trovata = 0;     // found alone as a person by the rules of its row ("disse Okafor")
   };
 
   const std::string& chiave(Gettone& gettone) {
@@ -107,6 +118,16 @@ class Analisi {
   void vicini_di_nomi(std::vector<Gettone>& g, std::vector<Intervallo>& nomi,
                       std::vector<Intervallo>& file_senza_nome);
   void candidati_soli(std::vector<Gettone>& g, const std::vector<Intervallo>& file_senza_nome);
+  void cognomi_soli(std::vector<Gettone>& g, std::vector<Intervallo>& nomi,
+                    const std::vector<Intervallo>& file_senza_nome);
+  void accanto_a_un_altra(std::vector<Gettone>& g, std::size_t i);
+  void parola_sola(std::vector<Gettone>& g, std::size_t i, bool apre, std::vector<Intervallo>& nomi);
+  bool dopo_l_articolo_maschile(std::vector<Gettone>& g, std::size_t i);
+  bool cifra_dopo(std::size_t pos) const;
+  void conta_il_posto(std::vector<Gettone>& g, std::size_t i, Indizi& indizi);
+  std::uint32_t dopo_un_soggetto(std::vector<Gettone>& g, std::size_t i);
+  bool indiziata(const std::string& chiave) const;
+  bool indiziata_da_sola(const std::string& chiave) const;
   void dopo_titolo_o_saluto(std::vector<Gettone>& g, std::size_t iniziali, std::size_t primo,
                             std::size_t ultimo, Spunto spunto, std::vector<Intervallo>& nomi);
   void nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std::size_t primo, std::size_t ultimo,
@@ -180,6 +201,12 @@ class Analisi {
   std::vector<Candidato> candidati_;
   // How many times each word no list knows stands alone in running text.
   std::unordered_map<std::string, std::uint32_t> in_prosa_;
+  std::unordered_map<std::string, Indizi> indizi_;
+  // Lone words joined by a comma or "e" ("Okafor e Zarkovane"), each pair once per place.
+  std::vector<std::pair<std::string, std::string>> accanto_;
+  // The keys of accanto_ beside a word the text places where persons stand; filled on first use.
+  mutable std::unordered_set<std::string> vicine_;
+  mutable bool vicine_pronte_ = false;
   // The names of outlets and of things (storms, scales, ships) given in the text, their words' keys
   // joined by single spaces.
   std::unordered_set<std::string> testate_;

@@ -63,6 +63,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
   for (const Intervallo& n : nomi)
     for (std::size_t k = n.primo; k < n.ultimo; ++k) occupato[k] = true;
   candidati_soli(g, file_senza_nome);
+  cognomi_soli(g, nomi, file_senza_nome);
   for (const Intervallo& n : nomi) aggiungi_persona(g, n);
   luoghi(g, occupato);
 }
@@ -320,13 +321,16 @@ std::optional<std::vector<Entita>> Analisi::risultato() {
   for (const Candidato& candidato : candidati_) {
     const auto volte = candidato.ignota ? in_prosa_.find(candidato.chiave) : in_prosa_.end();
     const bool ripetuta = volte != in_prosa_.end() && volte->second >= 2;
-    if (!ripetuta && !(candidato.di_cognome ? cognomi_noti_ : pezzi_noti_).contains(candidato.chiave))
+    if (!ripetuta && !(candidato.indiziata && indiziata(candidato.chiave)) &&
+        !(candidato.di_cognome ? cognomi_noti_ : pezzi_noti_).contains(candidato.chiave))
       continue;
-    // A place found on the same word gives way to the person.
+    // A place found on the same word gives way to the person, unless only a given name of a full
+    // name vouches for it: "Italia Zorbetti" is a person, "in Italia" the country.
     auto sopra = std::lower_bound(entita_.begin(), entita_.end(), candidato.inizio,
                                   [](const Entita& e, std::size_t pos) { return e.inizio < pos; });
     if (sopra != entita_.end() && sopra->inizio == candidato.inizio) {
       if (sopra->etichetta != "LOC") continue;
+      if (!candidato.di_cognome && !ripetuta && !cognomi_noti_.contains(candidato.chiave)) continue;
       sopra->etichetta = "PER";
       sopra->fine = std::max(sopra->fine, candidato.fine);
       sopra->testo = std::string(testo_.substr(sopra->inizio, sopra->fine - sopra->inizio));

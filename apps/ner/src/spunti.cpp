@@ -76,8 +76,9 @@ bool Analisi::fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, s
   if (!fine_libera && ultimo < g.size() && g[ultimo].separatore == Separatore::Spazio &&
       !congiunzione_prima(g, ultimo + 1))
     return false;
-  // An abbreviation ("-- Rev. Henry Ward Beecher") or a saint ("-- Sant'Agostino") is no author.
-  if (ultimo - primo == 1 && g[primo].punto_dopo && ultimo < g.size()) return false;
+  // An abbreviation ("-- Rev. Henry Ward Beecher") or a saint ("-- Sant'Agostino") is no author;
+  // after a verb of saying the full stop ends the sentence ("disse Neri. Poi...").
+  if (ultimo - primo == 1 && g[primo].punto_dopo && ultimo < g.size() && !fine_libera) return false;
   if (chiave(g[primo]).starts_with("sant'") || (primo > 0 && chiave(g[primo - 1]) == "s")) return false;
   bool comuni = false;
   bool noti = false;
