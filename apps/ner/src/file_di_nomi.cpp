@@ -2,6 +2,7 @@
 #include <algorithm>
 
 #include "analisi.h"
+#include "detection/generic_ner.h"
 
 namespace mirvessa::ner::lettura {
 
@@ -310,21 +311,6 @@ void Analisi::aggiungi(std::string_view etichetta, std::size_t inizio, std::size
   entita_.push_back({etichetta, inizio, fine, std::string(testo_.substr(inizio, fine - inizio))});
 }
 
-namespace {
-
-// Whether a lower-case word is a Roman number of two letters or more up to 39 ("ii", "xvi").
-bool numero_romano(std::string_view parola) {
-  if (parola.size() < 2) return false;
-  std::size_t pos = 0;
-  while (pos < parola.size() && pos < 3 && parola[pos] == 'x') ++pos;
-  std::string_view resto = parola.substr(pos);
-  if (resto == "ix" || resto == "iv") return true;
-  if (resto.starts_with('v')) resto.remove_prefix(1);
-  return resto.size() <= 3 && resto.find_first_not_of('i') == std::string_view::npos;
-}
-
-}  // namespace
-
 void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
   bool maiuscola = false;
   bool iniziale = false;
@@ -342,7 +328,7 @@ void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
   // capitals wants).
   if (nome.ultimo - nome.primo == 2 && g[nome.ultimo - 1].forma == Forma::Maiuscola &&
       g[nome.ultimo - 2].forma == Forma::Iniziale && this->nome(g[nome.ultimo - 2]) &&
-      numero_romano(chiave(g[nome.ultimo - 1]))) {
+      detection::numero_romano(chiave(g[nome.ultimo - 1]))) {
     maiuscola = false;
     for (std::size_t i = nome.primo; i + 1 < nome.ultimo; ++i)
       maiuscola = maiuscola || g[i].forma == Forma::Maiuscola;

@@ -4,26 +4,12 @@
 #include <string>
 #include <vector>
 
-#include "ner/lessico.h"
-#include "ner/riconoscitore.h"
+#include "trovate.h"
 
 namespace mirvessa::ner {
 namespace {
 
-const Lessico& lessico() {
-  static const Lessico LESSICO = *Lessico::carica(MIRVESSA_NER_DATI);
-  return LESSICO;
-}
-
-std::vector<std::string> descritte(std::string_view testo) {
-  std::vector<std::string> righe;
-  const auto entita = riconosci(lessico(), testo);
-  for (const Entita& e : entita.value()) {
-    EXPECT_EQ(testo.substr(e.inizio, e.fine - e.inizio), e.testo);
-    righe.push_back(std::string(e.etichetta) + " " + e.testo);
-  }
-  return righe;
-}
+using namespace prova;
 
 TEST(Riconoscitore, LuoghiEOrganizzazioni) {
   struct Caso {

@@ -64,6 +64,23 @@ bool sembra_un_codice(std::string_view valore) {
 
 const std::span<const std::string_view> PAROLE_DI_STRUTTURA{PAROLE};
 
+bool numero_romano(std::string_view parola) {
+  if (parola.size() < 2) return false;
+  const bool maiuscolo = parola[0] >= 'A' && parola[0] <= 'Z';
+  std::string minuscola(parola);
+  for (char& c : minuscola) {
+    if (maiuscolo != (c >= 'A' && c <= 'Z')) return false;
+    if (maiuscolo) c = static_cast<char>(c - 'A' + 'a');
+  }
+  std::string_view resto = minuscola;
+  std::size_t x = 0;
+  while (x < resto.size() && x < 3 && resto[x] == 'x') ++x;
+  resto.remove_prefix(x);
+  if (resto == "ix" || resto == "iv") return true;
+  if (resto.starts_with('v')) resto.remove_prefix(1);
+  return resto.size() <= 3 && resto.find_first_not_of('i') == std::string_view::npos;
+}
+
 TaglioNome taglia_al_nome(std::string_view testo) {
   std::vector<char32_t> caratteri;
   std::vector<std::size_t> fini;
@@ -132,19 +149,6 @@ bool iniziali(std::string_view parola) {
 
 namespace {
 
-// Whether a word is a Roman number in capitals of two letters or more up to 39 ("II", "XVI"): a
-// regnal number after a lone written name ("Benedetto XVI"; "Kelvin Throop III" is a surname's
-// generation, and no name's form).
-bool numero_romano(std::string_view parola) {
-  if (parola.size() < 2) return false;
-  std::size_t pos = 0;
-  while (pos < parola.size() && pos < 3 && parola[pos] == 'X') ++pos;
-  std::string_view resto = parola.substr(pos);
-  if (resto == "IX" || resto == "IV") return true;
-  if (resto.starts_with('V')) resto.remove_prefix(1);
-  return resto.size() <= 3 && resto.find_first_not_of('I') == std::string_view::npos;
-}
-
 // Lists and records write the surname first and in capitals: one or two words in capitals, the
 // last of three letters or more, then only written words ("FERRARI Lucia", "DE LUCA Anna Maria",
 // "MARTINI Dott.ssa Morena"). Shorter capitals alone before a name are an acronym's ("AC Milan").
@@ -175,6 +179,8 @@ bool e_una_forma_di_nome(std::string_view testo) {
   std::erase_if(lista, [&](std::string_view parola) {
     return iniziali(parola) ||
            (scritta && parola.size() == 1 && unicode::maiuscola(static_cast<unsigned char>(parola[0]))) ||
+           // A regnal number after a lone written name ("Benedetto XVI"; "Kelvin Throop III" is a
+           // surname's generation, and no name's form).
            (scritta && due_parole && numero_romano(parola) && parola.data() != prima_parola);
   });
   if (lista.empty()) return false;

@@ -138,6 +138,9 @@ TEST(FormaDelNome, TaglioEMaiuscole) {
   // A single capital after a written name is an initial without its full stop.
   EXPECT_TRUE(e_una_forma_di_nome("Simone C"));
   EXPECT_TRUE(e_una_forma_di_nome("ROSSI Simone C"));
+  for (const std::string_view romano : {"II", "XVI", "XXXIX", "iv", "xii"}) EXPECT_TRUE(numero_romano(romano));
+  for (const std::string_view altro : {"I", "X", "IIII", "XL", "Xvi", "VV", "DI", "LI"})
+    EXPECT_FALSE(numero_romano(altro)) << altro;
   // A regnal number after a lone written name; a generation's after a surname is no name's form.
   EXPECT_TRUE(e_una_forma_di_nome("Benedetto XVI"));
   EXPECT_FALSE(e_una_forma_di_nome("Kelvin Throop III"));

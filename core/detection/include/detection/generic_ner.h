@@ -60,6 +60,10 @@ TaglioNome taglia_al_nome(std::string_view testo);
 // a written name, an initial whose full stop the finding leaves out ("Simone C").
 bool e_una_forma_di_nome(std::string_view testo);
 
+// Whether a word is a Roman number of two letters or more up to 39, all in capitals or all in
+// lower case ("XVI", "ii"): a regnal number after a given name.
+bool numero_romano(std::string_view parola);
+
 // Whether every word of the text, reduced to its letters and digits and lower-cased, is one of
 // PAROLE_DI_STRUTTURA ("Codice Fiscale", "C.F.").
 bool e_solo_struttura_del_documento(std::string_view testo);
