@@ -144,6 +144,7 @@ class Analisi {
   // apposizioni.cpp
   bool nome_di_persona(Gettone& gettone);
   bool articolo_eliso(const Gettone& gettone) const;
+  std::optional<std::size_t> prima_dell_apostrofo(const Gettone& gettone) const;
   bool articolo_e_persona(std::vector<Gettone>& g, std::size_t da, std::size_t& fine);
   bool apposizione(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
   bool soprannome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);

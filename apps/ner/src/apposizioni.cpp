@@ -63,14 +63,9 @@ bool Analisi::nome_di_persona(Gettone& gettone) {
 // Whether an elided article stands right before the word: "l'antico", "un'amica".
 bool Analisi::articolo_eliso(const Gettone& gettone) const {
   if (!gettone.elisione) return false;
-  std::size_t pos = gettone.inizio;
-  if (pos >= 3 && testo_.substr(pos - 3, 3) == "\u2019") {
-    pos -= 3;
-  } else if (pos >= 1 && testo_[pos - 1] == '\'') {
-    pos -= 1;
-  } else {
-    return false;
-  }
+  const std::optional<std::size_t> apostrofo = prima_dell_apostrofo(gettone);
+  if (!apostrofo) return false;
+  const std::size_t pos = *apostrofo;
   const bool l = pos >= 1 && (testo_[pos - 1] == 'l' || testo_[pos - 1] == 'L');
   const bool un = pos >= 2 && testo_.substr(pos - 2, 2) == "un";
   const std::size_t inizio = l ? pos - 1 : un ? pos - 2 : pos;

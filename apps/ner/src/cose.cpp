@@ -92,14 +92,9 @@ bool Analisi::cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::siz
 // preposition ("dell'Zelda", "all'Zelda", "nell'Zelda"): a thing, a faith or a place.
 bool Analisi::nome_dopo_l_eliso(Gettone& parola) {
   if (!parola.elisione || parola.forma != Forma::Iniziale || !nome(parola) || cognome(parola)) return false;
-  std::size_t pos = parola.inizio;
-  if (pos >= 3 && testo_.substr(pos - 3, 3) == "\u2019") {
-    pos -= 3;
-  } else if (pos >= 1 && testo_[pos - 1] == '\'') {
-    pos -= 1;
-  } else {
-    return false;
-  }
+  const std::optional<std::size_t> apostrofo = prima_dell_apostrofo(parola);
+  if (!apostrofo) return false;
+  const std::size_t pos = *apostrofo;
   // "l'" alone goes before a woman's name in colloquial prose ("l'Anna"), joined to a preposition
   // hardly ever.
   return pos >= 3 && (testo_[pos - 1] == 'l' || testo_[pos - 1] == 'L') &&

@@ -57,4 +57,13 @@ bool Analisi::accanto(std::size_t fine, std::size_t inizio) const {
   return virgolette == 1;
 }
 
+// Where the word elided before `gettone` ends: the offset of its apostrophe, straight or curly
+// ("l'antico", "dell’Anna"), or nothing.
+std::optional<std::size_t> Analisi::prima_dell_apostrofo(const Gettone& gettone) const {
+  const std::size_t pos = gettone.inizio;
+  if (pos >= 3 && testo_.substr(pos - 3, 3) == "\u2019") return pos - 3;
+  if (pos >= 1 && testo_[pos - 1] == '\'') return pos - 1;
+  return std::nullopt;
+}
+
 }  // namespace mirvessa::ner::lettura
