@@ -37,8 +37,19 @@ export function azioni(p) {
     );
   }
 
-  // Waits until the page's visible text contains `testo`: true, or null after 20 s.
-  const mostra = (testo) => attendiValore(`document.body.innerText.includes(arguments[0])`, testo);
+  // The same for as long as `entroMs`, polled from here: one wait in the page may last no longer
+  // than a WebDriver call (30 s), and a step of the program can take more on a loaded machine.
+  function attendiValoreEntro(entroMs, espressione, ...args) {
+    return attendi(
+      `try { return (function () { return ${espressione}; }).apply(null, arguments) || null; } catch (e) { return null; }`,
+      args,
+      entroMs,
+    ).catch(() => null);
+  }
+
+  // Waits until the page's visible text contains `testo`: true, or null after `entroMs`.
+  const mostra = (testo, entroMs = 20_000) =>
+    attendiValoreEntro(entroMs, `document.body.innerText.includes(arguments[0])`, testo);
 
   // The WebDriver reference of the element at `xpath`.
   async function elemento(xpath) {
@@ -149,6 +160,7 @@ export function azioni(p) {
     esegui,
     attendi,
     attendiValore,
+    attendiValoreEntro,
     mostra,
     premi,
     elemento,

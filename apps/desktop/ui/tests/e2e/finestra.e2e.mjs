@@ -173,7 +173,7 @@ describe("dentro la finestra", () => {
     expect(await a.attendiValore(`document.querySelector(".editor-originale").value`)).toContain("Art. 40.");
     await a.premiBottone("Rileva dati sensibili");
     const rilevati = `Number(/(\\d+) elementi rilevati/.exec(document.querySelector(".scan-bar").textContent)?.[1]) >= 40`;
-    expect(await a.attendiValore(rilevati)).toBe(true);
+    expect(await a.attendiValoreEntro(120_000, rilevati)).toBe(true);
     await misuraAvvisi();
   });
 
@@ -189,10 +189,14 @@ describe("dentro la finestra", () => {
   });
 
   it("shows the notice of an export at the end of the page inside the window", async () => {
+    // Protection and the final check of a three-page contract take long on a loaded machine: the
+    // waits are for what the person sees next, as long as the program may need.
     await a.premiBottone("Proteggi testo");
-    expect(await a.attendiValore(`document.querySelector(".vista-protetta .placeholder-chip") !== null`)).toBe(true);
+    expect(
+      await a.attendiValoreEntro(120_000, `document.querySelector(".vista-protetta .placeholder-chip") !== null`),
+    ).toBe(true);
     await a.premiBottone("Ho riletto il testo protetto: nessun dato personale è rimasto in chiaro");
-    expect(await a.mostra("Rilettura confermata da te. Copia ed esportazione sono sbloccate.")).toBe(true);
+    expect(await a.mostra("Rilettura confermata da te. Copia ed esportazione sono sbloccate.", 120_000)).toBe(true);
     const docx = await dalMenu("Esporta", "Word (DOCX)", join(uscita, "contratto-protetto.docx"), "Documento esportato");
     expect(docx.subarray(0, 2).toString("latin1")).toBe("PK");
     await a.passo("esportato");
