@@ -36,11 +36,22 @@ bool in(std::string_view parola, const auto& lista) {
 
 }  // namespace
 
-// The label of the row [primo, fine) of one or two words when the noun and the preposition before
-// it say it names a body ("ORG") or a place ("LOC"); empty otherwise.
+// The label of the row [primo, fine) of one or two words when the noun of an outlet right before it,
+// or a noun and a preposition, say it names a body ("ORG") or a place ("LOC"); empty otherwise.
 std::string_view Analisi::ente_dopo_di(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
   if (fine - primo > 2 || primo < 2 || g[primo].separatore != Separatore::Spazio || g[primo].elisione)
     return {};
+  // Right after the noun of an outlet with its article, or "di stampa": "la rivista Zorbix",
+  // "l'agenzia di stampa Zorbix" (not "avrei rivista Ada", a verb's).
+  Gettone& subito_prima = g[primo - 1];
+  const bool con_articolo = articolo_eliso(subito_prima) ||
+                            (subito_prima.separatore == Separatore::Spazio &&
+                             di(g[primo - 2], static_cast<Regola>(R_ARTICOLO | R_ARTICOLATA)));
+  if (subito_prima.forma == Forma::Minuscola &&
+      ((di(subito_prima, R_TESTATA) && con_articolo) ||
+       (chiave(subito_prima) == "stampa" && subito_prima.separatore == Separatore::Spazio &&
+        chiave(g[primo - 2]) == "di")))
+    return "ORG";
   Gettone& di_ = g[primo - 1];
   Gettone& nome_prima = g[primo - 2];
   if (di_.forma != Forma::Minuscola || di_.separatore != Separatore::Spazio ||

@@ -62,6 +62,9 @@ TEST(Cose, EntiDopoUnNomeDiCioCheHanno) {
       // Nouns a person has too leave the row alone: a lawyer's client, a ruler's regime.
       {"Il difensore di Abelardo Pettirossi ha parlato.", {"PER Abelardo Pettirossi"}},
       {"Ha parlato il presidente della Repubblica Abelardo Pettirossi.", {"PER Abelardo Pettirossi"}},
+      // An outlet by its noun right before it.
+      {"Lo scrive la rivista Gilda Zorbair. Gilda Zorbair cita fonti.", {"ORG Gilda Zorbair"}},
+      {"Lo riporta l'agenzia di stampa Zorbair.", {"ORG Zorbair"}},
   };
   for (const Caso& caso : casi) EXPECT_EQ(descritte(caso.testo), caso.attese) << caso.testo;
 }
