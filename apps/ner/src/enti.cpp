@@ -65,14 +65,29 @@ std::string_view Analisi::ente_dopo_di(std::vector<Gettone>& g, std::size_t prim
   return {};
 }
 
+// Whether the row [primo, fine) of one or two words stands alone in parentheses right after a
+// person's full name found in the line: that person's team, firm or party, as news write it
+// ("Dario Zotti (Zorbix)").
+bool Analisi::ente_tra_parentesi(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
+                                 const std::vector<Intervallo>& nomi) {
+  if (fine - primo > 2 || primo == 0 || !g[primo].dentro_parentesi || non_latina(g[primo])) return false;
+  const std::size_t dopo = testo_.find_first_not_of(" \t", g[fine - 1].fine);
+  if (dopo == std::string_view::npos || testo_[dopo] != ')') return false;
+  return std::any_of(nomi.begin(), nomi.end(),
+                     [&](const Intervallo& n) { return n.ultimo == primo && n.ultimo - n.primo >= 2; });
+}
+
 // Keeps the row [primo, fine) as a body or a place by the noun before it, its name then a thing's
-// all through the text. Returns whether it did.
+// all through the text, or as a body by the full name before it in parentheses. Returns whether it
+// did.
 bool Analisi::fila_di_ente(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
-                           std::vector<bool>& occupato) {
+                           const std::vector<Intervallo>& nomi, std::vector<bool>& occupato) {
   const std::string_view etichetta = ente_dopo_di(g, primo, fine);
-  if (etichetta.empty()) return false;
-  aggiungi(etichetta, g[primo].inizio, g[fine - 1].fine);
-  nome_di_cosa(g, primo, fine);
+  // A firm in parentheses may bear its owner's name, a person elsewhere: "Anna Zorbix (Zorbix)".
+  const bool tra_parentesi = etichetta.empty() && ente_tra_parentesi(g, primo, fine, nomi);
+  if (etichetta.empty() && !tra_parentesi) return false;
+  aggiungi(tra_parentesi ? "ORG" : etichetta, g[primo].inizio, g[fine - 1].fine);
+  if (!tra_parentesi) nome_di_cosa(g, primo, fine);
   for (std::size_t k = primo; k < fine; ++k) occupato[k] = true;
   return true;
 }

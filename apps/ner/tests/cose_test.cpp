@@ -62,6 +62,9 @@ TEST(Cose, EntiDopoUnNomeDiCioCheHanno) {
       // Nouns a person has too leave the row alone: a lawyer's client, a ruler's regime.
       {"Il difensore di Abelardo Pettirossi ha parlato.", {"PER Abelardo Pettirossi"}},
       {"Ha parlato il presidente della Repubblica Abelardo Pettirossi.", {"PER Abelardo Pettirossi"}},
+      // In parentheses right after a full name: that person's team or firm.
+      {"Primo Abelardo Pettirossi (Zorbair), secondo Dario Zotti (Ermelinda).",
+       {"PER Abelardo Pettirossi", "ORG Zorbair", "PER Dario Zotti", "ORG Ermelinda"}},
       // An outlet by its noun right before it.
       {"Lo scrive la rivista Gilda Zorbair. Gilda Zorbair cita fonti.", {"ORG Gilda Zorbair"}},
       {"Lo riporta l'agenzia di stampa Zorbair.", {"ORG Zorbair"}},
