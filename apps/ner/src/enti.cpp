@@ -70,7 +70,10 @@ std::string_view Analisi::ente_dopo_di(std::vector<Gettone>& g, std::size_t prim
 // ("Dario Zotti (Zorbix)").
 bool Analisi::ente_tra_parentesi(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
                                  const std::vector<Intervallo>& nomi) {
-  if (fine - primo > 2 || primo == 0 || !g[primo].dentro_parentesi || non_latina(g[primo])) return false;
+  // On an attribution line the parentheses give the author's other name: "-- Anna Neri (Zelda)".
+  if (fine - primo > 2 || primo == 0 || !g[primo].dentro_parentesi || g[primo].riga_di_attribuzione ||
+      non_latina(g[primo]))
+    return false;
   const std::size_t dopo = testo_.find_first_not_of(" \t", g[fine - 1].fine);
   if (dopo == std::string_view::npos || testo_[dopo] != ')') return false;
   return std::any_of(nomi.begin(), nomi.end(),
