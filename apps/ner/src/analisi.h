@@ -181,6 +181,12 @@ class Analisi {
   bool maiuscola_dentro(const Gettone& gettone) const;
   bool fine_riga_dopo(std::size_t pos) const;
   bool nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a, std::size_t& fine);
+  // enti.cpp
+  std::string_view ente_dopo_di(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  bool ente_tra_parentesi(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
+                          const std::vector<Intervallo>& nomi);
+  bool fila_di_ente(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
+                    const std::vector<Intervallo>& nomi, std::vector<bool>& occupato);
   // cose.cpp
   bool luogo_con_altro(std::vector<Gettone>& g, std::size_t da, Gettone& parola);
   bool cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);

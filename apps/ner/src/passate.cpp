@@ -34,7 +34,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
       i = organizzazione(g, primo, fine, forma, occupato);
       continue;
     }
-    if (fine - primo > MASSIMO_PAROLE_NOME) continue;
+    if (fine - primo > MASSIMO_PAROLE_NOME || fila_di_ente(g, primo, fine, nomi, occupato)) continue;
     if (primo > 0 && g[primo].separatore == Separatore::Spazio && g[primo - 1].forma == Forma::Minuscola &&
         di(g[primo - 1], R_COSA))
       continue;

@@ -36,6 +36,31 @@ TEST(Cose, NomiDopoUnNomeDiCosa) {
   for (const Caso& caso : casi) EXPECT_EQ(descritte(caso.testo), caso.attese) << caso.testo;
 }
 
+TEST(Cose, EntiDopoUnNomeDiCioCheHanno) {
+  struct Caso {
+    std::string testo;
+    std::vector<std::string> attese;
+  };
+  const Caso casi[] = {
+      // A team's trainer, a firm's shareholders: the row is the body's, here and elsewhere.
+      {"Il portiere del Ermelinda ha parato. Poi il Ermelinda ha vinto.", {"ORG Ermelinda"}},
+      {"Lo ha detto l'amministratore di Gilda Zorbair ieri.", {"ORG Gilda Zorbair"}},
+      // The police of a place.
+      {"Il capo della polizia di Fabrizia, Abelardo Pettirossi, ha parlato.",
+       {"LOC Fabrizia", "PER Abelardo Pettirossi"}},
+      // Nouns a person has too leave the row alone: a lawyer's client, a ruler's regime.
+      {"Il difensore di Abelardo Pettirossi ha parlato.", {"PER Abelardo Pettirossi"}},
+      {"Ha parlato il presidente della Repubblica Abelardo Pettirossi.", {"PER Abelardo Pettirossi"}},
+      // In parentheses right after a full name: that person's team or firm.
+      {"Primo Abelardo Pettirossi (Zorbair), secondo Dario Zotti (Ermelinda).",
+       {"PER Abelardo Pettirossi", "ORG Zorbair", "PER Dario Zotti", "ORG Ermelinda"}},
+      // An outlet by its noun right before it.
+      {"Lo scrive la rivista Gilda Zorbair. Gilda Zorbair cita fonti.", {"ORG Gilda Zorbair"}},
+      {"Lo riporta l'agenzia di stampa Zorbair.", {"ORG Zorbair"}},
+  };
+  for (const Caso& caso : casi) EXPECT_EQ(descritte(caso.testo), caso.attese) << caso.testo;
+}
+
 TEST(Cose, LuoghiCheSonoNomi) {
   struct Caso {
     std::string testo;
