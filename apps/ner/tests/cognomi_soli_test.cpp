@@ -103,6 +103,11 @@ TEST(CognomiSoli, CognomiDopoLArticolo) {
       {"Ha vinto la Bernasconi di misura.", {}},
       {"Il capo dell'Ercolani non c'era.", {}},
       {"Guidava il Bernasconi 500 rosso.", {}},
+      // A word no list knows with an Italian surname's ending, after "del", "dal" and the like;
+      // after "il" alone it may be a team.
+      {"Il libro del Zanfrettini ebbe fortuna.", {"Zanfrettini"}},
+      {"Lo seppi dal Brovanchi stamane.", {"Brovanchi"}},
+      {"Ha vinto il Zanfrettini per due a uno.", {}},
   };
   for (const Caso& caso : casi) EXPECT_EQ(persone(caso.testo), caso.attese) << caso.testo;
 }
