@@ -40,6 +40,11 @@ constexpr std::array<std::string_view, 58> COSE_DI_UNA_PERSONA = {
     "amico",      "amici",       "vedova",     "erede",     "successore",    "predecessore",  "allievo",
     "allievi",    "seguaci"};
 
+// Nouns of a political act or body named after its maker or head.
+constexpr std::array<std::string_view, 14> ATTI_DI_UNA_PERSONA = {
+    "piano",    "progetto",  "interpellanza", "interpellanze", "mozione",  "emendamento", "gabinetto",
+    "ministero", "relazione", "proposta",     "lodo",          "dottrina", "governo",     "giunta"};
+
 // Prepositions joined to a masculine singular article.
 constexpr std::array<std::string_view, 11> ARTICOLATE_MASCHILI = {"del", "dello", "dal", "dallo", "al", "allo",
                                                                  "nel", "nello", "col", "sul",   "sullo"};
@@ -123,6 +128,15 @@ void Analisi::parola_sola(std::vector<Gettone>& g, std::size_t i, bool apre, std
   const bool sola =
       ignota(parola) || (regole(parola) == 0 && (classe & ~(COGNOME | NOME_ESTERO | RUOLO)) == 0);
   if (!sola) return;
+  // A plan, a bill or a cabinet takes the name of the person who made or leads it: "il progetto
+  // Zarkovane", "le interpellanze Okafor", "il gabinetto Brovatsky". A word that ends in an
+  // accented vowel there is a thing's coined name ("il progetto Ecocittà").
+  if (!dopo_una_cosa && i > 0 && g[i].separatore == Separatore::Spazio && g[i - 1].forma == Forma::Minuscola &&
+      tra(ATTI_DI_UNA_PERSONA, chiave(g[i - 1])) && !cifra_dopo(parola.fine) &&
+      static_cast<unsigned char>(chiave(parola).back()) < 0x80) {
+    nomi.push_back({i, i + 1});
+    return;
+  }
   accanto_a_un_altra(g, i);
   Indizi& indizi = indizi_[chiave(parola)];
   if (dopo_una_cosa)

@@ -112,5 +112,17 @@ TEST(CognomiSoli, CognomiDopoLArticolo) {
   for (const Caso& caso : casi) EXPECT_EQ(persone(caso.testo), caso.attese) << caso.testo;
 }
 
+TEST(CognomiSoli, AttiCheProndonoIlNomeDiChiLiFa) {
+  const Caso casi[] = {
+      {"In aula si discute il progetto Zarkovane.", {"Zarkovane"}},
+      {"Il gabinetto Brovatsky cadde in primavera.", {"Brovatsky"}},
+      // An article before the word makes it the act's own name; a number, its numbering.
+      {"Il piano La Zarkovane fu respinto.", {}},
+      {"Si vota il progetto Zarkovane 2.", {}},
+      {"Parte il progetto Ecocittà in tre comuni.", {}},
+  };
+  for (const Caso& caso : casi) EXPECT_EQ(persone(caso.testo), caso.attese) << caso.testo;
+}
+
 }  // namespace
 }  // namespace mirvessa::ner
