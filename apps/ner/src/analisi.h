@@ -123,6 +123,7 @@ class Analisi {
   void accanto_a_un_altra(std::vector<Gettone>& g, std::size_t i);
   void parola_sola(std::vector<Gettone>& g, std::size_t i, bool apre, std::vector<Intervallo>& nomi);
   bool dopo_l_articolo_maschile(std::vector<Gettone>& g, std::size_t i);
+  bool dopo_l_articolata_maschile(std::vector<Gettone>& g, std::size_t i);
   bool cifra_dopo(std::size_t pos) const;
   void conta_il_posto(std::vector<Gettone>& g, std::size_t i, Indizi& indizi);
   std::uint32_t dopo_un_soggetto(std::vector<Gettone>& g, std::size_t i);

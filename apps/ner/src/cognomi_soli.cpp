@@ -40,6 +40,15 @@ constexpr std::array<std::string_view, 58> COSE_DI_UNA_PERSONA = {
     "amico",      "amici",       "vedova",     "erede",     "successore",    "predecessore",  "allievo",
     "allievi",    "seguaci"};
 
+// Nouns of a political act or body named after its maker or head.
+constexpr std::array<std::string_view, 14> ATTI_DI_UNA_PERSONA = {
+    "piano",    "progetto",  "interpellanza", "interpellanze", "mozione",  "emendamento", "gabinetto",
+    "ministero", "relazione", "proposta",     "lodo",          "dottrina", "governo",     "giunta"};
+
+// Prepositions joined to a masculine singular article.
+constexpr std::array<std::string_view, 11> ARTICOLATE_MASCHILI = {"del", "dello", "dal", "dallo", "al", "allo",
+                                                                 "nel", "nello", "col", "sul",   "sullo"};
+
 // Words before a family's name: "la famiglia Okafor", "in casa Okafor", "il clan Okafor".
 constexpr std::array<std::string_view, 6> FAMIGLIE = {"famiglia", "famiglie", "casa",
                                                       "clan",     "dinastia", "coniugi"};
@@ -105,8 +114,13 @@ void Analisi::parola_sola(std::vector<Gettone>& g, std::size_t i, bool apre, std
   // Older prose writes a surname after "il" ("il Bernasconi rispose", "l'Ercolani"): a listed
   // surname that is nothing else is a person there; a firm or a team takes "la", and a number
   // after the word makes it a model ("il Bernasconi 500").
-  if (cognome(parola) && (classe & ~(COGNOME | RUOLO)) == 0 && regole(parola) == 0 && !parola.inizio_frase &&
-      dopo_l_articolo_maschile(g, i) && !cifra_dopo(parola.fine)) {
+  // So is a word no list knows with an Italian surname's ending after a preposition joined to
+  // "il" ("del Bortolazzini", "dal Zanfretti"); after "il" alone it may be a team's.
+  const bool solo_cognome = cognome(parola) && (classe & ~(COGNOME | RUOLO)) == 0 && regole(parola) == 0;
+  const bool ignota_di_cognome = ignota(parola) && forma_di_cognome(chiave(parola));
+  if ((solo_cognome || ignota_di_cognome) && !parola.inizio_frase && !cifra_dopo(parola.fine) &&
+      ((solo_cognome && dopo_l_articolo_maschile(g, i)) ||
+       (ignota_di_cognome && dopo_l_articolata_maschile(g, i)))) {
     nomi.push_back({i, i + 1});
     return;
   }
@@ -114,6 +128,15 @@ void Analisi::parola_sola(std::vector<Gettone>& g, std::size_t i, bool apre, std
   const bool sola =
       ignota(parola) || (regole(parola) == 0 && (classe & ~(COGNOME | NOME_ESTERO | RUOLO)) == 0);
   if (!sola) return;
+  // A plan, a bill or a cabinet takes the name of the person who made or leads it: "il progetto
+  // Zarkovane", "le interpellanze Okafor", "il gabinetto Brovatsky". A word that ends in an
+  // accented vowel there is a thing's coined name ("il progetto Ecocittà").
+  if (!dopo_una_cosa && i > 0 && g[i].separatore == Separatore::Spazio && g[i - 1].forma == Forma::Minuscola &&
+      tra(ATTI_DI_UNA_PERSONA, chiave(g[i - 1])) && !cifra_dopo(parola.fine) &&
+      static_cast<unsigned char>(chiave(parola).back()) < 0x80) {
+    nomi.push_back({i, i + 1});
+    return;
+  }
   accanto_a_un_altra(g, i);
   Indizi& indizi = indizi_[chiave(parola)];
   if (dopo_una_cosa)
@@ -147,6 +170,12 @@ void Analisi::accanto_a_un_altra(std::vector<Gettone>& g, std::size_t i) {
 bool Analisi::cifra_dopo(std::size_t pos) const {
   const std::size_t dopo = testo_.find_first_not_of(" \t", pos);
   return dopo != std::string_view::npos && testo_[dopo] >= '0' && testo_[dopo] <= '9';
+}
+
+// Whether a preposition joined to "il" or "lo" stands right before the word at `i`: "del", "dal".
+bool Analisi::dopo_l_articolata_maschile(std::vector<Gettone>& g, std::size_t i) {
+  return i > 0 && g[i].separatore == Separatore::Spazio && g[i - 1].forma == Forma::Minuscola &&
+         tra(ARTICOLATE_MASCHILI, chiave(g[i - 1]));
 }
 
 // Whether "il", "lo" or an elided "l'" stands right before the word at `i`.

@@ -226,8 +226,15 @@ void Analisi::dopo_titolo_o_saluto(std::vector<Gettone>& g, std::size_t iniziali
                                    std::size_t ultimo, Spunto spunto, std::vector<Intervallo>& nomi) {
   // A title written out before an ordinary word or a nationality names no one: "Professore
   // Inglese", "Professore Ordinario". An abbreviated one ("sig. Sole") is a name's.
+  // Written in lower case inside a sentence, the title is running prose's and the capital of the
+  // word after it is a name's: "l'onorevole Pietra", "il signor Vicini"; an office after it is no
+  // name ("signor Presidente").
   const bool per_esteso = spunto == Spunto::Titolo && iniziali > 0 && !g[iniziali - 1].punto_dopo;
-  if (per_esteso && primo == iniziali && comune(g[primo]) && !nome(g[primo]) && !cognome(g[primo])) return;
+  const bool titolo_nella_prosa = per_esteso && g[iniziali - 1].forma == Forma::Minuscola &&
+                                  !g[primo].inizio_frase && !ruolo(g[primo]) && regole(g[primo]) == 0;
+  if (per_esteso && !titolo_nella_prosa && primo == iniziali && comune(g[primo]) && !nome(g[primo]) &&
+      !cognome(g[primo]))
+    return;
   const std::size_t fine = std::min(ultimo, primo + 4);
   // Right after an attribution mark, a title that is also a given name of another language, and
   // no rank, is the author's given name: "-- Don Marquis".

@@ -86,6 +86,23 @@ TEST(CognomiSoli, CognomiDopoLArticolo) {
       {"Ha vinto la Bernasconi di misura.", {}},
       {"Il capo dell'Ercolani non c'era.", {}},
       {"Guidava il Bernasconi 500 rosso.", {}},
+      // A word no list knows with an Italian surname's ending, after "del", "dal" and the like;
+      // after "il" alone it may be a team.
+      {"Il libro del Zanfrettini ebbe fortuna.", {"Zanfrettini"}},
+      {"Lo seppi dal Brovanchi stamane.", {"Brovanchi"}},
+      {"Ha vinto il Zanfrettini per due a uno.", {}},
+  };
+  for (const Caso& caso : casi) EXPECT_EQ(persone(caso.testo), caso.attese) << caso.testo;
+}
+
+TEST(CognomiSoli, AttiCheProndonoIlNomeDiChiLiFa) {
+  const Caso casi[] = {
+      {"In aula si discute il progetto Zarkovane.", {"Zarkovane"}},
+      {"Il gabinetto Brovatsky cadde in primavera.", {"Brovatsky"}},
+      // An article before the word makes it the act's own name; a number, its numbering.
+      {"Il piano La Zarkovane fu respinto.", {}},
+      {"Si vota il progetto Zarkovane 2.", {}},
+      {"Parte il progetto Ecocittà in tre comuni.", {}},
   };
   for (const Caso& caso : casi) EXPECT_EQ(persone(caso.testo), caso.attese) << caso.testo;
 }

@@ -56,6 +56,11 @@ const Caso CASI[] = {
     {"Lo ha detto il Professore Ordinario.", {}},
     {"Contattare il sig. Sole.", {"Sole"}},
     {"Lo ha detto il professore Rossi.", {"Rossi"}},
+    // Written in lower case in running prose, the title makes an ordinary word after it a surname;
+    // not an office ("signor Presidente").
+    {"Ha risposto l'onorevole Sorgente ai colleghi.", {"Sorgente"}},
+    {"Ne parla il signor Pietra da anni.", {"Pietra"}},
+    {"Grazie, signor Presidente, per la parola.", {}},
     // After an attribution mark at the start of a line, words no list knows; not a caption or a
     // sentence.
     {"Meglio tardi.\n\t\t-- Woody Allen", {"Woody Allen"}},

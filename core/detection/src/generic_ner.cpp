@@ -6,6 +6,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "oratore_di_verbale.h"
 #include "parole.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -215,7 +216,7 @@ bool e_solo_struttura_del_documento(std::string_view testo) {
   return true;
 }
 
-std::vector<DetectedEntity> converti_entita(std::span<const GenericNerEntity> entita) {
+std::vector<DetectedEntity> converti_entita(std::span<const GenericNerEntity> entita, std::string_view richiesta) {
   std::vector<DetectedEntity> trovate;
   for (const GenericNerEntity& voce : entita) {
     const Etichetta* etichetta = nullptr;
@@ -232,9 +233,13 @@ std::vector<DetectedEntity> converti_entita(std::span<const GenericNerEntity> en
     if (etichetta->categoria == EntityCategory::NomeCompleto) {
       if (!e_una_forma_di_nome(testo)) continue;
       const TaglioNome taglio = taglia_al_nome(testo);
-      if (!taglio.accettabile) continue;
-      valore = testo.substr(0, taglio.lunghezza);
-      fine = static_cast<std::size_t>(voce.start) + taglio.lunghezza;
+      const bool oratore = !taglio.accettabile && !richiesta.empty() &&
+                           oratore_di_verbale(richiesta, static_cast<std::size_t>(voce.start), fine);
+      if (!taglio.accettabile && !oratore) continue;
+      if (!oratore) {
+        valore = testo.substr(0, taglio.lunghezza);
+        fine = static_cast<std::size_t>(voce.start) + taglio.lunghezza;
+      }
     }
     if (sembra_un_codice(valore)) continue;
 

@@ -51,7 +51,7 @@ std::vector<GenericNerEntity> entita_coerenti(std::vector<GenericNerEntity> enti
 
 std::vector<DetectedEntity> trovate_in(std::vector<GenericNerEntity> entita, std::string_view richiesta) {
   const std::vector<GenericNerEntity> coerenti = entita_coerenti(std::move(entita), richiesta);
-  return converti_entita(coerenti);
+  return converti_entita(coerenti, richiesta);
 }
 
 std::vector<std::string> riga_di_comando(const std::string& interprete, const std::string& script,

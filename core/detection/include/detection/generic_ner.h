@@ -42,8 +42,11 @@ extern const std::span<const std::string_view> PAROLE_DI_STRUTTURA;
 // One finding per entity that passes the shape rules, in input order, with ids
 // "ner_<label>_<n>" numbered over the findings emitted so far. A person's value is cut to its
 // name part. Entities with a negative start or an end before the start cannot be placed and are
-// dropped; offsets past the text are not checked here (the caller knows the text).
-std::vector<DetectedEntity> converti_entita(std::span<const GenericNerEntity> entita);
+// dropped; offsets past the text are not checked here (the caller knows the text). Given the
+// request's text, a lone surname in capitals where a record of a debate puts its speaker is kept
+// too ("ZANCHETTA. Chiedo di parlare"), which its shape alone would not let through.
+std::vector<DetectedEntity> converti_entita(std::span<const GenericNerEntity> entita,
+                                            std::string_view richiesta = {});
 
 // The name-like prefix of a text: letters, spaces, inner hyphens and apostrophes, an apostrophe
 // that writes an accent before a blank ("Andre' Gide"), initials.
