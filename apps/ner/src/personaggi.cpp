@@ -17,10 +17,10 @@ namespace {
 constexpr std::array<std::string_view, 12> FINALI_DI_VERBO = {
     "\u00F2", "\u00EC", "\u00E9", "\u00E8", "sse", "ese", "ose", "ava", "eva", "iva", "ice", "ece"};
 
-// Endings of the forms of a verb whose object a capitalised word after it is: the infinitive
-// ("sposare Obix"), the first person ("guardavo Obix", "sposassi Obix").
-constexpr std::array<std::string_view, 8> FINALI_DI_VERBO_PRIMA = {"are", "ere", "ire", "avo",
-                                                                  "evo", "ivo", "assi", "essi"};
+// Endings of the forms of a verb whose object a capitalised word after it is: the first person
+// of a narrator ("guardavo Obix", "sposassi Obix"). Not the infinitive: firms are bought and
+// sold in the news ("acquisire Zorbatel").
+constexpr std::array<std::string_view, 5> FINALI_DI_VERBO_PRIMA = {"avo", "evo", "ivo", "assi", "essi"};
 
 bool forma_di_verbo_prima(std::string_view chiave) {
   return chiave.size() >= 5 && std::any_of(FINALI_DI_VERBO_PRIMA.begin(), FINALI_DI_VERBO_PRIMA.end(),
@@ -133,8 +133,8 @@ void Analisi::conta_personaggio(std::vector<Gettone>& g, std::size_t i) {
   candidati_.push_back({parola.inizio, parola.fine, chiave(parola), false, false, false, true});
 }
 
-// Whether the text puts the word of `chiave` where a person acts at least twice, and seldom
-// after an article or a preposition ("Obix scese ... guardò Obix ... Obix disse"; not "il Governo
+// Whether the text puts the word of `chiave` where a person acts at least twice, never after an
+// article and seldom after a preposition ("Obix scese ... guardò Obix ... Obix disse"; not "il Governo
 // decise ... il Governo ha").
 bool Analisi::personaggio(const std::string& chiave) const {
   const auto trovato = personaggi_.find(chiave);
@@ -143,7 +143,7 @@ bool Analisi::personaggio(const std::string& chiave) const {
   // A place that is a given name too acts in the news as a country does ("Virginia ha votato"): it
   // needs a third time, and never a preposition or an article before it.
   if (posti.di_luogo) return posti.persona >= 3 && posti.cosa == 0 && posti.luogo == 0;
-  return posti.persona >= 2 && posti.cosa * 4 <= posti.persona && posti.luogo * 2 <= posti.persona;
+  return posti.persona >= 2 && posti.cosa == 0 && posti.luogo * 2 <= posti.persona;
 }
 
 }  // namespace mirvessa::ner::lettura

@@ -46,8 +46,8 @@ TEST(Personaggi, NomiDelDialogoEDelRacconto) {
       {"Obix scese, staccò una vite. Allora Obix aprì le mani. Poi Obix entrò in chiesa.",
        {"Obix", "Obix", "Obix"}},
       // A place that is a given name too, where a person acts; never after a preposition.
-      {"Parlai a lungo con Ada e vidi che Augusta aveva pianto. Non vorrei disingannare Augusta, "
-       "che ama crederlo. Poi Augusta ritornò.",
+      {"Parlai a lungo con Ada e vidi che Augusta aveva pianto. Non vorrei che Augusta lo sapesse, "
+       "né che lo credesse. Poi Augusta ritornò.",
        {"Ada", "Augusta", "Augusta", "Augusta"}},
       {"Andai ad Augusta e poi tornai. Vidi che Augusta aveva un porto.", {}},
       // An ordinary word opens a sentence with a capital: no name there.
