@@ -52,6 +52,14 @@ class Analisi {
     bool di_cognome = false;  // `chiave` must be the surname of a full name, not any of its words
     bool ignota = false;      // a word no list knows: enough that running text has it twice alone
     bool indiziata = false;   // enough that the text puts its word where persons stand
+    bool personaggio = false; // enough that the text puts its word where a person acts, again and again
+  };
+  // Where the lone capitalised word of a key stands across the text, for personaggi.cpp.
+  struct Personaggio {
+    std::uint32_t persona = 0;  // where a person acts or is spoken to
+    std::uint32_t cosa = 0;     // after an article
+    std::uint32_t luogo = 0;    // after a preposition
+    bool di_luogo = false;      // a listed place that is a given name too
   };
   // Where the lone capitalised word of a key stands across the text.
   struct Indizi {
@@ -188,6 +196,11 @@ class Analisi {
                           const std::vector<Intervallo>& nomi);
   bool fila_di_ente(std::vector<Gettone>& g, std::size_t primo, std::size_t fine,
                     const std::vector<Intervallo>& nomi, std::vector<bool>& occupato);
+  // personaggi.cpp
+  bool nome_di_personaggio(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
+  void personaggi(std::vector<Gettone>& g, std::vector<Intervallo>& nomi, std::vector<Intervallo>& file_senza_nome);
+  void conta_personaggio(std::vector<Gettone>& g, std::size_t i);
+  bool personaggio(const std::string& chiave) const;
   // cose.cpp
   bool luogo_con_altro(std::vector<Gettone>& g, std::size_t da, Gettone& parola);
   bool cosa_col_nome(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
@@ -210,6 +223,7 @@ class Analisi {
   // How many times each word no list knows stands alone in running text.
   std::unordered_map<std::string, std::uint32_t> in_prosa_;
   std::unordered_map<std::string, Indizi> indizi_;
+  std::unordered_map<std::string, Personaggio> personaggi_;
   // Lone words joined by a comma or "e" ("Okafor e Zarkovane"), each pair once per place.
   std::vector<std::pair<std::string, std::string>> accanto_;
   // The keys of accanto_ beside a word the text places where persons stand; filled on first use.

@@ -56,6 +56,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
   }
   cognomi_prima_dei_titoli(g, nomi);
   vicini_di_nomi(g, nomi, file_senza_nome);
+  personaggi(g, nomi, file_senza_nome);
   in_altra_scrittura(g, nomi);
   altra_scrittura_dopo_spunti(g, nomi);
   std::sort(nomi.begin(), nomi.end(),
@@ -322,6 +323,7 @@ std::optional<std::vector<Entita>> Analisi::risultato() {
     const auto volte = candidato.ignota ? in_prosa_.find(candidato.chiave) : in_prosa_.end();
     const bool ripetuta = volte != in_prosa_.end() && volte->second >= 2;
     if (!ripetuta && !(candidato.indiziata && indiziata(candidato.chiave)) &&
+        !(candidato.personaggio && personaggio(candidato.chiave)) &&
         !(candidato.di_cognome ? cognomi_noti_ : pezzi_noti_).contains(candidato.chiave))
       continue;
     // A place found on the same word gives way to the person, unless only a given name of a full
