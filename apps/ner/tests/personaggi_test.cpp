@@ -6,24 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "ner/lessico.h"
-#include "ner/riconoscitore.h"
+#include "trovate.h"
 
 namespace mirvessa::ner {
 namespace {
 
-const Lessico& lessico() {
-  static const Lessico LESSICO = *Lessico::carica(MIRVESSA_NER_DATI);
-  return LESSICO;
-}
-
-std::vector<std::string> persone(std::string_view testo) {
-  std::vector<std::string> trovate;
-  const auto entita = riconosci(lessico(), testo);
-  for (const Entita& e : entita.value())
-    if (e.etichetta == "PER") trovate.push_back(e.testo);
-  return trovate;
-}
+using namespace prova;
 
 TEST(Personaggi, NomiDelDialogoEDelRacconto) {
   struct Caso {
