@@ -330,7 +330,7 @@ void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
   if (nome.ultimo - nome.primo >= 2 && g[nome.ultimo - 1].forma != Forma::Lettera &&
       cognomi_noti_.size() < MASSIMO_CANDIDATI)
     cognomi_noti_.insert(chiave(g[nome.ultimo - 1]));
-  // A regnal number after a lone given name is the name's: "Benedetto XVI", "Carlo III" (after a
+  // A regnal number after a lone given name is the name's: "Gregorio XVII", "Tancredi XII" (after a
   // surname it is a generation's, "Kelvin Throop III", and stays out, as the check of a name's
   // capitals wants).
   if (nome.ultimo - nome.primo == 2 && g[nome.ultimo - 1].forma == Forma::Maiuscola &&

@@ -33,8 +33,8 @@ TEST(Contesto, RuoliEUffici) {
       {"L'uragano Sandra si avvicina alla costa.", {}},
       {"Il crollo del ponte Bellucci fece vittime.", {}},
       // A regnal number after a given name is the name's.
-      {"Il pontificato di Papa Benedetto XVI è iniziato.", {"Benedetto XVI"}},
-      {"Lo ha ricevuto il re Carlo III ieri.", {"Carlo III"}},
+      {"Il pontificato di Papa Gregorio XVII è iniziato.", {"Gregorio XVII"}},
+      {"Lo ha ricevuto il re Tancredi XII ieri.", {"Tancredi XII"}},
       // An office and its institution alone name no one.
       {"Il segretario del Partito Democratico ha parlato.", {}},
       {"Il ministro dell'Agricoltura ha parlato.", {}},

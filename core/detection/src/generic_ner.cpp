@@ -180,7 +180,7 @@ bool e_una_forma_di_nome(std::string_view testo) {
   std::erase_if(lista, [&](std::string_view parola) {
     return iniziali(parola) ||
            (scritta && parola.size() == 1 && unicode::maiuscola(static_cast<unsigned char>(parola[0]))) ||
-           // A regnal number after a lone written name ("Benedetto XVI"; "Kelvin Throop III" is a
+           // A regnal number after a lone written name ("Gregorio XVII"; "Kelvin Throop III" is a
            // surname's generation, and no name's form).
            (scritta && due_parole && numero_romano(parola) && parola.data() != prima_parola);
   });
