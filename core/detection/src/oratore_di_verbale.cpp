@@ -46,10 +46,11 @@ bool oratore_di_verbale(std::string_view testo, std::size_t inizio, std::size_t 
     return false;
   if (punto_e_maiuscola(testo, fine)) return true;
   if (testo.substr(fine, 2) != " (") return false;
-  const std::size_t chiusa = testo.find(')', fine + 2);
-  return chiusa != std::string_view::npos && chiusa - fine <= MASSIMO_GRUPPO &&
-         testo.substr(fine + 2, chiusa - fine - 2).find_first_of("()\n") == std::string_view::npos &&
-         punto_e_maiuscola(testo, chiusa + 1);
+  // Only the bytes a group may take are looked at: a text full of "NOME (" stays linear.
+  const std::string_view gruppo = testo.substr(fine + 2, MASSIMO_GRUPPO);
+  const std::size_t chiusa = gruppo.find(')');
+  return chiusa != std::string_view::npos && gruppo.substr(0, chiusa).find_first_of("(\n") == std::string_view::npos &&
+         punto_e_maiuscola(testo, fine + 2 + chiusa + 1);
 }
 
 }  // namespace mirvessa::detection
