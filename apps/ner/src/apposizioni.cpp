@@ -35,10 +35,6 @@ constexpr std::array<std::string_view, 16> DETERMINANTI = {"il",   "lo",     "la
 // "-iere" name things as well ("il motore", "il quartiere").
 constexpr std::array<std::string_view, 2> FINALI_DI_PERSONA = {"ista", "trice"};
 
-bool in(std::string_view parola, const auto& lista) {
-  return std::find(lista.begin(), lista.end(), parola) != lista.end();
-}
-
 // Whether a letter stands three times in a row, as in a cry ("Nooo", "Miiii"), never in a name.
 bool lettera_ripetuta(std::string_view parola) {
   for (std::size_t i = 2; i < parola.size(); ++i)

@@ -68,11 +68,6 @@ bool forma_di_cognome(std::string_view chiave) {
   });
 }
 
-template <std::size_t N>
-bool tra(const std::array<std::string_view, N>& lista, std::string_view parola) {
-  return std::find(lista.begin(), lista.end(), parola) != lista.end();
-}
-
 }  // namespace
 
 // The lone words of the rows with no name: each a candidate, and what stands around it counted
@@ -132,7 +127,7 @@ void Analisi::parola_sola(std::vector<Gettone>& g, std::size_t i, bool apre, std
   // Zarkovane", "le interpellanze Okafor", "il gabinetto Brovatsky". A word that ends in an
   // accented vowel there is a thing's coined name ("il progetto Ecocittà").
   if (!dopo_una_cosa && i > 0 && g[i].separatore == Separatore::Spazio && g[i - 1].forma == Forma::Minuscola &&
-      tra(ATTI_DI_UNA_PERSONA, chiave(g[i - 1])) && !cifra_dopo(parola.fine) &&
+      in(chiave(g[i - 1]), ATTI_DI_UNA_PERSONA) && !cifra_dopo(parola.fine) &&
       static_cast<unsigned char>(chiave(parola).back()) < 0x80) {
     nomi.push_back({i, i + 1});
     return;
@@ -175,7 +170,7 @@ bool Analisi::cifra_dopo(std::size_t pos) const {
 // Whether a preposition joined to "il" or "lo" stands right before the word at `i`: "del", "dal".
 bool Analisi::dopo_l_articolata_maschile(std::vector<Gettone>& g, std::size_t i) {
   return i > 0 && g[i].separatore == Separatore::Spazio && g[i - 1].forma == Forma::Minuscola &&
-         tra(ARTICOLATE_MASCHILI, chiave(g[i - 1]));
+         in(chiave(g[i - 1]), ARTICOLATE_MASCHILI);
 }
 
 // Whether "il", "lo" or an elided "l'" stands right before the word at `i`.
@@ -216,13 +211,13 @@ void Analisi::conta_il_posto(std::vector<Gettone>& g, std::size_t i, Indizi& ind
   const bool tra_maiuscole = (prima == "e" || prima == "ed") && i > 1 && maiuscolo_o_iniziale(g[i - 2]);
   if (tra_maiuscole) {
     // Nothing to count before it.
-  } else if (tra(FAMIGLIE, prima)) {
+  } else if (in(prima, FAMIGLIE)) {
     ++indizi.di_persona;
   } else if (prima == "di" && i > 1 && g[i - 1].separatore == Separatore::Spazio &&
              g[i - 2].forma == Forma::Minuscola &&
-             (tra(COSE_DI_UNA_PERSONA, chiave(g[i - 2])) || di(g[i - 2], R_PARENTELA))) {
+             (in(chiave(g[i - 2]), COSE_DI_UNA_PERSONA) || di(g[i - 2], R_PARENTELA))) {
     ++indizi.di_persona;
-  } else if (tra(PRIMA_DI_UNA_PERSONA, prima)) {
+  } else if (in(prima, PRIMA_DI_UNA_PERSONA)) {
     ++indizi.prima;
   } else if (di(g[i - 1], static_cast<Regola>(R_PREPOSIZIONE | R_PARTICELLA))) {
     ++indizi.luogo;
@@ -236,7 +231,7 @@ void Analisi::conta_il_posto(std::vector<Gettone>& g, std::size_t i, Indizi& ind
 std::uint32_t Analisi::dopo_un_soggetto(std::vector<Gettone>& g, std::size_t i) {
   const std::size_t dopo = i + 1;
   return dopo < g.size() && g[dopo].separatore == Separatore::Spazio && g[dopo].forma == Forma::Minuscola &&
-                 (tra(DOPO_UNA_PERSONA, chiave(g[dopo])) || di(g[dopo], R_VERBO))
+                 (in(chiave(g[dopo]), DOPO_UNA_PERSONA) || di(g[dopo], R_VERBO))
              ? 1
              : 0;
 }

@@ -1,7 +1,6 @@
 // Things, places and bodies named like persons: a row after a noun that says what it names ("la
 // scala Zorbetti", "l'uragano Zelda", "il santuario di Minerva", "la squadra Zorbetti"), and a place
 // that is a given name too before a word of the place's ("Valverde Centro").
-#include <algorithm>
 #include <array>
 
 #include "analisi.h"
@@ -32,10 +31,6 @@ constexpr std::array<std::string_view, 24> LUOGHI_DI = {
 constexpr std::array<std::string_view, 14> MASCHILI = {
     "il", "lo", "del", "dello", "al", "allo", "dal", "dallo", "nel", "nello", "sul", "sullo", "col", "pel"};
 constexpr std::array<std::string_view, 7> DI = {"di", "de", "del", "della", "dello", "dei", "degli"};
-
-bool in(std::string_view parola, const auto& lista) {
-  return std::find(lista.begin(), lista.end(), parola) != lista.end();
-}
 
 }  // namespace
 

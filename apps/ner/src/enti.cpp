@@ -30,10 +30,6 @@ constexpr std::array<std::string_view, 24> DI_UN_LUOGO = {
 constexpr std::array<std::string_view, 12> DI_E_ARTICOLATE = {
     "di", "del", "dello", "della", "dei", "degli", "delle", "dal", "dallo", "dalla", "al", "alla"};
 
-bool in(std::string_view parola, const auto& lista) {
-  return std::find(lista.begin(), lista.end(), parola) != lista.end();
-}
-
 }  // namespace
 
 // The label of the row [primo, fine) of one or two words when the noun of an outlet right before it,

@@ -2,6 +2,7 @@
 // that say which of them a lower-case word is in. Read-only once built; safe from any thread.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <string_view>
@@ -156,5 +157,11 @@ enum Regola : std::uint32_t {
 
 // The rules' lists `parola` (lower case) is in, as bits of Regola.
 std::uint32_t regole_di(std::string_view parola);
+
+// Whether `parola` is one of a rule's own short lists (those too small to be bits of Regola).
+template <std::size_t N>
+bool in(std::string_view parola, const std::array<std::string_view, N>& lista) {
+  return std::find(lista.begin(), lista.end(), parola) != lista.end();
+}
 
 }  // namespace mirvessa::ner::lettura
