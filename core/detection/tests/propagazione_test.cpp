@@ -47,6 +47,15 @@ std::vector<Trovata> trovate(const std::vector<DetectedEntity>& nuove) {
   return risultato;
 }
 
+// The values propagated from one full name found where it first stands in `testo`.
+std::vector<std::string> propagati(std::string_view testo, std::string_view nome) {
+  std::vector<std::string> valori;
+  for (const DetectedEntity& e :
+       propaga_nomi(testo, std::vector{persona(testo, nome, EntityCategory::NomeCompleto)}))
+    valori.push_back(e.original_value);
+  return valori;
+}
+
 TEST(Propagazione, TabelleTrascritte) {
   EXPECT_EQ(std::size(tabelle::introdotto::PARTICELLE), 31u);
   EXPECT_EQ(std::size(tabelle::TITOLI), 46u);
@@ -178,11 +187,7 @@ TEST(Propagazione, OccorrenzeUnaDopoLAltra) {
   };
   for (const Caso& caso : casi) {
     const std::string testo = std::string(caso.nome) + "\n" + caso.dopo;
-    std::vector<std::string> valori;
-    for (const DetectedEntity& e :
-         propaga_nomi(testo, std::vector{persona(testo, caso.nome, EntityCategory::NomeCompleto)}))
-      valori.push_back(e.original_value);
-    EXPECT_EQ(valori, caso.attesi) << caso.dopo;
+    EXPECT_EQ(propagati(testo, caso.nome), caso.attesi) << caso.dopo;
   }
 }
 
@@ -222,11 +227,7 @@ TEST(Propagazione, MenzioniSuccessive) {
   };
   for (const Caso& caso : casi) {
     const std::string testo = std::string(caso.nome) + "\n" + caso.dopo;
-    std::vector<std::string> valori;
-    for (const DetectedEntity& e :
-         propaga_nomi(testo, std::vector{persona(testo, caso.nome, EntityCategory::NomeCompleto)}))
-      valori.push_back(e.original_value);
-    EXPECT_EQ(valori, caso.attesi) << caso.nome << " / " << caso.dopo;
+    EXPECT_EQ(propagati(testo, caso.nome), caso.attesi) << caso.nome << " / " << caso.dopo;
   }
 }
 
@@ -235,11 +236,7 @@ TEST(Propagazione, FormaTroppoLunga) {
   const std::string cognome = "B" + std::string(40'000, 'b');
   const std::string nome = "Mario " + cognome;
   const std::string testo = nome + "\n" + cognome + "\nMario";
-  std::vector<std::string> valori;
-  for (const DetectedEntity& e :
-       propaga_nomi(testo, std::vector{persona(testo, nome, EntityCategory::NomeCompleto)}))
-    valori.push_back(e.original_value);
-  EXPECT_EQ(valori, std::vector<std::string>{"Mario"});
+  EXPECT_EQ(propagati(testo, nome), std::vector<std::string>{"Mario"});
 }
 
 TEST(Propagazione, MaiuscoleEIngressiVuoti) {
