@@ -24,7 +24,7 @@ TEST(Contesto, RuoliEUffici) {
       {"Lo disse il commendator Bortolan ieri.", {"Bortolan"}},
       {"I maggiori Paesi europei hanno firmato.", {}},
       // The place or institution of an office is not part of the name after it.
-      {"Ha parlato il Sindaco di Valverde Letizia Brambillona.", {"Letizia Brambillona"}},
+      {"Ieri il Sindaco di Valverde Ottavia Brambillona ha parlato.", {"Ottavia Brambillona"}},
       {"Il Presidente del Consiglio Romano Trevisanello è partito.", {"Romano Trevisanello"}},
       {"Il sindaco di Torino, Gianni Trevisanello, ha risposto.", {"Gianni Trevisanello"}},
       // The older prose's title of a lady.
