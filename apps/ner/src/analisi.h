@@ -96,6 +96,8 @@ class Analisi {
   bool iniziale_puntata(const Gettone& gettone) const {
     return gettone.forma == Forma::Lettera && gettone.punto_dopo;
   }
+  // A Roman number as a name's ordinal: "II", "XVI", and "I", "V", "X" with no full stop after.
+  bool numero_di_regno(Gettone& gettone);
   // A word that is common in ordinary Italian or in a document's captions.
   bool comune(Gettone& gettone) {
     return (classi(gettone) & PAROLA) != 0 ||

@@ -69,6 +69,14 @@ bool Analisi::nome_pieno(std::vector<Gettone>& g, std::size_t da, std::size_t a,
   return false;
 }
 
+bool Analisi::numero_di_regno(Gettone& gettone) {
+  if (gettone.forma == Forma::Lettera) {
+    const std::string& lettera = chiave(gettone);
+    return !gettone.punto_dopo && (lettera == "i" || lettera == "v" || lettera == "x");
+  }
+  return gettone.forma == Forma::Maiuscola && detection::numero_romano(chiave(gettone));
+}
+
 // Whether a word joined by a hyphen joins two names or words the lists know: "Battisti-Mogol",
 // "Italia-Inghilterra" ("Lao-Tze" is one name).
 bool Analisi::coppia_col_trattino(std::string_view chiave) const {
@@ -256,6 +264,15 @@ void Analisi::dopo_titolo_o_saluto(std::vector<Gettone>& g, std::size_t iniziali
 void Analisi::nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std::size_t primo,
                               std::size_t ultimo, std::vector<Intervallo>& nomi) {
   for (std::size_t da = primo; da < ultimo;) {
+    // Given names and the regnal number that ends the row: "Vittorio Emanuele II", "Umberto I";
+    // the number vouches for a given name that is an ordinary word too ("Pio IX").
+    std::size_t dati = 0;
+    while (da + dati + 1 < ultimo && dati < 2 && g[da + dati].forma == Forma::Iniziale && nome(g[da + dati]))
+      ++dati;
+    if (dati > 0 && da + dati + 1 == ultimo && numero_di_regno(g[da + dati])) {
+      nomi.push_back({da == primo ? iniziali : da, ultimo});
+      break;
+    }
     // A word after a street's, a building's or a saint's word names no person: "Festival di San
     // Remo", "Odio S. Valentino".
     if (da > primo &&
@@ -330,12 +347,12 @@ void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
   if (nome.ultimo - nome.primo >= 2 && g[nome.ultimo - 1].forma != Forma::Lettera &&
       cognomi_noti_.size() < MASSIMO_CANDIDATI)
     cognomi_noti_.insert(chiave(g[nome.ultimo - 1]));
-  // A regnal number after a lone given name is the name's: "Gregorio XVII", "Tancredi XII" (after a
-  // surname it is a generation's, "Kelvin Throop III", and stays out, as the check of a name's
-  // capitals wants).
-  if (nome.ultimo - nome.primo == 2 && g[nome.ultimo - 1].forma == Forma::Maiuscola &&
-      g[nome.ultimo - 2].forma == Forma::Iniziale && this->nome(g[nome.ultimo - 2]) &&
-      detection::numero_romano(chiave(g[nome.ultimo - 1]))) {
+  // A regnal number after a given name, or after the one word of a name, is the name's: "Gregorio
+  // XVII", "Vittorio Emanuele II", "Ranieri III" (after a surname it is a generation's, "Kelvin
+  // Throop III", and stays out, as the annotated quotations want).
+  if (nome.ultimo - nome.primo >= 2 && g[nome.ultimo - 1].forma == Forma::Maiuscola &&
+      g[nome.ultimo - 2].forma == Forma::Iniziale &&
+      (this->nome(g[nome.ultimo - 2]) || nome.ultimo - nome.primo == 2) && numero_di_regno(g[nome.ultimo - 1])) {
     maiuscola = false;
     for (std::size_t i = nome.primo; i + 1 < nome.ultimo; ++i)
       maiuscola = maiuscola || g[i].forma == Forma::Maiuscola;

@@ -88,6 +88,12 @@ std::size_t Analisi::fine_della_fila(std::vector<Gettone>& g, std::size_t i, std
     // A word that ends in an accent apostrophe joins the next when it is a name's: "Andre'
     // Gide", "de' Medici", not "So' Simone".
     if (dopo.dopo_accento && comune(g[fine - 1]) && !particella(g[fine - 1])) break;
+    // A regnal number of one letter after a given name ends the row: "Umberto I", "Carlo V".
+    if (dopo.forma == Forma::Lettera && g[fine - 1].forma == Forma::Iniziale && nome(g[fine - 1]) &&
+        numero_di_regno(dopo)) {
+      ++fine;
+      break;
+    }
     if (maiuscolo_o_iniziale(dopo) || iniziale_puntata(dopo)) {
       if (!iniziale_puntata(dopo) && (di(dopo, R_CONNETTIVO) || titolo(g, fine))) break;
       ++fine;

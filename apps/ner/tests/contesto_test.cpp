@@ -35,6 +35,11 @@ TEST(Contesto, RuoliEUffici) {
       // A regnal number after a given name is the name's.
       {"Il pontificato di Papa Gregorio XVII è iniziato.", {"Gregorio XVII"}},
       {"Lo ha ricevuto il re Tancredi XII ieri.", {"Tancredi XII"}},
+      {"Morì Arduino Tancredi II e gli successe Adalberto I nel regno.",
+       {"Arduino Tancredi II", "Adalberto I"}},
+      {"L'enciclica di Benedetto XIX uscì il mese dopo.", {"Benedetto XIX"}},
+      {"Il principe Ranieri VII partì. Parlò Kelvin Throop III.", {"Ranieri VII", "Kelvin Throop"}},
+      {"Il Capitolo IX e la Parte II del libro.", {}},
       // An office and its institution alone name no one.
       {"Il segretario del Partito Democratico ha parlato.", {}},
       {"Il ministro dell'Agricoltura ha parlato.", {}},

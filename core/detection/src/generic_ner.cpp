@@ -176,13 +176,13 @@ bool e_una_forma_di_nome(std::string_view testo) {
   const bool scritta = std::ranges::any_of(
       lista, [](std::string_view parola) { return contiene_carattere(parola, unicode::minuscola); });
   const char* prima_parola = lista.empty() ? nullptr : lista.front().data();
-  const bool due_parole = lista.size() == 2;
+  const char* ultima_parola = lista.empty() ? nullptr : lista.back().data();
   std::erase_if(lista, [&](std::string_view parola) {
     return iniziali(parola) ||
            (scritta && parola.size() == 1 && unicode::maiuscola(static_cast<unsigned char>(parola[0]))) ||
-           // A regnal number after a lone written name ("Gregorio XVII"; "Kelvin Throop III" is a
-           // surname's generation, and no name's form).
-           (scritta && due_parole && numero_romano(parola) && parola.data() != prima_parola);
+           // A number that ends written names: a regnal one ("Gregorio XVII", "Vittorio Emanuele
+           // II") or a generation's ("Kelvin Throop III"); the recogniser keeps the latter out.
+           (scritta && numero_romano(parola) && parola.data() == ultima_parola && parola.data() != prima_parola);
   });
   if (lista.empty()) return false;
   bool qualcuna_maiuscola = false;

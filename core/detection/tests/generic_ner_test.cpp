@@ -141,9 +141,10 @@ TEST(FormaDelNome, TaglioEMaiuscole) {
   for (const std::string_view romano : {"II", "XVI", "XXXIX", "iv", "xii"}) EXPECT_TRUE(numero_romano(romano));
   for (const std::string_view altro : {"I", "X", "IIII", "XL", "Xvi", "VV", "DI", "LI"})
     EXPECT_FALSE(numero_romano(altro)) << altro;
-  // A regnal number after a lone written name; a generation's after a surname is no name's form.
+  // A number after written names ends them; within or before them it is no name's.
   EXPECT_TRUE(e_una_forma_di_nome("Gregorio XVII"));
-  EXPECT_FALSE(e_una_forma_di_nome("Kelvin Throop III"));
+  EXPECT_TRUE(e_una_forma_di_nome("Vittorio Emanuele II"));
+  EXPECT_FALSE(e_una_forma_di_nome("Vittorio II Emanuele"));
   EXPECT_TRUE(e_solo_struttura_del_documento("Località  SEDE"));
   EXPECT_FALSE(e_solo_struttura_del_documento("Codice ---"));
 }
