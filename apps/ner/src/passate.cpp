@@ -110,7 +110,7 @@ std::size_t Analisi::fine_della_fila(std::vector<Gettone>& g, std::size_t i, std
       g[fine].forma == Forma::Minuscola)
     forma = forma_societaria(g[fine].inizio);
   // A capital alone that ends an attribution line right after the author's name is part of it:
-  // "-- Malcolm X" (after a rank, which opens no row, it is an ordinal: "-- Papa Pio X").
+  // "-- Malcolm X" (a regnal number after a given name has joined the row already: "-- Papa Pio X").
   if (forma == 0 && g[i].attribuzione && fine + 1 == g.size() && g[fine].forma == Forma::Lettera &&
       !g[fine].punto_dopo && g[fine].separatore == Separatore::Spazio && fine_riga_dopo(g[fine].fine))
     ++fine;

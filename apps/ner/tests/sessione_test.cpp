@@ -84,10 +84,11 @@ const Caso CASI[] = {
     {"Meglio tardi.\n\t\t-- Bruno Pizzul, telecronaca di Italia-Inghilterra", {"Bruno Pizzul"}},
     {"Meglio tardi.\n\t\t-- Antonio Martino, ex ministro di Forza Italia", {"Antonio Martino"}},
     {"Meglio tardi.\n\t\t-- Campanile", {"Campanile"}},
-    // A capital alone that ends the line after the author's name is the name's, not after a rank.
+    // A capital alone that ends the line after the author's name is the name's; after a given
+    // name it is a regnal number, the name's too.
     {"Meglio tardi.\n\t\t-- Malcolm X", {"Malcolm X"}},
     {"Meglio tardi.\n\t\t-- Malcolm X \n", {"Malcolm X"}},
-    {"Meglio tardi.\n\t\t-- Papa Pio X", {"Pio"}},
+    {"Meglio tardi.\n\t\t-- Papa Pio X", {"Pio X"}},
     {"Meglio tardi.\n\t\t-- Da Rodari, via \"Il Giornale\"", {"Rodari"}},
     // After the author's name and a comma comes the source, not another author.
     {"Meglio tardi.\n\t\t-- Anna Neri, Cavalli Marci", {"Anna Neri"}},

@@ -1,5 +1,6 @@
 #include "detection/maiuscolo.h"
 
+#include "detection/generic_ner.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -21,7 +22,8 @@ std::optional<std::string> riscrittura(std::string_view parola) {
     if (!unicode::maiuscola(c)) return std::nullopt;
     ++lettere;
   }
-  if (lettere < 2) return std::nullopt;
+  // A Roman number is a number, not a word in capitals: "Vittorio Emanuele II" stays as it is.
+  if (lettere < 2 || numero_romano(parola)) return std::nullopt;
   std::size_t primo = 0;
   utf8::decodifica(parola, 0, &primo);
   std::string risultato(parola.substr(0, primo));

@@ -166,6 +166,8 @@ TEST(RiscriviMaiuscole, Casi) {
       {"D'ANGELO", "D'angelo"},
       {"M\u212A", std::nullopt},  // the Kelvin sign's lower case "k" is shorter in bytes
       {"NICCOLÒ, via ÉTOILE", "Niccolò, via Étoile"},
+      {"ARDUINO XIV e Ugo XIV", "Arduino XIV e Ugo XIV"},
+      {"Kelvin Throop III", std::nullopt},
       {"", std::nullopt},
   };
   for (const Caso& caso : casi) {
