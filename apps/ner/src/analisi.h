@@ -144,6 +144,8 @@ class Analisi {
   void nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std::size_t primo, std::size_t ultimo,
                        std::vector<Intervallo>& nomi);
   std::size_t dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, std::size_t fine, bool& ruolo);
+  bool nome_dopo_l_ufficio(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
+  bool ruolo_con_complemento(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
   bool dopo_un_ruolo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,
                      std::vector<Intervallo>& nomi);
   bool in_prosa(std::vector<Gettone>& g, std::size_t indice);

@@ -45,6 +45,7 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
       bool ruolo = false;
       da = dopo_i_ruoli(g, primo, fine, ruolo);
       if (da >= fine) continue;
+      if (!ruolo && da == primo) ruolo = ruolo_con_complemento(g, primo, fine);
       if (ruolo) spunto = Spunto::Ruolo;
     }
     if ((*spunto == Spunto::Nessuno || *spunto == Spunto::Verbo) && persone_formali(g, da, fine, nomi))

@@ -1,6 +1,7 @@
 // Roles and offices before a name: "il ministro Neri", "l'assessore Bianchi", "il Presidente del
 // Consiglio Anna Neri", "il sindaco di Valverde Anna Neri".
 #include <algorithm>
+#include <array>
 
 #include "analisi.h"
 
@@ -22,8 +23,11 @@ std::size_t Analisi::dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, st
   if (ruolo) return primo;
   std::size_t da = primo;
   bool istituzione = false;
-  if (prima_minuscola(primo, 1) && prima_minuscola(primo - 1, 1) && particella(g[primo - 1]) &&
-      this->ruolo(g[primo - 2])) {
+  // The office's preposition before the row, or elided on its first word: "il sindaco di
+  // Valverde Anna Neri", "il ministro dell'Interno Zorzetti".
+  const bool elisa = prima_minuscola(primo, 1) && g[primo].elisione && this->ruolo(g[primo - 1]);
+  if (elisa || (prima_minuscola(primo, 1) && prima_minuscola(primo - 1, 1) && particella(g[primo - 1]) &&
+                this->ruolo(g[primo - 2]))) {
     if (fine - primo == 1) return (classi(g[primo]) & LUOGO) != 0 ? fine : primo;
     istituzione = true;
   } else {
@@ -42,7 +46,85 @@ std::size_t Analisi::dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, st
       return k;
     }
   }
+  // With no given name, the office's one word and then a surname: "il Ministro del Lavoro
+  // Zorzetti", "il ministro dell'Interno Zorzetti", "il patriarca di Valverde Irinel".
+  // The office's word is an ordinary word or a place of one word, not a building's or a
+  // foundation's, whose name follows it ("della Fondazione Zorbelli", "di Ascoli Piceno").
+  const std::size_t corpo = particella(g[da]) && !g[da].elisione ? da + 1 : da;
+  const bool di_un_ufficio = corpo < fine && (comune(g[corpo]) || (classi(g[corpo]) & LUOGO) != 0) &&
+                             !di(g[corpo], R_BLOCCO) && !luogo_di_piu_parole(g, corpo, corpo + 2);
+  if (istituzione && di_un_ufficio && corpo + 1 < fine && nome_dopo_l_ufficio(g, corpo + 1, fine)) {
+    ruolo = true;
+    return corpo + 1;
+  }
   return primo;
+}
+
+namespace {
+
+// Prepositions that join an office to what it governs: "il ministro degli esteri", "il presidente
+// della Federazione", "l'assessore alla cultura".
+constexpr std::array<std::string_view, 21> PREPOSIZIONI_D_UFFICIO = {
+    "di",   "del",   "dello", "della", "dei", "degli", "delle", "dell", "d",    "al",  "allo",
+    "alla", "ai",    "agli",  "alle",  "all", "per",   "presso", "e",    "ed", "nella"};
+
+}  // namespace
+
+// Whether the row [primo, fine) after an office reads as a person's name: capitalised words, none
+// an ordinary word or a place only; one word alone a listed name that is no place, or a word no
+// list knows of four letters or more ("il ministro del Lavoro Zorzetti", not "della Regione
+// Lombardia", "del Consiglio Superiore").
+bool Analisi::nome_dopo_l_ufficio(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
+  for (std::size_t k = primo; k < fine; ++k) {
+    Gettone& parola = g[k];
+    if (particella(parola) && k > primo && k + 1 < fine) continue;
+    if (parola.forma != Forma::Iniziale || parola.elisione) return false;
+    const bool di_nome = nome(parola) || cognome(parola);
+    if (!di_nome && (comune(parola) || (classi(parola) & LUOGO) != 0 || regole(parola) != 0)) return false;
+  }
+  if (fine - primo != 1) return fine > primo;
+  Gettone& parola = g[primo];
+  if ((classi(parola) & LUOGO) != 0) return false;
+  return nome(parola) || cognome(parola) || (ignota(parola) && parola.fine - parola.inizio >= 4);
+}
+
+// Whether a role stands before the row [primo, fine) with the office it holds between them, and
+// the row reads as a person's name: "il ministro degli esteri russo Neri", "il presidente della
+// Federazione russa, Anna Neri", "la ministra delle infrastrutture e dei trasporti Anna Neri", "il
+// portiere italiano Neri". Walking back from the row: a comma right before it, then up to eight
+// words: prepositions of an office, a word after one ("degli esteri", "della Federazione"), a
+// lower-case word after the role or after a capitalised word (an adjective: "russo"); no other
+// sign, no verb of saying. The word right before the row is no preposition: after one the row is
+// what the office governs ("il sindaco di Valverde", "a Valverde").
+bool Analisi::ruolo_con_complemento(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
+  if (primo < 2 || (g[primo].separatore != Separatore::Spazio && g[primo].separatore != Separatore::Virgola) ||
+      g[primo].elisione)
+    return false;
+  const auto preposizione = [&](Gettone& parola) {
+    return parola.forma == Forma::Minuscola &&
+           (in(chiave(parola), PREPOSIZIONI_D_UFFICIO) ||
+            di(parola, static_cast<Regola>(R_PREPOSIZIONE | R_ARTICOLATA | R_ARTICOLO)));
+  };
+  if (preposizione(g[primo - 1])) return false;
+  if (!nome_dopo_l_ufficio(g, primo, fine)) return false;
+  std::size_t j = primo - 1;
+  for (std::size_t passi = 0; passi < 8; ++passi) {
+    Gettone& parola = g[j];
+    const bool minuscola = parola.forma == Forma::Minuscola;
+    if (minuscola && ruolo(parola) && j + 1 < primo && !ruolo_di_un_corpo(g, j)) return true;
+    if (j == 0 || parola.inizio_frase || di(parola, R_VERBO) || parola.separatore != Separatore::Spazio)
+      return false;
+    Gettone& prima = g[j - 1];
+    const bool dopo_preposizione = preposizione(prima);
+    if (minuscola) {
+      const bool aggettivo = prima.forma == Forma::Iniziale || ruolo(prima);
+      if (!in(chiave(parola), PREPOSIZIONI_D_UFFICIO) && !dopo_preposizione && !aggettivo) return false;
+    } else if (parola.forma != Forma::Iniziale || !(dopo_preposizione || parola.elisione)) {
+      return false;
+    }
+    --j;
+  }
+  return false;
 }
 
 // The name after a role: the whole row of up to three capitalised words, even ordinary words

@@ -27,6 +27,20 @@ TEST(Contesto, RuoliEUffici) {
       {"Ieri il Sindaco di Valverde Ottavia Brambillona ha parlato.", {"Ottavia Brambillona"}},
       {"Il Presidente del Consiglio Romano Trevisanello è partito.", {"Romano Trevisanello"}},
       {"Il sindaco di Torino, Gianni Trevisanello, ha risposto.", {"Gianni Trevisanello"}},
+      // The office a role holds may stand between the role and the name.
+      {"Lo ha detto il ministro degli esteri ucraino Bohdan Zarbayko.", {"Bohdan Zarbayko"}},
+      {"Parla il presidente della Federazione russa, Dmitrij Zarbayev.", {"Dmitrij Zarbayev"}},
+      {"Ha firmato la ministra delle infrastrutture e dei trasporti Ottavia Brambillona.",
+       {"Ottavia Brambillona"}},
+      {"Ha parato il portiere italiano Zorzetti.", {"Zorzetti"}},
+      {"Ieri il Ministro del Lavoro Zorzetti ha parlato.", {"Zorzetti"}},
+      {"Ieri il ministro dell'Interno Zorzetti ha parlato.", {"Zorzetti"}},
+      {"Il patriarca di Valverde Irinel ha celebrato.", {"Irinel"}},
+      // Not what the office governs, nor a place or a body after it.
+      {"Lo ha detto il presidente della regione Calabria ieri.", {}},
+      {"Il portavoce del governo Usa ha parlato.", {}},
+      {"Lo disse il ministro degli Esteri all'ambasciatore a Zorbinia ieri.", {}},
+      {"Parla il commissario della Fondazione Zorbelli oggi.", {}},
       // The older prose's title of a lady.
       {"Poi donna Zimbretta scese in cortile.", {"Zimbretta"}},
       // A thing called by a person's name is that thing.
