@@ -113,8 +113,11 @@ class Analisi {
   bool forte(Gettone& gettone) { return nome(gettone) && !comune(gettone); }
   bool particella(Gettone& gettone) { return di(gettone, R_PARTICELLA); }
   bool ruolo(Gettone& gettone) { return (classi(gettone) & RUOLO) != 0; }
-  // A word no list of names, places or words knows, nor the rules' own lists.
-  bool ignota(Gettone& gettone) { return (classi(gettone) & ~RUOLO) == 0 && regole(gettone) == 0; }
+  // A word no list of names, places or words knows, nor the rules' own lists (the first word of a
+  // place of several words, alone, is no place: "Cinto" of "Cinto Euganeo").
+  bool ignota(Gettone& gettone) {
+    return (classi(gettone) & ~(RUOLO | INIZIO_LUOGO)) == 0 && regole(gettone) == 0;
+  }
 
   bool titolo(std::vector<Gettone>& gettoni, std::size_t indice);
   bool saluto(std::vector<Gettone>& gettoni, std::size_t indice);

@@ -111,7 +111,8 @@ void Analisi::parola_sola(std::vector<Gettone>& g, std::size_t i, bool apre, std
   // after the word makes it a model ("il Bernasconi 500").
   // So is a word no list knows with an Italian surname's ending after a preposition joined to
   // "il" ("del Bortolazzini", "dal Zanfretti"); after "il" alone it may be a team's.
-  const bool solo_cognome = cognome(parola) && (classe & ~(COGNOME | RUOLO)) == 0 && regole(parola) == 0;
+  const bool solo_cognome =
+      cognome(parola) && (classe & ~(COGNOME | RUOLO | INIZIO_LUOGO)) == 0 && regole(parola) == 0;
   const bool ignota_di_cognome = ignota(parola) && forma_di_cognome(chiave(parola));
   if ((solo_cognome || ignota_di_cognome) && !parola.inizio_frase && !cifra_dopo(parola.fine) &&
       ((solo_cognome && dopo_l_articolo_maschile(g, i)) ||
@@ -121,7 +122,7 @@ void Analisi::parola_sola(std::vector<Gettone>& g, std::size_t i, bool apre, std
   }
   // A word no list knows, or a surname or a foreign given name that is nothing else.
   const bool sola =
-      ignota(parola) || (regole(parola) == 0 && (classe & ~(COGNOME | NOME_ESTERO | RUOLO)) == 0);
+      ignota(parola) || (regole(parola) == 0 && (classe & ~(COGNOME | NOME_ESTERO | RUOLO | INIZIO_LUOGO)) == 0);
   if (!sola) return;
   // A plan, a bill or a cabinet takes the name of the person who made or leads it: "il progetto
   // Zarkovane", "le interpellanze Okafor", "il gabinetto Brovatsky". A word that ends in an

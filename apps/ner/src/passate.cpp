@@ -89,9 +89,10 @@ std::size_t Analisi::fine_della_fila(std::vector<Gettone>& g, std::size_t i, std
     // A word that ends in an accent apostrophe joins the next when it is a name's: "Andre'
     // Gide", "de' Medici", not "So' Simone".
     if (dopo.dopo_accento && comune(g[fine - 1]) && !particella(g[fine - 1])) break;
-    // A regnal number of one letter after a given name ends the row: "Umberto I", "Carlo V".
-    if (dopo.forma == Forma::Lettera && g[fine - 1].forma == Forma::Iniziale && nome(g[fine - 1]) &&
-        numero_di_regno(dopo)) {
+    // A Roman number after a written word ends the row: "Ranieri III di Valverde"; of one letter,
+    // after a given name: "Umberto I", "Carlo V".
+    if (g[fine - 1].forma == Forma::Iniziale && numero_di_regno(dopo) &&
+        (dopo.forma == Forma::Maiuscola || nome(g[fine - 1]))) {
       ++fine;
       break;
     }
