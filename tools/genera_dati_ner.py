@@ -319,20 +319,21 @@ def rifiutate(dizionario, parole):
 
 
 def nomi_propri_ignoti(dizionari_, parole):
-    """The words that are no ordinary word: the Italian dictionary, which writes proper names with a
-    capital, refuses them in lower case and knows no proper name of their form either ("obama",
-    "kardashian", "equitalia", and the lower-case spellings of Italian surnames the name lists
-    lack), and the English one refuses them in lower case too (the words the language borrows,
-    "over", "doctor", stay). A word the Italian dictionary knows only with a capital ("roma",
-    "google", "stalin") stays: it is a proper name, but mostly of a
-    place, a people or a brand, which the recogniser must not take for a person. An elided form
-    ("dall", "quell": the dictionary has no elisions) stays when a final vowel makes of it a word the
-    Italian dictionary accepts; the functional words stay in any case."""
+    """The words that are no ordinary word. The Italian dictionary writes proper names with a
+    capital: a word it refuses in lower case and knows with a capital ("garibaldi", "google",
+    "texas") is a proper name, of a person, a place or a brand, and the recogniser reads from the
+    text around it which, as it does for a word no list knows. A word it knows in neither form
+    ("obama", "kardashian", "equitalia", and the lower-case spellings of Italian surnames the name
+    lists lack) is a proper name when the English dictionary refuses it in lower case too (the
+    words the language borrows, "over", "doctor", stay). An elided form ("dall", "quell": the
+    dictionary has no elisions) stays when a final vowel makes of it a word the Italian dictionary
+    accepts; the functional words stay in any case."""
     italiano, inglese = dizionari_
     ignote = rifiutate(italiano, sorted(set(parole) - set(PAROLE_FUNZIONALI)))
     maiuscole = rifiutate(italiano, sorted(p[:1].upper() + p[1:] for p in ignote))
-    ignote = {p for p in ignote if p[:1].upper() + p[1:] in maiuscole}
-    ignote &= rifiutate(inglese, sorted(ignote))
+    proprie = {p for p in ignote if p[:1].upper() + p[1:] not in maiuscole}
+    ignote = (ignote - proprie) & rifiutate(inglese, sorted(ignote - proprie))
+    ignote |= proprie
     intere = {p + v for p in ignote for v in "aeio"}
     accettate = intere - rifiutate(italiano, sorted(intere))
     return {p for p in ignote if not any(p + v in accettate for v in "aeio")}

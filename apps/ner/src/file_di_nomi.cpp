@@ -308,7 +308,7 @@ void Analisi::nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std
     // Enrico").
     if (da + 2 == ultimo && forte(g[da + 1]) && g[da + 1].forma == Forma::Iniziale &&
         maiuscolo_o_iniziale(g[da]) && !particella(g[da]) &&
-        (cognome(g[da]) || (g[da].forma == Forma::Maiuscola && !comune(g[da])) ||
+        (cognome(g[da]) || (g[da].forma == Forma::Maiuscola && !comune(g[da]) && !numero_di_regno(g[da])) ||
          (g[da].forma == Forma::Iniziale && !g[da].inizio_frase && classi(g[da]) == 0 && regole(g[da]) == 0 &&
           g[da].fine - g[da].inizio >= 3 && (classi(g[da + 1]) & NOME) != 0))) {
       if (!luogo_di_piu_parole(g, da, da + 2)) nomi.push_back({da, da + 2});

@@ -90,9 +90,9 @@ std::size_t Analisi::fine_della_fila(std::vector<Gettone>& g, std::size_t i, std
     // Gide", "de' Medici", not "So' Simone".
     if (dopo.dopo_accento && comune(g[fine - 1]) && !particella(g[fine - 1])) break;
     // A Roman number after a written word ends the row: "Ranieri III di Valverde"; of one letter,
-    // after a given name: "Umberto I", "Carlo V".
+    // after a given name that is no place: "Umberto I", "Carlo V" (not "in Italia I giudici").
     if (g[fine - 1].forma == Forma::Iniziale && numero_di_regno(dopo) &&
-        (dopo.forma == Forma::Maiuscola || nome(g[fine - 1]))) {
+        (dopo.forma == Forma::Maiuscola || (nome(g[fine - 1]) && (classi(g[fine - 1]) & LUOGO) == 0))) {
       ++fine;
       break;
     }
@@ -151,11 +151,13 @@ std::optional<Spunto> Analisi::spunto_della_fila(std::vector<Gettone>& g, std::s
       cosa_col_nome(g, primo, fine))
     return std::nullopt;
   // On an attribution line, the author's name also stands after "di", "da", "by" ("-- Scheda
-  // di Anna Neri") and in parentheses ("-- Il Mago (Anna Neri)").
+  // di Anna Neri") and in parentheses ("-- Il Mago (Anna Neri)"); after a title or a role "di"
+  // says whose or of what the office is ("-- citando un agente di Valverde").
   const bool d_autore = g[primo].riga_di_attribuzione &&
                         (g[primo].dentro_parentesi || congiunzione_prima(g, primo) ||
                          (primo > 0 && g[primo].separatore == Separatore::Spazio &&
-                          di(g[primo - 1], R_AUTORE) && !(primo > 1 && di(g[primo - 2], R_TITOLO))));
+                          di(g[primo - 1], R_AUTORE) &&
+                          !(primo > 1 && (di(g[primo - 2], R_TITOLO) || ruolo(g[primo - 2])))));
   // Who speaks stands after a verb of saying or right before it ("Neri rispose"), not at the
   // start of a sentence, where an ordinary word may stand before one too.
   const bool dopo_un_verbo =

@@ -121,6 +121,9 @@ TEST(Contesto, ParoleComuniCheSonoNomiPropri) {
       // Surnames of public people that the list of ordinary words held in lower case.
       {"Dopo un attimo Tomassini rispose con calma.", {"Tomassini"}},
       {"Poi arrivò Rubalcaba con calma. Ieri anche Rubalcaba era qui.", {"Rubalcaba", "Rubalcaba"}},
+      // And those the dictionary writes only with a capital: the text tells a person from a place.
+      {"Ne parlò Sciascia a lungo, e poi Sciascia tacque.", {"Sciascia", "Sciascia"}},
+      {"Siamo tornati in Scozia e poi da Glasgow in Scozia.", {}},
       // The words the language borrows and its elided forms stay ordinary words.
       {"Dall'alto rispose poco. Over e out, disse.", {}},
       {"Ieri Over rispose ancora.", {}},
