@@ -167,6 +167,7 @@ class Analisi {
   std::size_t inizio_apposizione(std::vector<Gettone>& g, std::size_t primo, std::size_t fine);
   void altra_scrittura_dopo_spunti(std::vector<Gettone>& g, std::vector<Intervallo>& nomi);
   bool parola_breve(const Gettone& gettone) const;
+  bool cosa_prima(std::vector<Gettone>& g, std::size_t da);
   bool luogo_di_piu_parole(std::vector<Gettone>& g, std::size_t da, std::size_t fine);
   bool particella_e_cognome(std::vector<Gettone>& g, std::size_t primo);
   void cognome_da_solo(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo,

@@ -1,5 +1,6 @@
 // The persons of a row of capitalised words.
 #include <algorithm>
+#include <array>
 
 #include "analisi.h"
 #include "detection/generic_ner.h"
@@ -75,6 +76,29 @@ bool Analisi::numero_di_regno(Gettone& gettone) {
     return !gettone.punto_dopo && (lettera == "i" || lettera == "v" || lettera == "x");
   }
   return gettone.forma == Forma::Maiuscola && detection::numero_romano(chiave(gettone));
+}
+
+namespace {
+
+// Participles of naming: what they name may be a pet, a thing or a character ("un cane chiamato
+// Zorvan Smith").
+constexpr std::array<std::string_view, 12> NOMINATI = {
+    "chiamato",   "chiamata",   "chiamati",   "chiamate",    "denominato",  "denominata",
+    "intitolato", "intitolata", "battezzato", "battezzata", "ribattezzato", "ribattezzata"};
+
+}  // namespace
+
+// Whether the lower-case word before the row at `da` says the row names a thing: a noun after an
+// article that is no role and no kinship ("il linguaggio Zorvan Wirth"; not "il rapper Zorvan
+// West", "il fratellastro Pegrin Hussein"), or a participle of naming.
+bool Analisi::cosa_prima(std::vector<Gettone>& g, std::size_t da) {
+  if (da < 2 || g[da - 1].separatore != Separatore::Spazio) return false;
+  Gettone& nome_comune = g[da - 1];
+  if (in(chiave(nome_comune), NOMINATI)) return true;
+  const bool dopo_articolo = nome_comune.elisione ||
+                             (g[da - 2].forma == Forma::Minuscola &&
+                              di(g[da - 2], static_cast<Regola>(R_ARTICOLO | R_ARTICOLATA)));
+  return dopo_articolo && !ruolo(nome_comune) && !di(nome_comune, R_PARENTELA);
 }
 
 // Whether a word joined by a hyphen joins two names or words the lists know: "Battisti-Mogol",
@@ -302,6 +326,25 @@ void Analisi::nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std
       nomi.push_back({da == primo ? iniziali : da, fine});
       da = fine;
       continue;
+    }
+    // A word no list knows before a listed surname or foreign given name, the whole row, in the
+    // middle of running prose: a given name of another language, "Zorvan Smith", "Pegrin Hussein"
+    // (not a listed place of two words, nor after an article or a thing's noun, which make the row
+    // a thing's name: "il linguaggio Zorvan Wirth"; nor before a number, a model's: "Zorvan
+    // Newton 200").
+    if (da == primo && da + 2 == ultimo && !g[da].inizio_frase && g[da].forma == Forma::Iniziale &&
+        !cifra_dopo(g[da + 1].fine) &&
+        g[da + 1].forma == Forma::Iniziale && ignota(g[da]) && g[da].fine - g[da].inizio >= 3 &&
+        !maiuscola_dentro(g[da]) && !maiuscola_dentro(g[da + 1]) &&
+        (classi(g[da + 1]) & (COGNOME | NOME_ESTERO)) != 0 && !comune(g[da + 1]) &&
+        (classi(g[da + 1]) & LUOGO) == 0 && da > 0 &&
+        (g[da].separatore == Separatore::Virgola ||
+         (g[da].separatore == Separatore::Spazio && g[da - 1].forma == Forma::Minuscola &&
+          !di(g[da - 1], static_cast<Regola>(R_ARTICOLO | R_ARTICOLATA | R_BLOCCO)) &&
+          !cosa_prima(g, da))) &&
+        !luogo_di_piu_parole(g, da, ultimo)) {
+      nomi.push_back({iniziali, ultimo});
+      break;
     }
     // Surname then given name, as in lists and forms: "Rossi Mario", "ROSSI Mario", and in the
     // middle of a sentence a surname no list knows before an Italian given name ("c'è Caviani

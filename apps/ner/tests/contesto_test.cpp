@@ -95,6 +95,21 @@ TEST(Contesto, NomiCheSonoParoleConUnCognomeIgnoto) {
   });
 }
 
+TEST(Contesto, NomiEsteriIgnotiConUnCognome) {
+  verifica({
+      // A given name no list knows before a listed surname, in running prose.
+      {"Ha donato un milione anche Zorvan Smith alla fondazione.", {"Zorvan Smith"}},
+      {"Erano presenti Pegrin Hussein, Anna Neri e altri.", {"Pegrin Hussein", "Anna Neri"}},
+      // Not at the start of a sentence, after an article, nor before a model's number.
+      {"Zorvan Smith ha parlato.", {}},
+      {"Usava la Zorvan Smith di sempre.", {}},
+      {"Con un telescopio Zorvan Newton 200 ha osservato.", {}},
+      {"Scriveva nel linguaggio Zorvan Wirth ogni giorno.", {}},
+      {"Aveva un cane chiamato Zorvan Smith.", {}},
+      {"È arrivato il fratellastro Pegrin Hussein ieri.", {"Pegrin Hussein"}},
+  });
+}
+
 TEST(Contesto, CognomiDaSoli) {
   verifica({
       // A capitalised particle and a word that is no place, in the middle of a sentence.
