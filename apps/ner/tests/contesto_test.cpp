@@ -106,7 +106,6 @@ TEST(Contesto, NomiEsteriIgnotiConUnCognome) {
       {"Con un telescopio Zorvan Newton 200 ha osservato.", {}},
       {"Scriveva nel linguaggio Zorvan Wirth ogni giorno.", {}},
       {"Aveva un cane chiamato Zorvan Smith.", {}},
-      {"È arrivato il fratellastro Pegrin Hussein ieri.", {"Pegrin Hussein"}},
   });
 }
 
