@@ -228,9 +228,16 @@ void Analisi::conta_il_posto(std::vector<Gettone>& g, std::size_t i, Indizi& ind
   indizi.dopo += dopo_un_soggetto(g, i);
 }
 
-// 1 when a word of acting or saying follows the word at `i`: "Okafor ha", "Okafor gli disse".
+// 1 when a word of acting or saying follows the word at `i`: "Okafor ha", "Okafor gli disse"; or
+// when it opens a sentence before a colon and the capital of what it says, as who speaks in an
+// interview or a record does: "Okafor: Sì, ...".
 std::uint32_t Analisi::dopo_un_soggetto(std::vector<Gettone>& g, std::size_t i) {
   const std::size_t dopo = i + 1;
+  if (g[i].inizio_frase && dopo < g.size() && g[dopo].separatore == Separatore::Altro &&
+      g[dopo].forma == Forma::Iniziale) {
+    const std::string_view tra = testo_.substr(g[i].fine, g[dopo].inizio - g[i].fine);
+    if (tra.size() >= 2 && tra[0] == ':' && tra.find_first_not_of(" \t", 1) == std::string_view::npos) return 1;
+  }
   return dopo < g.size() && g[dopo].separatore == Separatore::Spazio && g[dopo].forma == Forma::Minuscola &&
                  (in(chiave(g[dopo]), DOPO_UNA_PERSONA) || di(g[dopo], R_VERBO))
              ? 1

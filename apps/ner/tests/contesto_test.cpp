@@ -148,6 +148,10 @@ TEST(Contesto, VerbiDiDire) {
   verifica({
       {"Dopo un attimo Zimbretto rispose con calma.", {"Zimbretto"}},
       {"«Va bene», mormorò Zimbretto.", {"Zimbretto"}},
+      // Who answers in an interview, before a colon.
+      {"Gli abbiamo chiesto del vino. Brovatsky: Sì, certo. Poi il resto. Brovatsky: Non credo.",
+       {"Brovatsky", "Brovatsky"}},
+      {"Notizie dal mondo. Brovatsky: il raccolto è buono.", {}},
       // At the start of a sentence an ordinary word may stand before the verb.
       {"Oggi disse poco.", {}},
       // Older prose's article before the surname, with the verb before or after them.
