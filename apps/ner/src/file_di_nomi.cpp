@@ -287,6 +287,8 @@ void Analisi::dopo_titolo_o_saluto(std::vector<Gettone>& g, std::size_t iniziali
 // open it at `iniziali`.
 void Analisi::nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std::size_t primo,
                               std::size_t ultimo, std::vector<Intervallo>& nomi) {
+  // A listed place of several words holds no name: "Friuli Venezia Giulia".
+  if (luogo_di_piu_parole(g, primo, ultimo)) return;
   for (std::size_t da = primo; da < ultimo;) {
     // Given names and the regnal number that ends the row: "Vittorio Emanuele II", "Umberto I";
     // the number vouches for a given name that is an ordinary word too ("Pio IX").

@@ -1,5 +1,6 @@
 #include "ner/lessico.h"
 
+#include <algorithm>
 #include <fstream>
 #include <iterator>
 #include <system_error>
@@ -52,12 +53,16 @@ void Lessico::aggiungi(std::string_view testo, std::uint8_t classe) {
     std::string_view riga = unicode::senza_spazi_ai_bordi(testo.substr(inizio, fine - inizio));
     inizio = fine + 1;
     if (riga.empty() || riga.size() > MASSIMA_VOCE) continue;
-    const std::string chiave = unicode::minuscolo(riga);
+    std::string chiave = unicode::minuscolo(riga);
     voci_[chiave] |= classe;
-    if (classe == LUOGO) {
-      const std::size_t spazio = chiave.find(' ');
-      if (spazio != std::string::npos) voci_[chiave.substr(0, spazio)] |= INIZIO_LUOGO;
-    }
+    if (classe != LUOGO) continue;
+    const std::size_t spazio = chiave.find(' ');
+    if (spazio != std::string::npos) voci_[chiave.substr(0, spazio)] |= INIZIO_LUOGO;
+    // A place whose words a hyphen joins is written with blanks too: "Emilia Romagna".
+    if (chiave.find('-') == std::string::npos) continue;
+    std::replace(chiave.begin(), chiave.end(), '-', ' ');
+    voci_[chiave] |= LUOGO;
+    voci_[chiave.substr(0, chiave.find(' '))] |= INIZIO_LUOGO;
   }
 }
 

@@ -75,6 +75,8 @@ TEST(Cose, LuoghiCheSonoNomi) {
       // After an article or "in" the place stays a place, even beside a full name of it.
       {"Ieri Milena Pettirossi ha parlato. Poi è andata in Milena a votare.",
        {"PER Milena Pettirossi", "LOC Milena"}},
+      // A region whose name a hyphen joins, written with blanks, holds no given name.
+      {"Nevica nel Friuli Venezia Giulia.", {"LOC Friuli Venezia Giulia"}},
   };
   for (const Caso& caso : casi) EXPECT_EQ(descritte(caso.testo), caso.attese) << caso.testo;
 }
