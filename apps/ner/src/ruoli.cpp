@@ -39,15 +39,8 @@ std::size_t Analisi::dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, st
     if (ruolo) return da;
     istituzione = true;
   }
-  for (std::size_t k = da + 1; istituzione && k < fine; ++k) {
-    if (g[k].forma == Forma::Iniziale && nome(g[k]) && !g[k].elisione && (classi(g[k]) & LUOGO) == 0 &&
-        !particella(g[k - 1]) && !particella(g[k])) {
-      ruolo = true;
-      return k;
-    }
-  }
-  // With no given name, the office's one word and then a surname: "il Ministro del Lavoro
-  // Zorzetti", "il ministro dell'Interno Zorzetti", "il patriarca di Valverde Irinel".
+  // The office's one word and then a name: "il Ministro del Lavoro Zorzetti", "il ministro
+  // dell'Interno Zorzetti", "il patriarca di Valverde Irinel"; else the first given name after it.
   // The office's word is an ordinary word or a place of one word, not a building's or a
   // foundation's, whose name follows it ("della Fondazione Zorbelli", "di Ascoli Piceno").
   const std::size_t corpo = particella(g[da]) && !g[da].elisione ? da + 1 : da;
@@ -56,6 +49,13 @@ std::size_t Analisi::dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, st
   if (istituzione && di_un_ufficio && corpo + 1 < fine && nome_dopo_l_ufficio(g, corpo + 1, fine)) {
     ruolo = true;
     return corpo + 1;
+  }
+  for (std::size_t k = da + 1; istituzione && k < fine; ++k) {
+    if (g[k].forma == Forma::Iniziale && nome(g[k]) && !g[k].elisione && (classi(g[k]) & LUOGO) == 0 &&
+        !particella(g[k - 1]) && !particella(g[k])) {
+      ruolo = true;
+      return k;
+    }
   }
   return primo;
 }

@@ -36,6 +36,7 @@ TEST(Contesto, RuoliEUffici) {
       {"Ieri il Ministro del Lavoro Zorzetti ha parlato.", {"Zorzetti"}},
       {"Ieri il ministro dell'Interno Zorzetti ha parlato.", {"Zorzetti"}},
       {"Il patriarca di Valverde Irinel ha celebrato.", {"Irinel"}},
+      {"L'ex presidente dell'Uruguay Zorvan Hussein è stato eletto.", {"Zorvan Hussein"}},
       // Not what the office governs, nor a place or a body after it.
       {"Lo ha detto il presidente della regione Calabria ieri.", {}},
       {"Il portavoce del governo Usa ha parlato.", {}},
