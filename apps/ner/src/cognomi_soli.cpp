@@ -57,9 +57,9 @@ constexpr std::array<std::string_view, 6> FAMIGLIE = {"famiglia", "famiglie", "c
 // "Zanfretti", "Brovanchi"; "Zarcuso" is none): Italian places are listed, so a word no list knows
 // with one of them names a family. Plural nouns of "-zione" and "-sione" end in "-oni" too and are
 // left out.
-constexpr std::array<std::string_view, 19> FINALI_DI_COGNOME = {
-    "ini",  "elli", "etti", "otti", "atti",  "itti",  "ucci", "acci", "azzi", "ozzi",
-    "uzzi", "oni",  "ardi", "aldi", "enghi", "anghi", "ighi", "ieri", "chi"};
+constexpr std::array<std::string_view, 20> FINALI_DI_COGNOME = {
+    "ini",  "elli", "etti", "otti",  "atti",  "itti", "ucci", "acci", "azzi", "ozzi",
+    "uzzi", "oni",  "ardi", "aldi", "enghi", "anghi", "ighi", "ieri", "chi",  "iani"};
 
 bool forma_di_cognome(std::string_view chiave) {
   if (chiave.ends_with("zioni") || chiave.ends_with("sioni") || chiave.ends_with("gioni")) return false;
