@@ -121,7 +121,8 @@ def placeholder_ripristino(r):
         return "[%s]" % nome_ripristino(r)
     if k < 0.99:
         return r.choice(DANNEGGIATI)
-    return "[" + r.choice(["A", "PERSONA_", "é"]) * r.choice([200, 300, 5000, 40000]) + "]"
+    pezzo = r.choice(["A", "PERSONA_", "é"])
+    return "[" + pezzo * (r.choice([200, 256, 257, 300, 5000, 40000]) // len(pezzo.encode("utf-8"))) + "]"
 
 
 def forma_ripristino(r, nome):

@@ -216,7 +216,12 @@ class TestoRiscritto {
     std::string_view valore;
   };
 
-  explicit TestoRiscritto(std::string_view originale) : originale_(originale) {}
+  explicit TestoRiscritto(std::string_view originale, std::size_t sostituzioni_previste = 0)
+      : originale_(originale) {
+    sostituzioni_.reserve(sostituzioni_previste);
+    per_inizio_.reserve(sostituzioni_previste);
+    per_fine_.reserve(sostituzioni_previste);
+  }
 
   std::string_view originale() const { return originale_; }
 
@@ -452,6 +457,9 @@ bool nome_attraverso(const TestoRiscritto& testo, Intervallo posto, std::string_
     return e_un_nome_dopo(parola);
   }
   // The value's own words were looked at before the run started; here only those its ends join.
+  const bool giunta_a_sinistra = di_parola(prima) && di_parola(primo_del_valore);
+  const bool giunta_a_destra = di_parola(ultimo_del_valore) && di_parola(dopo);
+  if (!giunta_a_sinistra && !giunta_a_destra) return false;
   // A value all of one word joins both neighbours into one word; past NOME_MASSIMO bytes no name
   // can hold it, so a longer value is taken word by word at each end.
   bool tutto_parola = valore.size() <= NOME_MASSIMO;
@@ -460,14 +468,14 @@ bool nome_attraverso(const TestoRiscritto& testo, Intervallo posto, std::string_
     for (std::optional<Letto> letto = lungo.prossimo(); letto && tutto_parola; letto = lungo.prossimo())
       tutto_parola = letto->classe == Classe::Parola;
   }
-  if (di_parola(prima) && di_parola(primo_del_valore)) {
+  if (giunta_a_sinistra) {
     if (!leggi_parola(sinistra, prima, parola)) return true;
     parola.rovescia();
     if (!leggi_parola(avanti, primo_del_valore, parola)) return true;
     if (tutto_parola && !leggi_parola(destra, dopo, parola)) return true;
     if (e_un_nome_dopo(parola)) return true;
   }
-  if (di_parola(ultimo_del_valore) && di_parola(dopo) && !(tutto_parola && di_parola(prima))) {
+  if (giunta_a_destra && !(tutto_parola && di_parola(prima))) {
     ParolaIntorno ultima;
     if (!leggi_parola(indietro, ultimo_del_valore, ultima)) return true;
     ultima.rovescia();
@@ -487,11 +495,13 @@ struct Occorrenze {
 Occorrenze parole_dei_nomi(std::string_view testo, const IndiceNomi& nomi, std::size_t inizio_giro,
                            std::size_t fine_giro) {
   std::array<bool, 256> primo_byte{};
+  std::array<bool, 256> ultimo_byte{};
   std::size_t corto = NOME_MASSIMO;
   std::size_t lungo = 0;
   for (const auto& [nome, voce] : nomi) {
     if (voce >= fine_giro) continue;
     primo_byte[static_cast<unsigned char>(nome.front())] = true;
+    ultimo_byte[static_cast<unsigned char>(nome.back())] = true;
     corto = std::min(corto, nome.size());
     lungo = std::max(lungo, nome.size());
   }
@@ -508,7 +518,7 @@ Occorrenze parole_dei_nomi(std::string_view testo, const IndiceNomi& nomi, std::
     const std::size_t inizio = pos;
     while (pos + 1 < testo.size() && byte_di_nome(byte[pos + 1])) ++pos;
     const std::size_t fine = pos + 1;
-    if (fine - inizio < corto || fine - inizio > lungo) continue;
+    if (fine - inizio < corto || fine - inizio > lungo || !ultimo_byte[byte[pos]]) continue;
     const auto trovato = nomi.find(testo.substr(inizio, fine - inizio));
     if (trovato != nomi.end() && trovato->second < fine_giro) trovate.push_back({trovato->second, {inizio, fine}});
   }
@@ -551,16 +561,18 @@ std::size_t fine_del_giro(const EntityMapping& mapping, std::size_t inizio_giro,
   return fine_giro;
 }
 
-// One run of entries from `inizio_giro` over `testo`, which it rewrites; returns the first entry
-// it did not take (`inizio_giro` when it took none, and then leaves the text alone).
-std::size_t giro(std::string& testo, const EntityMapping& mapping, std::size_t inizio_giro,
-                 RestoreReport& report) {
+// One run of entries from `inizio_giro` over `testo`; returns the first entry it did not take
+// (`inizio_giro` when it took none). `riscritto_dopo` receives the text as the run rewrote it, when
+// it did.
+std::size_t giro(std::string_view testo, const EntityMapping& mapping, std::size_t inizio_giro,
+                 RestoreReport& report, std::optional<std::string>& riscritto_dopo) {
   IndiceNomi nomi;
   const std::size_t fine_giro = fine_del_giro(mapping, inizio_giro, nomi);
   if (fine_giro == inizio_giro) return inizio_giro;
   const Occorrenze occorrenze = parole_dei_nomi(testo, nomi, inizio_giro, fine_giro);
 
-  TestoRiscritto riscritto(testo);
+  // An entry replaces its intact occurrences and at most one bent form, each at one of its words.
+  TestoRiscritto riscritto(testo, occorrenze.parole.size());
   std::vector<Esame> esami;
   std::vector<Intervallo> intatte;
   std::vector<Intervallo> posti;
@@ -629,7 +641,7 @@ std::size_t giro(std::string& testo, const EntityMapping& mapping, std::size_t i
     }
     ++report.placeholders_restored;
   }
-  if (!riscritto.vuoto()) testo = riscritto.componi();
+  if (!riscritto.vuoto()) riscritto_dopo = riscritto.componi();
   return voce;
 }
 
@@ -639,7 +651,8 @@ std::expected<RestoreReport, pattern::PatternError> restore_detailed(std::string
                                                                      const EntityMapping& mapping) {
   RestoreReport report;
   report.placeholders_in_mapping = mapping.mappings.size();
-  std::string corrente(testo);
+  // The text as the entries done so far left it, once one of them changed it.
+  std::optional<std::string> corrente;
   // Only the per-entry restore meets a lowered limit where it always did; and only UTF-8 can be
   // read a character at a time.
   const bool a_giri = pattern::limiti_predefiniti() && utf8::valido(testo) &&
@@ -647,17 +660,20 @@ std::expected<RestoreReport, pattern::PatternError> restore_detailed(std::string
                                   [](const MappingEntry& voce) { return utf8::valido(voce.original_value); });
   for (std::size_t voce = 0; voce < mapping.mappings.size();) {
     if (a_giri) {
-      const std::size_t dopo = giro(corrente, mapping, voce, report);
+      std::optional<std::string> riscritto;
+      const std::size_t dopo = giro(corrente ? std::string_view(*corrente) : testo, mapping, voce, report, riscritto);
+      if (riscritto) corrente = std::move(riscritto);
       if (dopo > voce) {
         voce = dopo;
         continue;
       }
     }
-    if (auto fatto = ripristina_voce(corrente, mapping.mappings[voce], report); !fatto)
+    if (!corrente) corrente.emplace(testo);
+    if (auto fatto = ripristina_voce(*corrente, mapping.mappings[voce], report); !fatto)
       return std::unexpected(std::move(fatto.error()));
     ++voce;
   }
-  report.restored_text = std::move(corrente);
+  report.restored_text = corrente ? std::move(*corrente) : std::string(testo);
   return report;
 }
 
