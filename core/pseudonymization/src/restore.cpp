@@ -59,9 +59,12 @@ std::vector<Intervallo> occorrenze(std::string_view testo, std::string_view cerc
   return trovate;
 }
 
+// `intatte` left to right without overlaps, so their ends are in order too: the only one that can
+// overlap is the first that ends after `inizio`.
 bool si_sovrappone(const std::vector<Intervallo>& intatte, std::size_t inizio, std::size_t fine) {
-  return std::any_of(intatte.begin(), intatte.end(),
-                     [&](const Intervallo& i) { return inizio < i.fine && i.inizio < fine; });
+  const auto prima_dopo = std::upper_bound(intatte.begin(), intatte.end(), inizio,
+                                           [](std::size_t pos, const Intervallo& i) { return pos < i.fine; });
+  return prima_dopo != intatte.end() && prima_dopo->inizio < fine;
 }
 
 // Whether the name stands somewhere outside the intact occurrences: every bent form holds it

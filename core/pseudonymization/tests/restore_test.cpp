@@ -168,6 +168,25 @@ TEST(Restore, MoltissimeVociInUnTestoLungo) {
   EXPECT_EQ(report->placeholders_restored, static_cast<std::uint64_t>(VOCI));
 }
 
+// Three hundred thousand intact occurrences of one placeholder before its bent form, for a
+// placeholder the program writes and for a damaged one: checking each occurrence of the name
+// against every intact occurrence before it would take minutes.
+TEST(Restore, UnSegnapostoRipetutoMoltissimeVolte) {
+  constexpr int VOLTE = 300'000;
+  for (const std::string placeholder : {"[A_1]", "[[A_1]]"}) {
+    std::string testo;
+    std::string atteso;
+    for (int volta = 0; volta < VOLTE; ++volta) {
+      testo += placeholder + " ";
+      atteso += "v ";
+    }
+    const auto report = restore_detailed(testo + "A_1", EntityMapping{{{placeholder, "v"}}});
+    ASSERT_TRUE(report.has_value()) << placeholder;
+    EXPECT_EQ(report->restored_text, atteso + "v") << placeholder;
+    EXPECT_EQ(report->altered_placeholders, std::vector<std::string>{"A_1"}) << placeholder;
+  }
+}
+
 TEST(Restore, NomeInternoConMetacaratteriCercatoAllaLettera) {
   const EntityMapping mapping{{{"[A.B_1]", "valore"}}};
   const auto trovato = restore_detailed("vedi <A.B_1>, non AxB_1", mapping);
