@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "nome_interno.h"
+#include "ripristino_per_voce.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
 
@@ -649,6 +650,22 @@ std::size_t giro(std::string_view testo, const EntityMapping& mapping, std::size
 }
 
 }  // namespace
+
+namespace interno {
+
+std::expected<RestoreReport, pattern::PatternError> ripristina_voce_per_voce(std::string_view testo,
+                                                                             const EntityMapping& mapping) {
+  RestoreReport report;
+  report.placeholders_in_mapping = mapping.mappings.size();
+  std::string corrente(testo);
+  for (const MappingEntry& voce : mapping.mappings) {
+    if (auto fatto = ripristina_voce(corrente, voce, report); !fatto) return std::unexpected(std::move(fatto.error()));
+  }
+  report.restored_text = std::move(corrente);
+  return report;
+}
+
+}  // namespace interno
 
 std::expected<RestoreReport, pattern::PatternError> restore_detailed(std::string_view testo,
                                                                      const EntityMapping& mapping) {
