@@ -140,7 +140,12 @@ inline std::string contratto_di_pagine(std::size_t pagine, std::uint32_t seme = 
         if (parola > 0) testo += ' ';
         testo += generatore.scegli(contratto::PROSA);
       }
-      if (generatore.fino_a(100) < 8) testo += " " + generatore.dato();
+      // Appended in two steps: g++ 12 takes `" " + std::string&&` for an overlapping copy
+      // (-Wrestrict) once inlined.
+      if (generatore.fino_a(100) < 8) {
+        testo += ' ';
+        testo += generatore.dato();
+      }
       testo += '\n';
     }
     testo += fmt::format("Pagina {}", pagina);

@@ -6,6 +6,10 @@
 //   \*{0,2}[\[<]\s*NAME\s*[\]>]\*{0,2}  |  \bNAME\b        (NAME = placeholder without brackets)
 // which is reported as altered; an entry found in neither form is reported missing.
 //
+// Linear in the text and the mapping for the placeholders the program writes ("[CODICE_FISCALE_3]");
+// damaged placeholders, and values that bring names or brackets of later entries into the text,
+// cost a search of the text per entry (restore.cpp says when).
+//
 // Pure; safe from any thread.
 #pragma once
 
