@@ -17,7 +17,8 @@ share (the encrypted forms differ by their fresh nonces).
 
 More texts: --lunghi the kinds of tests/prestazioni/testi_lunghi.py at 0.1, 1 and 4 MiB and a
 contract of 40 and 1,500 pages; --ostili long runs of digits, of labels, of one name and of
-capitals, text without blanks, control characters and odd Unicode; --letterali the string literals
+capitals, text without blanks, control characters, odd Unicode and 300 delimited tables made at
+random (headers, quotes, ragged rows, every line end); --letterali the string literals
 of the C++ files of each folder given; --vettori the rows of the peer test vectors (*.tsv, each
 row's text, else its value, one text per row); --corpus the token-per-line files (*.tsv) put back
 into passages of prose, as tools/misura_ner_prosa.py does, twenty passages a text. A file that is
@@ -117,7 +118,46 @@ def testi_ostili(r):
         ("vuoto", ""),
         ("spazi", " " * 100_000),
     ]
+    testi += [(f"tabella-a-caso{i}", tabella_a_caso(r)) for i in range(300)]
     return testi
+
+
+INTESTAZIONI = ["Nome", "Cognome", "nome e cognome", "Città", "Comune di residenza", "Telefono", "e-mail", "Email",
+                "Codice fiscale", "CF", "Data di nascita", "Indirizzo", "ID", "Note", "Importo", "user id", "Name",
+                "Surname", "Nominativo", "Intestatario", "", "Cellulare", "Provincia", "Azienda"]
+CELLE = ["Mario", "Rossi", "Anna Maria", "De Luca", "Roma", "Milano", "333 1234567", "+39 02 1234567",
+         "mario.rossi@example.it", "RSSMRA85T10A562S", "12/03/1985", "Via Roma 1", "42", "", " ", "null", "x",
+         "sì", "[PERSONA_1]", "Pagato", "1.234,56 €", "nessuno", "Luca \"il Grande\"", "a;b", "a,b", "riga\nsotto",
+         "città", "ROSSI", "d'Angelo"]
+
+
+def tabella_a_caso(r):
+    """A delimited text: a header (or none), rows of cells quoted or not, the separator inside
+    quotes, doubled and unclosed quotes, short and long rows, line ends of every kind."""
+    separatore = r.choice([";", ",", "\t", "|", ";", ","])
+    colonne = r.randrange(1, 7)
+    righe = []
+
+    def cella(valore):
+        k = r.random()
+        if k < 0.15 or separatore in valore or "\n" in valore:
+            return '"' + valore.replace('"', '""') + '"'
+        if k < 0.18:
+            return '"' + valore  # never closed
+        if k < 0.2:
+            return " " + valore + " "
+        return valore.replace("\n", " ")
+
+    if r.random() < 0.85:
+        righe.append(separatore.join(cella(r.choice(INTESTAZIONI)) for _ in range(colonne)))
+    for _ in range(r.randrange(0, 40)):
+        larghezza = colonne if r.random() < 0.85 else r.randrange(1, colonne + 3)
+        righe.append(separatore.join(cella(r.choice(CELLE)) for _ in range(larghezza)))
+    fine_riga = r.choice(["\n", "\r\n", "\r", "\n\n"])
+    testo = fine_riga.join(righe) + r.choice(["", fine_riga])
+    if r.random() < 0.2:
+        testo = r.choice(["Gentile cliente,\n", "Elenco:\n\n", "\ufeff", ""]) + testo + r.choice(["\nSaluti", ""])
+    return testo
 
 
 def letterali_di(cartelle):
