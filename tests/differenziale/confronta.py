@@ -2,7 +2,7 @@
 """Differential run of the rule engine: two revisions, the same generated texts, byte-for-byte
 equal findings.
 
-  confronta.py --vecchio DIR --nuovo DIR [--testi N] [--seme S] [--lavoro DIR]
+  confronta.py --vecchio DIR --nuovo DIR [--testi N] [--seme S] [--lavoro DIR] [--da-tabella]
 
 DIR is a source tree with a build directory `build-rel` in which the libraries mirvessa_detection
 and mirvessa_shared_types are built. The driver motore.cpp (next to this script) is compiled
@@ -17,7 +17,9 @@ texts are shaped to stress a recogniser (long words, repeated labels, letters sp
 lines). With --storico the texts leave out what engines older than the Unicode word classes read
 differently: characters whose word/space class changed (superscripts, circled numbers,
 fractions, combining marks, joiners, connector punctuation other than "_", U+180E), and "IT"
-glued to eleven digits (also once look-alikes are folded and breaks removed).
+glued to eleven digits (also once look-alikes are folded and breaks removed). With --da-tabella
+the texts go through the detection command's first stage (rules, labelled codici fiscali, tables)
+and the labelled codici fiscali are compared on their own as well.
 """
 
 import argparse
@@ -1094,6 +1096,8 @@ def main():
     a.add_argument("--lavoro", default=None)
     a.add_argument("--storico", action="store_true",
                    help="solo testi che anche i motori precedenti alle classi Unicode leggono allo stesso modo")
+    a.add_argument("--da-tabella", action="store_true",
+                   help="il primo stadio del rilevamento (regole, codici fiscali annunciati, tabelle)")
     argomenti = a.parse_args()
     global STORICO
     STORICO = argomenti.storico
@@ -1111,8 +1115,9 @@ def main():
     processi = []
     for nome in uscite:
         with open(testi, "rb") as ingresso, open(uscite[nome], "wb") as uscita:
-            processi.append(subprocess.Popen([os.path.join(lavoro, "motore-" + nome)], stdin=ingresso,
-                                             stdout=uscita))
+            processi.append(subprocess.Popen([os.path.join(lavoro, "motore-" + nome)] +
+                                             (["--da-tabella"] if argomenti.da_tabella else []),
+                                             stdin=ingresso, stdout=uscita))
     for p in processi:
         if p.wait() != 0:
             sys.exit("un driver è terminato con errore")

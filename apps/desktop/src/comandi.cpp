@@ -82,7 +82,7 @@ constexpr Argomento A_CHIAVE[] = {{"fornitore", T::Testo}, {"chiave", T::Testo}}
 
 const std::array<Comando, 41> TABELLA = {{
     {"load_document", E::Principale, A_PATH, load_document},
-    {"detect_entities", E::Principale, A_TEXT, detect_entities},
+    {"detect_entities", E::Principale, A_TEXT, nullptr, detect_entities},
     {"check_scan_freshness", E::Principale, A_FRESCHEZZA, check_scan_freshness},
     {"protect_text", E::Principale, A_PROTECT, comandi_flusso::protect_text},
     {"restore_response", E::Principale, A_RESTORE, comandi_flusso::restore_response},

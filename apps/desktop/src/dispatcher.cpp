@@ -108,6 +108,8 @@ Risposta Dispatcher::esegui(const Comando& comando, const json::Valore& argoment
     Esito esito;
     if (sostituto != nullptr) {
       esito = (*sostituto)(applicazione_, *decodificati);
+    } else if (comando.scrittore != nullptr) {
+      return comando.scrittore(applicazione_, *decodificati);
     } else if (comando.esecutore != nullptr) {
       esito = comando.esecutore(applicazione_, *decodificati);
     } else {

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <map>
 #include <set>
+#include <string_view>
 #include <utility>
 
 #include <fmt/format.h>
@@ -12,6 +13,7 @@
 #include "desktop/stati.h"
 #include "detection/da_tabella.h"
 #include "detection/propagazione.h"
+#include "shared_types/errore.h"
 #include "vocabulary/vocabolario.h"
 
 namespace mirvessa::desktop {
@@ -19,6 +21,10 @@ namespace mirvessa::desktop {
 namespace {
 
 using vocabulary::Vocabolario;
+
+// About the bytes of a finding's JSON (its fixed keys and variant names take some 190), to reserve
+// the answer's text once: a guess only, the text grows past it when needed.
+constexpr std::size_t BYTE_PER_TROVATA = 256;
 
 // The spans already in the merged list, for overlap tests in O(log n). The first stage may hold
 // overlapping findings, so the non-empty spans are kept as the union of the ones that overlap
@@ -168,10 +174,30 @@ bool check_scan_freshness(Applicazione& applicazione, std::string_view testo,
   return copertura::ancora_valida(copertura, copertura::impronta_testo(testo), attivi, voci_attive);
 }
 
-Esito detect_entities(Applicazione& applicazione, const Argomenti& argomenti) {
+std::string scrivi_json(DetectEntitiesResponse risposta) {
+  const std::vector<DetectedEntity> entita = std::move(risposta.entities);
+  risposta.entities.clear();
+  // The other fields through the generic writer, with an empty list of findings, which is the
+  // first field: the findings go between its brackets.
+  const std::string resto = json::testo_json(risposta);
+  constexpr std::string_view APERTURA = R"({"entities":[)";
+  if (!resto.starts_with(APERTURA) || resto.size() == APERTURA.size() || resto[APERTURA.size()] != ']')
+    invariante_violata("scrivi_json: le trovate non sono il primo campo della risposta");
+  std::string testo;
+  testo.reserve(resto.size() + entita.size() * BYTE_PER_TROVATA);
+  testo += APERTURA;
+  for (std::size_t i = 0; i < entita.size(); ++i) {
+    if (i > 0) testo += ',';
+    accoda_json(testo, entita[i]);
+  }
+  testo.append(resto, APERTURA.size());
+  return testo;
+}
+
+Risposta detect_entities(Applicazione& applicazione, const Argomenti& argomenti) {
   auto risposta = detect_entities(applicazione, argomenti.get<std::string>(0));
   if (!risposta) return std::unexpected(std::move(risposta.error()));
-  return json::a_json(*risposta);
+  return scrivi_json(std::move(*risposta));
 }
 
 Esito check_scan_freshness(Applicazione& applicazione, const Argomenti& argomenti) {

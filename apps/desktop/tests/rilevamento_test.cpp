@@ -98,6 +98,40 @@ TEST_F(Rilevamento, SenzaRiconoscitore) {
   EXPECT_EQ(*risposta, atteso);
 }
 
+// The answer's text is the generic writer's, byte for byte, whatever the findings hold.
+TEST_F(Rilevamento, RispostaScrittaComeLAlbero) {
+  DetectedEntity semplice;
+  semplice.id = "tel_0";
+  semplice.category = EntityCategory::Telefono;
+  semplice.original_value = "02-0035333";
+  semplice.start = 84;
+  semplice.end = 94;
+  semplice.confidence = ConfidenceLevel::High;
+  semplice.placeholder = "[TELEFONO_1]";
+  DetectedEntity strana;
+  strana.id = "propagato_\"7\"";
+  strana.category = EntityCategory::CondannaPenale;
+  strana.original_value = std::string("a\\b\"c\n\t\r\x01\x1f\x7f città 😀 \u2028 ") + '\0';
+  strana.start = 18446744073709551615u;
+  strana.source = DetectionSource::ManualReview;
+  strana.deterministically_validated = true;
+  strana.review_status = ReviewStatus::Edited;
+  DetectEntitiesResponse completa;
+  completa.entities = {semplice, strana, semplice};
+  completa.ner_ran = true;
+  completa.ner_model = "modello \"x\"";
+  completa.ner_license = "MIT";
+  completa.dictionaries_used = {"a", "b"};
+  completa.coverage.dizionari_usati = {"a"};
+  completa.coverage.impronta_testo = 18446744073709551615u;
+  DetectEntitiesResponse con_errore;
+  con_errore.ner_error = "Errore: \"niente\"\n";
+  con_errore.entities = {strana};
+  for (const DetectEntitiesResponse& risposta : {DetectEntitiesResponse{}, completa, con_errore}) {
+    EXPECT_EQ(scrivi_json(risposta), json::testo_json(risposta));
+  }
+}
+
 TEST_F(Rilevamento, UnioneDegliStadi) {
   struct Caso {
     std::vector<std::pair<std::size_t, std::size_t>> lista;

@@ -2,11 +2,16 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
+#include <set>
+#include <utility>
 
 #include "detection/detection.h"
 #include "detection/rules/codice_fiscale.h"
+#include "rules/intervalli.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
+#include "span_di_ingresso.h"
 
 namespace mirvessa::detection::da_scansione {
 
@@ -104,9 +109,53 @@ std::optional<std::pair<std::size_t, std::size_t>> valore_dopo(std::string_view 
   return std::pair{inizio_valore, pos};
 }
 
-bool si_sovrappone(const std::vector<DetectedEntity>& elenco, std::size_t inizio, std::size_t fine) {
-  return std::any_of(elenco.begin(), elenco.end(),
-                     [&](const DetectedEntity& e) { return inizio < e.end && e.start < fine; });
+// The labels as a tree of their bytes, so that the text is read once for all of them: from each
+// position of the text the path of the bytes that follow (capitals read as small letters, as the
+// labels are written) passes through every label that occurs there.
+class AlberoDelleEtichette {
+ public:
+  AlberoDelleEtichette() {
+    nuovo_nodo();
+    const std::vector<std::string>& elenco = etichette();
+    for (std::size_t indice = 0; indice < elenco.size(); ++indice) {
+      std::uint16_t nodo = 0;
+      for (const char c : elenco[indice]) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (figli_[nodo][byte] == 0) {
+          const std::uint16_t nuovo = nuovo_nodo();
+          figli_[nodo][byte] = nuovo;
+        }
+        nodo = figli_[nodo][byte];
+      }
+      etichette_[nodo] = static_cast<std::int16_t>(indice);
+    }
+  }
+
+  // The node after `nodo` by a byte of the text; 0 (the root, no one's child) for none.
+  std::uint16_t figlio(std::uint16_t nodo, char c) const {
+    auto byte = static_cast<unsigned char>(c);
+    if (byte >= 0x80) return 0;
+    if (byte >= 'A' && byte <= 'Z') byte = static_cast<unsigned char>(byte - 'A' + 'a');
+    return figli_[nodo][byte];
+  }
+  // The index in etichette() of the label that ends at the node, or -1.
+  std::int16_t etichetta(std::uint16_t nodo) const { return etichette_[nodo]; }
+
+ private:
+  std::uint16_t nuovo_nodo() {
+    figli_.emplace_back();
+    figli_.back().fill(0);
+    etichette_.push_back(-1);
+    return static_cast<std::uint16_t>(figli_.size() - 1);
+  }
+
+  std::vector<std::array<std::uint16_t, 128>> figli_;
+  std::vector<std::int16_t> etichette_;
+};
+
+const AlberoDelleEtichette& albero_delle_etichette() {
+  static const AlberoDelleEtichette albero;
+  return albero;
 }
 
 }  // namespace
@@ -117,49 +166,63 @@ const std::vector<std::string>& etichette() {
 }
 
 std::vector<DetectedEntity> codici_fiscali_annunciati(std::string_view testo) {
-  std::string copia(testo);
-  for (char& c : copia) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  std::vector<DetectedEntity> trovate;
-  for (const std::string& etichetta : etichette()) {
-    for (std::size_t da = 0;;) {
-      const std::size_t s = copia.find(etichetta, da);
-      if (s == std::string::npos) break;
-      const std::size_t e = s + etichetta.size();
-      da = e;
+  const AlberoDelleEtichette& albero = albero_delle_etichette();
+  // The search of a label alone goes on from the end of its last occurrence, read or not: an
+  // occurrence that starts inside the previous one of the same label is not one.
+  std::vector<std::size_t> cercata_da(etichette().size(), 0);
+  struct Annunciato {
+    std::size_t etichetta;
+    std::size_t inizio;
+    std::size_t fine;
+  };
+  std::vector<Annunciato> annunciati;
+  for (std::size_t s = 0; s < testo.size(); ++s) {
+    std::uint16_t nodo = 0;
+    for (std::size_t e = s; e < testo.size();) {
+      nodo = albero.figlio(nodo, testo[e]);
+      if (nodo == 0) break;
+      ++e;
+      const std::int16_t indice = albero.etichetta(nodo);
+      if (indice < 0) continue;
+      const auto etichetta = static_cast<std::size_t>(indice);
+      if (s < cercata_da[etichetta]) continue;
+      cercata_da[etichetta] = e;
       if (e >= testo.size()) continue;
       if (s > 0 && alfanumerico(utf8::decodifica(testo, utf8::arretra(testo, s)))) continue;
       if (alfanumerico(utf8::decodifica(testo, e))) continue;
       const auto valore = valore_dopo(testo, e);
       if (!valore) continue;
-      const auto [inizio, fine] = *valore;
       std::string compatto;
-      for (std::size_t i = inizio; i < fine; ++i) {
+      for (std::size_t i = valore->first; i < valore->second; ++i) {
         const char c = testo[i];
         if (ascii_alfanumerico(static_cast<unsigned char>(c))) {
           compatto.push_back(c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c);
         }
       }
       if (rules::codice_fiscale::come_validato(compatto) == 3) continue;
-      const bool doppia = std::any_of(trovate.begin(), trovate.end(), [&](const DetectedEntity& t) {
-        return t.start == inizio && t.end == fine;
-      });
-      if (doppia) continue;
-      const std::size_t k = trovate.size();
-      DetectedEntity trovata;
-      trovata.id = "cf_etichetta_" + std::to_string(k);
-      trovata.category = EntityCategory::CodiceFiscale;
-      trovata.original_value = std::string(testo.substr(inizio, fine - inizio));
-      trovata.start = inizio;
-      trovata.end = fine;
-      trovata.source = DetectionSource::DeterministicRule;
-      trovata.confidence = ConfidenceLevel::High;
-      trovata.deterministically_validated = true;
-      trovata.review_status = ReviewStatus::Pending;
-      trovata.placeholder = "[CODICE_FISCALE_" + std::to_string(k + 1) + "]";
-      trovate.push_back(std::move(trovata));
+      annunciati.push_back({etichetta, valore->first, valore->second});
     }
+  }
+  // Label by label, each left to right; a value already announced by an earlier label or
+  // occurrence is taken once.
+  std::ranges::stable_sort(annunciati, {}, &Annunciato::etichetta);
+  std::set<std::pair<std::size_t, std::size_t>> presi;
+  std::vector<DetectedEntity> trovate;
+  for (const auto& [etichetta, inizio, fine] : annunciati) {
+    if (!presi.emplace(inizio, fine).second) continue;
+    const std::size_t k = trovate.size();
+    DetectedEntity trovata;
+    trovata.id = "cf_etichetta_" + std::to_string(k);
+    trovata.category = EntityCategory::CodiceFiscale;
+    trovata.original_value = std::string(testo.substr(inizio, fine - inizio));
+    trovata.start = inizio;
+    trovata.end = fine;
+    trovata.source = DetectionSource::DeterministicRule;
+    trovata.confidence = ConfidenceLevel::High;
+    trovata.deterministically_validated = true;
+    trovata.review_status = ReviewStatus::Pending;
+    trovata.placeholder = "[CODICE_FISCALE_" + std::to_string(k + 1) + "]";
+    trovate.push_back(std::move(trovata));
   }
   return trovate;
 }
@@ -167,9 +230,17 @@ std::vector<DetectedEntity> codici_fiscali_annunciati(std::string_view testo) {
 rules::RisultatoRegola scan_da_scansione(std::string_view testo) {
   auto risultato = scan_deterministic(testo);
   if (!risultato) return risultato;
+  std::vector<DetectedEntity> annunciati = codici_fiscali_annunciati(testo);
+  if (annunciati.empty()) return risultato;
+  // A labelled value is kept when it overlaps no rule finding and no labelled value kept before it.
+  const SpanDiIngresso delle_regole(*risultato);
+  rules::Occupati presi;
   bool aggiunte = false;
-  for (DetectedEntity& annunciato : codici_fiscali_annunciati(testo)) {
-    if (si_sovrappone(*risultato, annunciato.start, annunciato.end)) continue;
+  for (DetectedEntity& annunciato : annunciati) {
+    if (delle_regole.sovrappone(annunciato.start, annunciato.end) ||
+        presi.sovrappone(annunciato.start, annunciato.end))
+      continue;
+    presi.aggiungi(annunciato.start, annunciato.end);
     risultato->push_back(std::move(annunciato));
     aggiunte = true;
   }

@@ -212,6 +212,49 @@ bool sovrapposta(const std::vector<DetectedEntity>& ordinate, std::size_t inizio
   return false;
 }
 
+// The fields of a delimited text: `campo(inizio, fine, tra_virgolette)` as each one ends, at its
+// separator or line end (fine exclusive; a field that began with a quote runs on to the quote that
+// closes it, doubled quotes inside), then `fine_riga()` after the last field of each row. A line
+// break ends a row (CRLF as one); the text's end ends the last row unless it came right after a
+// line break.
+template <typename Campo, typename FineRiga>
+void dividi_in_campi(std::string_view testo, char separatore, Campo&& campo, FineRiga&& fine_riga) {
+  std::size_t inizio_campo = 0;
+  bool tra_virgolette = false;  // the field began with a quote
+  bool riga_vuota = true;       // no field of the row has ended yet
+  std::size_t pos = 0;
+  while (pos < testo.size()) {
+    const char byte = testo[pos];
+    if (byte == '"' && pos == inizio_campo) {
+      tra_virgolette = true;
+      pos = dopo_le_virgolette(testo, pos + 1);
+    } else if (byte == separatore) {
+      campo(inizio_campo, pos, tra_virgolette);
+      riga_vuota = false;
+      inizio_campo = pos + 1;
+      tra_virgolette = false;
+      ++pos;
+    } else if (byte == '\n' || byte == '\r') {
+      campo(inizio_campo, pos, tra_virgolette);
+      fine_riga();
+      riga_vuota = true;
+      const bool crlf = byte == '\r' && pos + 1 < testo.size() && testo[pos + 1] == '\n';
+      pos += crlf ? 2 : 1;
+      inizio_campo = pos;
+      tra_virgolette = false;
+    } else {
+      // Past a field's first byte a quote is an ordinary byte: on to the next separator or break.
+      ++pos;
+      while (pos < testo.size() && testo[pos] != separatore && testo[pos] != '\n' && testo[pos] != '\r')
+        ++pos;
+    }
+  }
+  if (inizio_campo < testo.size() || !riga_vuota) {
+    campo(inizio_campo, testo.size(), tra_virgolette);
+    fine_riga();
+  }
+}
+
 }  // namespace
 
 RisposteDelleCelle::RisposteDelleCelle() {
@@ -248,12 +291,21 @@ std::optional<char> separatore_probabile(std::string_view testo) {
   std::optional<char> migliore;
   std::size_t punteggio_migliore = 0;
   for (const char separatore : SEPARATORI) {
-    const std::vector<Riga> righe = celle(testo, separatore);
-    if (righe.size() < 2 || righe.front().size() < 2) continue;
-    const std::size_t larghezza = righe.front().size();
-    const auto uguali = static_cast<std::size_t>(std::count_if(
-        righe.begin(), righe.end(), [&](const Riga& riga) { return riga.size() == larghezza; }));
-    if (uguali * 100 < righe.size() * 80) continue;
+    // The rows' widths as `celle` has them, counted without making the cells.
+    std::size_t righe = 0;
+    std::size_t larghezza = 0;  // of the first row
+    std::size_t uguali = 0;     // rows as wide as the first
+    std::size_t campi = 0;      // of the row being read
+    dividi_in_campi(
+        testo, separatore, [&campi](std::size_t, std::size_t, bool) { ++campi; },
+        [&] {
+          if (righe == 0) larghezza = campi;
+          if (campi == larghezza) ++uguali;
+          ++righe;
+          campi = 0;
+        });
+    if (righe < 2 || larghezza < 2) continue;
+    if (uguali * 100 < righe * 80) continue;
     const std::size_t punteggio = larghezza * uguali;
     if (!migliore || punteggio > punteggio_migliore) {
       migliore = separatore;
@@ -279,10 +331,7 @@ std::size_t dopo_le_virgolette(std::string_view testo, std::size_t pos) {
 std::vector<Riga> celle(std::string_view testo, char separatore) {
   std::vector<Riga> righe;
   Riga riga;
-  std::size_t inizio_campo = 0;
-  bool tra_virgolette = false;  // the field began with a quote
-
-  auto chiudi_campo = [&](std::size_t p) {
+  const auto chiudi_campo = [&](std::size_t inizio_campo, std::size_t p, bool tra_virgolette) {
     Cella cella;
     if (tra_virgolette) {
       cella.inizio = inizio_campo + 1;
@@ -305,34 +354,10 @@ std::vector<Riga> celle(std::string_view testo, char separatore) {
     }
     riga.push_back(std::move(cella));
   };
-
-  std::size_t pos = 0;
-  while (pos < testo.size()) {
-    const char byte = testo[pos];
-    if (byte == '"' && pos == inizio_campo) {
-      tra_virgolette = true;
-      pos = dopo_le_virgolette(testo, pos + 1);
-    } else if (byte == separatore) {
-      chiudi_campo(pos);
-      inizio_campo = pos + 1;
-      tra_virgolette = false;
-      ++pos;
-    } else if (byte == '\n' || byte == '\r') {
-      chiudi_campo(pos);
-      righe.push_back(std::move(riga));
-      riga.clear();
-      const bool crlf = byte == '\r' && pos + 1 < testo.size() && testo[pos + 1] == '\n';
-      pos += crlf ? 2 : 1;
-      inizio_campo = pos;
-      tra_virgolette = false;
-    } else {
-      ++pos;
-    }
-  }
-  if (inizio_campo < testo.size() || !riga.empty()) {
-    chiudi_campo(testo.size());
+  dividi_in_campi(testo, separatore, chiudi_campo, [&] {
     righe.push_back(std::move(riga));
-  }
+    riga.clear();
+  });
   return righe;
 }
 

@@ -14,6 +14,7 @@
 #include "shared_types/pattern.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
+#include "span_di_ingresso.h"
 
 namespace mirvessa::detection::propagazione {
 
@@ -417,32 +418,6 @@ bool a_confine(std::string_view testo, std::size_t inizio, std::size_t fine) {
   }
   return true;
 }
-
-// The input spans, for overlap tests in O(log n) whatever their own overlaps.
-class SpanDiIngresso {
- public:
-  explicit SpanDiIngresso(std::span<const DetectedEntity> entita) {
-    for (const DetectedEntity& e : entita) span_.emplace_back(e.start, e.end);
-    std::ranges::sort(span_);
-    fine_massima_.reserve(span_.size());
-    std::size_t massima = 0;
-    for (const auto& [inizio, fine] : span_) {
-      massima = std::max(massima, fine);
-      fine_massima_.push_back(massima);
-    }
-  }
-
-  // Some input span starts before `fine` and ends after `inizio`.
-  bool sovrappone(std::size_t inizio, std::size_t fine) const {
-    const auto oltre = std::ranges::lower_bound(span_, fine, {}, &std::pair<std::size_t, std::size_t>::first);
-    const auto quanti = static_cast<std::size_t>(oltre - span_.begin());
-    return quanti > 0 && fine_massima_[quanti - 1] > inizio;
-  }
-
- private:
-  std::vector<std::pair<std::size_t, std::size_t>> span_;  // sorted by start
-  std::vector<std::size_t> fine_massima_;                  // greatest end among the first k+1
-};
 
 }  // namespace
 

@@ -3,6 +3,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "detection/da_scansione.h"
@@ -67,6 +68,53 @@ TEST(DaScansione, QuandoUnEtichettaNonAnnunciaNulla) {
   for (const Caso& caso : casi) {
     EXPECT_EQ(codici_fiscali_annunciati(caso.testo).size(), caso.trovati) << caso.testo;
   }
+}
+
+// Ids follow the label order (longest label first), then the text; a value that a shorter label
+// (or the same label again) announces once more is taken once, under the first label's id.
+TEST(DaScansione, OrdineDelleEtichetteEDoppioni) {
+  struct Caso {
+    std::string testo;
+    std::vector<std::pair<std::size_t, std::string>> attesi;  // start and value, in id order
+  };
+  const Caso casi[] = {
+      // "codice fiscale" comes before "c.f." in label order, whatever the positions.
+      {"C.F. BNCLGU80A01H501A e codice fiscale VRDGLI90B41F205W",
+       {{39, "VRDGLI90B41F205W"}, {5, "BNCLGU80A01H501A"}}},
+      {"cf BNCLGU80A01H501A; cf VRDGLI90B41F205W", {{3, "BNCLGU80A01H501A"}, {24, "VRDGLI90B41F205W"}}},
+      // "cod. fisc." and "cod. fisc" announce the same value.
+      {"Cod. Fisc.: BNCLGU80A01H501A", {{12, "BNCLGU80A01H501A"}}},
+      // The first "c.f." is glued to the second, which announces the value.
+      {"c.f.c.f. BNCLGU80A01H501A", {{9, "BNCLGU80A01H501A"}}},
+      {"CODICE FISCALE BNC LGU 80A01 H501A e C.F. VRDGLI90B41F205W",
+       {{15, "BNC LGU 80A01 H501A"}, {42, "VRDGLI90B41F205W"}}},
+  };
+  for (const Caso& caso : casi) {
+    const std::vector<DetectedEntity> trovati = codici_fiscali_annunciati(caso.testo);
+    ASSERT_EQ(trovati.size(), caso.attesi.size()) << caso.testo;
+    for (std::size_t k = 0; k < trovati.size(); ++k) {
+      EXPECT_EQ(trovati[k].id, "cf_etichetta_" + std::to_string(k)) << caso.testo;
+      EXPECT_EQ(trovati[k].placeholder, "[CODICE_FISCALE_" + std::to_string(k + 1) + "]") << caso.testo;
+      EXPECT_EQ(trovati[k].start, caso.attesi[k].first) << caso.testo;
+      EXPECT_EQ(trovati[k].original_value, caso.attesi[k].second) << caso.testo;
+      EXPECT_EQ(trovati[k].end, caso.attesi[k].first + caso.attesi[k].second.size()) << caso.testo;
+    }
+  }
+}
+
+// 250,000 labelled values: a check of each against all those taken before would take minutes.
+TEST(DaScansione, MoltiCodiciAnnunciati) {
+  constexpr std::size_t RIGHE = 250'000;
+  std::string testo;
+  for (std::size_t i = 0; i < RIGHE; ++i)
+    testo += i % 2 == 0 ? "C.F. BNCLGU80A01H501A\n" : "cf VRDGLI90B41F205W\n";
+  const std::vector<DetectedEntity> trovati = codici_fiscali_annunciati(testo);
+  ASSERT_EQ(trovati.size(), RIGHE);
+  // "c.f." before "cf": the values of the odd lines come second.
+  EXPECT_EQ(trovati[0].start, 5u);
+  EXPECT_EQ(trovati[RIGHE / 2].id, "cf_etichetta_" + std::to_string(RIGHE / 2));
+  EXPECT_EQ(trovati[RIGHE / 2].original_value, "VRDGLI90B41F205W");
+  EXPECT_EQ(trovati.back().end, testo.size() - 1);
 }
 
 TEST(DaScansione, UnitoAlleRegoleSenzaDoppioni) {

@@ -81,19 +81,22 @@ class Argomenti {
 using Esito = std::expected<json::Ordinato, std::string>;
 using Esecutore = std::function<Esito(Applicazione&, const Argomenti&)>;
 
+// The answer sent to the interface: the compact JSON result, or the error text.
+using Risposta = std::expected<std::string, std::string>;
+using Risponditore = std::function<void(Risposta)>;
+
 struct Comando {
   std::string_view nome;
   Esecuzione esecuzione;
   std::span<const Argomento> argomenti;
   Esito (*esecutore)(Applicazione&, const Argomenti&);  // nullptr: not in this version
+  // In place of `esecutore` (then nullptr), a handler that writes its compact JSON itself: for a
+  // result whose tree would take many times the bytes of its text (a scan's findings).
+  Risposta (*scrittore)(Applicazione&, const Argomenti&) = nullptr;
 };
 
 // The 41 commands.
 std::span<const Comando> comandi();
-
-// The answer sent to the interface: the compact JSON result, or the error text.
-using Risposta = std::expected<std::string, std::string>;
-using Risponditore = std::function<void(Risposta)>;
 
 class Dispatcher {
  public:

@@ -62,8 +62,12 @@ std::expected<DetectEntitiesResponse, std::string> detect_entities(Applicazione&
 bool check_scan_freshness(Applicazione& applicazione, std::string_view testo,
                           const copertura::CoperturaScansione& copertura);
 
-// The command handlers ("text"; "text", "coverage").
-Esito detect_entities(Applicazione& applicazione, const Argomenti& argomenti);
+// The compact JSON of a response: the bytes of json::testo_json(risposta), with the findings
+// written straight instead of through a tree (a scan can have a finding every few bytes).
+std::string scrivi_json(DetectEntitiesResponse risposta);
+
+// The command handlers ("text"; "text", "coverage"); detect_entities writes its answer itself.
+Risposta detect_entities(Applicazione& applicazione, const Argomenti& argomenti);
 Esito check_scan_freshness(Applicazione& applicazione, const Argomenti& argomenti);
 
 }  // namespace mirvessa::desktop

@@ -20,8 +20,9 @@ const std::vector<std::string>& etichette();
 // A pattern limit hit in the rule engine is passed on.
 rules::RisultatoRegola scan_da_scansione(std::string_view testo);
 
-// The labelled codici fiscali, label by label and left to right within a label; ids
-// "cf_etichetta_{k}", validated, `original_value` exactly as written.
+// The labelled codici fiscali, label by label and left to right within a label (a value that a
+// later label or occurrence announces again is taken once); ids "cf_etichetta_{k}", validated,
+// `original_value` exactly as written. One pass over the text for all the labels.
 std::vector<DetectedEntity> codici_fiscali_annunciati(std::string_view testo);
 
 }  // namespace mirvessa::detection::da_scansione

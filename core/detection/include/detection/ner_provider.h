@@ -63,6 +63,15 @@ class SpacySidecarProvider final : public NerProvider {
   std::shared_ptr<SessioneNer> sessione_;
 };
 
+// The merge of `detect`'s second pass into the first pass's findings `risultato`. Each finding of
+// `seconda` in turn, when its span lies on character boundaries of `testo` (and a person's reads
+// as a name there), takes its value from `testo` and the id "ner_maiuscolo_<its index>"; it is
+// dropped when a finding kept so far overlaps it and is strictly longer, else every kept finding
+// that overlaps it goes and it is appended. The kept findings stay in their order. Spans that only
+// touch do not overlap. O(n log n) whatever the order and overlaps of either list.
+void unisci_seconda_passata(std::string_view testo, std::vector<DetectedEntity>& risultato,
+                            std::vector<DetectedEntity> seconda);
+
 class NullNerProvider final : public NerProvider {
  public:
   std::string model_id() const override { return "none"; }
