@@ -1039,6 +1039,36 @@ def varianti_del_gene(r):
 TUTTI.append(varianti_del_gene)
 
 
+# Runs of digits of every length, one digit over and over or mixed, with digits of other scripts,
+# separators, dotted groups and the beginnings of numbers before, inside and after them: the walks
+# over digits meet runs far longer than any number.
+ALTRE_CIFRE = ["\u0663", "\u0969", "\uff13", "\U0001d7d1", "\u0e53", "\u09e9"]
+TRA_LE_CIFRE = ["", " ", ".", "-", "/", ",", "\n", "\u00a0", "\u202f", "\u200b", "\u00ad", "+", "(", ")", "a", "X",
+                "\u00e8", "_"]
+PRIMA_DELLE_CIFRE = ["", "", "IT", "IT60X", "+39 ", "+", "00", "(", "(+39) ", "tel. ", "CF ", "IBAN ", "P.IVA ",
+                     "carta ", "CAP ", "via Roma ", "x", "n. "]
+
+
+def serie_di_cifre(r):
+    lunghezza = r.choice([r.randrange(1, 30), r.randrange(1, 300), r.randrange(1, 3000)])
+    scelta = r.random()
+    if scelta < 0.35:
+        serie = r.choice("0123456789") * lunghezza
+    elif scelta < 0.6:
+        serie = "".join(r.choice("0123456789") for _ in range(lunghezza))
+    elif scelta < 0.7:
+        serie = r.choice(ALTRE_CIFRE) * lunghezza
+    elif scelta < 0.8:
+        serie = ".".join(str(r.randrange(300)) for _ in range(lunghezza // 3 + 1))
+    else:
+        tra = [r.choice(TRA_LE_CIFRE + ALTRE_CIFRE) for _ in range(3)]
+        serie = "".join(r.choice("0123456789") if r.random() < 0.85 else r.choice(tra) for _ in range(lunghezza))
+    return r.choice(PRIMA_DELLE_CIFRE) + serie + r.choice(TRA_LE_CIFRE) + r.choice(PRIMA_DELLE_CIFRE)
+
+
+TUTTI.append(serie_di_cifre)
+
+
 # What the folded run and the stitched view could turn into "IT" + eleven digits.
 PIEGA = {ord(c): None for c in "\u00AD\u034F\u180E\u200B\u200C\u200D\u200E\u200F\u202A\u202B\u202C\u202D"
          "\u202E\u2060\u2061\u2062\u2063\u2064\uFEFF"}
