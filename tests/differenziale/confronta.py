@@ -583,6 +583,45 @@ def particolari_ancorati(r):
 
 TUTTI.append(particolari_ancorati)
 
+# The phrases of care, of a personal amount and of a month of pregnancy, at the edges of the places
+# where they may begin: in other cases (long s), with other white space between their words, after
+# a word character or a digit, numbers of one to three digits (also of another script) and ordinals.
+INIZI_DI_CURA = ["seguito", "seguita", "seguiti", "seguite", "in cura", "in carico", "in trattamento",
+                 "preso in carico", "presa in carico", "in terapia", "seguit", "in  cura", "incura"]
+CURANTI = ["da", "presso", "al", "alla", "dal", "dalla", "con"]
+SPECIALISTI = ["psichiatra", "lo psicologo", "un oncologo", "la cardiologa", "il SerD", "ser. d.", "sert", "csm",
+               "centro di salute mentale", "consultorio", "servizio per le dipendenze", "reparto di cardiologia",
+               "l'ginecologo", "l’ neurologo", "dentista"]
+DEBITI = ["insoluto", "scaduto", "scaduta", "morosi", "morosa", "debito", "arretrati", "dovuto", "a carico",
+          "personale", "debitore"]
+IMPORTI = ["euro 1.200,00", "€ 350", "EUR 12,5", "eur 7", "€1.000.000,00", "euro", "dollari 10"]
+NUMERI_DEL_MESE = ["3", "12", "123", "3ª", "3 a", "3°", "3esima", "terzo", "seconda", "ſesta", "ſettimo", "NONO",
+                   "decima", "primo", "\u0663", "\u0663\u0663", "quint", "ottava", "x3", "_3"]
+
+
+def frasi_ai_posti(r):
+    spazio = r.choice([" ", " ", "  ", "\u00a0", "\n", "\t", "\u2003", ""])
+
+    def caso(t):
+        return r.choice([t, t, t.upper(), t.capitalize(), t.replace("s", "\u017F")])
+
+    forma = r.randrange(4)
+    prima = r.choice(["", "", " ", "x", "3", "_", "à", "(", "-"])
+    if forma == 0:
+        frase = caso(r.choice(INIZI_DI_CURA)) + spazio + r.choice(CURANTI) + " " + caso(r.choice(SPECIALISTI))
+    elif forma == 1:
+        tra = r.choice(["", " ", " di ", " per la rata di ", " " + "x" * r.randrange(30, 50) + " ", ". ", "; "])
+        frase = caso(r.choice(DEBITI)) + tra + r.choice(IMPORTI)
+    elif forma == 2:
+        frase = caso(r.choice(NUMERI_DEL_MESE)) + spazio + r.choice(["mese", "settimana", "mesi"]) + \
+            r.choice([" di ", spazio + "di" + spazio, " della "]) + caso(r.choice(["gravidanza", "gravidanze"]))
+    else:
+        frase = " ".join(frasi_ai_posti(r) if r.random() < 0.3 else parola(r) for _ in range(r.randrange(3, 20)))
+    return prima + frase
+
+
+TUTTI.append(frasi_ai_posti)
+
 # Special-category cues and labelled fields at the edges of the places where they may begin: in
 # other cases (long s, Kelvin sign, capital accented letters), with other white space or several
 # blanks between their words, glued to what precedes them, one after another on a line.
