@@ -229,11 +229,14 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> segnaposti(std::
   return trovati;
 }
 
-// The masked copy: each well-formed placeholder replaced by as many spaces as it has bytes.
-std::string mascherato(std::string_view testo, Raccolta& raccolta) {
+// The masked copy: each well-formed placeholder replaced by as many spaces as it has bytes; none
+// (the text is read as it is) when the text holds no placeholder.
+std::optional<std::string> mascherato(std::string_view testo, Raccolta& raccolta) {
+  const std::vector<std::pair<std::size_t, std::size_t>> trovati =
+      segnaposti(testo, raccolta).value_or(std::vector<std::pair<std::size_t, std::size_t>>{});
+  if (trovati.empty()) return std::nullopt;
   std::string copia(testo);
-  for (const auto& [inizio, fine] :
-       segnaposti(testo, raccolta).value_or(std::vector<std::pair<std::size_t, std::size_t>>{})) {
+  for (const auto& [inizio, fine] : trovati) {
     std::fill(copia.begin() + static_cast<std::ptrdiff_t>(inizio),
               copia.begin() + static_cast<std::ptrdiff_t>(fine), ' ');
   }
@@ -462,8 +465,8 @@ LeakScanResult scan_before_export(std::string_view testo, const MotoreRegole& mo
   LeakScanResult risultato;
   Raccolta raccolta(risultato);
 
-  const std::string copia = mascherato(testo, raccolta);
-  if (auto entita = motore(copia)) {
+  const std::optional<std::string> copia = mascherato(testo, raccolta);
+  if (auto entita = motore(copia ? std::string_view(*copia) : testo)) {
     risultato.entities = std::move(*entita);
   } else {
     raccolta.incompleto(entita.error());
