@@ -342,7 +342,7 @@ int main(int argc, char** argv) {
   desktop::Dispatcher dispatcher(applicazione, runtime);
   auto promessa = std::make_shared<std::promise<desktop::Risposta>>();
   auto futuro = promessa->get_future();
-  dispatcher.invoca(*richiesta->nome, *argomenti,
+  dispatcher.invoca(*richiesta->nome, std::move(*argomenti),
                     [promessa](desktop::Risposta risposta) { promessa->set_value(std::move(risposta)); });
   const desktop::Risposta risposta = futuro.get();
   desktop::all_evento(applicazione, desktop::EventoEsecuzione::Uscita);
