@@ -117,7 +117,7 @@ Risposta Dispatcher::esegui(const Comando& comando, std::expected<Argomenti, std
     if (!esito) return std::unexpected(std::move(esito.error()));
     // The arguments (a long text among them) are let go before the result is written out.
     { const Argomenti finiti = std::move(*decodificati); }
-    return json::scrivi(*esito);
+    return json::scrivi_a_misura(*esito);
   } catch (const std::exception& eccezione) {
     return std::unexpected(fmt::format("Errore interno: {}", eccezione.what()));
   } catch (...) {
@@ -152,12 +152,12 @@ bool Dispatcher::invoca(std::string_view nome, json::Valore&& argomenti, Rispond
     rispondi(esegui(*comando, std::move(decodificati), sostituto));
     return true;
   }
-  runtime_.esegui([this, comando, sostituto, argomenti = std::move(argomenti),
-                   rispondi = std::move(rispondi)]() mutable {
-    auto decodificati = decodifica(*comando, argomenti);
-    { const json::Valore letti = std::move(argomenti); }
-    rispondi(esegui(*comando, std::move(decodificati), sostituto));
-  });
+  runtime_.esegui(
+      [this, comando, sostituto, argomenti = std::move(argomenti), rispondi = std::move(rispondi)]() mutable {
+        auto decodificati = decodifica(*comando, argomenti);
+        { const json::Valore letti = std::move(argomenti); }
+        rispondi(esegui(*comando, std::move(decodificati), sostituto));
+      });
   return true;
 }
 
