@@ -296,7 +296,7 @@ TEST(Motore, SerieDiCifreDiUnMegabyte) {
       {ripetuto("3", "+39 "), 0, std::nullopt},
       {ripetuto("7") + " tel. 333 1234567", 1, {{EntityCategory::Telefono, "333 1234567", MEGABYTE + 6}}},
       {ripetuto("3", "tel. 333 1234567 "), 0, std::nullopt},  // its groups run on into the digits
-      {ripetuto("\u0663"), 0, std::nullopt},                    // ARABIC-INDIC DIGIT THREE
+      {ripetuto("\u0663"), 0, std::nullopt},                  // ARABIC-INDIC DIGIT THREE
       {ripetuto("\u0663") + " 10.0.0.1", 1, {{EntityCategory::IndirizzoIp, "10.0.0.1", MEGABYTE + 1}}},
       {ripetuto("1.2.3.4."), MEGABYTE / 8, {{EntityCategory::IndirizzoIp, "1.2.3.4", 0}}},
   };

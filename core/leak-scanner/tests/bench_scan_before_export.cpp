@@ -107,17 +107,21 @@ BENCHMARK(ControlloSuTestoProtetto)->Unit(benchmark::kMillisecond);
 // line in twelve ending with a personal datum, and the page number.
 std::string contratto(std::size_t pagine) {
   constexpr std::string_view PROSA[] = {
-      "il",         "la",        "di",       "che",       "e",         "per",      "non",       "una",
-      "con",        "sono",      "della",    "nel",       "come",      "anche",    "questo",    "richiesta",
-      "documento",  "contratto", "pagamento", "fattura",  "ufficio",   "pratica",  "allegato",  "cliente",
-      "servizio",   "condizioni", "termini", "giorni",    "entro",     "secondo",  "quanto",    "previsto",
-      "città",      "perché",    "già",      "società",   "Comune",    "Tribunale", "articolo", "comma",
-      "sottoscritto", "dichiara", "parte",   "obbligo",   "somma",     "importo",  "rata",      "scadenza",
+      "il",           "la",         "di",        "che",     "e",       "per",       "non",      "una",
+      "con",          "sono",       "della",     "nel",     "come",    "anche",     "questo",   "richiesta",
+      "documento",    "contratto",  "pagamento", "fattura", "ufficio", "pratica",   "allegato", "cliente",
+      "servizio",     "condizioni", "termini",   "giorni",  "entro",   "secondo",   "quanto",   "previsto",
+      "città",        "perché",     "già",       "società", "Comune",  "Tribunale", "articolo", "comma",
+      "sottoscritto", "dichiara",   "parte",     "obbligo", "somma",   "importo",   "rata",     "scadenza",
   };
   constexpr std::string_view DATI[] = {
-      "Mario Rossi, C.F. RSSMRA85T10H501O,", "IBAN IT60X0542811101000000123456", "tel. 333 123 4567",
-      "residente in Via Garibaldi 12, 20121 Milano", "scrivere a mario.rossi@example.it",
-      "P.IVA 01234567897", "nato a Roma il 10/12/1985",
+      "Mario Rossi, C.F. RSSMRA85T10H501O,",
+      "IBAN IT60X0542811101000000123456",
+      "tel. 333 123 4567",
+      "residente in Via Garibaldi 12, 20121 Milano",
+      "scrivere a mario.rossi@example.it",
+      "P.IVA 01234567897",
+      "nato a Roma il 10/12/1985",
   };
   std::mt19937 caso(20261218);
   std::string testo;

@@ -368,7 +368,7 @@ const pattern::Pattern& frase_ancorata() {
 
 // A month or week of pregnancy opens, after \b, with a number of one or two digits or with an
 // ordinal, whose beginnings are these under (?i).
-constexpr std::string_view ORDINALI[] = {"prim", "second", "terz", "quart", "quint",
+constexpr std::string_view ORDINALI[] = {"prim", "second", "terz",  "quart", "quint",
                                          "sest", "settim", "ottav", "non",   "decim"};
 
 // The places of a digit or of an ordinal at the beginning of a word, in order: the start of every
@@ -1029,15 +1029,17 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
   }
 
   const std::vector<std::vector<std::size_t>> posti_frasi = posti_delle_frasi_in(testo, parole);
-  if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca<IN_CURA_DA>(), parole, EntityCategory::Patologia,
-                                        0, Posti{nullptr, frase_ancorata<FRASE_IN_CURA>, &posti_frasi[FRASE_IN_CURA]});
+  if (Esito e =
+          aggiungi_corrispondenze(lista, testo, ricerca<IN_CURA_DA>(), parole, EntityCategory::Patologia, 0,
+                                  Posti{nullptr, frase_ancorata<FRASE_IN_CURA>, &posti_frasi[FRASE_IN_CURA]});
       !e) {
     return std::unexpected(std::move(e.error()));
   }
   if (Esito e = aggiungi_forme_cliniche(lista, testo, parole); !e)
     return std::unexpected(std::move(e.error()));
   if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca<MESE_DI_GRAVIDANZA>(), parole,
-                                        EntityCategory::Patologia, 0, Posti{posti_di_gravidanza, gravidanza_ancorata});
+                                        EntityCategory::Patologia, 0,
+                                        Posti{posti_di_gravidanza, gravidanza_ancorata});
       !e) {
     return std::unexpected(std::move(e.error()));
   }
@@ -1047,9 +1049,9 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca<IMPORTO_PERSONALE>(), parole,
-                                        EntityCategory::Importo, 1,
-                                        Posti{nullptr, frase_ancorata<FRASE_IMPORTO>, &posti_frasi[FRASE_IMPORTO]});
+  if (Esito e = aggiungi_corrispondenze(
+          lista, testo, ricerca<IMPORTO_PERSONALE>(), parole, EntityCategory::Importo, 1,
+          Posti{nullptr, frase_ancorata<FRASE_IMPORTO>, &posti_frasi[FRASE_IMPORTO]});
       !e) {
     return std::unexpected(std::move(e.error()));
   }
