@@ -23,6 +23,7 @@
 // provider's requests to another base (plain http only to a loopback host).
 #include <glib.h>
 #include <signal.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -285,6 +286,12 @@ std::expected<Richiesta, int> leggi_riga_di_comando(int argc, char** argv) {
 
 std::expected<std::string, std::string> leggi_ingresso() {
   std::string testo;
+  // A file given as standard input is read into a block of its size, not into one that doubles as
+  // it fills (which would hold up to twice a long text).
+  struct stat info {};
+  if (::fstat(::fileno(stdin), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0) {
+    testo.reserve(std::min<std::size_t>(static_cast<std::size_t>(info.st_size), MASSIMO_ARGOMENTI) + 1);
+  }
   char blocco[1 << 16];
   for (;;) {
     const std::size_t letti = std::fread(blocco, 1, sizeof blocco, stdin);
@@ -322,6 +329,8 @@ int main(int argc, char** argv) {
     std::fputs(("argomenti JSON non validi: " + argomenti.error().testo() + "\n").c_str(), stderr);
     return 2;
   }
+  // The parsed arguments hold their own copy of a long text.
+  std::string().swap(testo_argomenti);
 
   const std::filesystem::path dati_applicazione =
       std::filesystem::path(g_get_user_data_dir()) / desktop::IDENTIFICATORE;
@@ -333,7 +342,7 @@ int main(int argc, char** argv) {
   desktop::Dispatcher dispatcher(applicazione, runtime);
   auto promessa = std::make_shared<std::promise<desktop::Risposta>>();
   auto futuro = promessa->get_future();
-  dispatcher.invoca(*richiesta->nome, *argomenti,
+  dispatcher.invoca(*richiesta->nome, std::move(*argomenti),
                     [promessa](desktop::Risposta risposta) { promessa->set_value(std::move(risposta)); });
   const desktop::Risposta risposta = futuro.get();
   desktop::all_evento(applicazione, desktop::EventoEsecuzione::Uscita);

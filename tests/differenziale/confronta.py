@@ -585,6 +585,45 @@ def particolari_ancorati(r):
 
 TUTTI.append(particolari_ancorati)
 
+# The phrases of care, of a personal amount and of a month of pregnancy, at the edges of the places
+# where they may begin: in other cases (long s), with other white space between their words, after
+# a word character or a digit, numbers of one to three digits (also of another script) and ordinals.
+INIZI_DI_CURA = ["seguito", "seguita", "seguiti", "seguite", "in cura", "in carico", "in trattamento",
+                 "preso in carico", "presa in carico", "in terapia", "seguit", "in  cura", "incura"]
+CURANTI = ["da", "presso", "al", "alla", "dal", "dalla", "con"]
+SPECIALISTI = ["psichiatra", "lo psicologo", "un oncologo", "la cardiologa", "il SerD", "ser. d.", "sert", "csm",
+               "centro di salute mentale", "consultorio", "servizio per le dipendenze", "reparto di cardiologia",
+               "l'ginecologo", "l’ neurologo", "dentista"]
+DEBITI = ["insoluto", "scaduto", "scaduta", "morosi", "morosa", "debito", "arretrati", "dovuto", "a carico",
+          "personale", "debitore"]
+IMPORTI = ["euro 1.200,00", "€ 350", "EUR 12,5", "eur 7", "€1.000.000,00", "euro", "dollari 10"]
+NUMERI_DEL_MESE = ["3", "12", "123", "3ª", "3 a", "3°", "3esima", "terzo", "seconda", "ſesta", "ſettimo", "NONO",
+                   "decima", "primo", "\u0663", "\u0663\u0663", "quint", "ottava", "x3", "_3"]
+
+
+def frasi_ai_posti(r):
+    spazio = r.choice([" ", " ", "  ", "\u00a0", "\n", "\t", "\u2003", ""])
+
+    def caso(t):
+        return r.choice([t, t, t.upper(), t.capitalize(), t.replace("s", "\u017F")])
+
+    forma = r.randrange(4)
+    prima = r.choice(["", "", " ", "x", "3", "_", "à", "(", "-"])
+    if forma == 0:
+        frase = caso(r.choice(INIZI_DI_CURA)) + spazio + r.choice(CURANTI) + " " + caso(r.choice(SPECIALISTI))
+    elif forma == 1:
+        tra = r.choice(["", " ", " di ", " per la rata di ", " " + "x" * r.randrange(30, 50) + " ", ". ", "; "])
+        frase = caso(r.choice(DEBITI)) + tra + r.choice(IMPORTI)
+    elif forma == 2:
+        frase = caso(r.choice(NUMERI_DEL_MESE)) + spazio + r.choice(["mese", "settimana", "mesi"]) + \
+            r.choice([" di ", spazio + "di" + spazio, " della "]) + caso(r.choice(["gravidanza", "gravidanze"]))
+    else:
+        frase = " ".join(frasi_ai_posti(r) if r.random() < 0.3 else parola(r) for _ in range(r.randrange(3, 20)))
+    return prima + frase
+
+
+TUTTI.append(frasi_ai_posti)
+
 # Special-category cues and labelled fields at the edges of the places where they may begin: in
 # other cases (long s, Kelvin sign, capital accented letters), with other white space or several
 # blanks between their words, glued to what precedes them, one after another on a line.
@@ -1039,6 +1078,36 @@ def varianti_del_gene(r):
 
 
 TUTTI.append(varianti_del_gene)
+
+
+# Runs of digits of every length, one digit over and over or mixed, with digits of other scripts,
+# separators, dotted groups and the beginnings of numbers before, inside and after them: the walks
+# over digits meet runs far longer than any number.
+ALTRE_CIFRE = ["\u0663", "\u0969", "\uff13", "\U0001d7d1", "\u0e53", "\u09e9"]
+TRA_LE_CIFRE = ["", " ", ".", "-", "/", ",", "\n", "\u00a0", "\u202f", "\u200b", "\u00ad", "+", "(", ")", "a", "X",
+                "\u00e8", "_"]
+PRIMA_DELLE_CIFRE = ["", "", "IT", "IT60X", "+39 ", "+", "00", "(", "(+39) ", "tel. ", "CF ", "IBAN ", "P.IVA ",
+                     "carta ", "CAP ", "via Roma ", "x", "n. "]
+
+
+def serie_di_cifre(r):
+    lunghezza = r.choice([r.randrange(1, 30), r.randrange(1, 300), r.randrange(1, 3000)])
+    scelta = r.random()
+    if scelta < 0.35:
+        serie = r.choice("0123456789") * lunghezza
+    elif scelta < 0.6:
+        serie = "".join(r.choice("0123456789") for _ in range(lunghezza))
+    elif scelta < 0.7:
+        serie = r.choice(ALTRE_CIFRE) * lunghezza
+    elif scelta < 0.8:
+        serie = ".".join(str(r.randrange(300)) for _ in range(lunghezza // 3 + 1))
+    else:
+        tra = [r.choice(TRA_LE_CIFRE + ALTRE_CIFRE) for _ in range(3)]
+        serie = "".join(r.choice("0123456789") if r.random() < 0.85 else r.choice(tra) for _ in range(lunghezza))
+    return r.choice(PRIMA_DELLE_CIFRE) + serie + r.choice(TRA_LE_CIFRE) + r.choice(PRIMA_DELLE_CIFRE)
+
+
+TUTTI.append(serie_di_cifre)
 
 
 # What the folded run and the stitched view could turn into "IT" + eleven digits.

@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Whole-process figures of mirvessa-scan builds on the same texts, run in turn on one pinned core.
 
-  misura.py --scanner NOME=PERCORSO [--scanner ...] [--pari] [--giri N] [--cpu K] TESTO...
+  misura.py --scanner NOME=PERCORSO [--scanner ...] [--pari] [--pcre2grep MODELLI] [--giri N] [--cpu K] TESTO...
 
 For each text and each round every build runs once (and the Python peer of pari_re.py with
---pari), one after the other; CPU time is user + system time of the whole process (from wait4),
+--pari, and `pcre2grep -u -o -f MODELLI TESTO` with --pcre2grep, whose time each build's is
+divided by), one after the other; CPU time is user + system time of the whole process (from wait4),
 memory its peak resident set. Prints per text and build the best and the median CPU time, MB/s at
 the best, the peak memory as a multiple of the input, and whether every build wrote the same bytes
 and exit code as the first.
@@ -42,6 +43,7 @@ def main():
     a = argparse.ArgumentParser()
     a.add_argument("--scanner", action="append", required=True, help="NOME=PERCORSO")
     a.add_argument("--pari", action="store_true")
+    a.add_argument("--pcre2grep", help="file of patterns, one a line")
     a.add_argument("--giri", type=int, default=5)
     a.add_argument("--cpu", type=int, default=1)
     a.add_argument("testi", nargs="+")
@@ -55,6 +57,8 @@ def main():
         memoria = {nome: 0 for nome, _ in scanner}
         if o.pari:
             tempi["pari"] = []
+        if o.pcre2grep:
+            tempi["pcre2grep"] = []
         uscite = {}
         for _ in range(o.giri):
             for nome, percorso in scanner:
@@ -67,6 +71,10 @@ def main():
                 t, _, _ = esegui([sys.executable, os.path.join(QUI, "pari_re.py"), testo], o.cpu,
                                  os.path.join(lavoro, "pari.out"))
                 tempi["pari"].append(t)
+            if o.pcre2grep:
+                t, _, _ = esegui(["pcre2grep", "-u", "-o", "-f", o.pcre2grep, testo], o.cpu,
+                                 os.path.join(lavoro, "pcre2grep.out"))
+                tempi["pcre2grep"].append(t)
         primo = scanner[0][0]
         uguali = all(uscite[nome] == uscite[primo] for nome, _ in scanner)
         uguali_ovunque = uguali_ovunque and uguali
@@ -77,6 +85,10 @@ def main():
                     f"  {byte / migliore / 1e6:6.2f} MB/s")
             if nome in memoria:
                 riga += f"  picco {memoria[nome] / 1e6:7.1f} MB ({memoria[nome] / byte:5.2f}x)"
+            if o.pcre2grep and nome in memoria:
+                pari = tempi["pcre2grep"]
+                riga += (f"  pcre2grep/{nome}: migliore {min(pari) / migliore:4.2f}x"
+                         f"  mediana {statistics.median(pari) / statistics.median(tempi[nome]):4.2f}x")
             print(riga)
         sys.stdout.flush()
     sys.exit(0 if uguali_ovunque else 1)

@@ -4,6 +4,7 @@ pinned core, with the time of the same process doing nearly nothing subtracted.
 
   misura_comandi.py detect   --invoke NOME=PERCORSO [...] [--risorse NOME=CARTELLA] TESTO.txt...
   misura_comandi.py protect  --invoke NOME=PERCORSO [...] TESTO.txt...
+  misura_comandi.py leak     --invoke NOME=PERCORSO [...] TESTO.txt...
   misura_comandi.py pdf      --invoke NOME=PERCORSO [...] FILE.pdf...
   options: [--giri N] [--cpu K]
 
@@ -13,8 +14,10 @@ baseline, one after the other: for detect and protect the baseline is the same c
 text, for pdf a load of a one-line text file; the command's time is the process's time less the
 baseline's, taken as medians over the rounds. For pdf, `pdftotext FILE /dev/null` runs in the same
 rounds and the ratio of each build's command time to pdftotext's whole process is printed.
-detect and protect print the command's time per byte of text. protect protects the findings the
-first build's detect_entities gives (the recogniser of --risorse of that build, when given).
+detect, protect and leak print the command's time per byte of text, and leak (scan_leak of the text)
+also the peak resident memory of the process as a multiple of the text. protect protects the
+findings the first build's detect_entities gives (the recogniser of --risorse of that build, when
+given).
 """
 
 import argparse
@@ -33,6 +36,7 @@ def esegui(comando, cpu, ingresso, ambiente):
         _, stato, uso = os.wait4(p.pid, 0)
     if os.waitstatus_to_exitcode(stato) not in (0, 1):
         sys.exit("comando fallito: " + " ".join(comando))
+    esegui.picco = uso.ru_maxrss * 1024
     return uso.ru_utime + uso.ru_stime
 
 
@@ -43,7 +47,7 @@ def scrivi_json(percorso, valore):
 
 def main():
     a = argparse.ArgumentParser()
-    a.add_argument("modo", choices=["detect", "protect", "pdf"])
+    a.add_argument("modo", choices=["detect", "protect", "pdf", "leak"])
     a.add_argument("--invoke", action="append", required=True, help="NOME=PERCORSO")
     a.add_argument("--risorse", action="append", default=[], help="NOME=CARTELLA")
     a.add_argument("--giri", type=int, default=7)
@@ -60,8 +64,8 @@ def main():
 
     def comando(nome, percorso, argomenti_file):
         opzioni = ["--risorse", risorse[nome]] if nome in risorse else []
-        return [percorso, "detect_entities" if o.modo == "detect" else
-                "protect_text" if o.modo == "protect" else "load_document", "-"] + opzioni, argomenti_file
+        nomi = {"detect": "detect_entities", "protect": "protect_text", "pdf": "load_document", "leak": "scan_leak"}
+        return [percorso, nomi[o.modo], "-"] + opzioni, argomenti_file
 
     base_vuota = os.path.join(lavoro, "base.json")
     if o.modo == "pdf":
@@ -71,6 +75,8 @@ def main():
         scrivi_json(base_vuota, {"path": testo_minimo})
     elif o.modo == "detect":
         scrivi_json(base_vuota, {"text": ""})
+    elif o.modo == "leak":
+        scrivi_json(base_vuota, {"protectedText": ""})
     else:
         scrivi_json(base_vuota, {"text": "", "entities": [], "mode": "pseudonymize"})
 
@@ -84,6 +90,8 @@ def main():
                 testo = f.read()
             if o.modo == "detect":
                 scrivi_json(argomenti, {"text": testo})
+            elif o.modo == "leak":
+                scrivi_json(argomenti, {"protectedText": testo})
             else:
                 nome, percorso = build[0]
                 scrivi_json(argomenti, {"text": testo})
@@ -97,6 +105,7 @@ def main():
                 scrivi_json(argomenti, {"text": testo, "entities": entita, "mode": "pseudonymize"})
         tempi = {nome: [] for nome, _ in build}
         basi = {nome: [] for nome, _ in build}
+        picchi = {nome: 0 for nome, _ in build}
         pdftotext = []
         for _ in range(o.giri):
             if o.modo == "pdf":
@@ -104,6 +113,7 @@ def main():
             for nome, percorso in build:
                 argv, _ = comando(nome, percorso, argomenti)
                 tempi[nome].append(esegui(argv, o.cpu, argomenti, ambiente))
+                picchi[nome] = max(picchi[nome], esegui.picco)
                 basi[nome].append(esegui(argv, o.cpu, base_vuota, ambiente))
         print(f"{os.path.basename(ingresso)} ({byte} byte)")
         riferimento = statistics.median(pdftotext) if pdftotext else None
@@ -117,6 +127,8 @@ def main():
                     f"comando {netto * 1000:8.1f} ms")
             if o.modo != "pdf":
                 riga += f"  {netto / byte * 1e9:8.1f} ns/byte"
+            if o.modo == "leak":
+                riga += f"  picco {picchi[nome] / 1e6:8.1f} MB ({picchi[nome] / byte:5.1f}x)"
             else:
                 riga += f"  comando/pdftotext {netto / riferimento:5.2f}  processo/pdftotext {processo / riferimento:5.2f}"
             print(riga)

@@ -16,6 +16,9 @@ TIPO:
   lettera_nbsp   the letter with a no-break space before every "Roma".
   denso_piegato  the dense text with special spaces, soft hyphens and zero-width characters
              inside numbers.
+  cifre      runs of digits of every length up to the whole text (one run of MEBIBYTE with
+             --una-riga), with letters, separators, "IT", "+39", dotted groups and digits of other
+             scripts between and inside them.
   riga       one short line (MEBIBYTE is ignored).
 """
 
@@ -174,10 +177,42 @@ def contratto(r, una_riga, numero_pagine):
     return testo.replace("\n", " ") if una_riga else testo
 
 
+# Digits of other scripts: Arabic-Indic, Devanagari, fullwidth, mathematical bold; and characters
+# that stand between digits.
+ALTRE_CIFRE = ["\u0663", "\u0969", "\uff13", "\U0001d7d1", "\u00b3", "\u2462"]
+TRA_LE_CIFRE = [" ", ".", "-", "/", ",", "\n", "\t", "\u00a0", "\u202f", "\u200b", "\u00ad", ":", "+", "(",
+                ")", "_", "a", "X", "IT", "+39 ", "00", "tel. ", "CF ", "IBAN ", "\u00e8", "[", "€"]
+
+
+def cifre(r, byte, una_serie):
+    if una_serie:
+        return r.choice("0123456789") * byte
+    parti = []
+    n = 0
+    while n < byte:
+        lunghezza = r.choice([r.randrange(1, 20), r.randrange(1, 400), r.randrange(1, max(2, byte // 4))])
+        scelta = r.random()
+        if scelta < 0.4:
+            serie = r.choice("0123456789") * lunghezza
+        elif scelta < 0.7:
+            serie = "".join(r.choice("0123456789") for _ in range(lunghezza))
+        elif scelta < 0.8:
+            serie = r.choice(ALTRE_CIFRE) * lunghezza
+        elif scelta < 0.9:
+            serie = ".".join(str(r.randrange(300)) for _ in range(lunghezza // 3 + 1))
+        else:
+            serie = "".join(r.choice("0123456789") if r.random() < 0.8 else r.choice(TRA_LE_CIFRE + ALTRE_CIFRE)
+                            for _ in range(lunghezza))
+        parti.append(serie)
+        parti.append(r.choice(TRA_LE_CIFRE))
+        n += len(serie.encode()) + 2
+    return "".join(parti)
+
+
 def main():
     a = argparse.ArgumentParser()
     a.add_argument("tipo", choices=["denso", "lettera", "telefoni", "codici", "contratto", "piegati",
-                                    "lettera_nbsp", "denso_piegato", "riga"])
+                                    "lettera_nbsp", "denso_piegato", "cifre", "riga"])
     a.add_argument("mebibyte", type=float)
     a.add_argument("--seme", type=int, default=1)
     a.add_argument("--una-riga", action="store_true")
@@ -217,10 +252,12 @@ def main():
             if c.isdigit() and i + 1 < len(testo) and testo[i + 1].isdigit() and r.random() < 0.1:
                 fuori.append(r.choice(strani))
         testo = "".join(fuori)
+    elif o.tipo == "cifre":
+        testo = cifre(r, byte, o.una_riga)
     else:
         testo = "Scrivi a mario.rossi@example.it o chiama il 3331234567\n"
     dati = testo.encode()
-    if o.tipo in ("lettera", "lettera_nbsp", "denso_piegato"):
+    if o.tipo in ("lettera", "lettera_nbsp", "denso_piegato", "cifre"):
         dati = dati[:byte]
         dati = dati.decode("utf-8", "ignore").encode()
     sys.stdout.buffer.write(dati)

@@ -136,13 +136,20 @@ ProviderNer provider_del_programma(Applicazione& applicazione) {
 }  // namespace
 
 json::Ordinato to_json(const LeakScanSummary& sommario) {
+  // A text dense in data has hundreds of thousands of findings: the array and each finding's
+  // object take the room they need at once, not twice it as they would growing.
+  constexpr std::size_t CAMPI = 5;
   json::Ordinato findings = json::Ordinato::array();
+  findings.get_ref<json::Ordinato::array_t&>().reserve(sommario.findings().size());
   for (const ResidualFinding& f : sommario.findings()) {
-    findings.push_back({{"category", f.kind},
-                        {"value", f.value},
-                        {"start", f.span.first},
-                        {"end", f.span.second},
-                        {"severity", leak_scanner::nome_severita(f.severity)}});
+    json::Ordinato finding = json::Ordinato::object();
+    finding.get_ref<json::Ordinato::object_t&>().reserve(CAMPI);
+    finding["category"] = f.kind;
+    finding["value"] = f.value;
+    finding["start"] = f.span.first;
+    finding["end"] = f.span.second;
+    finding["severity"] = leak_scanner::nome_severita(f.severity);
+    findings.push_back(std::move(finding));
   }
   json::Ordinato risultato = json::Ordinato::object();
   risultato["blocked"] = sommario.blocked();

@@ -100,9 +100,8 @@ std::expected<Argomenti, std::string> decodifica(const Comando& comando, const j
 
 }  // namespace
 
-Risposta Dispatcher::esegui(const Comando& comando, const json::Valore& argomenti,
+Risposta Dispatcher::esegui(const Comando& comando, std::expected<Argomenti, std::string> decodificati,
                             const Esecutore* sostituto) {
-  auto decodificati = decodifica(comando, argomenti);
   if (!decodificati) return std::unexpected(std::move(decodificati.error()));
   try {
     Esito esito;
@@ -118,7 +117,9 @@ Risposta Dispatcher::esegui(const Comando& comando, const json::Valore& argoment
           fmt::format("Comando non ancora disponibile in questa versione: {}", comando.nome));
     }
     if (!esito) return std::unexpected(std::move(esito.error()));
-    return json::scrivi(*esito);
+    // The arguments (a long text among them) are let go before the result is written out.
+    { const Argomenti finiti = std::move(*decodificati); }
+    return json::scrivi_a_misura(*esito);
   } catch (const std::exception& eccezione) {
     return std::unexpected(fmt::format("Errore interno: {}", eccezione.what()));
   } catch (...) {
@@ -132,16 +133,39 @@ bool Dispatcher::invoca(std::string_view nome, const json::Valore& argomenti, Ri
     rispondi(std::unexpected(fmt::format("Command {} not found", nome)));
     return false;
   }
-  const auto trovato = sostituti_.find(std::string(nome));
-  const Esecutore* sostituto = trovato == sostituti_.end() ? nullptr : &trovato->second;
   if (comando->esecuzione == Esecuzione::Principale) {
-    rispondi(esegui(*comando, argomenti, sostituto));
+    rispondi(esegui(*comando, decodifica(*comando, argomenti), sostituto_di(nome)));
     return true;
   }
-  runtime_.esegui([this, comando, sostituto, argomenti, rispondi = std::move(rispondi)] {
-    rispondi(esegui(*comando, argomenti, sostituto));
-  });
+  return invoca(nome, json::Valore(argomenti), std::move(rispondi));
+}
+
+bool Dispatcher::invoca(std::string_view nome, json::Valore&& argomenti, Risponditore rispondi) {
+  const Comando* comando = trova(nome);
+  if (comando == nullptr) {
+    rispondi(std::unexpected(fmt::format("Command {} not found", nome)));
+    return false;
+  }
+  const Esecutore* sostituto = sostituto_di(nome);
+  // Once decoded, the arguments are held only as the command reads them.
+  if (comando->esecuzione == Esecuzione::Principale) {
+    auto decodificati = decodifica(*comando, argomenti);
+    { const json::Valore letti = std::move(argomenti); }
+    rispondi(esegui(*comando, std::move(decodificati), sostituto));
+    return true;
+  }
+  runtime_.esegui(
+      [this, comando, sostituto, argomenti = std::move(argomenti), rispondi = std::move(rispondi)]() mutable {
+        auto decodificati = decodifica(*comando, argomenti);
+        { const json::Valore letti = std::move(argomenti); }
+        rispondi(esegui(*comando, std::move(decodificati), sostituto));
+      });
   return true;
+}
+
+const Esecutore* Dispatcher::sostituto_di(std::string_view nome) const {
+  const auto trovato = sostituti_.find(std::string(nome));
+  return trovato == sostituti_.end() ? nullptr : &trovato->second;
 }
 
 void Dispatcher::sostituisci(std::string_view nome, Esecutore esecutore) {

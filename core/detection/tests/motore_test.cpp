@@ -1,7 +1,9 @@
 #include <algorithm>
+#include <optional>
 #include <random>
 #include <string>
 #include <thread>
+#include <tuple>
 #include <vector>
 
 #include <gtest/gtest.h>
@@ -267,6 +269,46 @@ TEST(Motore, LimiteDiCalcoloInterrompeLAnalisi) {
   EXPECT_EQ(esito.error().testo(),
             "Analisi interrotta: un'espressione di ricerca ha superato il limite di calcolo");
   EXPECT_TRUE(scan_deterministic(lungo).has_value());
+}
+
+// Runs of digits a megabyte long, alone, beside a datum, in another script, and a text dense in
+// matches: each must simply finish (no timing is asserted). The phone-number walk once counted the
+// rest of a run at every number it holds, and the anchored searches once looked for a character
+// every match needs up to the end of the text at every place.
+TEST(Motore, SerieDiCifreDiUnMegabyte) {
+  constexpr std::size_t MEGABYTE = 1 << 20;
+  // `pezzo` over and over, a megabyte of it after `prima`.
+  const auto ripetuto = [&](std::string_view pezzo, std::string_view prima = {}) {
+    std::string testo(prima);
+    while (testo.size() < prima.size() + MEGABYTE) testo += pezzo;
+    return testo;
+  };
+  struct Caso {
+    std::string testo;
+    std::size_t trovate;
+    // The first finding: category, value, start.
+    std::optional<std::tuple<EntityCategory, std::string, std::size_t>> prima;
+  };
+  const Caso casi[] = {
+      {ripetuto("7"), 0, std::nullopt},
+      {ripetuto("0"), 0, std::nullopt},
+      {ripetuto("0", "("), 0, std::nullopt},
+      {ripetuto("3", "+39 "), 0, std::nullopt},
+      {ripetuto("7") + " tel. 333 1234567", 1, {{EntityCategory::Telefono, "333 1234567", MEGABYTE + 6}}},
+      {ripetuto("3", "tel. 333 1234567 "), 0, std::nullopt},  // its groups run on into the digits
+      {ripetuto("\u0663"), 0, std::nullopt},                  // ARABIC-INDIC DIGIT THREE
+      {ripetuto("\u0663") + " 10.0.0.1", 1, {{EntityCategory::IndirizzoIp, "10.0.0.1", MEGABYTE + 1}}},
+      {ripetuto("1.2.3.4."), MEGABYTE / 8, {{EntityCategory::IndirizzoIp, "1.2.3.4", 0}}},
+  };
+  for (const Caso& caso : casi) {
+    const auto esito = scan_deterministic(caso.testo);
+    const std::string inizio = caso.testo.substr(0, 20);
+    ASSERT_TRUE(esito.has_value()) << inizio;
+    ASSERT_EQ(esito->size(), caso.trovate) << inizio;
+    if (!caso.prima) continue;
+    const DetectedEntity& prima = esito->front();
+    EXPECT_EQ(std::tuple(prima.category, prima.original_value, prima.start), *caso.prima) << inizio;
+  }
 }
 
 // CTest runs every test in a process of its own, so here no pattern has been compiled yet and

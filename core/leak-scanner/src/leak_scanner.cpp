@@ -166,9 +166,30 @@ bool parti_ipv4_valide(std::string_view indirizzo) {
   return true;
 }
 
-bool sovrapposti(std::pair<std::size_t, std::size_t> a, std::pair<std::size_t, std::size_t> b) {
-  return a.first < b.second && b.first < a.second;
-}
+// Spans, asked whether one of them overlaps a span, in a time that does not grow with their number:
+// a text dense in secrets holds as many tokens as findings of the engine.
+class Coperture {
+ public:
+  explicit Coperture(std::vector<std::pair<std::size_t, std::size_t>> spans) : spans_(std::move(spans)) {
+    std::sort(spans_.begin(), spans_.end());
+    fine_massima_.reserve(spans_.size());
+    std::size_t massima = 0;
+    for (const auto& span : spans_) fine_massima_.push_back(massima = std::max(massima, span.second));
+  }
+
+  // Whether a span [a, b) with a < span.second and span.first < b exists.
+  bool sovrapposto(std::pair<std::size_t, std::size_t> span) const {
+    // The spans that begin before `span` ends; among them, one that ends after it begins.
+    const auto prima = std::lower_bound(spans_.begin(), spans_.end(), span.second,
+                                        [](const auto& s, std::size_t pos) { return s.first < pos; });
+    const auto quanti = static_cast<std::size_t>(prima - spans_.begin());
+    return quanti > 0 && fine_massima_[quanti - 1] > span.first;
+  }
+
+ private:
+  std::vector<std::pair<std::size_t, std::size_t>> spans_;  // sorted
+  std::vector<std::size_t> fine_massima_;                   // the greatest end among spans_[0..i]
+};
 
 // The well-formed placeholders of a text, where the placeholder pattern finds them, read without
 // the search. "[" and "]" are single bytes that no longer character holds, and neither is one of
@@ -208,11 +229,14 @@ std::optional<std::vector<std::pair<std::size_t, std::size_t>>> segnaposti(std::
   return trovati;
 }
 
-// The masked copy: each well-formed placeholder replaced by as many spaces as it has bytes.
-std::string mascherato(std::string_view testo, Raccolta& raccolta) {
+// The masked copy: each well-formed placeholder replaced by as many spaces as it has bytes; none
+// (the text is read as it is) when the text holds no placeholder.
+std::optional<std::string> mascherato(std::string_view testo, Raccolta& raccolta) {
+  const std::vector<std::pair<std::size_t, std::size_t>> trovati =
+      segnaposti(testo, raccolta).value_or(std::vector<std::pair<std::size_t, std::size_t>>{});
+  if (trovati.empty()) return std::nullopt;
   std::string copia(testo);
-  for (const auto& [inizio, fine] :
-       segnaposti(testo, raccolta).value_or(std::vector<std::pair<std::size_t, std::size_t>>{})) {
+  for (const auto& [inizio, fine] : trovati) {
     std::fill(copia.begin() + static_cast<std::ptrdiff_t>(inizio),
               copia.begin() + static_cast<std::ptrdiff_t>(fine), ' ');
   }
@@ -235,14 +259,26 @@ constexpr Classe classe_di(bool (*di)(char)) {
 std::vector<Match> tutte_nelle_serie(const Pattern& p, std::string_view testo, std::size_t minimo,
                                      const Classe& classe, Raccolta& raccolta) {
   const auto di = [&](std::size_t pos) { return classe[static_cast<unsigned char>(testo[pos])]; };
+  // The last long run found, [inizio_lunga, fine_lunga): a run can hold many matches, and the
+  // places after them are looked up there instead of walking the run again from its start.
+  std::size_t inizio_lunga = 0;
+  std::size_t fine_lunga = 0;
+  const auto fine_della_serie = [&](std::size_t pos) {
+    while (pos < testo.size() && di(pos)) ++pos;
+    return pos;
+  };
   // The first place at or after `pos` inside a run of `minimo` bytes or more, or npos.
   const auto in_serie_lunga = [&](std::size_t pos) {
+    if (inizio_lunga <= pos && pos < fine_lunga) return pos;
     if (pos < testo.size() && di(pos)) {
       std::size_t inizio = pos;
       while (inizio > 0 && di(inizio - 1)) --inizio;
-      std::size_t fine = pos;
-      while (fine < testo.size() && di(fine)) ++fine;
-      if (fine - inizio >= minimo) return pos;
+      const std::size_t fine = fine_della_serie(pos);
+      if (fine - inizio >= minimo) {
+        inizio_lunga = inizio;
+        fine_lunga = fine;
+        return pos;
+      }
       pos = fine;
     }
     // Here the byte at `pos` is outside the class, or begins a run. A run that long from `pos` on
@@ -255,7 +291,12 @@ std::vector<Match> tutte_nelle_serie(const Pattern& p, std::string_view testo, s
       }
       std::size_t inizio = ultimo;
       while (inizio > pos && di(inizio - 1)) --inizio;
-      if (inizio == pos && di(pos)) return pos;
+      if (inizio == pos && di(pos)) {
+        // No byte before `pos` is of the class here: the run begins at `pos`.
+        inizio_lunga = pos;
+        fine_lunga = fine_della_serie(ultimo);
+        return pos;
+      }
       pos = inizio;
     }
     return std::string_view::npos;
@@ -424,8 +465,8 @@ LeakScanResult scan_before_export(std::string_view testo, const MotoreRegole& mo
   LeakScanResult risultato;
   Raccolta raccolta(risultato);
 
-  const std::string copia = mascherato(testo, raccolta);
-  if (auto entita = motore(copia)) {
+  const std::optional<std::string> copia = mascherato(testo, raccolta);
+  if (auto entita = motore(copia ? std::string_view(*copia) : testo)) {
     risultato.entities = std::move(*entita);
   } else {
     raccolta.incompleto(entita.error());
@@ -452,10 +493,9 @@ LeakScanResult scan_before_export(std::string_view testo, const MotoreRegole& mo
   for (const ResidualFinding& f : risultato.findings()) {
     if (f.kind == KIND_TOKEN) segreti.push_back(f.span);
   }
+  const Coperture coperture(std::move(segreti));
   for (ResidualFinding& f : token(testo, raccolta)) {
-    const bool coperto =
-        std::any_of(segreti.begin(), segreti.end(), [&](const auto& s) { return sovrapposti(s, f.span); });
-    if (!coperto) risultato.aggiungi(std::move(f));
+    if (!coperture.sovrapposto(f.span)) risultato.aggiungi(std::move(f));
   }
 
   for (const Match& m : tutte_nelle_serie(cifre(), testo, MINIMO_CIFRE, CIFRE, raccolta)) {

@@ -31,7 +31,11 @@ std::string_view nome_motivo(MotivoRevisione motivo) {
 LeakScanSummary::LeakScanSummary(LeakScanResult risultato, std::vector<std::string> argomenti_particolari,
                                  bool quando_serve)
     : risultato_(std::move(risultato)),
+      residual_count_(risultato_.entities.size()),
       argomenti_particolari_(std::move(argomenti_particolari)),
-      motivo_revisione_(motivo(risultato_, !argomenti_particolari_.empty(), quando_serve)) {}
+      motivo_revisione_(motivo(risultato_, !argomenti_particolari_.empty(), quando_serve)) {
+  // Assigning an empty list would keep the capacity.
+  std::vector<DetectedEntity>().swap(risultato_.entities);
+}
 
 }  // namespace mirvessa::leak_scanner

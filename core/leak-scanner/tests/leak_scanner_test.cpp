@@ -121,6 +121,44 @@ TEST(Scansione, PassateProprieConMotoreVuoto) {
   }
 }
 
+// A megabyte in one run of digits, dense in addresses, dense in secrets: each must simply finish (no
+// timing is asserted). The runs once were walked again from their start after every match, and
+// each token was compared with every secret of the engine.
+TEST(Scansione, TestiDiUnMegabyte) {
+  constexpr std::size_t MEGABYTE = 1 << 20;
+  const std::string cifre(MEGABYTE, '7');
+  EXPECT_EQ(trovati(scan_before_export(cifre)),
+            (std::vector<Trovato>{{"SequenzaNumericaSospetta", cifre, 0, MEGABYTE, 1}}));
+
+  std::string indirizzi;
+  while (indirizzi.size() < MEGABYTE) indirizzi += "1.2.3.4.";
+  const std::vector<Trovato> di_indirizzi = trovati(scan_before_export(indirizzi, nessuna));
+  ASSERT_EQ(di_indirizzi.size(), MEGABYTE / 8);
+  for (std::size_t i = 0; i < di_indirizzi.size(); i += 4099) {
+    EXPECT_EQ(di_indirizzi[i], Trovato("IndirizzoIP", "1.2.3.4", 8 * i, 8 * i + 7, 1));
+  }
+
+  // The engine reports every other token as a password: the scanner adds the others only.
+  const std::string corsa = "A1b2C3d4E5f6G7h8I9j0K1l2M3n4O5p6Q7r8S9t0";
+  const std::string riga = "password: " + corsa + "\n";
+  std::string segreti;
+  std::vector<DetectedEntity> del_motore;
+  std::vector<Trovato> attesi;
+  std::vector<Trovato> propri;
+  for (std::size_t i = 0; segreti.size() < MEGABYTE; ++i) {
+    const std::size_t inizio = segreti.size() + 10;
+    if (i % 2 == 0) {
+      del_motore.push_back(entita(EntityCategory::Password, inizio, inizio + corsa.size()));
+      attesi.emplace_back("ApiKeyOToken", corsa, inizio, inizio + corsa.size(), 2);
+    } else {
+      propri.emplace_back("ApiKeyOToken", corsa, inizio, inizio + corsa.size(), 2);
+    }
+    segreti += riga;
+  }
+  attesi.insert(attesi.end(), propri.begin(), propri.end());
+  EXPECT_EQ(trovati(scan_before_export(segreti, fisso(std::move(del_motore)))), attesi);
+}
+
 TEST(Scansione, TuttiIPassaggiInOrdine) {
   const LeakScanResult r = scan_before_export("12345678 10.0.0.1 [x] sk-abcdefghijklmnopqrstuvwx", nessuna);
   const std::vector<Trovato> attesi = {

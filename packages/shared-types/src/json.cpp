@@ -4,6 +4,7 @@
 #include <charconv>
 #include <cmath>
 #include <limits>
+#include <memory>
 
 #include <fmt/format.h>
 
@@ -28,6 +29,15 @@ bool stringhe_utf8(const Ordinato& valore) {
   return true;
 }
 
+using Serializzatore = nlohmann::detail::serializer<Ordinato>;
+
+// The characters the compact form would have, without writing them.
+struct Conteggio final : nlohmann::detail::output_adapter_protocol<char> {
+  void write_character(char) override { ++caratteri; }
+  void write_characters(const char*, std::size_t quanti) override { caratteri += quanti; }
+  std::size_t caratteri = 0;
+};
+
 }  // namespace
 
 std::optional<std::string> scrivi_se_utf8(const Ordinato& valore) {
@@ -44,6 +54,22 @@ std::string scrivi(const Ordinato& valore) {
   auto testo = scrivi_se_utf8(valore);
   if (!testo) invariante_violata("serializzazione fallita");
   return std::move(*testo);
+}
+
+std::string scrivi_a_misura(const Ordinato& valore) {
+  if (!stringhe_utf8(valore)) invariante_violata("serializzazione fallita");
+  try {
+    auto conteggio = std::make_shared<Conteggio>();
+    Serializzatore(conteggio, ' ', nlohmann::json::error_handler_t::strict).dump(valore, false, false, 0);
+    std::string testo;
+    testo.reserve(conteggio->caratteri);
+    Serializzatore(nlohmann::detail::output_adapter<char, std::string>(testo), ' ',
+                   nlohmann::json::error_handler_t::strict)
+        .dump(valore, false, false, 0);
+    return testo;
+  } catch (const nlohmann::json::exception&) {
+    invariante_violata("serializzazione fallita");
+  }
 }
 
 JsonError::JsonError(std::string causa, Posizione posizione)

@@ -711,6 +711,16 @@ struct Pattern::Impl {
 
 namespace {
 
+// Whether a compiled pattern is anchored (by \G, \A or ^) and PCRE2 knows a code unit every
+// match needs after its first.
+bool ancorato_con_unita_richiesta(const pcre2_code* codice) {
+  std::uint32_t opzioni = 0;
+  std::uint32_t tipo_ultima = 0;
+  pcre2_pattern_info(codice, PCRE2_INFO_ALLOPTIONS, &opzioni);
+  pcre2_pattern_info(codice, PCRE2_INFO_LASTCODETYPE, &tipo_ultima);
+  return (opzioni & PCRE2_ANCHORED) != 0 && tipo_ultima != 0;
+}
+
 std::expected<Compilato, std::string> compila_sorgente(std::string_view sorgente, Classi classi) {
   std::unique_ptr<pcre2_compile_context, CompileContextDeleter> contesto(
       pcre2_compile_context_create(nullptr));
@@ -723,9 +733,20 @@ std::expected<Compilato, std::string> compila_sorgente(std::string_view sorgente
   const std::string_view compilato = unicode ? std::string_view(riscritto.testo) : sorgente;
   int codice_errore = 0;
   PCRE2_SIZE offset_errore = 0;
-  pcre2_code* codice =
-      pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compilato.data()), compilato.size(),
-                    unicode ? OPZIONI : OPZIONI_ASCII, &codice_errore, &offset_errore, contesto.get());
+  const std::uint32_t opzioni = unicode ? OPZIONI : OPZIONI_ASCII;
+  pcre2_code* codice = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compilato.data()), compilato.size(),
+                                     opzioni, &codice_errore, &offset_errore, contesto.get());
+  if (codice != nullptr && ancorato_con_unita_richiesta(codice)) {
+    // A pattern tied to the start of its search (\G) is tried at one place, and the recognisers
+    // try it at place after place of a text. Before each attempt PCRE2 looks for a code unit every
+    // match holds (the "." of an address) from there up to the end of the text, or its first
+    // half-million code units: over a text without one, every attempt reads the rest of the text.
+    // Without the start optimisations the attempt only reads what the pattern does; the matches
+    // are the same (no pattern here uses backtracking verbs or callouts).
+    pcre2_code_free(codice);
+    codice = pcre2_compile(reinterpret_cast<PCRE2_SPTR>(compilato.data()), compilato.size(),
+                           opzioni | PCRE2_NO_START_OPTIMIZE, &codice_errore, &offset_errore, contesto.get());
+  }
   if (codice == nullptr) {
     // The offset PCRE2 gives is into the rewritten text; the caller knows only its own.
     std::size_t posizione = std::min<std::size_t>(offset_errore, sorgente.size());

@@ -176,5 +176,30 @@ TEST(Json, ScritturaCompattaConUtf8Grezzo) {
   EXPECT_FALSE(scrivi_se_utf8(Ordinato{{"\xFF", 1}}));
 }
 
+TEST(Json, ScritturaAMisuraUgualeAllaCompatta) {
+  Ordinato lungo = Ordinato::array();
+  for (int i = 0; i < 2000; ++i)
+    lungo.push_back(Ordinato{{"value", fmt::format("via Roma {}\t\"è\"", i)}, {"start", i}, {"p", i / 7.0}});
+  const Ordinato casi[] = {
+      Ordinato(),
+      Ordinato(true),
+      Ordinato(-12),
+      Ordinato(0.1),
+      Ordinato("è\"\n\x01\x7F"),
+      Ordinato::object(),
+      Ordinato::array(),
+      Ordinato{{"z", {1, "due", nullptr, Ordinato::object()}}, {"a", {{"b", 1.5e300}}}},
+      lungo,
+  };
+  for (const Ordinato& caso : casi) {
+    const std::string testo = scrivi_a_misura(caso);
+    EXPECT_EQ(testo, scrivi(caso));
+    // Counted exactly: written into the room taken for it, without growing.
+    if (testo.size() > 15) {
+      EXPECT_EQ(testo.capacity(), testo.size());
+    }
+  }
+}
+
 }  // namespace
 }  // namespace mirvessa::json

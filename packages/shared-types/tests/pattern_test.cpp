@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "shared_types/utf8.h"
+
 namespace mirvessa::pattern {
 namespace {
 
@@ -246,6 +248,38 @@ TEST(Pattern, TutteLeCorrispondenze) {
     std::vector<Intervallo> trovate;
     for (const Match& m : *tutte) trovate.push_back({m.start(), m.end()});
     EXPECT_EQ(trovate, caso.attese) << caso.sorgente << " su " << caso.testo;
+  }
+}
+
+// A pattern tied to the start of its search, tried at every place of a megabyte without the
+// character each of its matches needs: each attempt reads what the pattern reads, not the rest of
+// the text (which took minutes). No timing is asserted.
+TEST(Pattern, AncorataAOgniPostoDiUnTestoLungo) {
+  struct Caso {
+    const char* sorgente;
+    Classi classi;
+    std::string testo;
+    std::size_t attese;  // the places where it matches
+  };
+  std::string cifre;
+  while (cifre.size() < (1 << 20)) cifre += "\u0663";  // ARABIC-INDIC DIGIT THREE
+  const Caso casi[] = {
+      {"\\G(?:\\b\\d{1,3}\\.\\d{1,3})", Classi::Unicode, cifre, 0},
+      {"\\G(?:\\d{1,3}\\.)", Classi::Unicode, std::string(1 << 20, 'a'), 0},
+      {"\\G(?:a\\.)", Classi::Ascii, std::string(1 << 20, 'a') + ".", 1},
+  };
+  for (const Caso& caso : casi) {
+    const Pattern p = Pattern::fisso(caso.sorgente, caso.classi);
+    std::size_t trovate = 0;
+    for (std::size_t pos = 0; pos < caso.testo.size(); pos = utf8::avanza(caso.testo, pos)) {
+      const auto trovata = p.cerca(caso.testo, pos);
+      ASSERT_TRUE(trovata.has_value());
+      if (*trovata) {
+        EXPECT_EQ((*trovata)->start(), pos);
+        ++trovate;
+      }
+    }
+    EXPECT_EQ(trovate, caso.attese) << caso.sorgente;
   }
 }
 

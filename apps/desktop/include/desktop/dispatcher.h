@@ -105,12 +105,17 @@ class Dispatcher {
   // Answers through `rispondi`, exactly once: on this thread for a main-thread command and an
   // unknown name, from a worker for an asynchronous one. False when the name is not a command.
   bool invoca(std::string_view nome, const json::Valore& argomenti, Risponditore rispondi);
+  // The same, taking the arguments over: a long text in them is not held twice while the command
+  // runs.
+  bool invoca(std::string_view nome, json::Valore&& argomenti, Risponditore rispondi);
 
   // Runs `esecutore` in place of the command's handler (the tests' stand-in handlers).
   void sostituisci(std::string_view nome, Esecutore esecutore);
 
  private:
-  Risposta esegui(const Comando& comando, const json::Valore& argomenti, const Esecutore* sostituto);
+  Risposta esegui(const Comando& comando, std::expected<Argomenti, std::string> decodificati,
+                  const Esecutore* sostituto);
+  const Esecutore* sostituto_di(std::string_view nome) const;
 
   Applicazione& applicazione_;
   Runtime& runtime_;

@@ -294,10 +294,12 @@ void aggiungi_frase(Raccolta& lista, std::string_view testo, std::size_t pos, En
 
 pattern::Intervallo dopo_l_intestazione(std::string_view testo, pattern::Intervallo span);
 
-// Where the matches of a pattern may begin, and the pattern anchored there.
+// Where the matches of a pattern may begin (walked for, or found beforehand), and the pattern
+// anchored there.
 struct Posti {
   std::vector<std::size_t> (*dove)(std::string_view testo);
   const pattern::Pattern& (*ancorato)();
+  const std::vector<std::size_t>* trovati = nullptr;  // the places, when found beforehand
 };
 
 // Every match of the pattern of `ricerca`, or the span of its group `gruppo`, given to `aggiungi`
@@ -309,9 +311,12 @@ Esito aggiungi_corrispondenze(Raccolta& lista, std::string_view testo, const Ric
   if (!ricerca.puo_combaciare(parole)) return {};
   const pattern::Pattern* p = ricerca.modello();
   if (p == nullptr) return {};
-  const std::vector<std::size_t> dove = posti ? posti->dove(testo) : std::vector<std::size_t>{};
+  const std::vector<std::size_t> dove =
+      posti && !posti->trovati ? posti->dove(testo) : std::vector<std::size_t>{};
   auto corrispondenze =
-      posti ? ancorata::tutte_dove(*p, posti->ancorato(), testo, ancorata::dai_posti(dove)) : p->tutte(testo);
+      posti ? ancorata::tutte_dove(*p, posti->ancorato(), testo,
+                                   ancorata::dai_posti(posti->trovati ? *posti->trovati : dove))
+            : p->tutte(testo);
   if (!corrispondenze) return std::unexpected(std::move(corrispondenze.error()));
   for (const pattern::Match& m : *corrispondenze) {
     if (const std::optional<pattern::Intervallo> span = m.gruppo(gruppo))
@@ -323,6 +328,69 @@ Esito aggiungi_corrispondenze(Raccolta& lista, std::string_view testo, const Ric
 // The pattern opens with \b and any letter, which PCRE2 would try at every byte.
 const pattern::Pattern& farmaco_ancorato() {
   static const pattern::Pattern P = ancorata::ancora(FARMACO_CON_DOSE);
+  return P;
+}
+
+// The phrases of care and of a personal amount open with keywords after \b under (?i) ("in cura",
+// "seguito", "debito", "a carico"), which PCRE2 tries at nearly every byte of a text that holds
+// their words anywhere: they are tried, anchored, only where one of their beginnings stands.
+constexpr std::string_view FRASI_AI_POSTI[] = {IN_CURA_DA, IMPORTO_PERSONALE};
+constexpr std::size_t FRASE_IN_CURA = 0;
+constexpr std::size_t FRASE_IMPORTO = 1;
+
+const ancorata::PostiDiInizio& posti_delle_frasi() {
+  static const ancorata::PostiDiInizio POSTI = [] {
+    const std::vector<std::string> sorgenti(std::begin(FRASI_AI_POSTI), std::end(FRASI_AI_POSTI));
+    ancorata::PostiDiInizio posti(sorgenti);
+    for (std::size_t i = 0; i < sorgenti.size(); ++i) {
+      if (!posti.ancorabile(i)) invariante_violata("frase senza inizi leggibili: " + sorgenti[i]);
+    }
+    return posti;
+  }();
+  return POSTI;
+}
+
+// The places of each phrase the words of the text leave possible, in one walk (none for the others).
+std::vector<std::vector<std::size_t>> posti_delle_frasi_in(std::string_view testo,
+                                                           const prefiltro::IndiceParole& parole) {
+  const std::vector<bool> cercate = {ricerca<IN_CURA_DA>().puo_combaciare(parole),
+                                     ricerca<IMPORTO_PERSONALE>().puo_combaciare(parole)};
+  if (std::find(cercate.begin(), cercate.end(), true) == cercate.end())
+    return std::vector<std::vector<std::size_t>>(cercate.size());
+  return posti_delle_frasi().posti(testo, cercate, parole);
+}
+
+template <std::size_t FRASE>
+const pattern::Pattern& frase_ancorata() {
+  static const pattern::Pattern P = ancorata::ancora(FRASI_AI_POSTI[FRASE]);
+  return P;
+}
+
+// A month or week of pregnancy opens, after \b, with a number of one or two digits or with an
+// ordinal, whose beginnings are these under (?i).
+constexpr std::string_view ORDINALI[] = {"prim", "second", "terz",  "quart", "quint",
+                                         "sest", "settim", "ottav", "non",   "decim"};
+
+// The places of a digit or of an ordinal at the beginning of a word, in order: the start of every
+// match of MESE_DI_GRAVIDANZA (and a few more, which the anchored pattern turns away).
+std::vector<std::size_t> posti_di_gravidanza(std::string_view testo) {
+  static const ancorata::ParoleIniziali ORDINALE(ORDINALI, true);
+  std::vector<std::size_t> cifre;
+  for (std::size_t pos = ancorata::prossima_cifra_a_inizio(testo, 0); pos != std::string_view::npos;
+       pos = ancorata::prossima_cifra_a_inizio(testo, pos + 1)) {
+    cifre.push_back(pos);
+  }
+  std::vector<std::size_t> ordinali;
+  for (std::size_t pos = ORDINALE.prossima(testo, 0); pos != std::string_view::npos;
+       pos = ORDINALE.prossima(testo, pos + 1)) {
+    ordinali.push_back(pos);
+  }
+  const std::vector<std::size_t>* tutti[] = {&cifre, &ordinali};
+  return ancorata::unione_dei_posti(tutti);
+}
+
+const pattern::Pattern& gravidanza_ancorata() {
+  static const pattern::Pattern P = ancorata::ancora(MESE_DI_GRAVIDANZA);
   return P;
 }
 
@@ -960,15 +1028,18 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
     aggiungi_frase(lista, testo, da, EntityCategory::Patologia);
   }
 
+  const std::vector<std::vector<std::size_t>> posti_frasi = posti_delle_frasi_in(testo, parole);
   if (Esito e =
-          aggiungi_corrispondenze(lista, testo, ricerca<IN_CURA_DA>(), parole, EntityCategory::Patologia);
+          aggiungi_corrispondenze(lista, testo, ricerca<IN_CURA_DA>(), parole, EntityCategory::Patologia, 0,
+                                  Posti{nullptr, frase_ancorata<FRASE_IN_CURA>, &posti_frasi[FRASE_IN_CURA]});
       !e) {
     return std::unexpected(std::move(e.error()));
   }
   if (Esito e = aggiungi_forme_cliniche(lista, testo, parole); !e)
     return std::unexpected(std::move(e.error()));
   if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca<MESE_DI_GRAVIDANZA>(), parole,
-                                        EntityCategory::Patologia);
+                                        EntityCategory::Patologia, 0,
+                                        Posti{posti_di_gravidanza, gravidanza_ancorata});
       !e) {
     return std::unexpected(std::move(e.error()));
   }
@@ -978,8 +1049,9 @@ RisultatoRegola find_dati_particolari(std::string_view testo) {
       !e) {
     return std::unexpected(std::move(e.error()));
   }
-  if (Esito e = aggiungi_corrispondenze(lista, testo, ricerca<IMPORTO_PERSONALE>(), parole,
-                                        EntityCategory::Importo, 1);
+  if (Esito e = aggiungi_corrispondenze(
+          lista, testo, ricerca<IMPORTO_PERSONALE>(), parole, EntityCategory::Importo, 1,
+          Posti{nullptr, frase_ancorata<FRASE_IMPORTO>, &posti_frasi[FRASE_IMPORTO]});
       !e) {
     return std::unexpected(std::move(e.error()));
   }

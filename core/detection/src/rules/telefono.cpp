@@ -131,9 +131,12 @@ std::optional<std::optional<std::size_t>> numero_italiano_ascii(std::string_view
     const unsigned char b = byte(p);
     return spazio(p) || b == '.' || b == '/' || b == '-';
   };
-  const auto cifre_da = [&](std::size_t p) {
+  // The digits from `p`, counted up to `massimo`: the pattern takes no more in a row, so a long run
+  // is not read to its end at every number it holds, and the byte after the `massimo`-th digit,
+  // which the pattern does not look at either, is not looked at.
+  const auto cifre_da = [&](std::size_t p, std::size_t massimo) {
     std::size_t fine = p;
-    while (cifra(fine)) ++fine;
+    while (fine - p < massimo && cifra(fine)) ++fine;
     return fine - p;
   };
   // The end of the groups from `p`, or nullopt when the first one fails.
@@ -151,9 +154,9 @@ std::optional<std::optional<std::size_t>> numero_italiano_ascii(std::string_view
         ++separatori;
       }
       if (separatori > SEPARATORI) break;
-      const std::size_t cifre = cifre_da(q);
+      const std::size_t cifre = cifre_da(q, CIFRE_MASSIME);
       if (cifre < CIFRE_MINIME) break;
-      p = q + std::min(cifre, CIFRE_MASSIME);
+      p = q + cifre;
       fine = p;
     }
     return fine;
@@ -162,12 +165,12 @@ std::optional<std::optional<std::size_t>> numero_italiano_ascii(std::string_view
     constexpr std::size_t AREA_MINIMA = 2;
     constexpr std::size_t AREA_MASSIMA = 5;
     if (byte(q) == '(') {
-      const std::size_t cifre = cifre_da(q + 1);
+      const std::size_t cifre = cifre_da(q + 1, AREA_MASSIMA + 1);
       if (cifre < AREA_MINIMA || cifre > AREA_MASSIMA || byte(q + 1 + cifre) != ')') return std::nullopt;
       return gruppi(q + cifre + 2);
     }
-    const std::size_t cifre = cifre_da(q);
-    for (std::size_t area = std::min(cifre, AREA_MASSIMA); area >= AREA_MINIMA; --area) {
+    const std::size_t cifre = cifre_da(q, AREA_MASSIMA);
+    for (std::size_t area = cifre; area >= AREA_MINIMA; --area) {
       if (const std::optional<std::size_t> fine = gruppi(q + area)) return fine;
     }
     return std::nullopt;

@@ -38,8 +38,9 @@ class LeakScanSummary {
   bool blocked() const { return risultato_.blocking(); }  // exactly when risk() is Blocco
   // The highest severity among the findings: Nessuna, Avviso or Blocco ("Basso", "Medio", "Alto").
   Severita risk() const { return risultato_.max_severity(); }
-  // The scanner's entities plus those the check's own passes recorded.
-  std::uint64_t residual_count() const { return risultato_.entities.size(); }
+  // The scanner's entities plus those the check's own passes recorded. Only their number is kept:
+  // a text dense in data holds hundreds of thousands, which no reader of the summary needs.
+  std::uint64_t residual_count() const { return residual_count_; }
   std::uint64_t findings_count() const { return risultato_.findings().size(); }
   const std::vector<ResidualFinding>& findings() const { return risultato_.findings(); }
   const std::vector<std::string>& argomenti_particolari() const { return argomenti_particolari_; }
@@ -47,7 +48,8 @@ class LeakScanSummary {
   std::optional<MotivoRevisione> motivo_revisione() const { return motivo_revisione_; }
 
  private:
-  LeakScanResult risultato_;
+  LeakScanResult risultato_;  // without its entities
+  std::uint64_t residual_count_ = 0;
   std::vector<std::string> argomenti_particolari_;
   std::optional<MotivoRevisione> motivo_revisione_;
 };

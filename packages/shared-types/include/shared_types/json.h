@@ -40,6 +40,11 @@ using Ordinato = nlohmann::ordered_json;
 // otherwise: the program stops with "serializzazione fallita").
 std::string scrivi(const Ordinato& valore);
 
+// The same text, counted before it is written: it takes its exact size at once instead of
+// growing by doubling, which for a long answer (thousands of findings, a whole document) would
+// hold up to twice its size next to the tree it comes from. Twice the writing time.
+std::string scrivi_a_misura(const Ordinato& valore);
+
 // The same for values built from outside data: nullopt when a string or key is not UTF-8.
 std::optional<std::string> scrivi_se_utf8(const Ordinato& valore);
 
