@@ -320,8 +320,8 @@ def rifiutate(dizionario, parole):
 
 def nomi_propri_ignoti(dizionari_, parole):
     """The words that are no ordinary word. The Italian dictionary writes proper names with a
-    capital: a word it refuses in lower case and knows with a capital ("garibaldi", "google",
-    "texas") is a proper name, of a person, a place or a brand, and the recogniser reads from the
+    capital: a word it refuses in lower case and knows with a capital ("sciascia", "oxford",
+    "borgogna") is a proper name, of a person, a place or a brand, and the recogniser reads from the
     text around it which, as it does for a word no list knows. A word it knows in neither form
     ("obama", "kardashian", "equitalia", and the lower-case spellings of Italian surnames the name
     lists lack) is a proper name when the English dictionary refuses it in lower case too (the

@@ -114,7 +114,7 @@ class Analisi {
   bool particella(Gettone& gettone) { return di(gettone, R_PARTICELLA); }
   bool ruolo(Gettone& gettone) { return (classi(gettone) & RUOLO) != 0; }
   // A word no list of names, places or words knows, nor the rules' own lists (the first word of a
-  // place of several words, alone, is no place: "Cinto" of "Cinto Euganeo").
+  // place of several words, alone, is no place: "Bellaria" of "Bellaria Igea Marina").
   bool ignota(Gettone& gettone) {
     return (classi(gettone) & ~(RUOLO | INIZIO_LUOGO)) == 0 && regole(gettone) == 0;
   }

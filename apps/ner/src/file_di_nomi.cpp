@@ -81,7 +81,7 @@ bool Analisi::numero_di_regno(Gettone& gettone) {
 namespace {
 
 // Participles of naming: what they name may be a pet, a thing or a character ("un cane chiamato
-// Zorvan Smith").
+// Zorvan Kowalczuk").
 constexpr std::array<std::string_view, 12> NOMINATI = {
     "chiamato",   "chiamata",   "chiamati",   "chiamate",    "denominato",  "denominata",
     "intitolato", "intitolata", "battezzato", "battezzata", "ribattezzato", "ribattezzata"};
@@ -90,7 +90,7 @@ constexpr std::array<std::string_view, 12> NOMINATI = {
 
 // Whether the lower-case word before the row at `da` says the row names a thing: a noun after an
 // article that is no role and no kinship ("il linguaggio Zorvan Wirth"; not "il rapper Zorvan
-// West", "il fratellastro Pegrin Hussein"), or a participle of naming.
+// Kowalczuk", "il fratello Pegrin Wasilewski"), or a participle of naming.
 bool Analisi::cosa_prima(std::vector<Gettone>& g, std::size_t da) {
   if (da < 2 || g[da - 1].separatore != Separatore::Spazio) return false;
   Gettone& nome_comune = g[da - 1];
@@ -287,11 +287,11 @@ void Analisi::dopo_titolo_o_saluto(std::vector<Gettone>& g, std::size_t iniziali
 // open it at `iniziali`.
 void Analisi::nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std::size_t primo,
                               std::size_t ultimo, std::vector<Intervallo>& nomi) {
-  // A listed place of several words holds no name: "Friuli Venezia Giulia".
+  // A listed place of several words holds no name: "Bellaria Igea Marina".
   if (luogo_di_piu_parole(g, primo, ultimo)) return;
   for (std::size_t da = primo; da < ultimo;) {
-    // Given names and the regnal number that ends the row: "Vittorio Emanuele II", "Umberto I";
-    // the number vouches for a given name that is an ordinary word too ("Pio IX").
+    // Given names and the regnal number that ends the row: "Arduino Tancredi II", "Adalberto I";
+    // the number vouches for a given name that is an ordinary word too ("Costante IX").
     std::size_t dati = 0;
     while (da + dati + 1 < ultimo && dati < 2 && g[da + dati].forma == Forma::Iniziale && nome(g[da + dati]))
       ++dati;
@@ -330,7 +330,7 @@ void Analisi::nomi_nella_fila(std::vector<Gettone>& g, std::size_t iniziali, std
       continue;
     }
     // A word no list knows before a listed surname or foreign given name, the whole row, in the
-    // middle of running prose: a given name of another language, "Zorvan Smith", "Pegrin Hussein"
+    // middle of running prose: a given name of another language, "Zorvan Kowalczuk", "Pegrin Wasilewski"
     // (not a listed place of two words, nor after an article or a thing's noun, which make the row
     // a thing's name: "il linguaggio Zorvan Wirth"; nor before a number, a model's: "Zorvan
     // Newton 200").
@@ -393,7 +393,7 @@ void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
       cognomi_noti_.size() < MASSIMO_CANDIDATI)
     cognomi_noti_.insert(chiave(g[nome.ultimo - 1]));
   // A regnal number after a given name, or after the one word of a name, is the name's: "Gregorio
-  // XVII", "Vittorio Emanuele II", "Ranieri III" (after a surname it is a generation's, "Kelvin
+  // XVII", "Arduino Tancredi II", "Folco VII" (after a surname it is a generation's, "Kelvin
   // Throop III", and stays out, as the annotated quotations want).
   if (nome.ultimo - nome.primo >= 2 && g[nome.ultimo - 1].forma == Forma::Maiuscola &&
       g[nome.ultimo - 2].forma == Forma::Iniziale &&

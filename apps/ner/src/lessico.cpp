@@ -58,7 +58,7 @@ void Lessico::aggiungi(std::string_view testo, std::uint8_t classe) {
     if (classe != LUOGO) continue;
     const std::size_t spazio = chiave.find(' ');
     if (spazio != std::string::npos) voci_[chiave.substr(0, spazio)] |= INIZIO_LUOGO;
-    // A place whose words a hyphen joins is written with blanks too: "Emilia Romagna".
+    // A place whose words a hyphen joins is written with blanks too: "Bellaria Igea Marina".
     if (chiave.find('-') == std::string::npos) continue;
     std::replace(chiave.begin(), chiave.end(), '-', ' ');
     voci_[chiave] |= LUOGO;

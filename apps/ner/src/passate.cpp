@@ -89,8 +89,8 @@ std::size_t Analisi::fine_della_fila(std::vector<Gettone>& g, std::size_t i, std
     // A word that ends in an accent apostrophe joins the next when it is a name's: "Andre'
     // Gide", "de' Medici", not "So' Simone".
     if (dopo.dopo_accento && comune(g[fine - 1]) && !particella(g[fine - 1])) break;
-    // A Roman number after a written word ends the row: "Ranieri III di Valverde"; of one letter,
-    // after a given name that is no place: "Umberto I", "Carlo V" (not "in Italia I giudici").
+    // A Roman number after a written word ends the row: "Folco VII di Valverde"; of one letter,
+    // after a given name that is no place: "Adalberto I" (not "in Estonia I giudici").
     if (g[fine - 1].forma == Forma::Iniziale && numero_di_regno(dopo) &&
         (dopo.forma == Forma::Maiuscola || (nome(g[fine - 1]) && (classi(g[fine - 1]) & LUOGO) == 0))) {
       ++fine;

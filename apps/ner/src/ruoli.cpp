@@ -24,7 +24,7 @@ std::size_t Analisi::dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, st
   std::size_t da = primo;
   bool istituzione = false;
   // The office's preposition before the row, or elided on its first word: "il sindaco di
-  // Valverde Anna Neri", "il ministro dell'Interno Zorzetti".
+  // Valverde Anna Neri", "il ministro dell'Ambiente Zorzetti".
   const bool elisa = prima_minuscola(primo, 1) && g[primo].elisione && this->ruolo(g[primo - 1]);
   if (elisa || (prima_minuscola(primo, 1) && prima_minuscola(primo - 1, 1) && particella(g[primo - 1]) &&
                 this->ruolo(g[primo - 2]))) {
@@ -39,10 +39,10 @@ std::size_t Analisi::dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, st
     if (ruolo) return da;
     istituzione = true;
   }
-  // The office's one word and then a name: "il Ministro del Lavoro Zorzetti", "il ministro
-  // dell'Interno Zorzetti", "il patriarca di Valverde Irinel"; else the first given name after it.
+  // The office's one word and then a name: "il Ministro della Cultura Zorzetti", "il ministro
+  // dell'Ambiente Zorzetti", "il vescovo di Antrodoco Ruthel"; else the first given name after it.
   // The office's word is an ordinary word or a place of one word, not a building's or a
-  // foundation's, whose name follows it ("della Fondazione Zorbelli", "di Ascoli Piceno").
+  // museum's, whose name follows it ("del Museo Zorbelli"), nor a place of two words.
   const std::size_t corpo = particella(g[da]) && !g[da].elisione ? da + 1 : da;
   const bool di_un_ufficio = corpo < fine && (comune(g[corpo]) || (classi(g[corpo]) & LUOGO) != 0) &&
                              !di(g[corpo], R_BLOCCO) && !luogo_di_piu_parole(g, corpo, corpo + 2);
@@ -62,8 +62,8 @@ std::size_t Analisi::dopo_i_ruoli(std::vector<Gettone>& g, std::size_t primo, st
 
 namespace {
 
-// Prepositions that join an office to what it governs: "il ministro degli esteri", "il presidente
-// della Federazione", "l'assessore alla cultura".
+// Prepositions that join an office to what it governs: "il ministro della sanità", "il presidente
+// della Repubblica", "l'assessore alla cultura".
 constexpr std::array<std::string_view, 21> PREPOSIZIONI_D_UFFICIO = {
     "di",   "del",   "dello", "della", "dei", "degli", "delle", "dell", "d",    "al",  "allo",
     "alla", "ai",    "agli",  "alle",  "all", "per",   "presso", "e",    "ed", "nella"};
@@ -72,8 +72,8 @@ constexpr std::array<std::string_view, 21> PREPOSIZIONI_D_UFFICIO = {
 
 // Whether the row [primo, fine) after an office reads as a person's name: capitalised words, none
 // an ordinary word or a place only; one word alone a listed name that is no place, or a word no
-// list knows of four letters or more ("il ministro del Lavoro Zorzetti", not "della Regione
-// Lombardia", "del Consiglio Superiore").
+// list knows of four letters or more ("il Ministro della Cultura Zorzetti", not "del comune
+// Aprilia", "del Consiglio Superiore").
 bool Analisi::nome_dopo_l_ufficio(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {
   for (std::size_t k = primo; k < fine; ++k) {
     Gettone& parola = g[k];
@@ -89,11 +89,11 @@ bool Analisi::nome_dopo_l_ufficio(std::vector<Gettone>& g, std::size_t primo, st
 }
 
 // Whether a role stands before the row [primo, fine) with the office it holds between them, and
-// the row reads as a person's name: "il ministro degli esteri russo Neri", "il presidente della
-// Federazione russa, Anna Neri", "la ministra delle infrastrutture e dei trasporti Anna Neri", "il
-// portiere italiano Neri". Walking back from the row: a comma right before it, then up to eight
-// words: prepositions of an office, a word after one ("degli esteri", "della Federazione"), a
-// lower-case word after the role or after a capitalised word (an adjective: "russo"); no other
+// the row reads as a person's name: "il ministro sloveno della sanità Neri", "il presidente della
+// Repubblica lettone, Anna Neri", "l'assessora alla scuola e alla cultura Anna Neri", "il
+// centravanti olandese Neri". Walking back from the row: a comma right before it, then up to eight
+// words: prepositions of an office, a word after one ("della sanità", "della Repubblica"), a
+// lower-case word after the role or after a capitalised word (an adjective: "lettone"); no other
 // sign, no verb of saying. The word right before the row is no preposition: after one the row is
 // what the office governs ("il sindaco di Valverde", "a Valverde").
 bool Analisi::ruolo_con_complemento(std::vector<Gettone>& g, std::size_t primo, std::size_t fine) {

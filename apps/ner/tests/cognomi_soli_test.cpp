@@ -55,7 +55,7 @@ TEST(CognomiSoli, FinaliDiCognomiItaliani) {
       {"Ne ha parlato ieri Bortolazzini in consiglio.", {"Bortolazzini"}},
       {"La proposta di Bortolazzini non è passata.", {"Bortolazzini"}},
       {"Ieri ha risposto Brovanchi in aula.", {"Brovanchi"}},
-      {"Lo ha mandato avanti Zorbiani, uomo abile.", {"Zorbiani"}},
+      {"Ieri ha votato contro anche Zorbiani in commissione.", {"Zorbiani"}},
       // Not after an article, nor at the start of a sentence only, nor a plural noun in "-zioni".
       {"Ha comprato la Stampolini alla fiera.", {}},
       {"Stampolini a parte, il resto va bene.", {}},

@@ -28,20 +28,19 @@ TEST(Contesto, RuoliEUffici) {
       {"Il Presidente del Consiglio Romano Trevisanello è partito.", {"Romano Trevisanello"}},
       {"Il sindaco di Torino, Gianni Trevisanello, ha risposto.", {"Gianni Trevisanello"}},
       // The office a role holds may stand between the role and the name.
-      {"Lo ha detto il ministro degli esteri ucraino Bohdan Zarbayko.", {"Bohdan Zarbayko"}},
-      {"Parla il presidente della Federazione russa, Dmitrij Zarbayev.", {"Dmitrij Zarbayev"}},
-      {"Ha firmato la ministra delle infrastrutture e dei trasporti Ottavia Brambillona.",
-       {"Ottavia Brambillona"}},
-      {"Ha parato il portiere italiano Zorzetti.", {"Zorzetti"}},
-      {"Ieri il Ministro del Lavoro Zorzetti ha parlato.", {"Zorzetti"}},
-      {"Ieri il ministro dell'Interno Zorzetti ha parlato.", {"Zorzetti"}},
-      {"Il patriarca di Valverde Irinel ha celebrato.", {"Irinel"}},
-      {"L'ex presidente dell'Uruguay Zorvan Hussein è stato eletto.", {"Zorvan Hussein"}},
+      {"Lo ha detto il ministro sloveno della sanità Tomek Zarbayko.", {"Tomek Zarbayko"}},
+      {"Si è dimesso il presidente della Repubblica lettone, Pegrin Zarbek.", {"Pegrin Zarbek"}},
+      {"Ha firmato l'assessora alla scuola e alla cultura Pegrin Brambillona.", {"Pegrin Brambillona"}},
+      {"Ha segnato il centravanti olandese Ruthel.", {"Ruthel"}},
+      {"Ieri il Ministro della Cultura Zorzetti ha parlato.", {"Zorzetti"}},
+      {"Ieri il ministro dell'Ambiente Zorzetti ha parlato.", {"Zorzetti"}},
+      {"Il vescovo di Antrodoco Ruthel ha celebrato.", {"Ruthel"}},
+      {"È stato rieletto il presidente dell'Estonia Pegrin Zbigniew.", {"Pegrin Zbigniew"}},
       // Not what the office governs, nor a place or a body after it.
-      {"Lo ha detto il presidente della regione Calabria ieri.", {}},
-      {"Il portavoce del governo Usa ha parlato.", {}},
-      {"Lo disse il ministro degli Esteri all'ambasciatore a Zorbinia ieri.", {}},
-      {"Parla il commissario della Fondazione Zorbelli oggi.", {}},
+      {"Lo ha detto il sindaco del comune Aprilia ieri.", {}},
+      {"Ha parlato il portavoce della missione Onu.", {}},
+      {"Il sindaco della città vola a Zorbinia domani.", {}},
+      {"Ha parlato il direttore del Museo Zorbelli stamattina.", {}},
       // The older prose's title of a lady.
       {"Poi donna Zimbretta scese in cortile.", {"Zimbretta"}},
       // A thing called by a person's name is that thing.
@@ -52,8 +51,8 @@ TEST(Contesto, RuoliEUffici) {
       {"Lo ha ricevuto il re Tancredi XII ieri.", {"Tancredi XII"}},
       {"Morì Arduino Tancredi II e gli successe Adalberto I nel regno.",
        {"Arduino Tancredi II", "Adalberto I"}},
-      {"L'enciclica di Benedetto XIX uscì il mese dopo.", {"Benedetto XIX"}},
-      {"Il principe Ranieri VII partì. Parlò Kelvin Throop III.", {"Ranieri VII", "Kelvin Throop"}},
+      {"L'enciclica di Costante IX uscì il mese dopo.", {"Costante IX"}},
+      {"Il principe Folco VII partì. Parlò Kelvin Throop III.", {"Folco VII", "Kelvin Throop"}},
       {"Il Capitolo IX e la Parte II del libro.", {}},
       // An office and its institution alone name no one.
       {"Il segretario del Partito Democratico ha parlato.", {}},
@@ -99,14 +98,14 @@ TEST(Contesto, NomiCheSonoParoleConUnCognomeIgnoto) {
 TEST(Contesto, NomiEsteriIgnotiConUnCognome) {
   verifica({
       // A given name no list knows before a listed surname, in running prose.
-      {"Ha donato un milione anche Zorvan Smith alla fondazione.", {"Zorvan Smith"}},
-      {"Erano presenti Pegrin Hussein, Anna Neri e altri.", {"Pegrin Hussein", "Anna Neri"}},
+      {"Alla riunione c'era anche Zorvan Kowalczuk con la moglie.", {"Zorvan Kowalczuk"}},
+      {"Erano presenti Pegrin Wasilewski, Anna Neri e altri.", {"Pegrin Wasilewski", "Anna Neri"}},
       // Not at the start of a sentence, after an article, nor before a model's number.
-      {"Zorvan Smith ha parlato.", {}},
-      {"Usava la Zorvan Smith di sempre.", {}},
-      {"Con un telescopio Zorvan Newton 200 ha osservato.", {}},
+      {"Zorvan Kowalczuk ha parlato.", {}},
+      {"Usava la Zorvan Kowalczuk di sempre.", {}},
+      {"Ha provato anche Zorvan Kowalczuk 300 in laboratorio.", {}},
       {"Scriveva nel linguaggio Zorvan Wirth ogni giorno.", {}},
-      {"Aveva un cane chiamato Zorvan Smith.", {}},
+      {"Aveva un cane chiamato Zorvan Kowalczuk.", {}},
   });
 }
 
@@ -138,7 +137,7 @@ TEST(Contesto, ParoleComuniCheSonoNomiPropri) {
       {"Poi arrivò Rubalcaba con calma. Ieri anche Rubalcaba era qui.", {"Rubalcaba", "Rubalcaba"}},
       // And those the dictionary writes only with a capital: the text tells a person from a place.
       {"Ne parlò Sciascia a lungo, e poi Sciascia tacque.", {"Sciascia", "Sciascia"}},
-      {"Siamo tornati in Scozia e poi da Glasgow in Scozia.", {}},
+      {"Siamo tornati in Borgogna e poi da Avignone in Borgogna.", {}},
       // The words the language borrows and its elided forms stay ordinary words.
       {"Dall'alto rispose poco. Over e out, disse.", {}},
       {"Ieri Over rispose ancora.", {}},

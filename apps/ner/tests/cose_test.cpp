@@ -76,7 +76,7 @@ TEST(Cose, LuoghiCheSonoNomi) {
       {"Ieri Milena Pettirossi ha parlato. Poi è andata in Milena a votare.",
        {"PER Milena Pettirossi", "LOC Milena"}},
       // A region whose name a hyphen joins, written with blanks, holds no given name.
-      {"Nevica nel Friuli Venezia Giulia.", {"LOC Friuli Venezia Giulia"}},
+      {"Nevica a Bellaria Igea Marina.", {"LOC Bellaria Igea Marina"}},
   };
   for (const Caso& caso : casi) EXPECT_EQ(descritte(caso.testo), caso.attese) << caso.testo;
 }

@@ -180,7 +180,7 @@ bool e_una_forma_di_nome(std::string_view testo) {
   std::erase_if(lista, [&](std::string_view parola) {
     return iniziali(parola) ||
            (scritta && parola.size() == 1 && unicode::maiuscola(static_cast<unsigned char>(parola[0]))) ||
-           // A number that ends written names: a regnal one ("Gregorio XVII", "Vittorio Emanuele
+           // A number that ends written names: a regnal one ("Gregorio XVII", "Arduino Tancredi
            // II") or a generation's ("Kelvin Throop III"); the recogniser keeps the latter out.
            (scritta && numero_romano(parola) && parola.data() == ultima_parola && parola.data() != prima_parola);
   });

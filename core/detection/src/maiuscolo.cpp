@@ -22,7 +22,7 @@ std::optional<std::string> riscrittura(std::string_view parola) {
     if (!unicode::maiuscola(c)) return std::nullopt;
     ++lettere;
   }
-  // A Roman number is a number, not a word in capitals: "Vittorio Emanuele II" stays as it is.
+  // A Roman number is a number, not a word in capitals: "Arduino Tancredi II" stays as it is.
   if (lettere < 2 || numero_romano(parola)) return std::nullopt;
   std::size_t primo = 0;
   utf8::decodifica(parola, 0, &primo);

@@ -143,8 +143,8 @@ TEST(FormaDelNome, TaglioEMaiuscole) {
     EXPECT_FALSE(numero_romano(altro)) << altro;
   // A number after written names ends them; within or before them it is no name's.
   EXPECT_TRUE(e_una_forma_di_nome("Gregorio XVII"));
-  EXPECT_TRUE(e_una_forma_di_nome("Vittorio Emanuele II"));
-  EXPECT_FALSE(e_una_forma_di_nome("Vittorio II Emanuele"));
+  EXPECT_TRUE(e_una_forma_di_nome("Arduino Tancredi II"));
+  EXPECT_FALSE(e_una_forma_di_nome("Arduino II Tancredi"));
   EXPECT_TRUE(e_solo_struttura_del_documento("Località  SEDE"));
   EXPECT_FALSE(e_solo_struttura_del_documento("Codice ---"));
 }
