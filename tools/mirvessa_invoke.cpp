@@ -318,6 +318,8 @@ int main(int argc, char** argv) {
     testo_argomenti = std::move(*letto);
   }
   auto argomenti = json::analizza(testo_argomenti);
+  // The tree holds all of it now: a document's worth of memory less while the command runs.
+  std::string().swap(testo_argomenti);
   if (!argomenti) {
     std::fputs(("argomenti JSON non validi: " + argomenti.error().testo() + "\n").c_str(), stderr);
     return 2;
@@ -333,7 +335,7 @@ int main(int argc, char** argv) {
   desktop::Dispatcher dispatcher(applicazione, runtime);
   auto promessa = std::make_shared<std::promise<desktop::Risposta>>();
   auto futuro = promessa->get_future();
-  dispatcher.invoca(*richiesta->nome, *argomenti,
+  dispatcher.invoca(*richiesta->nome, std::move(*argomenti),
                     [promessa](desktop::Risposta risposta) { promessa->set_value(std::move(risposta)); });
   const desktop::Risposta risposta = futuro.get();
   desktop::all_evento(applicazione, desktop::EventoEsecuzione::Uscita);

@@ -170,7 +170,7 @@ gboolean su_invoke(WebKitUserContentManager*, JSCValue* valore, WebKitScriptMess
   g_object_ref(contesto);
   const bool in_testo = chiamata->in_testo;
   stato->dispatcher->invoca(
-      chiamata->nome, chiamata->args, [reply, contesto, in_testo](desktop::Risposta risposta) {
+      chiamata->nome, std::move(chiamata->args), [reply, contesto, in_testo](desktop::Risposta risposta) {
         g_main_context_invoke(nullptr, consegna,
                               new Consegna{reply, contesto, std::move(risposta), in_testo});
       });

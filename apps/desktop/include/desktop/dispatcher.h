@@ -104,13 +104,15 @@ class Dispatcher {
 
   // Answers through `rispondi`, exactly once: on this thread for a main-thread command and an
   // unknown name, from a worker for an asynchronous one. False when the name is not a command.
-  bool invoca(std::string_view nome, const json::Valore& argomenti, Risponditore rispondi);
+  // The arguments are taken (a text argument is moved out of the tree, not copied: it can be a
+  // whole document).
+  bool invoca(std::string_view nome, json::Valore argomenti, Risponditore rispondi);
 
   // Runs `esecutore` in place of the command's handler (the tests' stand-in handlers).
   void sostituisci(std::string_view nome, Esecutore esecutore);
 
  private:
-  Risposta esegui(const Comando& comando, const json::Valore& argomenti, const Esecutore* sostituto);
+  Risposta esegui(const Comando& comando, json::Valore& argomenti, const Esecutore* sostituto);
 
   Applicazione& applicazione_;
   Runtime& runtime_;

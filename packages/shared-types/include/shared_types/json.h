@@ -86,6 +86,10 @@ class Valore {
   // The elements of an array; empty for a byte array (see `byte`), whose elements have no node.
   const std::vector<Valore>& elementi() const { return elementi_; }
   const std::vector<Membro>& membri() const { return membri_; }
+  // For a reader that owns the tree and takes its values out instead of copying them.
+  std::vector<Membro>& membri() { return membri_; }
+  // The text of a string value, moved out: the value keeps an empty string.
+  std::string prendi_stringa() { return std::move(stringa_); }
 
   // An array of at least ELEMENTI_BYTE_COMPATTI unsigned integer literals, each at most 255, is
   // kept as its bytes instead of one node per number (an encrypted payload of megabytes would
