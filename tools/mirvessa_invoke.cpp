@@ -325,6 +325,8 @@ int main(int argc, char** argv) {
     testo_argomenti = std::move(*letto);
   }
   auto argomenti = json::analizza(testo_argomenti);
+  // The tree holds all of it now: a document's worth of memory less while the command runs.
+  std::string().swap(testo_argomenti);
   if (!argomenti) {
     std::fputs(("argomenti JSON non validi: " + argomenti.error().testo() + "\n").c_str(), stderr);
     return 2;

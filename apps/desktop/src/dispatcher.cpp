@@ -17,10 +17,10 @@ const Comando* trova(std::string_view nome) {
   return nullptr;
 }
 
-const json::Valore* membro(const json::Valore& oggetto, std::string_view chiave) {
+json::Valore* membro(json::Valore& oggetto, std::string_view chiave) {
   if (oggetto.tipo() != json::Tipo::Oggetto) return nullptr;
   // The first member of a repeated key is the one read, as the interface never repeats one.
-  for (const auto& [nome, valore] : oggetto.membri()) {
+  for (auto& [nome, valore] : oggetto.membri()) {
     if (nome == chiave) return &valore;
   }
   return nullptr;
@@ -32,10 +32,11 @@ std::expected<ValoreArgomento, json::JsonError> come_argomento(std::expected<V, 
   return ValoreArgomento(std::move(*letto));
 }
 
-std::expected<ValoreArgomento, json::JsonError> leggi(const Argomento& argomento,
-                                                      const json::Valore& valore) {
+std::expected<ValoreArgomento, json::JsonError> leggi(const Argomento& argomento, json::Valore& valore) {
   switch (argomento.tipo) {
     case TipoArgomento::Testo:
+      // Taken out of the tree, which is read no more.
+      if (valore.tipo() == json::Tipo::Stringa) return ValoreArgomento(valore.prendi_stringa());
       return come_argomento(json::leggi_stringa(valore));
     case TipoArgomento::TestoOpzionale:
       return come_argomento(json::leggi_stringa_opzionale(&valore));
@@ -74,11 +75,11 @@ std::expected<ValoreArgomento, json::JsonError> leggi(const Argomento& argomento
   return std::unexpected(json::tipo_non_valido(valore, "a known argument"));
 }
 
-std::expected<Argomenti, std::string> decodifica(const Comando& comando, const json::Valore& argomenti) {
+std::expected<Argomenti, std::string> decodifica(const Comando& comando, json::Valore& argomenti) {
   std::vector<ValoreArgomento> valori;
   valori.reserve(comando.argomenti.size());
   for (const Argomento& argomento : comando.argomenti) {
-    const json::Valore* valore = membro(argomenti, argomento.chiave);
+    json::Valore* valore = membro(argomenti, argomento.chiave);
     if (valore == nullptr && argomento.tipo == TipoArgomento::TestoOpzionale) {
       valori.emplace_back(std::optional<std::string>());
       continue;
@@ -128,15 +129,7 @@ Risposta Dispatcher::esegui(const Comando& comando, std::expected<Argomenti, std
 }
 
 bool Dispatcher::invoca(std::string_view nome, const json::Valore& argomenti, Risponditore rispondi) {
-  const Comando* comando = trova(nome);
-  if (comando == nullptr) {
-    rispondi(std::unexpected(fmt::format("Command {} not found", nome)));
-    return false;
-  }
-  if (comando->esecuzione == Esecuzione::Principale) {
-    rispondi(esegui(*comando, decodifica(*comando, argomenti), sostituto_di(nome)));
-    return true;
-  }
+  // Decoding takes the texts out of the tree: the caller's stays as it is.
   return invoca(nome, json::Valore(argomenti), std::move(rispondi));
 }
 

@@ -1,5 +1,9 @@
 #include "desktop/rilevamento.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <algorithm>
 #include <cstdio>
 #include <iterator>
@@ -89,12 +93,26 @@ Vocabolario vocabolario_o_vuoto(const StorageState& storage) {
   return Vocabolario{};
 }
 
+// Whether a finding of a later stage is kept: it overlaps none kept so far, and then holds its span.
+bool da_tenere(SpanOccupati& occupati, const DetectedEntity& entita) {
+  if (occupati.sovrappone(entita.start, entita.end)) return false;
+  occupati.aggiungi(entita.start, entita.end);
+  return true;
+}
+
 void unisci_in(std::vector<DetectedEntity>& lista, SpanOccupati& occupati,
                const std::vector<DetectedEntity>& stadio) {
   for (const DetectedEntity& entita : stadio) {
-    if (occupati.sovrappone(entita.start, entita.end)) continue;
-    occupati.aggiungi(entita.start, entita.end);
-    lista.push_back(entita);
+    if (da_tenere(occupati, entita)) lista.push_back(entita);
+  }
+}
+
+// The stage is taken: its findings kept are moved, the rest freed on return.
+void unisci_in(std::vector<DetectedEntity>& lista, SpanOccupati& occupati,
+               std::vector<DetectedEntity>&& stadio) {
+  std::vector<DetectedEntity> preso = std::move(stadio);
+  for (DetectedEntity& entita : preso) {
+    if (da_tenere(occupati, entita)) lista.push_back(std::move(entita));
   }
 }
 
@@ -114,7 +132,9 @@ std::expected<DetectEntitiesResponse, std::string> detect_entities(Applicazione&
   auto regole = detection::da_tabella::scan_da_tabella(testo);
   if (!regole) return std::unexpected(regole.error().testo());
   SpanOccupati occupati;
-  unisci_in(risposta.entities, occupati, *regole);
+  // The rules find most of a text's findings: their room is taken once.
+  risposta.entities.reserve(regole->size());
+  unisci_in(risposta.entities, occupati, std::move(*regole));
 
   const Vocabolario vocabolario = vocabolario_o_vuoto(applicazione.storage());
   const std::size_t voci_attive = vocabolario.attive().size();
@@ -143,7 +163,7 @@ std::expected<DetectEntitiesResponse, std::string> detect_entities(Applicazione&
   } else if (!ner.provider->is_available()) {
     risposta.ner_error = std::string(NER_NON_ATTIVO);
   } else if (auto nomi = ner.provider->detect(testo)) {
-    unisci_in(risposta.entities, occupati, *nomi);
+    unisci_in(risposta.entities, occupati, std::move(*nomi));
     risposta.ner_ran = true;
   } else {
     risposta.ner_error = testo_errore_ner(nomi.error());
@@ -152,8 +172,9 @@ std::expected<DetectEntitiesResponse, std::string> detect_entities(Applicazione&
   risposta.ner_license = ner.provider->license();
 
   // Propagated names go last, as they come: they overlap nothing by construction.
-  std::ranges::move(detection::propagazione::propaga_nomi(testo, risposta.entities),
-                    std::back_inserter(risposta.entities));
+  std::vector<DetectedEntity> propagati = detection::propagazione::propaga_nomi(testo, risposta.entities);
+  risposta.entities.reserve(risposta.entities.size() + propagati.size());
+  std::ranges::move(propagati, std::back_inserter(risposta.entities));
 
   risposta.coverage = copertura::CoperturaScansione{
       .dizionari_usati = risposta.dictionaries_used,
@@ -197,6 +218,12 @@ std::string scrivi_json(DetectEntitiesResponse risposta) {
 Risposta detect_entities(Applicazione& applicazione, const Argomenti& argomenti) {
   auto risposta = detect_entities(applicazione, argomenti.get<std::string>(0));
   if (!risposta) return std::unexpected(std::move(risposta.error()));
+#if defined(__GLIBC__)
+  // What the scan freed goes back to the system before the answer is written: glibc keeps the
+  // scattered blocks of a scan's many small findings for reuse, and the answer's text is as large
+  // again as the findings.
+  ::malloc_trim(0);
+#endif
   return scrivi_json(std::move(*risposta));
 }
 

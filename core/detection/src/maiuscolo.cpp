@@ -41,32 +41,35 @@ std::optional<std::string> riscrittura(std::string_view parola) {
 }  // namespace
 
 std::optional<std::string> riscrivi_maiuscole(std::string_view testo) {
-  std::string risultato;
-  risultato.reserve(testo.size());
-  bool cambiato = false;
+  // A rewritten word keeps its length: the copy is the text with those words written over.
+  std::optional<std::string> risultato;
   std::size_t inizio_parola = 0;
   auto chiudi_parola = [&](std::size_t fine) {
     const std::string_view parola = testo.substr(inizio_parola, fine - inizio_parola);
     if (parola.empty()) return;
     if (std::optional<std::string> nuova = riscrittura(parola)) {
-      risultato += *nuova;
-      cambiato = true;
-    } else {
-      risultato += parola;
+      if (!risultato) risultato.emplace(testo);
+      risultato->replace(inizio_parola, nuova->size(), *nuova);
     }
   };
   for (std::size_t pos = 0; pos < testo.size();) {
-    std::size_t lunghezza = 0;
-    const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
-    if (!unicode::lettera(c) && !apostrofo(c)) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    std::size_t lunghezza = 1;
+    bool di_parola = false;
+    if (byte < 0x80) {
+      // ASCII, the common case, without decoding.
+      di_parola = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '\'';
+    } else {
+      const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
+      di_parola = unicode::lettera(c) || apostrofo(c);
+    }
+    if (!di_parola) {
       chiudi_parola(pos);
-      risultato.append(testo.substr(pos, lunghezza));
       inizio_parola = pos + lunghezza;
     }
     pos += lunghezza;
   }
   chiudi_parola(testo.size());
-  if (!cambiato) return std::nullopt;
   return risultato;
 }
 

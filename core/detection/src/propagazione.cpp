@@ -88,6 +88,9 @@ bool senza_minuscole(std::string_view testo) {
 }
 
 bool tutto_minuscolo(std::string_view testo) {
+  // ASCII, the common case, is its own lower case when it has no capital: no copy to compare.
+  if (std::ranges::all_of(testo, [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+    return std::ranges::none_of(testo, [](char c) { return c >= 'A' && c <= 'Z'; });
   return unicode::minuscolo(testo) == testo;
 }
 
@@ -277,16 +280,33 @@ bool particella_elisa_accettata(std::string_view parola, std::string_view parte)
   return resto == cognome || resto == unicode::maiuscolo(cognome) || resto == capitalizzato(cognome);
 }
 
-bool caso_accettato(const Forma& forma, std::string_view occorrenza) {
+// A word of a form in the cases an occurrence may write it, made once for all its occurrences.
+struct ParolaNeiCasi {
+  std::string maiuscola;
+  std::string capitalizzata;
+  bool particella = false;
+};
+
+std::vector<ParolaNeiCasi> nei_casi(const Forma& forma) {
+  std::vector<ParolaNeiCasi> parole;
+  parole.reserve(forma.parole.size());
+  for (const std::string& parola : forma.parole) {
+    parole.push_back({unicode::maiuscolo(parola), capitalizzato(parola),
+                      in_tabella<PARTICELLE>(unicode::minuscolo(parola))});
+  }
+  return parole;
+}
+
+// `parti`: the occurrence split as the form's separator says, one part per word of the form.
+bool caso_accettato(const Forma& forma, std::span<const ParolaNeiCasi> casi,
+                    std::span<const std::string_view> parti, std::string_view occorrenza) {
   if (forma.minuscolo_ammesso && tutto_minuscolo(occorrenza)) return true;
-  const std::vector<std::string_view> parti = parti_di(occorrenza, forma.separatore);
   for (std::size_t i = 0; i < parti.size(); ++i) {
     const std::string& parola = forma.parole[i];
     const std::string_view parte = parti[i];
-    const bool va =
-        parte == parola || parte == unicode::maiuscolo(parola) || parte == capitalizzato(parola) ||
-        (in_tabella<PARTICELLE>(unicode::minuscolo(parola)) && uguale_ignorando_ascii(parte, parola)) ||
-        particella_elisa_accettata(parola, parte);
+    const bool va = parte == parola || parte == casi[i].maiuscola || parte == casi[i].capitalizzata ||
+                    (casi[i].particella && uguale_ignorando_ascii(parte, parola)) ||
+                    particella_elisa_accettata(parola, parte);
     if (!va) return false;
   }
   return true;
@@ -536,10 +556,13 @@ std::vector<DetectedEntity> propaga_nomi(std::string_view testo, std::span<const
            return alfabetici(valore) > 0 && tutto_minuscolo(valore) && !ingresso.sovrappone(o.inizio, o.fine);
          }));
 
+    const std::vector<ParolaNeiCasi> casi =
+        occorrenze.empty() ? std::vector<ParolaNeiCasi>() : nei_casi(forma);
     for (const auto& [inizio, fine] : occorrenze) {
       const std::string_view valore = testo.substr(inizio, fine - inizio);
-      if (parti_di(valore, forma.separatore).size() != forma.parole.size()) continue;
-      if (!caso_accettato(forma, valore)) continue;
+      const std::vector<std::string_view> parti = parti_di(valore, forma.separatore);
+      if (parti.size() != forma.parole.size()) continue;
+      if (!caso_accettato(forma, casi, parti, valore)) continue;
       if (serve_contesto) {
         if (!righe) righe.emplace(testo);
         if (!contesto_di_nome(testo, *righe, inizio, fine)) continue;

@@ -54,6 +54,18 @@ std::vector<DetectedEntity> trovate_in(std::vector<GenericNerEntity> entita, std
   return converti_entita(coerenti, richiesta);
 }
 
+// The request line {"testo":…} as json::scrivi writes it, without a copy of the text in a tree.
+std::string riga_di_richiesta(std::string_view testo) {
+  constexpr std::string_view APERTURA = R"({"testo":)";
+  std::string riga;
+  riga.reserve(APERTURA.size() + testo.size() + 4);
+  riga += APERTURA;
+  // A text that is not UTF-8 goes through the generic writer, to stop the program as it does.
+  if (!json::accoda_stringa(riga, testo)) return json::scrivi(json::Ordinato{{"testo", testo}}) + "\n";
+  riga += "}\n";
+  return riga;
+}
+
 std::vector<std::string> riga_di_comando(const std::string& interprete, const std::string& script,
                                          const std::string& modello) {
   std::vector<std::string> argomenti{interprete};
@@ -122,7 +134,7 @@ EsitoInterno SessioneNer::tentativo(std::string_view testo) {
   if (const std::size_t scartate = processo_->scarta_in_attesa(); scartate > 0) {
     fmt::print(stderr, "riconoscitore nomi: righe inattese scartate prima della richiesta: {}\n", scartate);
   }
-  const std::string richiesta = json::scrivi(json::Ordinato{{"testo", testo}}) + "\n";
+  const std::string richiesta = riga_di_richiesta(testo);
   const EsitoScrittura scritta = processo_->scrivi(richiesta, Orologio::now() + limite_richiesta_);
   if (scritta != EsitoScrittura::Scritto) {
     processo_.reset();

@@ -143,113 +143,6 @@ std::span<const std::string_view> nomi_revisioni() {
 
 namespace {
 
-// How the direct writer treats each byte of a string: copied as it is, escaped, or the lead of a
-// multi-byte character whose sequence is checked.
-enum class Byte : unsigned char { Copia, Escape, Multiplo };
-
-constexpr std::array<Byte, 256> CLASSI_DEI_BYTE = [] {
-  std::array<Byte, 256> classi{};
-  for (std::size_t b = 0; b < 0x20; ++b) classi[b] = Byte::Escape;
-  classi['"'] = Byte::Escape;
-  classi['\\'] = Byte::Escape;
-  for (std::size_t b = 0x80; b < 0x100; ++b) classi[b] = Byte::Multiplo;
-  return classi;
-}();
-
-// True when none of the eight bytes is below 0x20, a quote, a backslash or above 0x7F: a byte
-// below 0x80 minus 0x20 borrows, and sets its top bit, only when it is below 0x20 itself.
-bool da_copiare(std::uint64_t otto) {
-  constexpr std::uint64_t UNI = 0x0101010101010101ull;
-  constexpr std::uint64_t ALTI = 0x8080808080808080ull;
-  const auto con_zero = [](std::uint64_t v) { return (v - UNI) & ~v & ALTI; };
-  const std::uint64_t speciali = ((otto - UNI * 0x20) & ~otto & ALTI) | con_zero(otto ^ (UNI * '"')) |
-                                 con_zero(otto ^ (UNI * '\\')) | (otto & ALTI);
-  return speciali == 0;
-}
-
-// The bytes of `testo` as a JSON string (quotes included) from `p`, escaped as json::scrivi
-// escapes them; nullptr when `testo` is not valid UTF-8 (the sequences primo_byte_non_valido
-// refuses). Writes at most 6 bytes per byte of `testo`, plus 2.
-char* stringa_json(char* p, std::string_view testo) {
-  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
-  const std::size_t n = testo.size();
-  *p++ = '"';
-  std::size_t i = 0;
-  while (i < n) {
-    // Eight bytes that are all copied as they are go in one step.
-    while (n - i >= 8) {
-      std::uint64_t otto = 0;
-      std::memcpy(&otto, byte + i, 8);
-      if (!da_copiare(otto)) break;
-      std::memcpy(p, &otto, 8);
-      p += 8;
-      i += 8;
-    }
-    if (i == n) break;
-    if (n >= 8 && n - i < 8) {
-      // When the last eight bytes are all plain, those of them already read stand unchanged at
-      // the end of the output: the tail goes in one more step, over them.
-      std::uint64_t ultimi = 0;
-      std::memcpy(&ultimi, byte + n - 8, 8);
-      if (da_copiare(ultimi)) {
-        p += n - i;
-        std::memcpy(p - 8, &ultimi, 8);
-        break;
-      }
-    }
-    const unsigned char b = byte[i];
-    switch (CLASSI_DEI_BYTE[b]) {
-      case Byte::Copia:
-        *p++ = static_cast<char>(b);
-        ++i;
-        break;
-      case Byte::Escape: {
-        *p++ = '\\';
-        switch (b) {
-          case '"':
-          case '\\':
-            *p++ = static_cast<char>(b);
-            break;
-          case '\b':
-            *p++ = 'b';
-            break;
-          case '\f':
-            *p++ = 'f';
-            break;
-          case '\n':
-            *p++ = 'n';
-            break;
-          case '\r':
-            *p++ = 'r';
-            break;
-          case '\t':
-            *p++ = 't';
-            break;
-          default: {
-            constexpr std::string_view CIFRE = "0123456789abcdef";
-            *p++ = 'u';
-            *p++ = '0';
-            *p++ = '0';
-            *p++ = CIFRE[b >> 4];
-            *p++ = CIFRE[b & 0xF];
-          }
-        }
-        ++i;
-        break;
-      }
-      case Byte::Multiplo: {
-        const std::size_t lunghezza = utf8::sequenza_valida(byte + i, n - i);
-        if (lunghezza == 0) return nullptr;
-        for (std::size_t k = 0; k < lunghezza; ++k) *p++ = static_cast<char>(byte[i + k]);
-        i += lunghezza;
-        break;
-      }
-    }
-  }
-  *p++ = '"';
-  return p;
-}
-
 char* testo_fisso(char* p, std::string_view testo) {
   std::memcpy(p, testo.data(), testo.size());
   return p + testo.size();
@@ -324,10 +217,10 @@ constexpr auto TRATTI_STATO = [] {
 // of its strings is not valid UTF-8.
 char* json_diretto(char* p, const DetectedEntity& entita) {
   p = testo_fisso(p, "{\"id\":");
-  p = stringa_json(p, entita.id);
+  p = json::stringa_json(p, entita.id);
   if (p == nullptr) return nullptr;
   p = TRATTI_CATEGORIA[static_cast<std::size_t>(entita.category)].scrivi(p);
-  p = stringa_json(p, entita.original_value);
+  p = json::stringa_json(p, entita.original_value);
   if (p == nullptr) return nullptr;
   p = testo_fisso(p, ",\"start\":");
   p = numero(p, entita.start);
@@ -338,7 +231,7 @@ char* json_diretto(char* p, const DetectedEntity& entita) {
                        entita.deterministically_validated, static_cast<std::size_t>(entita.review_status))]
           .scrivi(p);
   if (entita.placeholder) {
-    p = stringa_json(p, *entita.placeholder);
+    p = json::stringa_json(p, *entita.placeholder);
     if (p == nullptr) return nullptr;
   } else {
     p = testo_fisso(p, "null");

@@ -1,8 +1,11 @@
 #include "shared_types/json.h"
 
 #include <algorithm>
+#include <array>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <limits>
 #include <memory>
 
@@ -70,6 +73,164 @@ std::string scrivi_a_misura(const Ordinato& valore) {
   } catch (const nlohmann::json::exception&) {
     invariante_violata("serializzazione fallita");
   }
+}
+
+namespace {
+
+// How the direct writer treats each byte of a string: copied as it is, escaped, or the lead of a
+// multi-byte character whose sequence is checked.
+enum class Byte : unsigned char { Copia, Escape, Multiplo };
+
+constexpr std::array<Byte, 256> CLASSI_DEI_BYTE = [] {
+  std::array<Byte, 256> classi{};
+  for (std::size_t b = 0; b < 0x20; ++b) classi[b] = Byte::Escape;
+  classi['"'] = Byte::Escape;
+  classi['\\'] = Byte::Escape;
+  for (std::size_t b = 0x80; b < 0x100; ++b) classi[b] = Byte::Multiplo;
+  return classi;
+}();
+
+// True when none of the eight bytes is below 0x20, a quote, a backslash or above 0x7F: a byte
+// below 0x80 minus 0x20 borrows, and sets its top bit, only when it is below 0x20 itself.
+bool da_copiare(std::uint64_t otto) {
+  constexpr std::uint64_t UNI = 0x0101010101010101ull;
+  constexpr std::uint64_t ALTI = 0x8080808080808080ull;
+  const auto con_zero = [](std::uint64_t v) { return (v - UNI) & ~v & ALTI; };
+  const std::uint64_t speciali = ((otto - UNI * 0x20) & ~otto & ALTI) | con_zero(otto ^ (UNI * '"')) |
+                                 con_zero(otto ^ (UNI * '\\')) | (otto & ALTI);
+  return speciali == 0;
+}
+
+// True when none of the eight bytes is below 0x20, a quote or a backslash: bytes a JSON string
+// holds as they are.
+bool letti_come_sono(std::uint64_t otto) {
+  constexpr std::uint64_t UNI = 0x0101010101010101ull;
+  constexpr std::uint64_t ALTI = 0x8080808080808080ull;
+  const auto con_zero = [](std::uint64_t v) { return (v - UNI) & ~v & ALTI; };
+  return (((otto - UNI * 0x20) & ~otto & ALTI) | con_zero(otto ^ (UNI * '"')) |
+          con_zero(otto ^ (UNI * '\\'))) == 0;
+}
+
+// The bytes of `testo` escaped, without the quotes, from `p`: at most MASSIMO_STRINGA_PER_BYTE per
+// byte; nullptr when `testo` is not valid UTF-8.
+char* corpo_di_stringa(char* p, std::string_view testo) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  const std::size_t n = testo.size();
+  std::size_t i = 0;
+  while (i < n) {
+    // Eight bytes that are all copied as they are go in one step.
+    while (n - i >= 8) {
+      std::uint64_t otto = 0;
+      std::memcpy(&otto, byte + i, 8);
+      if (!da_copiare(otto)) break;
+      std::memcpy(p, &otto, 8);
+      p += 8;
+      i += 8;
+    }
+    if (i == n) break;
+    if (n >= 8 && n - i < 8) {
+      // When the last eight bytes are all plain, those of them already read stand unchanged at
+      // the end of the output: the tail goes in one more step, over them.
+      std::uint64_t ultimi = 0;
+      std::memcpy(&ultimi, byte + n - 8, 8);
+      if (da_copiare(ultimi)) {
+        p += n - i;
+        std::memcpy(p - 8, &ultimi, 8);
+        break;
+      }
+    }
+    const unsigned char b = byte[i];
+    switch (CLASSI_DEI_BYTE[b]) {
+      case Byte::Copia:
+        *p++ = static_cast<char>(b);
+        ++i;
+        break;
+      case Byte::Escape: {
+        *p++ = '\\';
+        switch (b) {
+          case '"':
+          case '\\':
+            *p++ = static_cast<char>(b);
+            break;
+          case '\b':
+            *p++ = 'b';
+            break;
+          case '\f':
+            *p++ = 'f';
+            break;
+          case '\n':
+            *p++ = 'n';
+            break;
+          case '\r':
+            *p++ = 'r';
+            break;
+          case '\t':
+            *p++ = 't';
+            break;
+          default: {
+            constexpr std::string_view CIFRE = "0123456789abcdef";
+            *p++ = 'u';
+            *p++ = '0';
+            *p++ = '0';
+            *p++ = CIFRE[b >> 4];
+            *p++ = CIFRE[b & 0xF];
+          }
+        }
+        ++i;
+        break;
+      }
+      case Byte::Multiplo: {
+        const std::size_t lunghezza = utf8::sequenza_valida(byte + i, n - i);
+        if (lunghezza == 0) return nullptr;
+        for (std::size_t k = 0; k < lunghezza; ++k) *p++ = static_cast<char>(byte[i + k]);
+        i += lunghezza;
+        break;
+      }
+    }
+  }
+  return p;
+}
+
+// A long text is escaped a slice at a time, so that the room kept for its escapes stays small.
+constexpr std::size_t FETTA = std::size_t{1} << 16;
+
+}  // namespace
+
+char* stringa_json(char* p, std::string_view testo) {
+  *p++ = '"';
+  p = corpo_di_stringa(p, testo);
+  if (p == nullptr) return nullptr;
+  *p++ = '"';
+  return p;
+}
+
+bool accoda_stringa(std::string& uscita, std::string_view testo) {
+  const std::size_t prima = uscita.size();
+  uscita += '"';
+  for (std::size_t inizio = 0; inizio < testo.size();) {
+    // Cut before a byte that begins a character: a valid sequence is never split, and an invalid
+    // one stays invalid in its slice.
+    std::size_t fine = std::min(testo.size(), inizio + FETTA);
+    while (fine < testo.size() && fine > inizio && (static_cast<unsigned char>(testo[fine]) & 0xC0) == 0x80)
+      --fine;
+    if (fine == inizio) fine = std::min(testo.size(), inizio + FETTA);
+    const std::string_view fetta = testo.substr(inizio, fine - inizio);
+    bool valido = true;
+    const std::size_t scritti = uscita.size();
+    uscita.resize_and_overwrite(scritti + MASSIMO_STRINGA_PER_BYTE * fetta.size(),
+                                [&](char* dati, std::size_t) {
+                                  char* const dopo = corpo_di_stringa(dati + scritti, fetta);
+                                  valido = dopo != nullptr;
+                                  return valido ? static_cast<std::size_t>(dopo - dati) : scritti;
+                                });
+    if (!valido) {
+      uscita.resize(prima);
+      return false;
+    }
+    inizio = fine;
+  }
+  uscita += '"';
+  return true;
 }
 
 JsonError::JsonError(std::string causa, Posizione posizione)
@@ -386,8 +547,21 @@ class Analizzatore {
         return std::unexpected(errore("control character (\\u0000-\\u001F) found while parsing a string"));
       }
       if (c != '\\') {
-        destinazione += static_cast<char>(c);
-        avanza();
+        // The plain bytes up to the next quote, backslash or control character at once: none of
+        // them is a line feed, so each moves the column by one.
+        std::size_t fine_corsa = pos_ + 1;
+        for (std::uint64_t otto = 0; testo_.size() - fine_corsa >= 8; fine_corsa += 8) {
+          std::memcpy(&otto, testo_.data() + fine_corsa, 8);
+          if (!letti_come_sono(otto)) break;
+        }
+        while (fine_corsa < testo_.size()) {
+          const auto b = static_cast<unsigned char>(testo_[fine_corsa]);
+          if (b == '"' || b == '\\' || b < 0x20) break;
+          ++fine_corsa;
+        }
+        destinazione.append(testo_, pos_, fine_corsa - pos_);
+        posizione_.colonna += fine_corsa - pos_;
+        pos_ = fine_corsa;
         continue;
       }
       avanza();

@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <string>
+#include <vector>
+
 #include <fmt/format.h>
 
 #include "shared_types/json.h"
@@ -199,6 +202,46 @@ TEST(Json, ScritturaAMisuraUgualeAllaCompatta) {
       EXPECT_EQ(testo.capacity(), testo.size());
     }
   }
+}
+
+// A text written straight as a JSON string has the bytes of the generic writer, in short texts and
+// in long ones cut into slices (a character of two to four bytes across every cut), and one that
+// is not UTF-8 is refused wherever its fault lies.
+TEST(Json, StringaScrittaComeLAlbero) {
+  std::vector<std::string> testi = {"", "a", "è\"\n\x01\x1f\x7f\\/\t\b\f\r", "😀 città \u2028"};
+  for (const std::string_view carattere : {"è", "€", "😀"}) {
+    for (std::size_t spostamento = 0; spostamento < 4; ++spostamento) {
+      std::string lungo(spostamento, 'x');
+      while (lungo.size() < 3 * 65536 + 100) lungo += lungo.size() % 7 == 0 ? "\"\n" : carattere;
+      testi.push_back(std::move(lungo));
+    }
+  }
+  for (const std::string& testo : testi) {
+    std::string scritto = "[";
+    ASSERT_TRUE(accoda_stringa(scritto, testo));
+    EXPECT_EQ(scritto, "[" + scrivi(Ordinato(testo))) << testo.size();
+  }
+  for (const std::size_t dove :
+       {std::size_t{0}, std::size_t{65535}, std::size_t{65536}, std::size_t{200000}}) {
+    std::string guasto(200001, 'a');
+    guasto[dove] = '\xC3';
+    std::string scritto = "[";
+    EXPECT_FALSE(accoda_stringa(scritto, guasto)) << dove;
+    EXPECT_EQ(scritto, "[");
+  }
+}
+
+// A long string is read whole, escapes among its plain bytes, and an error after it is placed by
+// its bytes.
+TEST(Json, StringaLungaLetta) {
+  const std::string corpo = std::string(100000, 'a') + "\\n\\u00e8" + std::string(100000, 'b');
+  auto valore = analizza("\"" + corpo + "\"");
+  ASSERT_TRUE(valore);
+  EXPECT_EQ(valore->come_stringa(), std::string(100000, 'a') + "\nè" + std::string(100000, 'b'));
+  auto guasto = analizza("[\"" + std::string(70000, 'c') + "\x01\"]");
+  ASSERT_FALSE(guasto);
+  EXPECT_EQ(guasto.error().testo(),
+            "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 70003");
 }
 
 }  // namespace

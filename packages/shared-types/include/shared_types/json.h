@@ -48,6 +48,15 @@ std::string scrivi_a_misura(const Ordinato& valore);
 // The same for values built from outside data: nullopt when a string or key is not UTF-8.
 std::optional<std::string> scrivi_se_utf8(const Ordinato& valore);
 
+// A text as a JSON string, quotes included, with the bytes `scrivi` writes for it, for writers
+// that skip the tree (a document-sized text, a scan's findings). From `p` at most
+// MASSIMO_STRINGA_PER_BYTE bytes per byte of `testo` plus 2 are written; the end of what was
+// written, or nullptr when `testo` is not valid UTF-8.
+inline constexpr std::size_t MASSIMO_STRINGA_PER_BYTE = 6;  // "\u00XX" for a control character
+char* stringa_json(char* p, std::string_view testo);
+// Appends it to `uscita`; false, with `uscita` unchanged, when `testo` is not valid UTF-8.
+bool accoda_stringa(std::string& uscita, std::string_view testo);
+
 struct Posizione {
   std::size_t riga = 1;
   std::size_t colonna = 0;
@@ -91,6 +100,10 @@ class Valore {
   // The elements of an array; empty for a byte array (see `byte`), whose elements have no node.
   const std::vector<Valore>& elementi() const { return elementi_; }
   const std::vector<Membro>& membri() const { return membri_; }
+  // For a reader that owns the tree and takes its values out instead of copying them.
+  std::vector<Membro>& membri() { return membri_; }
+  // The text of a string value, moved out: the value keeps an empty string.
+  std::string prendi_stringa() { return std::move(stringa_); }
 
   // An array of at least ELEMENTI_BYTE_COMPATTI unsigned integer literals, each at most 255, is
   // kept as its bytes instead of one node per number (an encrypted payload of megabytes would
