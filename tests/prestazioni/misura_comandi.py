@@ -14,8 +14,8 @@ baseline, one after the other: for detect and protect the baseline is the same c
 text, for pdf a load of a one-line text file; the command's time is the process's time less the
 baseline's, taken as medians over the rounds. For pdf, `pdftotext FILE /dev/null` runs in the same
 rounds and the ratio of each build's command time to pdftotext's whole process is printed.
-detect, protect and leak print the command's time per byte of text, and leak (scan_leak of the text)
-also the peak resident memory of the process as a multiple of the text. protect protects the
+detect, protect and leak print the command's time per byte of text and the peak resident memory of
+the process as a multiple of the text (leak is scan_leak of the text). protect protects the
 findings the first build's detect_entities gives (the recogniser of --risorse of that build, when
 given).
 """
@@ -127,7 +127,6 @@ def main():
                     f"comando {netto * 1000:8.1f} ms")
             if o.modo != "pdf":
                 riga += f"  {netto / byte * 1e9:8.1f} ns/byte"
-            if o.modo == "leak":
                 riga += f"  picco {picchi[nome] / 1e6:8.1f} MB ({picchi[nome] / byte:5.1f}x)"
             else:
                 riga += f"  comando/pdftotext {netto / riferimento:5.2f}  processo/pdftotext {processo / riferimento:5.2f}"
