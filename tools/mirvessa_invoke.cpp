@@ -309,6 +309,7 @@ std::expected<std::string, std::string> leggi_ingresso() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  desktop::prepara_memoria();
   ::signal(SIGPIPE, SIG_IGN);
   auto richiesta = leggi_riga_di_comando(argc, argv);
   if (!richiesta) return richiesta.error();

@@ -127,7 +127,6 @@ def main():
                     f"comando {netto * 1000:8.1f} ms")
             if o.modo != "pdf":
                 riga += f"  {netto / byte * 1e9:8.1f} ns/byte"
-            if o.modo != "pdf":
                 riga += f"  picco {picchi[nome] / 1e6:8.1f} MB ({picchi[nome] / byte:5.1f}x)"
             if riferimento is not None:
                 riga += f"  comando/pdftotext {netto / riferimento:5.2f}  processo/pdftotext {processo / riferimento:5.2f}"

@@ -70,6 +70,7 @@ OpzioniDiProva togli_opzioni_di_prova([[maybe_unused]] int& argc, [[maybe_unused
 }
 
 [[noreturn]] void run(int argc, char** argv) {
+  prepara_memoria();
   ::signal(SIGPIPE, SIG_IGN);
   OpzioniDiProva opzioni = togli_opzioni_di_prova(argc, argv);
   const OrigineDati origine = OrigineDati::da_ambiente();

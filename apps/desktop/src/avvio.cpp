@@ -1,5 +1,9 @@
 #include "desktop/avvio.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <cstdio>
 #include <cstdlib>
 
@@ -22,6 +26,12 @@ void prepara_stati(Applicazione& applicazione) {
   const auto preferenze = applicazione.storage().preferenze();
   applicazione.dizionari().ripristina_selezione(
       preferenze ? std::optional<std::vector<std::string>>(preferenze->dizionari_attivi) : std::nullopt);
+}
+
+void prepara_memoria() {
+#if defined(__GLIBC__)
+  ::mallopt(M_MMAP_THRESHOLD, static_cast<int>(MMAP_SOGLIA));
+#endif
 }
 
 void prepara(Applicazione& applicazione) {

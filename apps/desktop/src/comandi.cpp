@@ -4,6 +4,10 @@
 
 #include "desktop/carica_documento.h"
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 #include <array>
 
 #include "comandi_dizionari.h"
@@ -31,8 +35,15 @@ Esito storage_status(Applicazione& applicazione, const Argomenti&) {
   return applicazione.storage().stato();
 }
 
-Esito scan_leak_comando(Applicazione& applicazione, const Argomenti& argomenti) {
-  return to_json(scan_leak(applicazione, argomenti.get<std::string>(0)));
+Risposta scan_leak_comando(Applicazione& applicazione, Argomenti argomenti) {
+  const LeakScanSummary sommario = scan_leak(applicazione, argomenti.get<std::string>(0));
+  // The text is let go, and what the scan freed goes back to the system, before the answer is
+  // written: the findings hold copies of what they found.
+  { const Argomenti finiti = std::move(argomenti); }
+#if defined(__GLIBC__)
+  ::malloc_trim(0);
+#endif
+  return scrivi_json(sommario);
 }
 
 Esito conferma_revisione_argomenti_comando(Applicazione& applicazione, const Argomenti& argomenti) {
@@ -94,7 +105,7 @@ const std::array<Comando, 41> TABELLA = {{
     {"rename_stored_document", E::Principale, A_RENAME, comandi_flusso::rename_stored_document},
     {"storage_status", E::Principale, SENZA_ARGOMENTI, storage_status},
     {"export_document", E::Principale, A_EXPORT, export_document_comando},
-    {"scan_leak", E::Principale, A_PROTECTED, scan_leak_comando},
+    {"scan_leak", E::Principale, A_PROTECTED, nullptr, scan_leak_comando},
     {"conferma_revisione_argomenti", E::Principale, A_PROTECTED, conferma_revisione_argomenti_comando},
     {"crea_attestazione", E::Principale, A_ATTESTAZIONE, crea_attestazione},
     {"list_dictionaries", E::Principale, SENZA_ARGOMENTI, comandi_dizionari::list_dictionaries},

@@ -8,6 +8,7 @@
 
 #include "leak_scanner/argomenti.h"
 #include "leak_scanner/leak_scanner.h"
+#include "shared_types/errore.h"
 #include "shared_types/utf8.h"
 #include "vocabulary/vocabolario.h"
 
@@ -163,6 +164,56 @@ json::Ordinato to_json(const LeakScanSummary& sommario) {
       sommario.motivo_revisione() ? json::Ordinato(leak_scanner::nome_motivo(*sommario.motivo_revisione()))
                                   : json::Ordinato();
   return risultato;
+}
+
+std::string scrivi_json(const LeakScanSummary& sommario) {
+  const auto scrivi = [&sommario](auto& uscita) {
+    uscita.byte(R"({"blocked":)");
+    uscita.byte(sommario.blocked() ? "true" : "false");
+    uscita.byte(R"(,"risk":)");
+    if (!uscita.stringa(leak_scanner::nome_severita(sommario.risk()))) return false;
+    uscita.byte(R"(,"residual_count":)");
+    uscita.numero(sommario.residual_count());
+    uscita.byte(R"(,"findings_count":)");
+    uscita.numero(sommario.findings_count());
+    uscita.byte(R"(,"findings":[)");
+    bool primo = true;
+    for (const ResidualFinding& f : sommario.findings()) {
+      uscita.byte(primo ? R"({"category":)" : R"(,{"category":)");
+      primo = false;
+      if (!uscita.stringa(f.kind)) return false;
+      uscita.byte(R"(,"value":)");
+      if (!uscita.stringa(f.value)) return false;
+      uscita.byte(R"(,"start":)");
+      uscita.numero(f.span.first);
+      uscita.byte(R"(,"end":)");
+      uscita.numero(f.span.second);
+      uscita.byte(R"(,"severity":)");
+      if (!uscita.stringa(leak_scanner::nome_severita(f.severity))) return false;
+      uscita.byte("}");
+    }
+    uscita.byte(R"(],"argomenti_particolari":[)");
+    primo = true;
+    for (const std::string& argomento : sommario.argomenti_particolari()) {
+      if (!primo) uscita.byte(",");
+      primo = false;
+      if (!uscita.stringa(argomento)) return false;
+    }
+    uscita.byte(R"(],"revisione_obbligatoria":)");
+    uscita.byte(sommario.revisione_obbligatoria() ? "true" : "false");
+    uscita.byte(R"(,"motivo_revisione":)");
+    if (sommario.motivo_revisione()) {
+      if (!uscita.stringa(leak_scanner::nome_motivo(*sommario.motivo_revisione()))) return false;
+    } else {
+      uscita.byte("null");
+    }
+    uscita.byte("}");
+    return true;
+  };
+  auto testo = json::a_misura(scrivi);
+  // The tree's writer stops the program on a string that is not UTF-8: so does this one.
+  if (!testo) invariante_violata("serializzazione fallita");
+  return std::move(*testo);
 }
 
 ControlloFinaleDelProgramma::ControlloFinaleDelProgramma(Applicazione& applicazione)

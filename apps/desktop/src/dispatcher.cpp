@@ -109,7 +109,7 @@ Risposta Dispatcher::esegui(const Comando& comando, std::expected<Argomenti, std
     if (sostituto != nullptr) {
       esito = (*sostituto)(applicazione_, *decodificati);
     } else if (comando.scrittore != nullptr) {
-      return comando.scrittore(applicazione_, *decodificati);
+      return comando.scrittore(applicazione_, std::move(*decodificati));
     } else if (comando.esecutore != nullptr) {
       esito = comando.esecutore(applicazione_, *decodificati);
     } else {

@@ -215,9 +215,11 @@ std::string scrivi_json(DetectEntitiesResponse risposta) {
   return testo;
 }
 
-Risposta detect_entities(Applicazione& applicazione, const Argomenti& argomenti) {
+Risposta detect_entities(Applicazione& applicazione, Argomenti argomenti) {
   auto risposta = detect_entities(applicazione, argomenti.get<std::string>(0));
   if (!risposta) return std::unexpected(std::move(risposta.error()));
+  // The text is let go: the findings hold copies of what they found.
+  { const Argomenti finiti = std::move(argomenti); }
 #if defined(__GLIBC__)
   // What the scan freed goes back to the system before the answer is written: glibc keeps the
   // scattered blocks of a scan's many small findings for reuse, and the answer's text is as large

@@ -354,6 +354,45 @@ TEST_F(ControlloFinaleTest, CancelloDellEsportazione) {
       "protetto (rischio Alto). Risolverli prima di esportare.");
 }
 
+// The verdict's text written without the tree is the tree's, byte for byte: every reason, blocked
+// or not, values that need escapes or are not ASCII, the largest offsets, topics and counts.
+TEST(ScritturaDelVerdetto, UgualeAllAlbero) {
+  const auto risultato = [](std::vector<ResidualFinding> findings, std::size_t entita) {
+    leak_scanner::LeakScanResult r;
+    for (ResidualFinding& f : findings) r.aggiungi(std::move(f));
+    r.entities.resize(entita);
+    return r;
+  };
+  const ResidualFinding strano{"Tipo \"x\"",
+                               std::string("a\\b\"c\n\t\r\x01\x1f\x7f città 😀 \u2028 ") + '\0',
+                               {18446744073709551615u, 0},
+                               S::Avviso};
+  const ResidualFinding bloccante{"ApiKeyOToken", "sk-abc", {3, 9}, S::Blocco};
+  struct Caso {
+    std::vector<ResidualFinding> findings;
+    std::size_t entita;
+    std::vector<std::string> argomenti;
+    bool quando_serve;
+  };
+  const Caso casi[] = {
+      {{}, 0, {}, true},
+      {{}, 0, {}, false},
+      {{}, 0, {"salute", "politica \"x\""}, true},
+      {{strano}, 1, {}, true},
+      {{strano, bloccante, strano}, 18, {"salute"}, false},
+      {{{"ControlloIncompleto", "", {0, 0}, S::Blocco}}, 0, {}, true},
+  };
+  for (const Caso& caso : casi) {
+    const LeakScanSummary sommario(risultato(caso.findings, caso.entita), caso.argomenti, caso.quando_serve);
+    EXPECT_EQ(scrivi_json(sommario), json::scrivi(to_json(sommario)));
+  }
+  // Many findings: the text is counted exactly, written without growing.
+  std::vector<ResidualFinding> molti(5000, strano);
+  const std::string lungo = scrivi_json(LeakScanSummary(risultato(molti, 5000), {}, true));
+  EXPECT_EQ(lungo, json::scrivi(to_json(LeakScanSummary(risultato(molti, 5000), {}, true))));
+  EXPECT_EQ(lungo.capacity(), lungo.size());
+}
+
 TEST_F(ControlloFinaleTest, ComandiDelDispatcher) {
   Runtime runtime;
   Dispatcher dispatcher(applicazione_, runtime);

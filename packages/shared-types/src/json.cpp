@@ -32,15 +32,6 @@ bool stringhe_utf8(const Ordinato& valore) {
   return true;
 }
 
-using Serializzatore = nlohmann::detail::serializer<Ordinato>;
-
-// The characters the compact form would have, without writing them.
-struct Conteggio final : nlohmann::detail::output_adapter_protocol<char> {
-  void write_character(char) override { ++caratteri; }
-  void write_characters(const char*, std::size_t quanti) override { caratteri += quanti; }
-  std::size_t caratteri = 0;
-};
-
 }  // namespace
 
 std::optional<std::string> scrivi_se_utf8(const Ordinato& valore) {
@@ -59,22 +50,6 @@ std::string scrivi(const Ordinato& valore) {
   return std::move(*testo);
 }
 
-std::string scrivi_a_misura(const Ordinato& valore) {
-  if (!stringhe_utf8(valore)) invariante_violata("serializzazione fallita");
-  try {
-    auto conteggio = std::make_shared<Conteggio>();
-    Serializzatore(conteggio, ' ', nlohmann::json::error_handler_t::strict).dump(valore, false, false, 0);
-    std::string testo;
-    testo.reserve(conteggio->caratteri);
-    Serializzatore(nlohmann::detail::output_adapter<char, std::string>(testo), ' ',
-                   nlohmann::json::error_handler_t::strict)
-        .dump(valore, false, false, 0);
-    return testo;
-  } catch (const nlohmann::json::exception&) {
-    invariante_violata("serializzazione fallita");
-  }
-}
-
 namespace {
 
 // How the direct writer treats each byte of a string: copied as it is, escaped, or the lead of a
@@ -88,6 +63,13 @@ constexpr std::array<Byte, 256> CLASSI_DEI_BYTE = [] {
   classi['\\'] = Byte::Escape;
   for (std::size_t b = 0x80; b < 0x100; ++b) classi[b] = Byte::Multiplo;
   return classi;
+}();
+
+// The bytes escaped as a backslash and one character; the other escaped ones take "\u00XX".
+constexpr std::array<bool, 256> ESCAPE_BREVE = [] {
+  std::array<bool, 256> brevi{};
+  for (const char c : {'"', '\\', '\b', '\f', '\n', '\r', '\t'}) brevi[static_cast<unsigned char>(c)] = true;
+  return brevi;
 }();
 
 // True when none of the eight bytes is below 0x20, a quote, a backslash or above 0x7F: a byte
@@ -231,6 +213,169 @@ bool accoda_stringa(std::string& uscita, std::string_view testo) {
   }
   uscita += '"';
   return true;
+}
+
+std::optional<std::size_t> misura_stringa(std::string_view testo) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  const std::size_t n = testo.size();
+  std::size_t misura = 2;
+  std::size_t i = 0;
+  while (i < n) {
+    while (n - i >= 8) {
+      std::uint64_t otto = 0;
+      std::memcpy(&otto, byte + i, 8);
+      if (!da_copiare(otto)) break;
+      i += 8;
+    }
+    if (i == n) break;
+    const unsigned char b = byte[i];
+    switch (CLASSI_DEI_BYTE[b]) {
+      case Byte::Copia:
+        ++i;
+        break;
+      case Byte::Escape:
+        // "\u00XX" for a control character without a short escape, else a backslash and one.
+        misura += ESCAPE_BREVE[b] ? 1 : 5;
+        ++i;
+        break;
+      case Byte::Multiplo: {
+        const std::size_t lunghezza = utf8::sequenza_valida(byte + i, n - i);
+        if (lunghezza == 0) return std::nullopt;
+        i += lunghezza;
+        break;
+      }
+    }
+  }
+  return misura + n;
+}
+
+namespace {
+
+// The digits of an unsigned number into `cifre`; their end.
+char* cifre_di(std::array<char, 20>& cifre, std::uint64_t valore) {
+  return std::to_chars(cifre.data(), cifre.data() + cifre.size(), valore).ptr;
+}
+
+}  // namespace
+
+void Misura::numero(std::uint64_t valore) {
+  std::array<char, 20> cifre{};
+  dimensione_ += static_cast<std::size_t>(cifre_di(cifre, valore) - cifre.data());
+}
+
+void Scrittura::numero(std::uint64_t valore) {
+  p_ = std::to_chars(p_, p_ + 20, valore).ptr;
+}
+
+namespace {
+
+// The bytes the library's compact form gives a number: integers in decimal, a finite double in
+// its shortest form that reads back the same (its own routine, "0.1", "1e+300", "-0.0"), others
+// null.
+std::string_view testo_del_numero(std::array<char, 64>& spazio, const Ordinato& numero) {
+  char* const inizio = spazio.data();
+  char* const limite = spazio.data() + spazio.size();
+  char* fine = inizio;
+  if (numero.is_number_unsigned()) {
+    fine = std::to_chars(inizio, limite, numero.get<std::uint64_t>()).ptr;
+  } else if (numero.is_number_integer()) {
+    fine = std::to_chars(inizio, limite, numero.get<std::int64_t>()).ptr;
+  } else {
+    const double valore = numero.get<double>();
+    if (!std::isfinite(valore)) return "null";
+    fine = nlohmann::detail::to_chars(inizio, limite, valore);
+  }
+  return {inizio, static_cast<std::size_t>(fine - inizio)};
+}
+
+// The compact form of a tree, through `uscita` (a Misura or a Scrittura), walked with a stack of
+// its open arrays and objects instead of recursion; false when a string or key is not UTF-8.
+template <typename Uscita>
+bool scrivi_albero(const Ordinato& radice, Uscita& uscita) {
+  struct Aperto {
+    const Ordinato* nodo;
+    std::size_t prossimo;
+  };
+  std::vector<Aperto> aperti;
+  // Writes a value, or opens it: a non-empty array or object goes on the stack.
+  const auto inizia = [&](const Ordinato& valore) -> bool {
+    switch (valore.type()) {
+      case Ordinato::value_t::null:
+        uscita.byte("null");
+        return true;
+      case Ordinato::value_t::boolean:
+        uscita.byte(valore.get<bool>() ? "true" : "false");
+        return true;
+      case Ordinato::value_t::number_integer:
+      case Ordinato::value_t::number_unsigned:
+      case Ordinato::value_t::number_float: {
+        std::array<char, 64> spazio{};
+        uscita.byte(testo_del_numero(spazio, valore));
+        return true;
+      }
+      case Ordinato::value_t::string:
+        return uscita.stringa(valore.get_ref<const std::string&>());
+      case Ordinato::value_t::array:
+        if (valore.empty()) {
+          uscita.byte("[]");
+        } else {
+          uscita.byte("[");
+          aperti.push_back({&valore, 0});
+        }
+        return true;
+      case Ordinato::value_t::object:
+        if (valore.empty()) {
+          uscita.byte("{}");
+        } else {
+          uscita.byte("{");
+          aperti.push_back({&valore, 0});
+        }
+        return true;
+      case Ordinato::value_t::binary:
+      case Ordinato::value_t::discarded:
+        break;
+    }
+    // Values no record holds: the library writes them.
+    uscita.byte(valore.dump(-1, ' ', false, nlohmann::json::error_handler_t::strict));
+    return true;
+  };
+  if (!inizia(radice)) return false;
+  while (!aperti.empty()) {
+    Aperto& cima = aperti.back();
+    const Ordinato& nodo = *cima.nodo;
+    const std::size_t indice = cima.prossimo++;
+    if (nodo.is_array()) {
+      const auto& elementi = nodo.get_ref<const Ordinato::array_t&>();
+      if (indice == elementi.size()) {
+        uscita.byte("]");
+        aperti.pop_back();
+        continue;
+      }
+      if (indice > 0) uscita.byte(",");
+      if (!inizia(elementi[indice])) return false;
+    } else {
+      const auto& membri = nodo.get_ref<const Ordinato::object_t&>();
+      if (indice == membri.size()) {
+        uscita.byte("}");
+        aperti.pop_back();
+        continue;
+      }
+      if (indice > 0) uscita.byte(",");
+      const auto& [chiave, figlio] = *(membri.begin() + static_cast<std::ptrdiff_t>(indice));
+      if (!uscita.stringa(chiave)) return false;
+      uscita.byte(":");
+      if (!inizia(figlio)) return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string scrivi_a_misura(const Ordinato& valore) {
+  auto testo = a_misura([&valore](auto& uscita) { return scrivi_albero(valore, uscita); });
+  if (!testo) invariante_violata("serializzazione fallita");
+  return std::move(*testo);
 }
 
 JsonError::JsonError(std::string causa, Posizione posizione)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <cstdint>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -183,24 +185,66 @@ TEST(Json, ScritturaAMisuraUgualeAllaCompatta) {
   Ordinato lungo = Ordinato::array();
   for (int i = 0; i < 2000; ++i)
     lungo.push_back(Ordinato{{"value", fmt::format("via Roma {}\t\"è\"", i)}, {"start", i}, {"p", i / 7.0}});
+  Ordinato profondo = Ordinato::array();
+  for (int i = 0; i < 200; ++i) profondo = Ordinato{{"l", profondo}, {"i", i}};
+  std::string ogni_byte;
+  for (int b = 1; b < 0x80; ++b) ogni_byte += static_cast<char>(b);
   const Ordinato casi[] = {
       Ordinato(),
       Ordinato(true),
+      Ordinato(false),
+      Ordinato(0),
       Ordinato(-12),
+      Ordinato(std::numeric_limits<std::int64_t>::min()),
+      Ordinato(std::numeric_limits<std::int64_t>::max()),
+      Ordinato(std::numeric_limits<std::uint64_t>::max()),
       Ordinato(0.1),
+      Ordinato(-0.0),
+      Ordinato(0.0),
+      Ordinato(1.0),
+      Ordinato(100.0),
+      Ordinato(1e300),
+      Ordinato(-1.5e-300),
+      Ordinato(1e15),
+      Ordinato(1e16),
+      Ordinato(123456789.125),
+      Ordinato(5e-324),
+      Ordinato(std::numeric_limits<double>::max()),
+      Ordinato(std::numeric_limits<double>::quiet_NaN()),
+      Ordinato(-std::numeric_limits<double>::infinity()),
+      Ordinato(""),
       Ordinato("è\"\n\x01\x7F"),
+      Ordinato(ogni_byte),
+      Ordinato(std::string("a\0b", 3)),
+      Ordinato("città 😀 \u2028 中文 \xF4\x8F\xBF\xBF"),
       Ordinato::object(),
       Ordinato::array(),
+      Ordinato{{"chiave \"\\\n\x1f è", "v"}, {"", {}}},
       Ordinato{{"z", {1, "due", nullptr, Ordinato::object()}}, {"a", {{"b", 1.5e300}}}},
+      Ordinato::array({Ordinato::array(), Ordinato::object(), Ordinato::array({Ordinato::array()})}),
+      Ordinato::binary({1, 2, 3}),
+      Ordinato::binary({1, 2}, 7),
       lungo,
+      profondo,
   };
   for (const Ordinato& caso : casi) {
     const std::string testo = scrivi_a_misura(caso);
     EXPECT_EQ(testo, scrivi(caso));
-    // Counted exactly: written into the room taken for it, without growing.
-    if (testo.size() > 15) {
+    // Counted exactly: written into the room taken for it, without growing (a text of up to 30
+    // bytes gets at least twice the string's inline room, whatever it asks).
+    if (testo.size() > 30) {
       EXPECT_EQ(testo.capacity(), testo.size());
     }
+  }
+}
+
+// A text that is not UTF-8, as a value or as a key, anywhere in the tree, stops the writer as it
+// stops the generic one.
+TEST(JsonDeathTest, ScritturaAMisuraFuoriUtf8) {
+  for (const Ordinato& caso :
+       {Ordinato("citt\xC3"), Ordinato{{"\xFF", 1}}, Ordinato{{"a", {1, "\xED\xA0\x80"}}}}) {
+    EXPECT_DEATH(scrivi(caso), "serializzazione fallita");
+    EXPECT_DEATH(scrivi_a_misura(caso), "serializzazione fallita");
   }
 }
 
@@ -220,6 +264,7 @@ TEST(Json, StringaScrittaComeLAlbero) {
     std::string scritto = "[";
     ASSERT_TRUE(accoda_stringa(scritto, testo));
     EXPECT_EQ(scritto, "[" + scrivi(Ordinato(testo))) << testo.size();
+    EXPECT_EQ(misura_stringa(testo), scritto.size() - 1) << testo.size();
   }
   for (const std::size_t dove :
        {std::size_t{0}, std::size_t{65535}, std::size_t{65536}, std::size_t{200000}}) {
@@ -227,6 +272,7 @@ TEST(Json, StringaScrittaComeLAlbero) {
     guasto[dove] = '\xC3';
     std::string scritto = "[";
     EXPECT_FALSE(accoda_stringa(scritto, guasto)) << dove;
+    EXPECT_FALSE(misura_stringa(guasto)) << dove;
     EXPECT_EQ(scritto, "[");
   }
 }

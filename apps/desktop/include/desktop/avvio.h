@@ -3,6 +3,7 @@
 // desktop to open. The shell calls the hook and the callback on the main thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -20,6 +21,14 @@ namespace mirvessa::desktop {
 // failure is one line on standard error; the start goes on. The developer tools call it alone,
 // so that no retention pass runs before their command.
 void prepara_stati(Applicazione& applicazione);
+
+// Every block from MMAP_SOGLIA bytes up (a document's text, a scan's tables) is mapped on its own
+// and given back to the system when freed. glibc would raise that threshold to the size of each
+// such block freed, so that after the arguments' text is let go the scan's tables of the same
+// order would be carved out of the heap and held there: megabytes more at the peak. Called first
+// thing in main, before any block is taken.
+inline constexpr std::size_t MMAP_SOGLIA = std::size_t{128} << 10;
+void prepara_memoria();
 
 // The setup hook: `prepara_stati`, then the retention schedule starts.
 void prepara(Applicazione& applicazione);

@@ -35,6 +35,9 @@ using leak_scanner::LeakScanSummary;
 using leak_scanner::MotivoRevisione;
 
 json::Ordinato to_json(const LeakScanSummary& sommario);
+// The compact JSON of a verdict: the bytes json::scrivi(to_json(sommario)) gives, written straight
+// without the tree (a text dense in data has a finding every few dozen bytes).
+std::string scrivi_json(const LeakScanSummary& sommario);
 
 // The provider a check asks for names; the program's is build_ner_provider.
 using CostruttoreNer = std::function<ProviderNer(Applicazione&)>;

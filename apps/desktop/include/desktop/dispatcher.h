@@ -91,8 +91,9 @@ struct Comando {
   std::span<const Argomento> argomenti;
   Esito (*esecutore)(Applicazione&, const Argomenti&);  // nullptr: not in this version
   // In place of `esecutore` (then nullptr), a handler that writes its compact JSON itself: for a
-  // result whose tree would take many times the bytes of its text (a scan's findings).
-  Risposta (*scrittore)(Applicazione&, const Argomenti&) = nullptr;
+  // result whose tree would take many times the bytes of its text (a scan's findings). It owns
+  // the arguments, to let a long text go before the answer is written.
+  Risposta (*scrittore)(Applicazione&, Argomenti) = nullptr;
 };
 
 // The 41 commands.

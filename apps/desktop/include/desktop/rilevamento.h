@@ -67,7 +67,7 @@ bool check_scan_freshness(Applicazione& applicazione, std::string_view testo,
 std::string scrivi_json(DetectEntitiesResponse risposta);
 
 // The command handlers ("text"; "text", "coverage"); detect_entities writes its answer itself.
-Risposta detect_entities(Applicazione& applicazione, const Argomenti& argomenti);
+Risposta detect_entities(Applicazione& applicazione, Argomenti argomenti);
 Esito check_scan_freshness(Applicazione& applicazione, const Argomenti& argomenti);
 
 }  // namespace mirvessa::desktop

@@ -19,6 +19,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <expected>
 #include <functional>
 #include <optional>
@@ -42,7 +43,8 @@ std::string scrivi(const Ordinato& valore);
 
 // The same text, counted before it is written: it takes its exact size at once instead of
 // growing by doubling, which for a long answer (thousands of findings, a whole document) would
-// hold up to twice its size next to the tree it comes from. Twice the writing time.
+// hold up to twice its size next to the tree it comes from. Written by the direct writer below,
+// not by the library's: both passes together take less time than `scrivi`.
 std::string scrivi_a_misura(const Ordinato& valore);
 
 // The same for values built from outside data: nullopt when a string or key is not UTF-8.
@@ -56,6 +58,66 @@ inline constexpr std::size_t MASSIMO_STRINGA_PER_BYTE = 6;  // "\u00XX" for a co
 char* stringa_json(char* p, std::string_view testo);
 // Appends it to `uscita`; false, with `uscita` unchanged, when `testo` is not valid UTF-8.
 bool accoda_stringa(std::string& uscita, std::string_view testo);
+// The bytes stringa_json writes for `testo`, quotes included; nullopt when `testo` is not valid
+// UTF-8.
+std::optional<std::size_t> misura_stringa(std::string_view testo);
+
+// Compact JSON written in two passes over the same calls, for writers that skip the tree: `Misura`
+// counts the bytes, `Scrittura` writes them into room of exactly that size. See `a_misura`.
+class Misura {
+ public:
+  void byte(std::string_view testo) { dimensione_ += testo.size(); }
+  // False when `testo` is not valid UTF-8.
+  bool stringa(std::string_view testo) {
+    const std::optional<std::size_t> n = misura_stringa(testo);
+    if (n) dimensione_ += *n;
+    return n.has_value();
+  }
+  void numero(std::uint64_t valore);
+  std::size_t dimensione() const { return dimensione_; }
+
+ private:
+  std::size_t dimensione_ = 0;
+};
+
+class Scrittura {
+ public:
+  // Writes from `p`, into room the Misura of the same calls counted.
+  explicit Scrittura(char* p) : p_(p) {}
+  void byte(std::string_view testo) {
+    std::memcpy(p_, testo.data(), testo.size());
+    p_ += testo.size();
+  }
+  bool stringa(std::string_view testo) {
+    char* const dopo = stringa_json(p_, testo);
+    if (dopo == nullptr) return false;
+    p_ = dopo;
+    return true;
+  }
+  void numero(std::uint64_t valore);
+  char* fine() const { return p_; }
+
+ private:
+  char* p_;
+};
+
+// The text `scrivi(uscita)` writes, called once with a Misura and once with a Scrittura: `scrivi`
+// is a generic callable taking either by reference and returning false when a string is not valid
+// UTF-8 (nullopt then). The text has its exact size, written without growing.
+template <typename F>
+std::optional<std::string> a_misura(F&& scrivi) {
+  Misura misura;
+  if (!scrivi(misura)) return std::nullopt;
+  std::string testo;
+  bool scritto = false;
+  testo.resize_and_overwrite(misura.dimensione(), [&](char* dati, std::size_t) {
+    Scrittura scrittura(dati);
+    scritto = scrivi(scrittura);
+    return scritto ? static_cast<std::size_t>(scrittura.fine() - dati) : std::size_t{0};
+  });
+  if (!scritto || testo.size() != misura.dimensione()) return std::nullopt;
+  return testo;
+}
 
 struct Posizione {
   std::size_t riga = 1;
