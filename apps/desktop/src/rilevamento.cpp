@@ -26,8 +26,8 @@ namespace {
 
 using vocabulary::Vocabolario;
 
-// About the bytes of a finding's JSON (its fixed keys and variant names take some 190), to reserve
-// the answer's text once: a guess only, the text grows past it when needed.
+// About the bytes of a finding's JSON (its fixed keys and variant names take some 190), for one
+// whose size cannot be told.
 constexpr std::size_t BYTE_PER_TROVATA = 256;
 
 // The spans already in the merged list, for overlap tests in O(log n). The first stage may hold
@@ -204,8 +204,20 @@ std::string scrivi_json(DetectEntitiesResponse risposta) {
   constexpr std::string_view APERTURA = R"({"entities":[)";
   if (!resto.starts_with(APERTURA) || resto.size() == APERTURA.size() || resto[APERTURA.size()] != ']')
     invariante_violata("scrivi_json: le trovate non sono il primo campo della risposta");
+  // Room of the answer's size (and the room one finding asks for before it is written): a guess
+  // that fell short would double it at the end, and the answer of a text dense in findings is many
+  // times the text.
+  std::size_t dimensione = resto.size() + (entita.empty() ? 0 : entita.size() - 1);
+  std::size_t margine = 0;
+  for (const DetectedEntity& trovata : entita) {
+    const std::optional<std::size_t> byte = misura_json(trovata);
+    // Not UTF-8: accoda_json goes on to the generic writer, which refuses it.
+    dimensione += byte ? *byte : BYTE_PER_TROVATA;
+    margine = std::max(margine, spazio_json(trovata));
+  }
+  dimensione += margine;
   std::string testo;
-  testo.reserve(resto.size() + entita.size() * BYTE_PER_TROVATA);
+  testo.reserve(dimensione);
   testo += APERTURA;
   for (std::size_t i = 0; i < entita.size(); ++i) {
     if (i > 0) testo += ',';

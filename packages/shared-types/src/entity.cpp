@@ -268,6 +268,31 @@ void accoda_json(std::string& uscita, const DetectedEntity& entita) {
   if (!valido) uscita += json::testo_json(entita);
 }
 
+std::size_t spazio_json(const DetectedEntity& entita) {
+  return massimo_json(entita);
+}
+
+std::optional<std::size_t> misura_json(const DetectedEntity& entita) {
+  const auto cifre = [](std::size_t valore) {
+    std::size_t n = 1;
+    for (; valore >= 10; valore /= 10) ++n;
+    return n;
+  };
+  const std::optional<std::size_t> id = json::misura_stringa(entita.id);
+  const std::optional<std::size_t> valore = json::misura_stringa(entita.original_value);
+  const std::optional<std::size_t> segnaposto =
+      entita.placeholder ? json::misura_stringa(*entita.placeholder) : std::optional<std::size_t>(4);
+  if (!id || !valore || !segnaposto) return std::nullopt;
+  const std::size_t stato =
+      TRATTI_STATO[indice_di_stato(static_cast<std::size_t>(entita.source),
+                                   static_cast<std::size_t>(entita.confidence), entita.deterministically_validated,
+                                   static_cast<std::size_t>(entita.review_status))]
+          .lunghezza;
+  return std::string_view("{\"id\":,\"start\":,\"end\":}").size() + *id +
+         TRATTI_CATEGORIA[static_cast<std::size_t>(entita.category)].lunghezza + *valore + cifre(entita.start) +
+         cifre(entita.end) + stato + *segnaposto;
+}
+
 std::string scrivi_json(const DetectedEntity& entita) {
   std::string uscita;
   accoda_json(uscita, entita);

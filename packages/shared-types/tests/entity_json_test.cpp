@@ -80,6 +80,7 @@ TEST(EntityJson, ScritturaDirettaComeLAlbero) {
       e.placeholder = casuale();
     }
     ASSERT_EQ(scrivi_json(e), json::testo_json(e)) << "giro " << giro;
+    ASSERT_EQ(misura_json(e), scrivi_json(e).size()) << "giro " << giro;
   }
 }
 
@@ -105,8 +106,14 @@ TEST(EntityJson, ScritturaDirettaAiBordiDeiBlocchi) {
       std::string accodato = "{}\n";
       accoda_json(accodato, e);
       ASSERT_EQ(accodato, "{}\n" + atteso) << valore;
+      ASSERT_EQ(misura_json(e), atteso.size()) << valore;
+      ASSERT_GE(spazio_json(e), atteso.size()) << valore;
     }
   }
+  // A string that is not UTF-8 has no size: the writer of many findings leaves it to the tree's.
+  DetectedEntity guasto = esempio();
+  guasto.placeholder = "\xC3(";
+  EXPECT_FALSE(misura_json(guasto));
 }
 
 TEST(EntityJson, TabellaDiLettura) {

@@ -176,5 +176,10 @@ constexpr auto campi_json(json::Di<DetectedEntity>) {
 std::string scrivi_json(const DetectedEntity& entita);
 // Appends the bytes of scrivi_json(entita) to `uscita`, for a writer of many findings.
 void accoda_json(std::string& uscita, const DetectedEntity& entita);
+// How many bytes accoda_json appends for `entita`; nullopt when one of its strings is not valid
+// UTF-8. A writer of many findings that takes room for all of them once keeps, past their sum, the
+// largest `spazio_json` of one of them: the room accoda_json asks for before it writes.
+std::optional<std::size_t> misura_json(const DetectedEntity& entita);
+std::size_t spazio_json(const DetectedEntity& entita);
 
 }  // namespace mirvessa
