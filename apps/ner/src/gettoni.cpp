@@ -71,6 +71,31 @@ std::string con_accento(std::string_view chiave) {
 // The shape of a word and, for a word with an apostrophe, where its name part begins.
 void descrivi(std::string_view testo, Gettone& gettone) {
   std::string_view parola = testo.substr(gettone.inizio, gettone.fine - gettone.inizio);
+  // A word of ASCII letters and hyphens, most of every text, in one look at each byte: no
+  // apostrophe to part it, and every letter one byte.
+  std::size_t minuscole_ascii = 0;
+  std::size_t lettere_ascii = 0;
+  bool semplice = true;
+  for (const char carattere : parola) {
+    const auto byte = static_cast<unsigned char>(carattere);
+    if (lettera_ascii(byte)) {
+      ++lettere_ascii;
+      minuscole_ascii += byte >= 'a';
+    } else if (byte != '-') {
+      semplice = false;
+      break;
+    }
+  }
+  if (semplice && lettere_ascii > 0) {
+    if (!(parola[0] >= 'A' && parola[0] <= 'Z')) {
+      gettone.forma = Forma::Minuscola;
+    } else if (minuscole_ascii > 0) {
+      gettone.forma = Forma::Iniziale;
+    } else {
+      gettone.forma = lettere_ascii == 1 ? Forma::Lettera : Forma::Maiuscola;
+    }
+    return;
+  }
   // An elided article or preposition before a word ("l'avvocato", "dell'Aquila") is not part of
   // it; one written with a capital before a capital ("D'Angelo", "Dell'Acqua", "L'Aquila") is.
   for (std::size_t pos = 0; pos < parola.size();) {
