@@ -129,7 +129,7 @@ def main():
                 riga += f"  {netto / byte * 1e9:8.1f} ns/byte"
             if o.modo == "leak":
                 riga += f"  picco {picchi[nome] / 1e6:8.1f} MB ({picchi[nome] / byte:5.1f}x)"
-            else:
+            elif riferimento is not None:
                 riga += f"  comando/pdftotext {netto / riferimento:5.2f}  processo/pdftotext {processo / riferimento:5.2f}"
             print(riga)
         sys.stdout.flush()
