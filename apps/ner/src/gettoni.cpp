@@ -2,16 +2,56 @@
 
 namespace mirvessa::ner::lettura {
 
-// The character at `pos` beyond ASCII.
-[[gnu::noinline]] Carattere leggi_oltre_ascii(std::string_view testo, std::size_t pos) {
-  Carattere c;
-  c.codice = utf8::decodifica(testo, pos, &c.lunghezza);
-  if (c.lunghezza == 0) c.lunghezza = 1;
+namespace {
+
+void classifica(Carattere& c) {
   c.lettera = unicode::lettera(c.codice);
   c.maiuscola = c.lettera && unicode::maiuscola(c.codice);
   c.minuscola = c.lettera && unicode::minuscola(c.codice);
   c.spazio =
       !c.lettera && unicode::spazio(c.codice) && c.codice != 0x2028 && c.codice != 0x2029 && c.codice != 0x85;
+}
+
+// The classes of every code point a two-byte sequence gives, as `classifica` finds them: the
+// accented letters of Italian and of the other European languages are looked up, not asked of
+// the Unicode tables one at a time.
+constexpr char32_t OLTRE_DUE_BYTE = 0x800;
+struct ClassiDueByte {
+  std::uint8_t bit[OLTRE_DUE_BYTE];
+};
+constexpr std::uint8_t B_LETTERA = 1, B_MAIUSCOLA = 2, B_MINUSCOLA = 4, B_SPAZIO = 8;
+
+const ClassiDueByte& classi_due_byte() {
+  static const ClassiDueByte TABELLA = [] {
+    ClassiDueByte tabella{};
+    for (char32_t codice = 0; codice < OLTRE_DUE_BYTE; ++codice) {
+      Carattere c;
+      c.codice = codice;
+      classifica(c);
+      tabella.bit[codice] = static_cast<std::uint8_t>((c.lettera ? B_LETTERA : 0) | (c.maiuscola ? B_MAIUSCOLA : 0) |
+                                                      (c.minuscola ? B_MINUSCOLA : 0) | (c.spazio ? B_SPAZIO : 0));
+    }
+    return tabella;
+  }();
+  return TABELLA;
+}
+
+}  // namespace
+
+// The character at `pos` beyond ASCII.
+[[gnu::noinline]] Carattere leggi_oltre_ascii(std::string_view testo, std::size_t pos) {
+  Carattere c;
+  c.codice = utf8::decodifica(testo, pos, &c.lunghezza);
+  if (c.lunghezza == 0) c.lunghezza = 1;
+  if (c.lunghezza == 2) {
+    const std::uint8_t bit = classi_due_byte().bit[c.codice];
+    c.lettera = (bit & B_LETTERA) != 0;
+    c.maiuscola = (bit & B_MAIUSCOLA) != 0;
+    c.minuscola = (bit & B_MINUSCOLA) != 0;
+    c.spazio = (bit & B_SPAZIO) != 0;
+    return c;
+  }
+  classifica(c);
   return c;
 }
 

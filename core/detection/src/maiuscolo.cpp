@@ -11,6 +11,10 @@ bool apostrofo(char32_t c) {
   return c == U'\'' || c == U'\u2019';
 }
 
+bool parola_ascii(unsigned char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '\'';
+}
+
 // The title-case form of an all-capitals word of two or more letters, or nothing.
 std::optional<std::string> riscrittura(std::string_view parola) {
   std::size_t lettere = 0;
@@ -61,8 +65,12 @@ std::optional<std::string> riscrivi_maiuscole(std::string_view testo) {
     if (byte < 0x80) {
       // ASCII, the common case, without decoding.
       const bool minuscola = byte >= 'a' && byte <= 'z';
-      minuscola_ascii = minuscola_ascii || minuscola;
       di_parola = minuscola || (byte >= 'A' && byte <= 'Z') || byte == '\'';
+      if (minuscola) {
+        minuscola_ascii = true;
+        // The word's other ASCII letters change nothing: they are passed over at once.
+        while (pos + 1 < testo.size() && parola_ascii(static_cast<unsigned char>(testo[pos + 1]))) ++pos;
+      }
     } else {
       const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
       di_parola = unicode::lettera(c) || apostrofo(c);
