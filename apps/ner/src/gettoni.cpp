@@ -28,8 +28,9 @@ const ClassiDueByte& classi_due_byte() {
       Carattere c;
       c.codice = codice;
       classifica(c);
-      tabella.bit[codice] = static_cast<std::uint8_t>((c.lettera ? B_LETTERA : 0) | (c.maiuscola ? B_MAIUSCOLA : 0) |
-                                                      (c.minuscola ? B_MINUSCOLA : 0) | (c.spazio ? B_SPAZIO : 0));
+      tabella.bit[codice] =
+          static_cast<std::uint8_t>((c.lettera ? B_LETTERA : 0) | (c.maiuscola ? B_MAIUSCOLA : 0) |
+                                    (c.minuscola ? B_MINUSCOLA : 0) | (c.spazio ? B_SPAZIO : 0));
     }
     return tabella;
   }();

@@ -15,7 +15,8 @@ std::size_t Analisi::forma_societaria(std::size_t pos) const {
   }();
   if (pos >= testo_.size()) return 0;
   const char primo = testo_[pos];
-  if (!INIZI[static_cast<unsigned char>(primo >= 'A' && primo <= 'Z' ? static_cast<char>(primo + 32) : primo)])
+  if (!INIZI[static_cast<unsigned char>(primo >= 'A' && primo <= 'Z' ? static_cast<char>(primo + 32)
+                                                                     : primo)])
     return 0;
   for (std::string_view forma : FORME_SOCIETARIE) {
     if (pos + forma.size() > testo_.size()) continue;
