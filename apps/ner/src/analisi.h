@@ -189,7 +189,8 @@ class Analisi {
                           std::vector<Intervallo>& nomi);
   bool fila_di_attribuzione(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo, bool senza_comuni,
                             bool fine_libera = false);
-  std::vector<bool> titoli_citati(std::vector<Gettone>& g);
+  // Marks in `citato`, one flag a token, those of a quoted title.
+  void titoli_citati(std::vector<Gettone>& g, std::vector<bool>& citato);
   bool coppia_col_trattino(std::string_view chiave) const;
   bool congiunzione_prima(std::vector<Gettone>& g, std::size_t indice);
   bool battuta(std::vector<Gettone>& g, std::size_t primo, std::size_t ultimo);
@@ -240,6 +241,11 @@ class Analisi {
   // The names of outlets and of things (storms, scales, ships) given in the text, their words' keys
   // joined by single spaces.
   std::unordered_set<std::string> testate_;
+  // The scratch lists of `pezzo`, kept between lines for their room.
+  std::vector<bool> occupato_;
+  std::vector<bool> citato_;
+  std::vector<Intervallo> nomi_;
+  std::vector<Intervallo> file_senza_nome_;
 };
 
 }  // namespace mirvessa::ner::lettura

@@ -180,6 +180,8 @@ bool Analisi::persone_formali(std::vector<Gettone>& g, std::size_t primo, std::s
 // Dott.ssa Morena", "ZANFORLIN Dott. Carlo"; so is a listed surname written as a name is, at the
 // start of an item of a list ("Martini dott.ssa Morena, ..."). `nomi` in any order.
 void Analisi::cognomi_prima_dei_titoli(std::vector<Gettone>& g, std::vector<Intervallo>& nomi) {
+  // Most lines hold no name.
+  if (nomi.empty()) return;
   std::vector<bool> in_un_nome(g.size(), false);
   for (const Intervallo& n : nomi)
     for (std::size_t k = n.primo; k < n.ultimo; ++k) in_un_nome[k] = true;

@@ -2,16 +2,57 @@
 
 namespace mirvessa::ner::lettura {
 
-// The character at `pos` beyond ASCII.
-[[gnu::noinline]] Carattere leggi_oltre_ascii(std::string_view testo, std::size_t pos) {
-  Carattere c;
-  c.codice = utf8::decodifica(testo, pos, &c.lunghezza);
-  if (c.lunghezza == 0) c.lunghezza = 1;
+namespace {
+
+void classifica(Carattere& c) {
   c.lettera = unicode::lettera(c.codice);
   c.maiuscola = c.lettera && unicode::maiuscola(c.codice);
   c.minuscola = c.lettera && unicode::minuscola(c.codice);
   c.spazio =
       !c.lettera && unicode::spazio(c.codice) && c.codice != 0x2028 && c.codice != 0x2029 && c.codice != 0x85;
+}
+
+// The classes of every code point a two-byte sequence gives, as `classifica` finds them: the
+// accented letters of Italian and of the other European languages are looked up, not asked of
+// the Unicode tables one at a time.
+constexpr char32_t OLTRE_DUE_BYTE = 0x800;
+struct ClassiDueByte {
+  std::uint8_t bit[OLTRE_DUE_BYTE];
+};
+constexpr std::uint8_t B_LETTERA = 1, B_MAIUSCOLA = 2, B_MINUSCOLA = 4, B_SPAZIO = 8;
+
+const ClassiDueByte& classi_due_byte() {
+  static const ClassiDueByte TABELLA = [] {
+    ClassiDueByte tabella{};
+    for (char32_t codice = 0; codice < OLTRE_DUE_BYTE; ++codice) {
+      Carattere c;
+      c.codice = codice;
+      classifica(c);
+      tabella.bit[codice] =
+          static_cast<std::uint8_t>((c.lettera ? B_LETTERA : 0) | (c.maiuscola ? B_MAIUSCOLA : 0) |
+                                    (c.minuscola ? B_MINUSCOLA : 0) | (c.spazio ? B_SPAZIO : 0));
+    }
+    return tabella;
+  }();
+  return TABELLA;
+}
+
+}  // namespace
+
+// The character at `pos` beyond ASCII.
+[[gnu::noinline]] Carattere leggi_oltre_ascii(std::string_view testo, std::size_t pos) {
+  Carattere c;
+  c.codice = utf8::decodifica(testo, pos, &c.lunghezza);
+  if (c.lunghezza == 0) c.lunghezza = 1;
+  if (c.lunghezza == 2) {
+    const std::uint8_t bit = classi_due_byte().bit[c.codice];
+    c.lettera = (bit & B_LETTERA) != 0;
+    c.maiuscola = (bit & B_MAIUSCOLA) != 0;
+    c.minuscola = (bit & B_MINUSCOLA) != 0;
+    c.spazio = (bit & B_SPAZIO) != 0;
+    return c;
+  }
+  classifica(c);
   return c;
 }
 
@@ -71,6 +112,31 @@ std::string con_accento(std::string_view chiave) {
 // The shape of a word and, for a word with an apostrophe, where its name part begins.
 void descrivi(std::string_view testo, Gettone& gettone) {
   std::string_view parola = testo.substr(gettone.inizio, gettone.fine - gettone.inizio);
+  // A word of ASCII letters and hyphens, most of every text, in one look at each byte: no
+  // apostrophe to part it, and every letter one byte.
+  std::size_t minuscole_ascii = 0;
+  std::size_t lettere_ascii = 0;
+  bool semplice = true;
+  for (const char carattere : parola) {
+    const auto byte = static_cast<unsigned char>(carattere);
+    if (lettera_ascii(byte)) {
+      ++lettere_ascii;
+      minuscole_ascii += byte >= 'a';
+    } else if (byte != '-') {
+      semplice = false;
+      break;
+    }
+  }
+  if (semplice && lettere_ascii > 0) {
+    if (!(parola[0] >= 'A' && parola[0] <= 'Z')) {
+      gettone.forma = Forma::Minuscola;
+    } else if (minuscole_ascii > 0) {
+      gettone.forma = Forma::Iniziale;
+    } else {
+      gettone.forma = lettere_ascii == 1 ? Forma::Lettera : Forma::Maiuscola;
+    }
+    return;
+  }
   // An elided article or preposition before a word ("l'avvocato", "dell'Aquila") is not part of
   // it; one written with a capital before a capital ("D'Angelo", "Dell'Acqua", "L'Aquila") is.
   for (std::size_t pos = 0; pos < parola.size();) {

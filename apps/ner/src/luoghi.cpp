@@ -7,6 +7,17 @@ namespace mirvessa::ner::lettura {
 
 // Bytes of a legal form at `pos` ("S.r.l.", "spa"), 0 when none stands there.
 std::size_t Analisi::forma_societaria(std::size_t pos) const {
+  // Most words begin with a letter no legal form begins with.
+  static constexpr std::array<bool, 256> INIZI = [] {
+    std::array<bool, 256> inizi{};
+    for (std::string_view forma : FORME_SOCIETARIE) inizi[static_cast<unsigned char>(forma[0])] = true;
+    return inizi;
+  }();
+  if (pos >= testo_.size()) return 0;
+  const char primo = testo_[pos];
+  if (!INIZI[static_cast<unsigned char>(primo >= 'A' && primo <= 'Z' ? static_cast<char>(primo + 32)
+                                                                     : primo)])
+    return 0;
   for (std::string_view forma : FORME_SOCIETARIE) {
     if (pos + forma.size() > testo_.size()) continue;
     bool uguale = true;
@@ -30,10 +41,12 @@ void Analisi::luoghi(std::vector<Gettone>& g, const std::vector<bool>& occupato)
     if (g[i].forma == Forma::Maiuscola && g[i].fine - g[i].inizio < 4) continue;
     if (i > 0 && g[i].separatore == Separatore::Spazio && di(g[i - 1], R_BLOCCO)) continue;
     // The longest listed place from here, over at most four words.
-    std::string chiave_luogo = chiave(g[i]);
     std::size_t fine = 0;
-    std::uint8_t classe = classi(g[i]);
+    const std::uint8_t classe = classi(g[i]);
+    if ((classe & (LUOGO | INIZIO_LUOGO)) == 0) continue;
     if (classe & LUOGO) fine = i + 1;
+    std::string chiave_luogo;
+    if (classe & INIZIO_LUOGO) chiave_luogo = chiave(g[i]);
     for (std::size_t j = i + 1; j < g.size() && j < i + 4 && (classe & INIZIO_LUOGO); ++j) {
       if (occupato[j] || g[j].separatore != Separatore::Spazio) break;
       chiave_luogo += ' ';

@@ -7,9 +7,13 @@ namespace mirvessa::ner::lettura {
 
 void Analisi::pezzo(std::vector<Gettone>& g) {
   if (g.empty() || troppe_) return;
-  std::vector<bool> occupato(g.size(), false);
-  std::vector<Intervallo> nomi;
-  std::vector<Intervallo> file_senza_nome;
+  // The line's scratch lists keep their room from one line to the next.
+  std::vector<bool>& occupato = occupato_;
+  occupato.assign(g.size(), false);
+  std::vector<Intervallo>& nomi = nomi_;
+  nomi.clear();
+  std::vector<Intervallo>& file_senza_nome = file_senza_nome_;
+  file_senza_nome.clear();
   // An aside in parentheses right after the attribution mark comes before the author:
   // "-- (Forse) Anna Neri".
   if (g[0].attribuzione && g[0].dentro_parentesi) {
@@ -19,7 +23,8 @@ void Analisi::pezzo(std::vector<Gettone>& g) {
       break;
     }
   }
-  const std::vector<bool> citato = titoli_citati(g);
+  std::vector<bool>& citato = citato_;
+  titoli_citati(g, citato);
   for (std::size_t i = 0; i < g.size();) {
     const bool inizio_fila = maiuscolo_o_iniziale(g[i]) || iniziale_puntata(g[i]);
     if (!inizio_fila || citato[i] || titolo(g, i) || saluto(g, i)) {

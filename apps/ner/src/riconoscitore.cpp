@@ -85,6 +85,9 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     gettone.inizio = pos;
     std::size_t fine = pos;
     while (fine < testo.size()) {
+      // A run of ASCII letters, most of every word, without reading each as a character.
+      while (fine < testo.size() && lettera_ascii(static_cast<unsigned char>(testo[fine]))) ++fine;
+      if (fine == testo.size()) break;
       const Carattere dentro = leggi(testo, fine);
       if (dentro.lettera) {
         fine += dentro.lunghezza;

@@ -9,8 +9,8 @@ namespace mirvessa::ner::lettura {
 // stretch on an attribution line ("-- Anna Neri, \"La vita di Mario\""), after a word that names
 // a work ("il film \"Mario e Luigi\"") or that reads as a title. A single quoted word right beside a name is
 // a nickname, not a title ("-- \"Doc\" Emmett Brown", "-- Alberto \"Willer\"").
-std::vector<bool> Analisi::titoli_citati(std::vector<Gettone>& g) {
-  std::vector<bool> citato(g.size(), false);
+void Analisi::titoli_citati(std::vector<Gettone>& g, std::vector<bool>& citato) {
+  citato.assign(g.size(), false);
   for (std::size_t a = 0; a < g.size();) {
     if (g[a].citazione == 0) {
       ++a;
@@ -64,7 +64,6 @@ std::vector<bool> Analisi::titoli_citati(std::vector<Gettone>& g) {
       for (std::size_t k = a; k < b; ++k) citato[k] = true;
     a = b;
   }
-  return citato;
 }
 
 }  // namespace mirvessa::ner::lettura

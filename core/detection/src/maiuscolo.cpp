@@ -11,6 +11,10 @@ bool apostrofo(char32_t c) {
   return c == U'\'' || c == U'\u2019';
 }
 
+bool parola_ascii(unsigned char byte) {
+  return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '\'';
+}
+
 // The title-case form of an all-capitals word of two or more letters, or nothing.
 std::optional<std::string> riscrittura(std::string_view parola) {
   std::size_t lettere = 0;
@@ -44,9 +48,11 @@ std::optional<std::string> riscrivi_maiuscole(std::string_view testo) {
   // A rewritten word keeps its length: the copy is the text with those words written over.
   std::optional<std::string> risultato;
   std::size_t inizio_parola = 0;
+  // A word with a lower-case ASCII letter is not in capitals: most words are left at that.
+  bool minuscola_ascii = false;
   auto chiudi_parola = [&](std::size_t fine) {
     const std::string_view parola = testo.substr(inizio_parola, fine - inizio_parola);
-    if (parola.empty()) return;
+    if (parola.empty() || minuscola_ascii) return;
     if (std::optional<std::string> nuova = riscrittura(parola)) {
       if (!risultato) risultato.emplace(testo);
       risultato->replace(inizio_parola, nuova->size(), *nuova);
@@ -58,7 +64,13 @@ std::optional<std::string> riscrivi_maiuscole(std::string_view testo) {
     bool di_parola = false;
     if (byte < 0x80) {
       // ASCII, the common case, without decoding.
-      di_parola = (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '\'';
+      const bool minuscola = byte >= 'a' && byte <= 'z';
+      di_parola = minuscola || (byte >= 'A' && byte <= 'Z') || byte == '\'';
+      if (minuscola) {
+        minuscola_ascii = true;
+        // The word's other ASCII letters change nothing: they are passed over at once.
+        while (pos + 1 < testo.size() && parola_ascii(static_cast<unsigned char>(testo[pos + 1]))) ++pos;
+      }
     } else {
       const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
       di_parola = unicode::lettera(c) || apostrofo(c);
@@ -66,6 +78,7 @@ std::optional<std::string> riscrivi_maiuscole(std::string_view testo) {
     if (!di_parola) {
       chiudi_parola(pos);
       inizio_parola = pos + lunghezza;
+      minuscola_ascii = false;
     }
     pos += lunghezza;
   }

@@ -168,6 +168,12 @@ TEST(RiscriviMaiuscole, Casi) {
       {"NICCOLÒ, via ÉTOILE", "Niccolò, via Étoile"},
       {"ARDUINO XIV e Ugo XIV", "Arduino XIV e Ugo XIV"},
       {"Kelvin Throop III", std::nullopt},
+      // A lower-case letter anywhere in a word, before or after an apostrophe or a letter beyond
+      // ASCII, keeps the whole word as it stands.
+      {"dell'ORSO e l'ALBA", std::nullopt},
+      {"ROSSIbianchi VERDI", "ROSSIbianchi Verdi"},
+      {"caff\u00e8BAR ROSSI", "caff\u00e8BAR Rossi"},
+      {"citt\u00e0 ROMA", "citt\u00e0 Roma"},
       {"", std::nullopt},
   };
   for (const Caso& caso : casi) {
