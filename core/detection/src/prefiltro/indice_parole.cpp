@@ -414,6 +414,18 @@ bool IndiceParole::contiene(std::string_view infisso) const {
   return terne_nelle_parole(infisso) && parole_unite_.find(infisso) != std::string::npos;
 }
 
+bool IndiceParole::ha_dopo_una_cifra(std::string_view parola) const {
+  if (tutto_possibile_) return true;
+  if (parola.empty() || !terne_nelle_parole(parola)) return false;
+  // The words stand in `parole_unite_` one after the other, each followed by a space.
+  for (std::size_t pos = parole_unite_.find(parola, 1); pos != std::string::npos;
+       pos = parole_unite_.find(parola, pos + 1)) {
+    const char prima = parole_unite_[pos - 1];
+    if (prima >= '0' && prima <= '9') return true;
+  }
+  return false;
+}
+
 bool IndiceParole::ha_cifre() const {
   return tutto_possibile_ || ha_cifre_;
 }

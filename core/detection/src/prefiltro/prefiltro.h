@@ -58,6 +58,10 @@ class IndiceParole {
   bool ha_parola(std::string_view parola) const;
   // True when the lower-case text holds `infisso` (lower case ASCII) anywhere; same exception.
   bool contiene(std::string_view infisso) const;
+  // True when a word of the text holds `parola` (lower-case ASCII letters) right after an ASCII
+  // digit: where a run of letters inside a word of letters and digits may begin other than at the
+  // word's start. Same exception.
+  bool ha_dopo_una_cifra(std::string_view parola) const;
   // True when the text holds an ASCII digit or a numeric character; same exception.
   bool ha_cifre() const;
 
