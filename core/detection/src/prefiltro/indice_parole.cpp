@@ -322,14 +322,37 @@ bool forse_numerico(std::string_view testo, std::size_t pos, std::size_t& lunghe
   return unicode::numerico(utf8::decodifica(testo, pos, &lunghezza));
 }
 
+// The bytes from 0xC0 up that `testo` holds, one bit each. A block of sixteen bytes is looked at
+// once for each distinct such byte in it: Latin text repeats one or two, mostly none.
+std::array<std::uint64_t, 4> primi_alti_di(std::string_view testo) {
+  std::array<std::uint64_t, 4> primi{};
+  const auto segna = [&](unsigned char byte) { primi[byte / 64] |= std::uint64_t{1} << (byte % 64); };
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
+  std::size_t pos = 0;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const blocchi::Sedici blocco = blocchi::Sedici::leggi(testo.data() + pos);
+    for (unsigned alti = blocco.almeno(0xC0).bit(); alti != 0;) {
+      const auto byte = static_cast<unsigned char>(testo[pos + static_cast<std::size_t>(std::countr_zero(alti))]);
+      segna(byte);
+      alti &= ~blocco.uguali(byte).bit();
+    }
+  }
+  for (; pos < testo.size(); ++pos) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte >= 0xC0) segna(byte);
+  }
+  return primi;
+}
+
 }  // namespace
 
 IndiceParole::IndiceParole(std::string_view testo) {
   ha_cifre_ = rules::ha_cifra_ascii(testo);
+  primi_alti_ = primi_alti_di(testo);
   // Byte forms of U+0130, U+017F and U+212A.
   for (const std::string_view forma :
        {std::string_view("\xC4\xB0"), std::string_view("\xC5\xBF"), std::string_view("\xE2\x84\xAA")}) {
-    if (testo.find(forma) != std::string_view::npos) {
+    if (ha_primo_byte(static_cast<unsigned char>(forma[0])) && testo.find(forma) != std::string_view::npos) {
       tutto_possibile_ = true;
       return;
     }
@@ -385,6 +408,7 @@ bool IndiceParole::terne_nelle_parole(std::string_view infisso) const {
 std::shared_ptr<const IndiceParole> IndiceParole::senza_indice() {
   std::shared_ptr<IndiceParole> indice(new IndiceParole());
   indice->tutto_possibile_ = true;
+  indice->primi_alti_.fill(~std::uint64_t{0});
   return indice;
 }
 
@@ -460,6 +484,16 @@ std::shared_ptr<const IndiceParole> indice_di(std::string_view testo) {
   // than it saves, so nothing is ruled out.
   static const std::shared_ptr<const IndiceParole> SENZA_INDICE = IndiceParole::senza_indice();
   return SENZA_INDICE;
+}
+
+bool contiene_carattere(std::string_view testo, std::string_view forma) {
+  // Only an index already built is asked: building one for this would cost more than the search.
+  const IndiceDelThread& corrente = indice_del_thread();
+  const bool indicizzato = corrente.attivo && corrente.indice && corrente.testo.data() == testo.data() &&
+                           corrente.testo.size() == testo.size();
+  if (indicizzato && !forma.empty() && !corrente.indice->ha_primo_byte(static_cast<unsigned char>(forma[0])))
+    return false;
+  return testo.find(forma) != std::string_view::npos;
 }
 
 AmbitoIndice::AmbitoIndice(std::string_view testo) {

@@ -153,8 +153,8 @@ bool alfanumerico_ascii(char c) {
 // with "s", the dotted and dotless i with "i"): with them an ASCII run is no longer what the
 // caseless pattern reads as one.
 bool ha_varianti_di_ascii(std::string_view testo) {
-  return testo.find("\u0130") != std::string_view::npos || testo.find("\u0131") != std::string_view::npos ||
-         testo.find("\u017f") != std::string_view::npos || testo.find("\u212a") != std::string_view::npos;
+  return prefiltro::contiene_carattere(testo, "\u0130") || prefiltro::contiene_carattere(testo, "\u0131") ||
+         prefiltro::contiene_carattere(testo, "\u017f") || prefiltro::contiene_carattere(testo, "\u212a");
 }
 
 // For each of the sixteen offsets from `byte + 1`, bit i set when it holds "@", or "t"/"h" after
