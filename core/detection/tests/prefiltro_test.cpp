@@ -289,7 +289,9 @@ TEST(Prefiltro, IndiceComeLaCopiaInMinuscolo) {
   const std::string_view pezzi[] = {"a", "B", "c",      "D",      "1",  " ",  ".", ",",
                                     "@", "-", "\u00E8", "\u00C8", "\n", "ab", "AB"};
   const std::string_view infissi[] = {"ab", "a.b",   "b c", "@d",  ".",   "-1",  "A.b",  "c,",   "\u00E8a",
-                                      "b@", "ab ab", "1 a", "abc", "cab", "d1a", "abab", "bcd1", "1d1"};
+                                      "b@", "ab ab", "1 a", "abc", "cab", "d1a", "abab", "bcd1", "1d1",
+                                      // Runs of a word inside, after, between and before punctuation.
+                                      "-ab", "b.", ".ab.", "a b c", "1-ab", "\u00E8ab\u00E8", "c.d1 a"};
   std::mt19937 caso(884);
   for (int giro = 0; giro < 2000; ++giro) {
     std::string testo;

@@ -430,11 +430,38 @@ bool IndiceParole::ha_parola(std::string_view parola) const {
   return tutto_possibile_ || std::binary_search(parole_.begin(), parole_.end(), parola);
 }
 
+bool IndiceParole::parti_nelle_parole(std::string_view infisso) const {
+  // A byte of the infix that is no ASCII letter or digit is that very byte of the text, so each
+  // run of letters and digits of the infix stands in a word: as the whole word between two such
+  // bytes, at its start after one, at its end before one.
+  for (std::size_t pos = 0; pos < infisso.size();) {
+    if (!alfanumerico(infisso[pos])) {
+      ++pos;
+      continue;
+    }
+    const std::size_t inizio = pos;
+    while (pos < infisso.size() && alfanumerico(infisso[pos])) ++pos;
+    const std::string_view parte = infisso.substr(inizio, pos - inizio);
+    const bool dopo_un_altro = inizio > 0;
+    const bool prima_di_un_altro = pos < infisso.size();
+    bool nelle_parole = true;
+    if (dopo_un_altro && prima_di_un_altro) {
+      nelle_parole = ha_parola(parte);
+    } else if (dopo_un_altro) {
+      nelle_parole = ha_parola_che_inizia(parte);
+    } else {
+      nelle_parole = terne_nelle_parole(parte) && parole_unite_.find(parte) != std::string::npos;
+    }
+    if (!nelle_parole) return false;
+  }
+  return true;
+}
+
 bool IndiceParole::contiene(std::string_view infisso) const {
   if (tutto_possibile_) return true;
   // Letters and digits only: inside one word, so the distinct words are enough to look at.
   const bool una_parola = std::all_of(infisso.begin(), infisso.end(), alfanumerico);
-  if (!una_parola) return contiene_in_minuscolo(testo_, infisso);
+  if (!una_parola) return parti_nelle_parole(infisso) && contiene_in_minuscolo(testo_, infisso);
   return terne_nelle_parole(infisso) && parole_unite_.find(infisso) != std::string::npos;
 }
 

@@ -76,6 +76,9 @@ class IndiceParole {
   // False when a run of three bytes of `infisso` stands in no word; true otherwise, also when
   // `infisso` is shorter or holds a byte that is not a lower-case letter or a digit.
   bool terne_nelle_parole(std::string_view infisso) const;
+  // False when the words rule out `infisso`, which holds a byte that is no ASCII letter or digit,
+  // anywhere in the lower-case text; true otherwise.
+  bool parti_nelle_parole(std::string_view infisso) const;
 
   std::string_view testo_;
   std::vector<std::string_view> parole_;  // distinct, sorted, views into `parole_unite_`
