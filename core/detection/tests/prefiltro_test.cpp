@@ -137,9 +137,9 @@ TEST(Prefiltro, ParolaDopoUnaCifra) {
     bool dopo_una_cifra;
   };
   const Caso casi[] = {
-      {"il 2ZIO e", true},        {"x9zio", true},          {"12zio34", true},
-      {"zio e 2 zii", false},     {"condizioni", false},    {"2azio", false},
-      {"zio2", false},            {"\u212A 2zi", true},     {"", false},
+      {"il 2ZIO e", true},    {"x9zio", true},       {"12zio34", true},
+      {"zio e 2 zii", false}, {"condizioni", false}, {"2azio", false},
+      {"zio2", false},        {"\u212A 2zi", true},  {"", false},
   };
   for (const Caso& caso : casi) {
     EXPECT_EQ(IndiceParole(caso.testo).ha_dopo_una_cifra("zio"), caso.dopo_una_cifra) << caso.testo;
@@ -288,8 +288,8 @@ TEST(Prefiltro, IndiceConParoleLungheSimili) {
 TEST(Prefiltro, IndiceComeLaCopiaInMinuscolo) {
   const std::string_view pezzi[] = {"a", "B", "c",      "D",      "1",  " ",  ".", ",",
                                     "@", "-", "\u00E8", "\u00C8", "\n", "ab", "AB"};
-  const std::string_view infissi[] = {"ab", "a.b",   "b c", "@d",  ".",   "-1",  "A.b",  "c,",   "\u00E8a",
-                                      "b@", "ab ab", "1 a", "abc", "cab", "d1a", "abab", "bcd1", "1d1",
+  const std::string_view infissi[] = {"ab", "a.b", "b c", "@d", ".", "-1", "A.b", "c,", "\u00E8a", "b@",
+                                      "ab ab", "1 a", "abc", "cab", "d1a", "abab", "bcd1", "1d1",
                                       // Runs of a word inside, after, between and before punctuation.
                                       "-ab", "b.", ".ab.", "a b c", "1-ab", "\u00E8ab\u00E8", "c.d1 a"};
   std::mt19937 caso(884);

@@ -332,7 +332,8 @@ std::array<std::uint64_t, 4> primi_alti_di(std::string_view testo) {
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
     const blocchi::Sedici blocco = blocchi::Sedici::leggi(testo.data() + pos);
     for (unsigned alti = blocco.almeno(0xC0).bit(); alti != 0;) {
-      const auto byte = static_cast<unsigned char>(testo[pos + static_cast<std::size_t>(std::countr_zero(alti))]);
+      const auto byte =
+          static_cast<unsigned char>(testo[pos + static_cast<std::size_t>(std::countr_zero(alti))]);
       segna(byte);
       alti &= ~blocco.uguali(byte).bit();
     }

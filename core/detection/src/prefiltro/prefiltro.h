@@ -66,9 +66,7 @@ class IndiceParole {
   bool ha_cifre() const;
   // False only when the text holds no byte `primo` (from 0xC0 up: the first byte of a character
   // of two bytes or more); an index that rules nothing out holds every one.
-  bool ha_primo_byte(unsigned char primo) const {
-    return (primi_alti_[primo / 64] >> (primo % 64) & 1) != 0;
-  }
+  bool ha_primo_byte(unsigned char primo) const { return (primi_alti_[primo / 64] >> (primo % 64) & 1) != 0; }
 
  private:
   IndiceParole() = default;

@@ -234,7 +234,8 @@ std::vector<std::size_t> fini_di_parti_locali(std::string_view testo) {
   std::size_t pos = 1;
   for (; pos + blocchi::BYTE_DEL_BLOCCO <= testo.size(); pos += blocchi::BYTE_DEL_BLOCCO) {
     // Each set bit is an offset to look at; the lowest one comes first in the text.
-    for (unsigned resto = segni_del_blocco(testo.data() + pos - 1, a_parole); resto != 0; resto &= resto - 1) {
+    for (unsigned resto = segni_del_blocco(testo.data() + pos - 1, a_parole); resto != 0;
+         resto &= resto - 1) {
       esamina(pos + static_cast<std::size_t>(std::countr_zero(resto)));
     }
   }

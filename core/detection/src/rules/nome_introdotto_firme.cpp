@@ -163,7 +163,8 @@ Esito<std::vector<pattern::Match>> nomi_nei_titoli(std::string_view testo) {
     const auto blocco = blocchi::Sedici::leggi(testo.data() + pos);
     auto trattini = blocco.uguali('-') | blocco.uguali(0xE2);
     if (prima_di_un_a_capo) {
-      trattini = trattini | blocco.uguali('\n') | blocco.uguali('\r') | blocco.uguali('v') | blocco.uguali('V');
+      trattini =
+          trattini | blocco.uguali('\n') | blocco.uguali('\r') | blocco.uguali('v') | blocco.uguali('V');
     }
     for (unsigned candidati = trattini.bit(); candidati != 0; candidati &= candidati - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
