@@ -101,6 +101,51 @@ TEST(Prefiltro, CifreOltreLAscii) {
 
 // The parts of a condition are worked out as texts ask for them: one filter asked about texts in
 // turn answers each as a filter read anew for it, whatever the earlier texts made it work out.
+// The first bytes of long characters are those the text holds, wherever a character stands
+// against the blocks of sixteen bytes (also in the bytes after the last whole block), several in
+// one block, and one that repeats; a character is then found exactly where the text holds it,
+// with the index of the scan built or not.
+TEST(Prefiltro, PrimiByteDeiCaratteriLunghi) {
+  const std::string_view caratteri[] = {"\u00E0", "\u0130", "\u017F", "\u212A", "\u4E2D", "\U0001F600"};
+  const std::string_view cercati[] = {"\u0130", "\u0131", "\u017F", "\u212A", "\u00A0"};
+  for (std::size_t prima = 0; prima <= 40; ++prima) {
+    for (const std::string_view carattere : caratteri) {
+      for (const std::string_view dopo : {"", "x", "\u00E8\u00E8 \u2014 fine del testo"}) {
+        const std::string testo = std::string(prima, 'a') + std::string(carattere) + std::string(dopo);
+        const IndiceParole indice(testo);
+        for (unsigned byte = 0xC0; byte <= 0xFF; ++byte) {
+          const bool presente = testo.find(static_cast<char>(byte)) != std::string::npos;
+          EXPECT_EQ(indice.ha_primo_byte(static_cast<unsigned char>(byte)), presente) << testo << " " << byte;
+        }
+        for (const std::string_view cercato : cercati) {
+          const bool presente = testo.find(cercato) != std::string::npos;
+          EXPECT_EQ(contiene_carattere(testo, cercato), presente) << testo;
+          const AmbitoIndice ambito(testo);
+          ASSERT_NE(indice_di(testo), nullptr);
+          EXPECT_EQ(contiene_carattere(testo, cercato), presente) << testo;
+        }
+      }
+    }
+  }
+}
+
+// A word is looked up where it follows a digit inside a word of the text, not at a word's start
+// nor after a letter.
+TEST(Prefiltro, ParolaDopoUnaCifra) {
+  struct Caso {
+    std::string_view testo;
+    bool dopo_una_cifra;
+  };
+  const Caso casi[] = {
+      {"il 2ZIO e", true},    {"x9zio", true},       {"12zio34", true},
+      {"zio e 2 zii", false}, {"condizioni", false}, {"2azio", false},
+      {"zio2", false},        {"\u212A 2zi", true},  {"", false},
+  };
+  for (const Caso& caso : casi) {
+    EXPECT_EQ(IndiceParole(caso.testo).ha_dopo_una_cifra("zio"), caso.dopo_una_cifra) << caso.testo;
+  }
+}
+
 TEST(Prefiltro, ParteDopoParteComeLaCondizioneIntera) {
   const std::string_view modelli[] = {
       R"((?i)\biscritt[oa]\s+al(?:la)?\s+(?:cgil|cisl)\b\s+dal\s+\d{4})",
@@ -243,8 +288,10 @@ TEST(Prefiltro, IndiceConParoleLungheSimili) {
 TEST(Prefiltro, IndiceComeLaCopiaInMinuscolo) {
   const std::string_view pezzi[] = {"a", "B", "c",      "D",      "1",  " ",  ".", ",",
                                     "@", "-", "\u00E8", "\u00C8", "\n", "ab", "AB"};
-  const std::string_view infissi[] = {"ab", "a.b",   "b c", "@d",  ".",   "-1",  "A.b",  "c,",   "\u00E8a",
-                                      "b@", "ab ab", "1 a", "abc", "cab", "d1a", "abab", "bcd1", "1d1"};
+  const std::string_view infissi[] = {"ab", "a.b", "b c", "@d", ".", "-1", "A.b", "c,", "\u00E8a", "b@",
+                                      "ab ab", "1 a", "abc", "cab", "d1a", "abab", "bcd1", "1d1",
+                                      // Runs of a word inside, after, between and before punctuation.
+                                      "-ab", "b.", ".ab.", "a b c", "1-ab", "\u00E8ab\u00E8", "c.d1 a"};
   std::mt19937 caso(884);
   for (int giro = 0; giro < 2000; ++giro) {
     std::string testo;

@@ -322,14 +322,38 @@ bool forse_numerico(std::string_view testo, std::size_t pos, std::size_t& lunghe
   return unicode::numerico(utf8::decodifica(testo, pos, &lunghezza));
 }
 
+// The bytes from 0xC0 up that `testo` holds, one bit each. A block of sixteen bytes is looked at
+// once for each distinct such byte in it: Latin text repeats one or two, mostly none.
+std::array<std::uint64_t, 4> primi_alti_di(std::string_view testo) {
+  std::array<std::uint64_t, 4> primi{};
+  const auto segna = [&](unsigned char byte) { primi[byte / 64] |= std::uint64_t{1} << (byte % 64); };
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
+  std::size_t pos = 0;
+  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+    const blocchi::Sedici blocco = blocchi::Sedici::leggi(testo.data() + pos);
+    for (unsigned alti = blocco.almeno(0xC0).bit(); alti != 0;) {
+      const auto byte =
+          static_cast<unsigned char>(testo[pos + static_cast<std::size_t>(std::countr_zero(alti))]);
+      segna(byte);
+      alti &= ~blocco.uguali(byte).bit();
+    }
+  }
+  for (; pos < testo.size(); ++pos) {
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (byte >= 0xC0) segna(byte);
+  }
+  return primi;
+}
+
 }  // namespace
 
 IndiceParole::IndiceParole(std::string_view testo) {
   ha_cifre_ = rules::ha_cifra_ascii(testo);
+  primi_alti_ = primi_alti_di(testo);
   // Byte forms of U+0130, U+017F and U+212A.
   for (const std::string_view forma :
        {std::string_view("\xC4\xB0"), std::string_view("\xC5\xBF"), std::string_view("\xE2\x84\xAA")}) {
-    if (testo.find(forma) != std::string_view::npos) {
+    if (ha_primo_byte(static_cast<unsigned char>(forma[0])) && testo.find(forma) != std::string_view::npos) {
       tutto_possibile_ = true;
       return;
     }
@@ -385,6 +409,7 @@ bool IndiceParole::terne_nelle_parole(std::string_view infisso) const {
 std::shared_ptr<const IndiceParole> IndiceParole::senza_indice() {
   std::shared_ptr<IndiceParole> indice(new IndiceParole());
   indice->tutto_possibile_ = true;
+  indice->primi_alti_.fill(~std::uint64_t{0});
   return indice;
 }
 
@@ -406,12 +431,51 @@ bool IndiceParole::ha_parola(std::string_view parola) const {
   return tutto_possibile_ || std::binary_search(parole_.begin(), parole_.end(), parola);
 }
 
+bool IndiceParole::parti_nelle_parole(std::string_view infisso) const {
+  // A byte of the infix that is no ASCII letter or digit is that very byte of the text, so each
+  // run of letters and digits of the infix stands in a word: as the whole word between two such
+  // bytes, at its start after one, at its end before one.
+  for (std::size_t pos = 0; pos < infisso.size();) {
+    if (!alfanumerico(infisso[pos])) {
+      ++pos;
+      continue;
+    }
+    const std::size_t inizio = pos;
+    while (pos < infisso.size() && alfanumerico(infisso[pos])) ++pos;
+    const std::string_view parte = infisso.substr(inizio, pos - inizio);
+    const bool dopo_un_altro = inizio > 0;
+    const bool prima_di_un_altro = pos < infisso.size();
+    bool nelle_parole = true;
+    if (dopo_un_altro && prima_di_un_altro) {
+      nelle_parole = ha_parola(parte);
+    } else if (dopo_un_altro) {
+      nelle_parole = ha_parola_che_inizia(parte);
+    } else {
+      nelle_parole = terne_nelle_parole(parte) && parole_unite_.find(parte) != std::string::npos;
+    }
+    if (!nelle_parole) return false;
+  }
+  return true;
+}
+
 bool IndiceParole::contiene(std::string_view infisso) const {
   if (tutto_possibile_) return true;
   // Letters and digits only: inside one word, so the distinct words are enough to look at.
   const bool una_parola = std::all_of(infisso.begin(), infisso.end(), alfanumerico);
-  if (!una_parola) return contiene_in_minuscolo(testo_, infisso);
+  if (!una_parola) return parti_nelle_parole(infisso) && contiene_in_minuscolo(testo_, infisso);
   return terne_nelle_parole(infisso) && parole_unite_.find(infisso) != std::string::npos;
+}
+
+bool IndiceParole::ha_dopo_una_cifra(std::string_view parola) const {
+  if (tutto_possibile_) return true;
+  if (parola.empty() || !terne_nelle_parole(parola)) return false;
+  // The words stand in `parole_unite_` one after the other, each followed by a space.
+  for (std::size_t pos = parole_unite_.find(parola, 1); pos != std::string::npos;
+       pos = parole_unite_.find(parola, pos + 1)) {
+    const char prima = parole_unite_[pos - 1];
+    if (prima >= '0' && prima <= '9') return true;
+  }
+  return false;
 }
 
 bool IndiceParole::ha_cifre() const {
@@ -448,6 +512,16 @@ std::shared_ptr<const IndiceParole> indice_di(std::string_view testo) {
   // than it saves, so nothing is ruled out.
   static const std::shared_ptr<const IndiceParole> SENZA_INDICE = IndiceParole::senza_indice();
   return SENZA_INDICE;
+}
+
+bool contiene_carattere(std::string_view testo, std::string_view forma) {
+  // Only an index already built is asked: building one for this would cost more than the search.
+  const IndiceDelThread& corrente = indice_del_thread();
+  const bool indicizzato = corrente.attivo && corrente.indice && corrente.testo.data() == testo.data() &&
+                           corrente.testo.size() == testo.size();
+  if (indicizzato && !forma.empty() && !corrente.indice->ha_primo_byte(static_cast<unsigned char>(forma[0])))
+    return false;
+  return testo.find(forma) != std::string_view::npos;
 }
 
 AmbitoIndice::AmbitoIndice(std::string_view testo) {

@@ -58,8 +58,15 @@ class IndiceParole {
   bool ha_parola(std::string_view parola) const;
   // True when the lower-case text holds `infisso` (lower case ASCII) anywhere; same exception.
   bool contiene(std::string_view infisso) const;
+  // True when a word of the text holds `parola` (lower-case ASCII letters) right after an ASCII
+  // digit: where a run of letters inside a word of letters and digits may begin other than at the
+  // word's start. Same exception.
+  bool ha_dopo_una_cifra(std::string_view parola) const;
   // True when the text holds an ASCII digit or a numeric character; same exception.
   bool ha_cifre() const;
+  // False only when the text holds no byte `primo` (from 0xC0 up: the first byte of a character
+  // of two bytes or more); an index that rules nothing out holds every one.
+  bool ha_primo_byte(unsigned char primo) const { return (primi_alti_[primo / 64] >> (primo % 64) & 1) != 0; }
 
  private:
   IndiceParole() = default;
@@ -67,6 +74,9 @@ class IndiceParole {
   // False when a run of three bytes of `infisso` stands in no word; true otherwise, also when
   // `infisso` is shorter or holds a byte that is not a lower-case letter or a digit.
   bool terne_nelle_parole(std::string_view infisso) const;
+  // False when the words rule out `infisso`, which holds a byte that is no ASCII letter or digit,
+  // anywhere in the lower-case text; true otherwise.
+  bool parti_nelle_parole(std::string_view infisso) const;
 
   std::string_view testo_;
   std::vector<std::string_view> parole_;  // distinct, sorted, views into `parole_unite_`
@@ -80,6 +90,8 @@ class IndiceParole {
   std::vector<std::uint64_t> terne_;
   bool ha_cifre_ = false;
   bool tutto_possibile_ = false;
+  // The bytes from 0xC0 up the text holds, one bit each (those below are never set).
+  std::array<std::uint64_t, 4> primi_alti_{};
 };
 
 // One thing a match needs from the text.
@@ -128,6 +140,10 @@ std::shared_ptr<const IndiceParole> indice_di(std::string_view testo);
 // The same index when the `AmbitoIndice` alive on this thread is for this very text; null
 // otherwise, and outside one: whether `testo` is the text of the scan under way.
 std::shared_ptr<const IndiceParole> indice_dell_ambito(std::string_view testo);
+
+// Whether `testo` holds `forma`, the UTF-8 form of a character beyond ASCII: a search, unless the
+// scan under way has already indexed this very text and it holds no byte that begins `forma`.
+bool contiene_carattere(std::string_view testo, std::string_view forma);
 
 // While it lives, `indice_di` on this thread hands out one index of `testo`, built on first use:
 // the recognisers of one scan share it. `testo` must outlive it and stay unchanged.

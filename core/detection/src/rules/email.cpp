@@ -153,15 +153,17 @@ bool alfanumerico_ascii(char c) {
 // with "s", the dotted and dotless i with "i"): with them an ASCII run is no longer what the
 // caseless pattern reads as one.
 bool ha_varianti_di_ascii(std::string_view testo) {
-  return testo.find("\u0130") != std::string_view::npos || testo.find("\u0131") != std::string_view::npos ||
-         testo.find("\u017f") != std::string_view::npos || testo.find("\u212a") != std::string_view::npos;
+  return prefiltro::contiene_carattere(testo, "\u0130") || prefiltro::contiene_carattere(testo, "\u0131") ||
+         prefiltro::contiene_carattere(testo, "\u017f") || prefiltro::contiene_carattere(testo, "\u212a");
 }
 
 // For each of the sixteen offsets from `byte + 1`, bit i set when it holds "@", or "t"/"h" after
 // "a"/"c" in any case (what the search below looks at further).
-unsigned segni_del_blocco(const char* byte) {
-  const auto prima = blocchi::Sedici::leggi(byte) | 0x20;
+// `a_parole`: whether "at" and "chiocciola" are looked for too.
+unsigned segni_del_blocco(const char* byte, bool a_parole) {
   const auto qui = blocchi::Sedici::leggi(byte + 1);
+  if (!a_parole) return qui.uguali('@').bit();
+  const auto prima = blocchi::Sedici::leggi(byte) | 0x20;
   const auto minuscola = qui | 0x20;
   return (qui.uguali('@') | (prima.uguali('a') & minuscola.uguali('t')) |
           (prima.uguali('c') & minuscola.uguali('h')))
@@ -225,10 +227,15 @@ std::vector<std::size_t> fini_di_parti_locali(std::string_view testo) {
     if (fine_locale < 2 || !carattere_locale(testo[fine_locale - 1])) return;
     if (fini.empty() || fini.back() < fine_locale) fini.push_back(fine_locale);
   };
+  // "at" and "chiocciola" stand between blanks or brackets, as whole words of the text; with no
+  // dotted or dotless capital i in the text (this walk is made only then) of ASCII letters alone.
+  const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
+  const bool a_parole = indice->ha_parola("at") || indice->ha_parola("chiocciola");
   std::size_t pos = 1;
   for (; pos + blocchi::BYTE_DEL_BLOCCO <= testo.size(); pos += blocchi::BYTE_DEL_BLOCCO) {
     // Each set bit is an offset to look at; the lowest one comes first in the text.
-    for (unsigned resto = segni_del_blocco(testo.data() + pos - 1); resto != 0; resto &= resto - 1) {
+    for (unsigned resto = segni_del_blocco(testo.data() + pos - 1, a_parole); resto != 0;
+         resto &= resto - 1) {
       esamina(pos + static_cast<std::size_t>(std::countr_zero(resto)));
     }
   }

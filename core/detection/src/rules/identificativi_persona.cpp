@@ -610,7 +610,9 @@ std::expected<std::vector<std::vector<pattern::Match>>, pattern::PatternError> e
   }
 
   std::vector<std::vector<std::size_t>> posti(quante);
-  if (std::find(altrove.begin(), altrove.end(), true) != altrove.end()) posti = r.posti.posti(testo, altrove);
+  // The walk leaves out the strings the index shows the text cannot hold: they mark no place.
+  if (std::find(altrove.begin(), altrove.end(), true) != altrove.end())
+    posti = r.posti.posti(testo, altrove, *indice);
   if (!veloci.empty()) {
     std::vector<const Inizi*> inizi_veloci;
     for (const std::size_t i : veloci) inizi_veloci.push_back(&r.inizi_della(i));

@@ -149,21 +149,30 @@ Esito<std::vector<pattern::Match>> nomi_nei_titoli(std::string_view testo) {
       }
     }
   };
+  // A title before a line break, or before "vitae", is one of a few words, each a whole word of
+  // the text (white space follows it; "résumé" is the word "r" and a letter beyond ASCII): a text
+  // without them has titles only before a dash, and the places a line break or a "v" gives would
+  // be found from the dash as well.
+  const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
+  const bool prima_di_un_a_capo = indice->ha_parola("curriculum") || indice->ha_parola("resume") ||
+                                  indice->ha_parola("cv") || indice->ha_parola("r");
   std::size_t pos = 0;
   // The bytes of PRIMI, sixteen at a time.
   constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
     const auto blocco = blocchi::Sedici::leggi(testo.data() + pos);
-    auto candidati = (blocco.uguali('-') | blocco.uguali('\n') | blocco.uguali('\r') | blocco.uguali('v') |
-                      blocco.uguali('V') | blocco.uguali(0xE2))
-                         .bit();
-    while (candidati != 0) {
+    auto trattini = blocco.uguali('-') | blocco.uguali(0xE2);
+    if (prima_di_un_a_capo) {
+      trattini =
+          trattini | blocco.uguali('\n') | blocco.uguali('\r') | blocco.uguali('v') | blocco.uguali('V');
+    }
+    for (unsigned candidati = trattini.bit(); candidati != 0; candidati &= candidati - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctz(candidati)));
-      candidati &= candidati - 1;
     }
   }
   for (; pos < testo.size(); ++pos) {
-    if (PRIMI[static_cast<unsigned char>(testo[pos])]) guarda(pos);
+    const auto byte = static_cast<unsigned char>(testo[pos]);
+    if (PRIMI[byte] && (prima_di_un_a_capo || byte == '-' || byte == 0xE2)) guarda(pos);
   }
   std::sort(posti.begin(), posti.end());
   posti.erase(std::unique(posti.begin(), posti.end()), posti.end());

@@ -7,6 +7,8 @@
 #include <iterator>
 
 #include "blocchi.h"
+#include "prefiltro/alfanumerici.h"
+#include "prefiltro/prefiltro.h"
 #include "rules/otto_byte.h"
 #include "shared_types/errore.h"
 
@@ -207,6 +209,41 @@ class CodeLunghe {
 const CodeLunghe& code_lunghe() {
   static const CodeLunghe CODE{introduzioni()};
   return CODE;
+}
+
+// False when the words of the indexed text show that the ASCII introducer `voce` stands nowhere in
+// its lower case. Lower-casing gives an ASCII letter or digit only from one in either case (the
+// two other characters that give one make the index rule nothing out), so the runs of letters and
+// digits of an introducer that stands in the text are runs of its words in turn: the first ends
+// one, those between others are whole words, the last begins one; a single run lies inside one.
+bool forse_nel_testo(std::string_view voce, const prefiltro::IndiceParole& indice) {
+  std::vector<std::string> corse;
+  for (std::size_t pos = 0; pos < voce.size();) {
+    if (!prefiltro::alfanumerico(voce[pos])) {
+      ++pos;
+      continue;
+    }
+    std::string corsa;
+    for (; pos < voce.size() && prefiltro::alfanumerico(voce[pos]); ++pos)
+      corsa.push_back(prefiltro::minuscola(voce[pos]));
+    corse.push_back(std::move(corsa));
+  }
+  if (corse.empty()) return true;
+  if (!indice.contiene(corse.front())) return false;
+  if (corse.size() == 1) return true;
+  for (std::size_t i = 1; i + 1 < corse.size(); ++i) {
+    if (!indice.ha_parola(corse[i])) return false;
+  }
+  return indice.ha_parola_che_inizia(corse.back());
+}
+
+// The introducers the words of the indexed text leave possible, in their order.
+std::vector<std::string_view> introduzioni_possibili(const prefiltro::IndiceParole& indice) {
+  std::vector<std::string_view> possibili;
+  for (const std::string_view voce : introduzioni()) {
+    if (forse_nel_testo(voce, indice)) possibili.push_back(voce);
+  }
+  return possibili;
 }
 
 bool particella(std::string_view forma) {
@@ -434,7 +471,15 @@ Esito<void> per_ogni_innesco(std::string_view testo, Forse&& forse, Prova&& prov
 
 Esito<void> nomi_introdotti(std::string_view testo, const TestoMinuscolo& minuscolo, Risultato& risultato) {
   const std::bitset<65536>& code = code_delle_introduzioni();
-  const CodeLunghe& lunghe = code_lunghe();
+  // The tails of the introducers the text may hold: most common words of a text end as some
+  // introducer that the text lacks. With none of them possible, no introducer ends anywhere.
+  std::optional<CodeLunghe> del_testo;
+  if (code_lunghe().utilizzabili()) {
+    const std::vector<std::string_view> possibili = introduzioni_possibili(*prefiltro::indice_di(testo));
+    if (possibili.empty()) return {};
+    if (possibili.size() < introduzioni().size()) del_testo.emplace(possibili);
+  }
+  const CodeLunghe& lunghe = del_testo ? *del_testo : code_lunghe();
   // The bytes the tree of the introducers and the boundary test read, [pos - FINESTRA, pos]: the
   // longest introducer and the byte before it.
   static const std::size_t FINESTRA = [] {

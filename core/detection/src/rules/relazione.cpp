@@ -366,12 +366,12 @@ RisultatoCompatto find_relazione_compatte(std::string_view testo) {
   // A role word, found by the walk or announced by a label, is a run of ASCII letters (the only
   // other letter that lower-cases to ASCII, U+212A, makes the index rule nothing out) after no
   // letter, or glued to the label that announces it. So an indexed word starts with it, or with
-  // a label and it, or (after digits) holds it. A text without one has nothing to report; its
-  // labels are searched still, for the search limit.
+  // a label and it, or holds it right after a digit (the only other byte of a word that is no
+  // letter). A text without one has nothing to report; its labels are searched still, for the
+  // search limit.
   const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
-  const bool cifre = indice->ha_cifre();
   if (std::none_of(PAROLE_DI_RUOLO.begin(), PAROLE_DI_RUOLO.end(), [&](std::string_view ruolo) {
-        return indice->ha_parola_che_inizia(ruolo) || (cifre && indice->contiene(ruolo)) ||
+        return indice->ha_parola_che_inizia(ruolo) || indice->ha_dopo_una_cifra(ruolo) ||
                std::any_of(FINALI_DI_ETICHETTA.begin(), FINALI_DI_ETICHETTA.end(),
                            [&](std::string_view finale) {
                              return indice->ha_parola_che_inizia(std::string(finale) + std::string(ruolo));

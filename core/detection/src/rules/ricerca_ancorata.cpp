@@ -232,19 +232,22 @@ bool lettera_ascii(unsigned char byte) {
   return lettera_minuscola(in_minuscolo(byte));
 }
 
-bool forma_di_sigla(std::string_view testo, std::size_t inizio) {
+// `oltre_l_ascii`: whether a character beyond ASCII may stand in a code (false when every such
+// character of the text is a Latin-1 one, which no code holds).
+bool forma_di_sigla(std::string_view testo, std::size_t inizio, bool oltre_l_ascii) {
   const auto byte = [&](std::size_t pos) -> unsigned char {
     return pos < testo.size() ? static_cast<unsigned char>(testo[pos]) : 0;
   };
-  if (byte(inizio) >= ASCII) return true;
+  const auto alto = [&](unsigned char b) { return oltre_l_ascii && b >= ASCII; };
+  if (alto(byte(inizio))) return true;
   const unsigned char primo = byte(inizio + 1);
-  if (primo >= ASCII || cifra_ascii(primo)) return true;
+  if (alto(primo) || cifra_ascii(primo)) return true;
   if (!lettera_ascii(primo)) return false;
   const unsigned char secondo = byte(inizio + 2);
-  if (secondo >= ASCII || cifra_ascii(secondo)) return true;
+  if (alto(secondo) || cifra_ascii(secondo)) return true;
   if (secondo != ' ' && secondo != '-') return false;
   const unsigned char terzo = byte(inizio + 3);
-  return terzo >= ASCII || cifra_ascii(terzo);
+  return alto(terzo) || cifra_ascii(terzo);
 }
 
 }  // namespace
@@ -253,7 +256,16 @@ std::vector<std::size_t> posti_di_sigla(std::string_view testo) {
   constexpr std::size_t DISTANZA_MASSIMA = 3;
   std::vector<std::size_t> posti;
   // Every code holds a decimal digit.
-  if (!prefiltro::indice_di(testo)->ha_cifre()) return posti;
+  const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
+  if (!indice->ha_cifre()) return posti;
+  // The characters beyond ASCII a code may hold (a long s or a Kelvin sign for a letter, U+00A0,
+  // the digits of other scripts) are none of the Latin-1 letters, whose first byte is 0xC3: in a
+  // text with no other such character only the ASCII digits tell where a code may begin.
+  bool oltre_l_ascii = false;
+  for (unsigned primo = 0xC0; primo <= 0xFF; ++primo) {
+    if (primo != LATINO_1 && indice->ha_primo_byte(static_cast<unsigned char>(primo))) oltre_l_ascii = true;
+  }
+  const unsigned marca_degli_alti = oltre_l_ascii ? 0xFFFFU : 0U;
   std::size_t controllato = 0;  // places before this one are decided
   // A code has a digit, or a byte that is not ASCII, one to three bytes after its start.
   const auto guarda = [&](std::size_t pos) {
@@ -261,7 +273,8 @@ std::vector<std::size_t> posti_di_sigla(std::string_view testo) {
          inizio < pos; ++inizio) {
       const auto primo = static_cast<unsigned char>(testo[inizio]);
       if (!lettera_ascii(primo) && (primo < ASCII || lettera_piegata(testo, inizio) == 0)) continue;
-      if (puo_iniziare_parola(testo, inizio) && forma_di_sigla(testo, inizio)) posti.push_back(inizio);
+      if (puo_iniziare_parola(testo, inizio) && forma_di_sigla(testo, inizio, oltre_l_ascii))
+        posti.push_back(inizio);
     }
     controllato = pos;
   };
@@ -271,7 +284,8 @@ std::vector<std::size_t> posti_di_sigla(std::string_view testo) {
   for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
     const Sedici blocco = Sedici::leggi(testo.data() + pos);
     // The high bit of a byte from 0x80 up is its own mark.
-    for (unsigned resto = (blocco.tra('0', '9') | blocco).bit(); resto != 0; resto &= resto - 1) {
+    const unsigned alti = blocco.bit() & marca_degli_alti;
+    for (unsigned resto = blocco.tra('0', '9').bit() | alti; resto != 0; resto &= resto - 1) {
       guarda(pos + static_cast<std::size_t>(__builtin_ctz(resto)));
     }
   }

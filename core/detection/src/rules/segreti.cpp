@@ -369,7 +369,9 @@ std::expected<std::size_t, pattern::PatternError> fine_senza_end(std::string_vie
 }
 
 Esito blocchi_chiave_privata(std::string_view testo, std::vector<Trovato>& candidati) {
-  // A text without the start of an opening marker cannot match it, and is not searched.
+  // A text without the start of an opening marker cannot match it, and is not searched; nor is one
+  // whose words lack the word of the marker.
+  if (!prefiltro::indice_di(testo)->ha_parola("begin")) return {};
   const std::boyer_moore_horspool_searcher cerca_inizio(INIZIO_PEM_BEGIN.begin(), INIZIO_PEM_BEGIN.end());
   if (std::search(testo.begin(), testo.end(), cerca_inizio) == testo.end()) return {};
   auto aperture = prefiltro::tutte_filtrate(pem_begin(), testo);

@@ -124,8 +124,8 @@ Verifica sembra_percorso_o_url(std::string_view valore) {
 }
 
 bool piega_su_ascii(std::string_view testo) {
-  return testo.find("\xC5\xBF") != std::string_view::npos ||
-         testo.find("\xE2\x84\xAA") != std::string_view::npos;
+  return prefiltro::contiene_carattere(testo, "\xC5\xBF") ||
+         prefiltro::contiene_carattere(testo, "\xE2\x84\xAA");
 }
 
 CercaDaInizi::CercaDaInizi(std::string_view sorgente, std::span<const std::string_view> inizi)

@@ -211,17 +211,29 @@ bool tipo_e_spazio(std::string_view testo, std::size_t pos) {
 
 std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
   std::vector<std::size_t> posti;
-  // Only the first letters of the words (and the first byte of U+017F) may begin one.
-  static const std::array<bool, 256> PRIMI = [] {
-    std::array<bool, 256> primi{};
-    for (const std::string_view tipo : TIPI_DI_STRADA) {
-      const auto primo = static_cast<unsigned char>(tipo[0]);
-      primi[primo] = true;
-      primi[primo & ~0x20] = true;
+  // Only the first letters of the words (and the first byte of U+017F) may begin one; of those,
+  // only the letters of the words the text may hold. A street-type word stands after a boundary
+  // and before a blank, so each of its runs of ASCII letters (between full stops, or before "à")
+  // is a whole word of the text.
+  const std::shared_ptr<const prefiltro::IndiceParole> indice = prefiltro::indice_di(testo);
+  std::array<bool, 256> primi{};
+  for (const std::string_view tipo : TIPI_DI_STRADA) {
+    bool possibile = true;
+    for (std::size_t da = 0; da < tipo.size() && possibile;) {
+      const std::string_view parte = prefiltro::inizio_alfanumerico(tipo.substr(da));
+      if (parte.empty()) {
+        ++da;
+        continue;
+      }
+      possibile = indice->ha_parola(parte);
+      da += parte.size();
     }
-    primi[0xC5] = true;
-    return primi;
-  }();
+    if (!possibile) continue;
+    const auto primo = static_cast<unsigned char>(tipo[0]);
+    primi[primo] = true;
+    primi[primo & ~0x20] = true;
+  }
+  primi[0xC5] = true;
   const auto prova = [&](std::size_t pos) {
     if (tipo_e_spazio(testo, pos)) posti.push_back(pos);
   };
@@ -279,7 +291,7 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
     for (; candidati != 0; candidati &= candidati - 1) {
       const auto scostamento = static_cast<unsigned>(__builtin_ctzll(candidati));
       const std::size_t inizio = pos + scostamento;
-      if (!PRIMI[static_cast<unsigned char>(testo[inizio])]) continue;
+      if (!primi[static_cast<unsigned char>(testo[inizio])]) continue;
       // The bytes from `inizio` on, and where the run of the words' bytes ends: in the rest of the
       // sixty-four, or else in the next sixteen after them.
       std::uint64_t fuori = fuori_della_parola >> scostamento;
@@ -314,7 +326,7 @@ std::vector<std::size_t> posti_dei_tipi(std::string_view testo) {
     }
   }
   for (; pos < testo.size(); ++pos) {
-    if (PRIMI[static_cast<unsigned char>(testo[pos])] && ancorata::puo_iniziare_parola(testo, pos))
+    if (primi[static_cast<unsigned char>(testo[pos])] && ancorata::puo_iniziare_parola(testo, pos))
       prova(pos);
   }
   return posti;
