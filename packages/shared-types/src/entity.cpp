@@ -284,13 +284,13 @@ std::optional<std::size_t> misura_json(const DetectedEntity& entita) {
       entita.placeholder ? json::misura_stringa(*entita.placeholder) : std::optional<std::size_t>(4);
   if (!id || !valore || !segnaposto) return std::nullopt;
   const std::size_t stato =
-      TRATTI_STATO[indice_di_stato(static_cast<std::size_t>(entita.source),
-                                   static_cast<std::size_t>(entita.confidence), entita.deterministically_validated,
-                                   static_cast<std::size_t>(entita.review_status))]
+      TRATTI_STATO[indice_di_stato(
+                       static_cast<std::size_t>(entita.source), static_cast<std::size_t>(entita.confidence),
+                       entita.deterministically_validated, static_cast<std::size_t>(entita.review_status))]
           .lunghezza;
   return std::string_view("{\"id\":,\"start\":,\"end\":}").size() + *id +
-         TRATTI_CATEGORIA[static_cast<std::size_t>(entita.category)].lunghezza + *valore + cifre(entita.start) +
-         cifre(entita.end) + stato + *segnaposto;
+         TRATTI_CATEGORIA[static_cast<std::size_t>(entita.category)].lunghezza + *valore +
+         cifre(entita.start) + cifre(entita.end) + stato + *segnaposto;
 }
 
 std::string scrivi_json(const DetectedEntity& entita) {

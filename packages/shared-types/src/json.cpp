@@ -316,21 +316,16 @@ bool scrivi_albero(const Ordinato& radice, Uscita& uscita) {
       case Ordinato::value_t::string:
         return uscita.stringa(valore.get_ref<const std::string&>());
       case Ordinato::value_t::array:
+      case Ordinato::value_t::object: {
+        const std::string_view parentesi = valore.is_array() ? "[]" : "{}";
         if (valore.empty()) {
-          uscita.byte("[]");
+          uscita.byte(parentesi);
         } else {
-          uscita.byte("[");
+          uscita.byte(parentesi.substr(0, 1));
           aperti.push_back({&valore, 0});
         }
         return true;
-      case Ordinato::value_t::object:
-        if (valore.empty()) {
-          uscita.byte("{}");
-        } else {
-          uscita.byte("{");
-          aperti.push_back({&valore, 0});
-        }
-        return true;
+      }
       case Ordinato::value_t::binary:
       case Ordinato::value_t::discarded:
         break;
