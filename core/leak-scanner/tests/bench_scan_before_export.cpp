@@ -7,6 +7,7 @@
 #include <random>
 #include <string>
 
+#include "contratto_di_prova.h"
 #include "detection/detection.h"
 #include "leak_scanner/argomenti.h"
 #include "leak_scanner/leak_scanner.h"
@@ -103,46 +104,10 @@ void ControlloSuTestoProtetto(benchmark::State& stato) {
 }
 BENCHMARK(ControlloSuTestoProtetto)->Unit(benchmark::kMillisecond);
 
-// A contract of `pagine` pages of about 3,400 bytes: forty lines of eleven words of legal prose, one
-// line in twelve ending with a personal datum, and the page number.
-std::string contratto(std::size_t pagine) {
-  constexpr std::string_view PROSA[] = {
-      "il",           "la",         "di",        "che",     "e",       "per",       "non",      "una",
-      "con",          "sono",       "della",     "nel",     "come",    "anche",     "questo",   "richiesta",
-      "documento",    "contratto",  "pagamento", "fattura", "ufficio", "pratica",   "allegato", "cliente",
-      "servizio",     "condizioni", "termini",   "giorni",  "entro",   "secondo",   "quanto",   "previsto",
-      "città",        "perché",     "già",       "società", "Comune",  "Tribunale", "articolo", "comma",
-      "sottoscritto", "dichiara",   "parte",     "obbligo", "somma",   "importo",   "rata",     "scadenza",
-  };
-  constexpr std::string_view DATI[] = {
-      "Mario Rossi, C.F. RSSMRA85T10H501O,",
-      "IBAN IT60X0542811101000000123456",
-      "tel. 333 123 4567",
-      "residente in Via Garibaldi 12, 20121 Milano",
-      "scrivere a mario.rossi@example.it",
-      "P.IVA 01234567897",
-      "nato a Roma il 10/12/1985",
-  };
-  std::mt19937 caso(20261218);
-  std::string testo;
-  for (std::size_t pagina = 1; pagina <= pagine; ++pagina) {
-    for (int riga = 0; riga < 40; ++riga) {
-      for (int parola = 0; parola < 11; ++parola) {
-        if (parola > 0) testo += ' ';
-        testo += PROSA[caso() % std::size(PROSA)];
-      }
-      if (caso() % 12 == 0) testo.append(" ").append(DATI[caso() % std::size(DATI)]);
-      testo += '\n';
-    }
-    testo += "Pagina " + std::to_string(pagina) + " di " + std::to_string(pagine) + "\n\n";
-  }
-  return testo;
-}
-
 // The leak scan of contracts of 20 and 400 pages: the time per byte should not grow with the pages.
 // Run alone under /usr/bin/time -v, the peak memory of the process against the text's size.
 void ControlloSuContratto(benchmark::State& stato) {
-  const std::string testo = contratto(static_cast<std::size_t>(stato.range(0)));
+  const std::string testo = mirvessa::prova::contratto_di_pagine(static_cast<std::size_t>(stato.range(0)));
   for (auto _ : stato) benchmark::DoNotOptimize(mirvessa::leak_scanner::scan_before_export(testo));
   stato.SetBytesProcessed(static_cast<std::int64_t>(stato.iterations() * testo.size()));
 }
