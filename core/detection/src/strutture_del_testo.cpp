@@ -233,19 +233,13 @@ struct Linea {
   std::size_t fine = 0;  // before the line feed, and before a CR just before it
 };
 
-std::vector<Linea> linee_di(std::string_view testo) {
-  std::vector<Linea> linee;
-  std::size_t inizio = 0;
-  while (true) {
-    const std::size_t a_capo = testo.find('\n', inizio);
-    if (a_capo == std::string_view::npos) {
-      if (inizio < testo.size()) linee.push_back({inizio, testo.size()});
-      return linee;
-    }
-    const std::size_t fine = (a_capo > inizio && testo[a_capo - 1] == '\r') ? a_capo - 1 : a_capo;
-    linee.push_back({inizio, fine});
-    inizio = a_capo + 1;
-  }
+// The line that starts at `inizio` (< testo.size()), and where the next one starts (testo.size()
+// after the last).
+std::pair<Linea, std::size_t> linea_da(std::string_view testo, std::size_t inizio) {
+  const std::size_t a_capo = testo.find('\n', inizio);
+  if (a_capo == std::string_view::npos) return {{inizio, testo.size()}, testo.size()};
+  const std::size_t fine = (a_capo > inizio && testo[a_capo - 1] == '\r') ? a_capo - 1 : a_capo;
+  return {{inizio, fine}, a_capo + 1};
 }
 
 // The number of cells of the first row that da_tabella::celle reads in a line (0 when it is
@@ -347,10 +341,10 @@ Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Inte
   const da_tabella::RisposteDelleCelle risposte;
   DatiBlocchi risultato;
   Occupati accettati;
-  const std::vector<Linea> linee = linee_di(testo);
   for (const Separatore& separatore : SEPARATORI) {
     struct Blocco {
-      std::size_t prima = 0;
+      std::size_t inizio = 0;  // of its first line
+      std::size_t fine = 0;    // of its last line
       std::size_t righe = 0;
       std::size_t celle = 0;
       bool prima_finisce_col_separatore = false;
@@ -362,21 +356,21 @@ Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Inte
       aperto.reset();
     };
     // The next separator of the text: the lines before the one it stands in have none, and close
-    // the open block once; they are passed over together.
+    // the open block once; they are passed over together, without looking for their ends.
     std::size_t prossimo = testo.find(separatore.carattere);
-    for (std::size_t l = 0; l < linee.size(); ++l) {
-      if (prossimo < linee[l].inizio) prossimo = testo.find(separatore.carattere, linee[l].inizio);
-      if (prossimo >= linee[l].fine) {
+    for (std::size_t inizio = 0; inizio < testo.size();) {
+      if (prossimo < inizio) prossimo = testo.find(separatore.carattere, inizio);
+      const auto [riga, dopo] = linea_da(testo, inizio);
+      if (prossimo >= riga.fine) {
         chiudi();
         if (prossimo == std::string_view::npos) break;
-        // A separator stands inside a line: the first one ending after it holds it.
-        const auto con_separatore =
-            std::partition_point(linee.begin() + static_cast<std::ptrdiff_t>(l) + 1, linee.end(),
-                                 [&](const Linea& linea) { return linea.fine <= prossimo; });
-        l = static_cast<std::size_t>(con_separatore - linee.begin()) - 1;
+        // A separator is never a line break: the line it stands in starts after the last one before it.
+        const std::size_t a_capo = testo.rfind('\n', prossimo);
+        inizio = a_capo == std::string_view::npos ? 0 : a_capo + 1;
         continue;
       }
-      const std::string_view linea = testo.substr(linee[l].inizio, linee[l].fine - linee[l].inizio);
+      inizio = dopo;
+      const std::string_view linea = testo.substr(riga.inizio, riga.fine - riga.inizio);
       const std::size_t numero_celle = celle_della_prima_riga(linea, separatore.carattere);
       if (numero_celle < separatore.celle_minime) {
         chiudi();
@@ -390,17 +384,18 @@ Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Inte
                             (numero_celle == aperto->celle + 1 && finisce);
         if (unisce) {
           ++aperto->righe;
+          aperto->fine = riga.fine;
           continue;
         }
         chiudi();
       }
-      aperto = Blocco{l, 1, numero_celle, finisce};
+      aperto = Blocco{riga.inizio, riga.fine, 1, numero_celle, finisce};
     }
     chiudi();
 
     for (const Blocco& blocco : blocchi) {
-      const std::size_t inizio = linee[blocco.prima].inizio;
-      const std::size_t fine = linee[blocco.prima + blocco.righe - 1].fine;
+      const std::size_t inizio = blocco.inizio;
+      const std::size_t fine = blocco.fine;
       if (occupati_iniziali.sovrappone(inizio, fine) || accettati.sovrappone(inizio, fine)) continue;
       const std::string_view testo_blocco = testo.substr(inizio, fine - inizio);
       std::optional<ModuloOTabella> trovato =

@@ -203,6 +203,9 @@ TEST(StruttureDelTesto, ModuloVerticaleEBlocchi) {
       {"Nome;Cognome;\nAnna;Verdi\nLuca;Neri", 4},                       // one cell fewer after a final ";"
       {"INSERT INTO t (a) VALUES (1);\n\nNome;Cognome\nAnna;Verdi", 2},  // a block after it
       {"INSERT INTO t (a) VALUES (1)\nNome;Cognome\nAnna;Verdi", 0},     // the statement runs on
+      // Lines without a separator passed over before, between and after blocks, CRLF or not.
+      {"Premessa\r\n\r\naltro\r\nNome;Cognome\r\nAnna;Verdi\r\ntesto\nNome;Cognome\nLuca;Neri", 4},
+      {"Nome;Cognome\nAnna;Verdi\n\nfine\n", 2},
   };
   for (const Caso& caso : casi) EXPECT_EQ(strutture(caso.testo).size(), caso.trovate) << caso.testo;
 }
