@@ -26,10 +26,6 @@ namespace {
 
 using vocabulary::Vocabolario;
 
-// About the bytes of a finding's JSON (its fixed keys and variant names take some 190), for one
-// whose size cannot be told.
-constexpr std::size_t BYTE_PER_TROVATA = 256;
-
 // The spans already in the merged list, for overlap tests in O(log n). The first stage may hold
 // overlapping findings, so the non-empty spans are kept as the union of the ones that overlap
 // (touching ones stay apart, as touching is no overlap); empty spans are kept as points.
@@ -210,9 +206,9 @@ std::string scrivi_json(DetectEntitiesResponse risposta) {
   std::size_t dimensione = resto.size() + (entita.empty() ? 0 : entita.size() - 1);
   std::size_t margine = 0;
   for (const DetectedEntity& trovata : entita) {
-    const std::optional<std::size_t> byte = misura_json(trovata);
-    // Not UTF-8: accoda_json goes on to the generic writer, which refuses it.
-    dimensione += byte ? *byte : BYTE_PER_TROVATA;
+    // A finding that is not UTF-8 has no size: writing it stops the program, as the tree's writer
+    // does.
+    dimensione += misura_json(trovata).value_or(0);
     margine = std::max(margine, spazio_json(trovata));
   }
   dimensione += margine;

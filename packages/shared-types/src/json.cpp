@@ -72,25 +72,21 @@ constexpr std::array<bool, 256> ESCAPE_BREVE = [] {
   return brevi;
 }();
 
-// True when none of the eight bytes is below 0x20, a quote, a backslash or above 0x7F: a byte
-// below 0x80 minus 0x20 borrows, and sets its top bit, only when it is below 0x20 itself.
-bool da_copiare(std::uint64_t otto) {
-  constexpr std::uint64_t UNI = 0x0101010101010101ull;
-  constexpr std::uint64_t ALTI = 0x8080808080808080ull;
-  const auto con_zero = [](std::uint64_t v) { return (v - UNI) & ~v & ALTI; };
-  const std::uint64_t speciali = ((otto - UNI * 0x20) & ~otto & ALTI) | con_zero(otto ^ (UNI * '"')) |
-                                 con_zero(otto ^ (UNI * '\\')) | (otto & ALTI);
-  return speciali == 0;
-}
+constexpr std::uint64_t UNI = 0x0101010101010101ull;
+constexpr std::uint64_t ALTI = 0x8080808080808080ull;
 
 // True when none of the eight bytes is below 0x20, a quote or a backslash: bytes a JSON string
-// holds as they are.
+// holds as they are. A byte below 0x80 minus 0x20 borrows, and sets its top bit, only when it is
+// below 0x20 itself.
 bool letti_come_sono(std::uint64_t otto) {
-  constexpr std::uint64_t UNI = 0x0101010101010101ull;
-  constexpr std::uint64_t ALTI = 0x8080808080808080ull;
   const auto con_zero = [](std::uint64_t v) { return (v - UNI) & ~v & ALTI; };
   return (((otto - UNI * 0x20) & ~otto & ALTI) | con_zero(otto ^ (UNI * '"')) |
           con_zero(otto ^ (UNI * '\\'))) == 0;
+}
+
+// The same, and none above 0x7F either: bytes the writer copies without looking at them.
+bool da_copiare(std::uint64_t otto) {
+  return (otto & ALTI) == 0 && letti_come_sono(otto);
 }
 
 // The bytes of `testo` escaped, without the quotes, from `p`: at most MASSIMO_STRINGA_PER_BYTE per
