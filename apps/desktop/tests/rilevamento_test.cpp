@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -16,6 +17,7 @@
 #include "argomenti_prova.h"
 #include "desktop/dispatcher.h"
 #include "detection/da_tabella.h"
+#include "detection/propagazione.h"
 #include "documents/documento.h"
 #include "pacchetti_di_prova.h"
 #include "riconoscitore_finto.h"
@@ -129,6 +131,48 @@ TEST_F(Rilevamento, RispostaScrittaComeLAlbero) {
   con_errore.entities = {strana};
   for (const DetectEntitiesResponse& risposta : {DetectEntitiesResponse{}, completa, con_errore}) {
     EXPECT_EQ(scrivi_json(risposta), json::testo_json(risposta));
+  }
+}
+
+// The command holds its findings in blocks of TROVATE_PER_BLOCCO: on either side of a block's end,
+// among the rules' findings and among the propagated ones after them, none is lost, doubled or
+// moved, and the command's answer is the tree writer's text of the response.
+TEST_F(Rilevamento, TrovateABlocchi) {
+  constexpr std::size_t BLOCCO = TROVATE_PER_BLOCCO;
+  const auto telefoni = [](std::size_t quanti) {
+    std::string testo;
+    for (std::size_t i = 0; i < quanti; ++i) testo += fmt::format("tel. 333{:07}\n", i);
+    return testo;
+  };
+  const auto frasi = [](std::size_t quante) {
+    std::string testo;
+    for (std::size_t i = 0; i < quante; ++i) testo += "Mario Rossi abita in via Roma 1. ";
+    return testo + "Mario Rossi";
+  };
+  struct Caso {
+    std::string testo;
+    std::size_t trovate;
+  };
+  const Caso casi[] = {
+      {"", 0},
+      {telefoni(1), 1},
+      {telefoni(BLOCCO - 1), BLOCCO - 1},
+      {telefoni(BLOCCO), BLOCCO},
+      {telefoni(BLOCCO + 1), BLOCCO + 1},
+      // An address a sentence and the closing name: the first block ends at the first propagated.
+      {frasi(BLOCCO - 2), 2 * BLOCCO - 3},
+  };
+  for (const Caso& caso : casi) {
+    SCOPED_TRACE(caso.trovate);
+    const DetectEntitiesResponse risposta = rileva(caso.testo);
+    auto attese = detection::da_tabella::scan_da_tabella(caso.testo);
+    ASSERT_TRUE(attese);
+    std::ranges::move(detection::propagazione::propaga_nomi(caso.testo, *attese), std::back_inserter(*attese));
+    ASSERT_EQ(risposta.entities.size(), caso.trovate);
+    EXPECT_TRUE(risposta.entities == *attese);
+    const Risposta scritta = chiama("detect_entities", fmt::format(R"({{"text":{}}})", json::testo_json(caso.testo)));
+    ASSERT_TRUE(scritta) << scritta.error();
+    EXPECT_TRUE(*scritta == json::testo_json(risposta));
   }
 }
 

@@ -439,6 +439,29 @@ bool a_confine(std::string_view testo, std::size_t inizio, std::size_t fine) {
   return true;
 }
 
+std::vector<Forma> forme_dei_pezzi(std::span<const std::span<const DetectedEntity>> pezzi) {
+  std::vector<Forma> forme;
+  std::unordered_set<std::string> chiavi;
+  for (const std::span<const DetectedEntity> pezzo : pezzi) {
+    for (const DetectedEntity& e : pezzo) {
+      if (!e_persona(e.category)) continue;
+      for (Forma& forma : forme_di(pezzi_del_nome(e.original_value), e.source, e.category)) {
+        if (chiavi.insert(chiave_di(forma)).second) forme.push_back(std::move(forma));
+      }
+    }
+  }
+  std::ranges::stable_sort(forme, std::greater<>{}, peso);
+  return forme;
+}
+
+// A new finding before it is made: its span, its form, and its number in the order of finding.
+struct Propagata {
+  std::size_t inizio = 0;
+  std::size_t fine = 0;
+  std::size_t numero = 0;
+  std::size_t indice_forma = 0;
+};
+
 }  // namespace
 
 std::string_view nome_separatore(Separatore separatore) {
@@ -523,67 +546,74 @@ std::vector<Pezzo> pezzi_del_nome(std::string_view nome) {
 }
 
 std::vector<Forma> forme_dei_nomi(std::span<const DetectedEntity> entita) {
-  std::vector<Forma> forme;
-  std::unordered_set<std::string> chiavi;
-  for (const DetectedEntity& e : entita) {
-    if (!e_persona(e.category)) continue;
-    for (Forma& forma : forme_di(pezzi_del_nome(e.original_value), e.source, e.category)) {
-      if (chiavi.insert(chiave_di(forma)).second) forme.push_back(std::move(forma));
-    }
-  }
-  std::ranges::stable_sort(forme, std::greater<>{}, peso);
-  return forme;
+  return forme_dei_pezzi(std::span<const std::span<const DetectedEntity>>(&entita, 1));
 }
 
 std::vector<DetectedEntity> propaga_nomi(std::string_view testo, std::span<const DetectedEntity> entita) {
   std::vector<DetectedEntity> nuove;
-  const std::vector<Forma> forme = forme_dei_nomi(entita);
-  if (forme.empty()) return nuove;
-  const SpanDiIngresso ingresso(entita);
-  rules::Occupati prese;
+  propaga_nomi(testo, std::span<const std::span<const DetectedEntity>>(&entita, 1),
+               [&nuove](DetectedEntity&& nuova) { nuove.push_back(std::move(nuova)); });
+  return nuove;
+}
 
-  const std::vector<std::vector<Occorrenza>> per_forma = occorrenze_delle_forme(
-      testo, forme, [testo](std::size_t inizio, std::size_t fine) { return a_confine(testo, inizio, fine); });
-  std::optional<Righe> righe;
+void propaga_nomi(std::string_view testo, std::span<const std::span<const DetectedEntity>> pezzi,
+                  const std::function<void(DetectedEntity&&)>& accogli) {
+  const std::vector<Forma> forme = forme_dei_pezzi(pezzi);
+  if (forme.empty()) return;
+  std::vector<Propagata> nuove;
+  {
+    const SpanDiIngresso ingresso(pezzi);
+    // Every occurrence lies in the text: one bit per byte holds the taken spans without a node each.
+    rules::OccupatiPerByte prese(testo.size());
 
-  for (std::size_t indice_forma = 0; indice_forma < forme.size(); ++indice_forma) {
-    const Forma& forma = forme[indice_forma];
-    const std::vector<Occorrenza>& occorrenze = per_forma[indice_forma];
-    const bool serve_contesto =
-        forma.ambigua ||
-        (forma.pezzo_singolo && std::ranges::any_of(occorrenze, [&](const Occorrenza& o) {
-           const std::string_view valore = testo.substr(o.inizio, o.fine - o.inizio);
-           return alfabetici(valore) > 0 && tutto_minuscolo(valore) && !ingresso.sovrappone(o.inizio, o.fine);
-         }));
+    const std::vector<std::vector<Occorrenza>> per_forma = occorrenze_delle_forme(
+        testo, forme, [testo](std::size_t inizio, std::size_t fine) { return a_confine(testo, inizio, fine); });
+    std::optional<Righe> righe;
 
-    const std::vector<ParolaNeiCasi> casi =
-        occorrenze.empty() ? std::vector<ParolaNeiCasi>() : nei_casi(forma);
-    for (const auto& [inizio, fine] : occorrenze) {
-      const std::string_view valore = testo.substr(inizio, fine - inizio);
-      const std::vector<std::string_view> parti = parti_di(valore, forma.separatore);
-      if (parti.size() != forma.parole.size()) continue;
-      if (!caso_accettato(forma, casi, parti, valore)) continue;
-      if (serve_contesto) {
-        if (!righe) righe.emplace(testo);
-        if (!contesto_di_nome(testo, *righe, inizio, fine)) continue;
+    for (std::size_t indice_forma = 0; indice_forma < forme.size(); ++indice_forma) {
+      const Forma& forma = forme[indice_forma];
+      const std::vector<Occorrenza>& occorrenze = per_forma[indice_forma];
+      const bool serve_contesto =
+          forma.ambigua ||
+          (forma.pezzo_singolo && std::ranges::any_of(occorrenze, [&](const Occorrenza& o) {
+             const std::string_view valore = testo.substr(o.inizio, o.fine - o.inizio);
+             return alfabetici(valore) > 0 && tutto_minuscolo(valore) && !ingresso.sovrappone(o.inizio, o.fine);
+           }));
+
+      const std::vector<ParolaNeiCasi> casi =
+          occorrenze.empty() ? std::vector<ParolaNeiCasi>() : nei_casi(forma);
+      for (const auto& [inizio, fine] : occorrenze) {
+        const std::string_view valore = testo.substr(inizio, fine - inizio);
+        const std::vector<std::string_view> parti = parti_di(valore, forma.separatore);
+        if (parti.size() != forma.parole.size()) continue;
+        if (!caso_accettato(forma, casi, parti, valore)) continue;
+        if (serve_contesto) {
+          if (!righe) righe.emplace(testo);
+          if (!contesto_di_nome(testo, *righe, inizio, fine)) continue;
+        }
+        if (ingresso.sovrappone(inizio, fine) || prese.sovrappone(inizio, fine)) continue;
+        prese.aggiungi(inizio, fine);
+        nuove.push_back({.inizio = inizio, .fine = fine, .numero = nuove.size(), .indice_forma = indice_forma});
       }
-      if (ingresso.sovrappone(inizio, fine) || prese.sovrappone(inizio, fine)) continue;
-      DetectedEntity nuova;
-      nuova.id = fmt::format("propagato_{}", nuove.size());
-      nuova.category = forma.categoria;
-      nuova.original_value = std::string(valore);
-      nuova.start = inizio;
-      nuova.end = fine;
-      nuova.source = forma.sorgente;
-      nuova.confidence = ConfidenceLevel::Medium;
-      nuova.deterministically_validated = false;
-      nuova.review_status = ReviewStatus::Pending;
-      prese.aggiungi(inizio, fine);
-      nuove.push_back(std::move(nuova));
     }
   }
-  std::ranges::stable_sort(nuove, {}, &DetectedEntity::start);
-  return nuove;
+  // By start; the numbers are unique and rise in the order of finding, so this is the stable
+  // order by start without a stable sort's buffer.
+  std::ranges::sort(nuove, {}, [](const Propagata& p) { return std::pair(p.inizio, p.numero); });
+  for (const Propagata& propagata : nuove) {
+    const Forma& forma = forme[propagata.indice_forma];
+    DetectedEntity nuova;
+    nuova.id = fmt::format("propagato_{}", propagata.numero);
+    nuova.category = forma.categoria;
+    nuova.original_value = std::string(testo.substr(propagata.inizio, propagata.fine - propagata.inizio));
+    nuova.start = propagata.inizio;
+    nuova.end = propagata.fine;
+    nuova.source = forma.sorgente;
+    nuova.confidence = ConfidenceLevel::Medium;
+    nuova.deterministically_validated = false;
+    nuova.review_status = ReviewStatus::Pending;
+    accogli(std::move(nuova));
+  }
 }
 
 }  // namespace mirvessa::detection::propagazione

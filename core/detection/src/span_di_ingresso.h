@@ -16,9 +16,16 @@ namespace mirvessa::detection {
 
 class SpanDiIngresso {
  public:
-  explicit SpanDiIngresso(std::span<const DetectedEntity> entita) {
-    span_.reserve(entita.size());
-    for (const DetectedEntity& e : entita) span_.emplace_back(e.start, e.end);
+  explicit SpanDiIngresso(std::span<const DetectedEntity> entita)
+      : SpanDiIngresso(std::span<const std::span<const DetectedEntity>>(&entita, 1)) {}
+  // The findings of the pieces one after another, as one list.
+  explicit SpanDiIngresso(std::span<const std::span<const DetectedEntity>> pezzi) {
+    std::size_t quanti = 0;
+    for (const std::span<const DetectedEntity> pezzo : pezzi) quanti += pezzo.size();
+    span_.reserve(quanti);
+    for (const std::span<const DetectedEntity> pezzo : pezzi) {
+      for (const DetectedEntity& e : pezzo) span_.emplace_back(e.start, e.end);
+    }
     std::ranges::sort(span_);
     fine_massima_.reserve(span_.size());
     std::size_t massima = 0;

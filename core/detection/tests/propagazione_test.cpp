@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -313,6 +314,29 @@ TEST(Propagazione, CognomeCondivisoEOrdineDegliId) {
   EXPECT_EQ(nuove[0].category, EntityCategory::NomeCompleto);
   EXPECT_EQ(nuove[1].original_value, "Lucia");
   EXPECT_EQ(nuove[1].category, EntityCategory::Cognome);
+}
+
+// The input in pieces reads as one list wherever it is cut: a name in a later piece gives its
+// forms, a finding in any piece blocks its span.
+TEST(Propagazione, IngressoAPezzi) {
+  const std::string testo = "Marco Neri e Lucia Bianchi.\nNeri, Bianchi: Via Neri 3\nLucia Bianchi firma.";
+  std::vector<DetectedEntity> ingresso = {persona(testo, "Marco Neri", EntityCategory::NomeCompleto),
+                                          persona(testo, "Lucia Bianchi", EntityCategory::NomeCompleto),
+                                          persona(testo, "Via Neri 3", EntityCategory::Indirizzo)};
+  const std::vector<DetectedEntity> attese = propaga_nomi(testo, ingresso);
+  ASSERT_EQ(trovate(attese), (std::vector<Trovata>{{"Neri", 28, "propagato_2"},
+                                                   {"Bianchi", 34, "propagato_1"},
+                                                   {"Lucia Bianchi", 54, "propagato_0"}}));
+  const std::span<const DetectedEntity> tutte(ingresso);
+  for (std::size_t primo = 0; primo <= tutte.size(); ++primo) {
+    for (std::size_t secondo = primo; secondo <= tutte.size(); ++secondo) {
+      const std::span<const DetectedEntity> pezzi[] = {tutte.first(primo), tutte.subspan(primo, secondo - primo),
+                                                       tutte.subspan(secondo)};
+      std::vector<DetectedEntity> nuove;
+      propaga_nomi(testo, pezzi, [&nuove](DetectedEntity&& nuova) { nuove.push_back(std::move(nuova)); });
+      EXPECT_EQ(nuove, attese) << "tagli a " << primo << " e " << secondo;
+    }
+  }
 }
 
 }  // namespace

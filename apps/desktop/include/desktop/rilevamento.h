@@ -8,6 +8,7 @@
 // Nothing is kept between calls.
 #pragma once
 
+#include <cstddef>
 #include <expected>
 #include <optional>
 #include <string>
@@ -45,6 +46,11 @@ constexpr auto campi_json(json::Di<DetectEntitiesResponse>) {
       json::campo("ner_model", &R::ner_model), json::campo("ner_license", &R::ner_license),
       json::campo("dictionaries_used", &R::dictionaries_used), json::campo("coverage", &R::coverage));
 }
+
+// The detection command holds its findings in blocks of this many (each a mapping of its own) and
+// lets each go once written into its answer, so that a text dense in findings does not hold them
+// all beside an answer that is larger still.
+inline constexpr std::size_t TROVATE_PER_BLOCCO = 4096;
 
 // Appends each of `stadio`'s findings, in order, that overlaps none already in `lista` (the
 // findings of `stadio` appended before it included). Spans that only touch do not overlap.

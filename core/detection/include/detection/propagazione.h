@@ -13,6 +13,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ struct Forma {
 // Only input findings of category Nome, Cognome and NomeCompleto are propagated; every input
 // finding blocks its span. Never fails.
 std::vector<DetectedEntity> propaga_nomi(std::string_view testo, std::span<const DetectedEntity> entita);
+// The same new findings, in the same order, each handed to `accogli` as it is made, for a caller
+// that holds them its own way; the input findings are the pieces of `pezzi` one after another.
+// Between the search and the first call only the spans of the new findings are held.
+void propaga_nomi(std::string_view testo, std::span<const std::span<const DetectedEntity>> pezzi,
+                  const std::function<void(DetectedEntity&&)>& accogli);
 
 // True when a piece with these words may be searched for; `nome_in_maiuscolo` says whether the
 // whole name is written in capitals.
