@@ -271,8 +271,8 @@ std::string scrivi_a_blocchi(Blocchi blocchi, const DetectEntitiesResponse& rest
   testo.reserve(dimensione);
   testo += APERTURA;
   // The findings' own strings (ids past the short-string room) are in the heap, which keeps what
-  // is freed for reuse: it is given back a sixteenth of the way at a time, a bounded number of
-  // passes over the heap whatever the number of findings.
+  // is freed for reuse: it is given back between blocks a sixteenth of the way at a time, a
+  // bounded number of passes over the heap whatever the number of findings.
   const std::size_t blocchi_per_resa = std::max<std::size_t>(1, blocchi.size() / 16);
   bool prima = true;
   for (std::size_t indice = 0; indice < blocchi.size(); ++indice) {
@@ -285,7 +285,7 @@ std::string scrivi_a_blocchi(Blocchi blocchi, const DetectEntitiesResponse& rest
       }
     }
 #if defined(__GLIBC__)
-    if ((indice + 1) % blocchi_per_resa == 0) ::malloc_trim(0);
+    if (indice + 1 < blocchi.size() && (indice + 1) % blocchi_per_resa == 0) ::malloc_trim(0);
 #endif
   }
   testo.append(altri, APERTURA.size());

@@ -159,7 +159,8 @@ TEST_F(Rilevamento, TrovateABlocchi) {
       {telefoni(BLOCCO - 1), BLOCCO - 1},
       {telefoni(BLOCCO), BLOCCO},
       {telefoni(BLOCCO + 1), BLOCCO + 1},
-      // An address a sentence and the closing name: the first block ends at the first propagated.
+      // The rules find an address a sentence and the closing name, BLOCCO - 1 in all: the first
+      // propagated name ends the first block.
       {frasi(BLOCCO - 2), 2 * BLOCCO - 3},
   };
   for (const Caso& caso : casi) {

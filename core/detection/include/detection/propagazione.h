@@ -56,7 +56,8 @@ struct Forma {
 std::vector<DetectedEntity> propaga_nomi(std::string_view testo, std::span<const DetectedEntity> entita);
 // The same new findings, in the same order, each handed to `accogli` as it is made, for a caller
 // that holds them its own way; the input findings are the pieces of `pezzi` one after another.
-// Between the search and the first call only the spans of the new findings are held.
+// The pieces are read no more once the first finding is handed over (`accogli` may add to the
+// list they show), and until then only the spans of the new findings are held.
 void propaga_nomi(std::string_view testo, std::span<const std::span<const DetectedEntity>> pezzi,
                   const std::function<void(DetectedEntity&&)>& accogli);
 
