@@ -2,10 +2,12 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <tuple>
 #include <vector>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "detection/detection.h"
@@ -308,6 +310,28 @@ TEST(Motore, SerieDiCifreDiUnMegabyte) {
     if (!caso.prima) continue;
     const DetectedEntity& prima = esito->front();
     EXPECT_EQ(std::tuple(prima.category, prima.original_value, prima.start), *caso.prima) << inizio;
+  }
+}
+
+// A megabyte of lines holding one address each, as a pasted mailing list: each address is found,
+// once. Joined across their line breaks the lines make one run of address bytes, which the search
+// for addresses split by a break once read again from every break.
+TEST(Motore, UnIndirizzoPerRigaPerUnMegabyte) {
+  for (const std::string_view a_capo : {"\n", "\r\n"}) {
+    std::string testo;
+    std::vector<std::string> indirizzi;
+    while (testo.size() < (1u << 20)) {
+      indirizzi.push_back(fmt::format("utente{}@dominio{}.it", indirizzi.size(), indirizzi.size() % 7));
+      testo += indirizzi.back();
+      testo += a_capo;
+    }
+    const auto esito = scan_deterministic(testo);
+    ASSERT_TRUE(esito.has_value());
+    ASSERT_EQ(esito->size(), indirizzi.size());
+    for (std::size_t i = 0; i < indirizzi.size(); ++i) {
+      ASSERT_EQ((*esito)[i].category, EntityCategory::Email) << i;
+      ASSERT_EQ((*esito)[i].original_value, indirizzi[i]) << i;
+    }
   }
 }
 

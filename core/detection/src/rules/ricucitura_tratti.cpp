@@ -454,20 +454,41 @@ bool nell_indirizzo(std::string_view v, std::size_t pos) {
 // bytes gives the same matches on its own as in the whole view. The run is taken with the
 // character on either side of it, and with the forty characters before it when an "<" stands right
 // before it (a message identifier in a header field), back to a character of no such run.
-Tratto tratto_di_indirizzo(std::string_view v, std::size_t giuntura) {
-  constexpr std::size_t FINESTRA_INTESTAZIONE = 40;
-  std::size_t inizio = giuntura;
-  while (inizio > 0 && nell_indirizzo(v, inizio - 1)) --inizio;
-  std::size_t fine = giuntura;
-  while (fine < v.size() && nell_indirizzo(v, fine)) ++fine;
-  if (inizio > 0 && v[inizio - 1] == '<') {
-    for (std::size_t contati = 0; inizio > 0 && contati < FINESTRA_INTESTAZIONE; ++contati) {
-      inizio = utf8::arretra(v, inizio);
+// The run is read once for all the joints inside it: lines of one address each make one run of the
+// whole view, and reading it again from every joint would cost the square of the text.
+class TrattiDiIndirizzo {
+ public:
+  explicit TrattiDiIndirizzo(std::string_view v) : v_(v) {}
+
+  Tratto attorno(std::size_t giuntura) {
+    // Every byte of [inizio_, fine_) is in an address and neither byte beyond is: from any joint
+    // in [inizio_, fine_] the walks below stop at the same two ends.
+    if (letto_ && inizio_ <= giuntura && giuntura <= fine_) return tratto_;
+    constexpr std::size_t FINESTRA_INTESTAZIONE = 40;
+    std::size_t inizio = giuntura;
+    while (inizio > 0 && nell_indirizzo(v_, inizio - 1)) --inizio;
+    std::size_t fine = giuntura;
+    while (fine < v_.size() && nell_indirizzo(v_, fine)) ++fine;
+    letto_ = true;
+    inizio_ = inizio;
+    fine_ = fine;
+    if (inizio > 0 && v_[inizio - 1] == '<') {
+      for (std::size_t contati = 0; inizio > 0 && contati < FINESTRA_INTESTAZIONE; ++contati) {
+        inizio = utf8::arretra(v_, inizio);
+      }
+      while (inizio > 0 && nell_indirizzo(v_, inizio - 1)) --inizio;
     }
-    while (inizio > 0 && nell_indirizzo(v, inizio - 1)) --inizio;
+    tratto_ = {inizio > 0 ? utf8::arretra(v_, inizio) : 0, fine < v_.size() ? utf8::avanza(v_, fine) : v_.size()};
+    return tratto_;
   }
-  return {inizio > 0 ? utf8::arretra(v, inizio) : 0, fine < v.size() ? utf8::avanza(v, fine) : v.size()};
-}
+
+ private:
+  std::string_view v_;
+  bool letto_ = false;
+  std::size_t inizio_ = 0;  // the last run read
+  std::size_t fine_ = 0;
+  Tratto tratto_{};
+};
 
 // Sorted by start, the stretches that overlap or touch made one.
 std::vector<Tratto> uniti(std::vector<Tratto> tratti) {
@@ -518,6 +539,7 @@ Tratti tratti_da_cercare(const Vista& vista) {
   std::size_t prossimo_iban = 0;
   Barriere barriere(v);
   Serie<di_indirizzo, chiocciola> indirizzi(v);
+  TrattiDiIndirizzo tratti_di_indirizzo(v);
   Serie<di_carta, forse_cifra> carte(v);
   Serie<di_partita_iva, di_partita_iva> partite_iva(v);
   EtichetteVicine etichette_carta(v, ETICHETTE_CARTA);
@@ -579,7 +601,7 @@ Tratti tratti_da_cercare(const Vista& vista) {
 
     // A validated address crossing the joint has no blank: it lies in the run of address bytes
     // through the joint, with its "@".
-    if (indirizzi.contati(giuntura) > 0) tratti.indirizzi.push_back(tratto_di_indirizzo(v, giuntura));
+    if (indirizzi.contati(giuntura) > 0) tratti.indirizzi.push_back(tratti_di_indirizzo.attorno(giuntura));
   }
 
   for (std::vector<Tratto>* lista :
