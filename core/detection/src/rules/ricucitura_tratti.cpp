@@ -478,7 +478,8 @@ class TrattiDiIndirizzo {
       }
       while (inizio > 0 && nell_indirizzo(v_, inizio - 1)) --inizio;
     }
-    tratto_ = {inizio > 0 ? utf8::arretra(v_, inizio) : 0, fine < v_.size() ? utf8::avanza(v_, fine) : v_.size()};
+    tratto_ = {inizio > 0 ? utf8::arretra(v_, inizio) : 0,
+               fine < v_.size() ? utf8::avanza(v_, fine) : v_.size()};
     return tratto_;
   }
 
