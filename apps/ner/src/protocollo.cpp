@@ -50,7 +50,9 @@ std::string riga_richiesta_troppo_lunga() {
   return riga_errore(fmt::format("richiesta troppo lunga (oltre {} byte)", MASSIMA_RICHIESTA));
 }
 
-std::string rispondi(const Lessico& lessico, std::string_view riga) {
+namespace {
+
+std::string risposta_a(const Lessico& lessico, std::string_view riga, Memoria* memoria) {
   if (riga.size() > MASSIMA_RICHIESTA) return riga_richiesta_troppo_lunga();
   auto valore = json::analizza(riga);
   if (!valore) return riga_errore("richiesta non valida: " + valore.error().testo());
@@ -65,11 +67,21 @@ std::string rispondi(const Lessico& lessico, std::string_view riga) {
     testo = &campo.come_stringa();
   }
   if (testo == nullptr) return riga_errore("richiesta senza campo 'testo'");
-  const auto entita = riconosci(lessico, *testo);
+  const auto entita = memoria != nullptr ? riconosci(lessico, *testo, *memoria) : riconosci(lessico, *testo);
   if (!entita) return riga_errore(troppe_entita());
   json::Ordinato risposta = json::Ordinato::object();
   risposta["entita"] = lista_entita(*entita);
   return json::scrivi(risposta);
+}
+
+}  // namespace
+
+std::string rispondi(const Lessico& lessico, std::string_view riga) {
+  return risposta_a(lessico, riga, nullptr);
+}
+
+std::string rispondi(const Lessico& lessico, std::string_view riga, Memoria& memoria) {
+  return risposta_a(lessico, riga, &memoria);
 }
 
 std::string rispondi_una_volta(const Lessico& lessico, std::string_view ingresso) {

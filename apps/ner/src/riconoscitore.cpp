@@ -1,7 +1,10 @@
 #include "ner/riconoscitore.h"
 
+#include <algorithm>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analisi.h"
@@ -10,8 +13,72 @@ namespace mirvessa::ner {
 
 using namespace lettura;
 
-std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo) {
+namespace {
+
+// How far from its line the rules and the tokens of a line read: a few bytes before its first
+// word (an elided article, an opening quote, the line break), the bytes after its last word up to
+// 40 ("ROSSI (Misto)."), a legal form, a colon and a dash. Past that only blanks are read, going
+// back from a word (see `Ripresa::riga`), and the line's own blanks and line break, going forward.
+constexpr std::size_t INTORNO_LETTO = 256;
+
+// The lines of the last text that a line of this one, of the same length, can take again.
+class Ripresa {
+ public:
+  Ripresa(const Registro& precedente, std::string_view testo) : precedente_(precedente), testo_(testo) {
+    // The runs of differing bytes, in order: blocks compared whole, then byte by byte.
+    constexpr std::size_t BLOCCO = 64;
+    const std::string_view prima = precedente.testo;
+    for (std::size_t pos = 0; pos < testo.size();) {
+      const std::size_t blocco = std::min(BLOCCO, testo.size() - pos);
+      if (std::memcmp(prima.data() + pos, testo.data() + pos, blocco) == 0) {
+        pos += blocco;
+        continue;
+      }
+      for (const std::size_t fine = pos + blocco; pos < fine; ++pos) {
+        if (prima[pos] == testo[pos]) continue;
+        if (!diversi_.empty() && diversi_.back().second == pos)
+          ++diversi_.back().second;
+        else
+          diversi_.emplace_back(pos, pos + 1);
+      }
+    }
+  }
+
+  // The line of the last text that begins at `inizio` with the same attribution state, when its
+  // bytes and those around it the rules read are the same here; asked in growing `inizio`.
+  const RigaRegistrata* riga(std::size_t inizio, bool attribuzione_prima) {
+    const std::vector<RigaRegistrata>& righe = precedente_.righe;
+    while (prossima_riga_ < righe.size() && righe[prossima_riga_].inizio < inizio) ++prossima_riga_;
+    if (prossima_riga_ >= righe.size()) return nullptr;
+    const RigaRegistrata& riga = righe[prossima_riga_];
+    if (riga.inizio != inizio || riga.attribuzione_prima != attribuzione_prima) return nullptr;
+    const std::size_t da = inizio > INTORNO_LETTO ? inizio - INTORNO_LETTO : 0;
+    const std::size_t a = std::min(testo_.size(), riga.fine + INTORNO_LETTO);
+    while (prossimo_diverso_ < diversi_.size() && diversi_[prossimo_diverso_].second <= da) ++prossimo_diverso_;
+    if (prossimo_diverso_ < diversi_.size() && diversi_[prossimo_diverso_].first < a) return nullptr;
+    // Going back from a word over blanks, the rules stop at the first other byte: it must stand
+    // among the bytes compared, unless those reach the start of the text.
+    if (da > 0) {
+      const std::string_view prima = testo_.substr(da, inizio - da);
+      if (prima.find_first_not_of(" \t") == std::string_view::npos) return nullptr;
+    }
+    return &riga;
+  }
+
+ private:
+  const Registro& precedente_;
+  std::string_view testo_;
+  std::vector<std::pair<std::size_t, std::size_t>> diversi_;
+  std::size_t prossima_riga_ = 0;
+  std::size_t prossimo_diverso_ = 0;
+};
+
+// The findings of `testo`; its lines and their additions noted in `registro` when given, the
+// lines that can be taken again of `ripresa` taken again when given.
+std::optional<std::vector<Entita>> analizza(const Lessico& lessico, std::string_view testo, Ripresa* ripresa,
+                    const Registro* precedente, Registro* registro) {
   Analisi analisi(lessico, testo);
+  analisi.registra(registro);
   std::vector<Gettone> gettoni;
   gettoni.reserve(256);
   // What has been seen since the last token of the line.
@@ -36,13 +103,40 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     analisi.pezzo(gettoni);
     gettoni.clear();
   };
+  // The line being read began with this attribution state and its additions with this one.
+  bool attribuzione_all_inizio = false;
+  std::size_t prima_aggiunta = 0;
+  std::uint16_t limiti_all_inizio = 0;
+  auto chiudi_riga = [&](std::size_t fine) {
+    if (registro == nullptr) return;
+    const std::uint16_t limiti = analisi.limiti();
+    registro->righe.push_back({inizio_riga, fine, prima_aggiunta, registro->aggiunte.size(),
+                               attribuzione_all_inizio, parole_in_riga, riga_di_attribuzione, limiti,
+                               limiti == limiti_all_inizio});
+    prima_aggiunta = registro->aggiunte.size();
+    limiti_all_inizio = limiti;
+  };
   for (std::size_t pos = 0; pos < testo.size();) {
+    if (ripresa != nullptr && pos == inizio_riga) {
+      const RigaRegistrata* uguale = ripresa->riga(pos, attribuzione_prima);
+      const std::size_t aggiunte = uguale != nullptr ? uguale->dopo_aggiunte - uguale->prima_aggiunta : 0;
+      if (uguale != nullptr && uguale->stessi_limiti && uguale->limiti == analisi.limiti() &&
+          analisi.limiti_lontani(aggiunte)) {
+        analisi.ripeti(std::span<const Aggiunta>(precedente->aggiunte).subspan(uguale->prima_aggiunta, aggiunte));
+        parole_in_riga = uguale->parole_in_riga;
+        riga_di_attribuzione = uguale->riga_di_attribuzione;
+        pos = uguale->fine;
+        if (pos >= testo.size()) break;
+      }
+    }
     const Carattere c = leggi(testo, pos);
     if (!c.lettera) {
       if (fine_riga(c.codice)) {
         chiudi_pezzo();
+        chiudi_riga(pos);
         inizio_riga = pos + c.lunghezza;
         attribuzione_prima = parole_in_riga && riga_di_attribuzione;
+        attribuzione_all_inizio = attribuzione_prima;
         riga_nuova = true;
         parole_in_riga = riga_di_attribuzione = tra_virgolette = false;
         citazioni = 0;
@@ -156,7 +250,39 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     if (gettoni.size() >= MASSIMO_GETTONI_PEZZO) chiudi_pezzo();
   }
   chiudi_pezzo();
+  chiudi_riga(testo.size());
   return analisi.risultato();
+}
+
+}  // namespace
+
+std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo) {
+  return analizza(lessico, testo, nullptr, nullptr, nullptr);
+}
+
+Memoria::Memoria() = default;
+Memoria::~Memoria() = default;
+Memoria::Memoria(Memoria&&) noexcept = default;
+Memoria& Memoria::operator=(Memoria&&) noexcept = default;
+
+void Memoria::dimentica() {
+  registro_.reset();
+}
+
+std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo, Memoria& memoria) {
+  std::unique_ptr<Registro> precedente = std::move(memoria.registro_);
+  auto registro = std::make_unique<Registro>();
+  std::optional<std::vector<Entita>> entita;
+  if (precedente != nullptr && precedente->testo.size() == testo.size()) {
+    Ripresa ripresa(*precedente, testo);
+    entita = analizza(lessico, testo, &ripresa, precedente.get(), registro.get());
+  } else {
+    entita = analizza(lessico, testo, nullptr, nullptr, registro.get());
+  }
+  precedente.reset();
+  registro->testo = std::string(testo);
+  memoria.registro_ = std::move(registro);
+  return entita;
 }
 
 }  // namespace mirvessa::ner
