@@ -15,11 +15,14 @@ using namespace lettura;
 
 namespace {
 
-// How far from its line the rules and the tokens of a line read: a few bytes before its first
-// word (an elided article, an opening quote, the line break), the bytes after its last word up to
-// 40 ("ROSSI (Misto)."), a legal form, a colon and a dash. Past that only blanks are read, going
-// back from a word (see `Ripresa::riga`), and the line's own blanks and line break, going forward.
-constexpr std::size_t INTORNO_LETTO = 256;
+// How far from its line the rules and the tokens of a line read. Before its start: up to six
+// bytes before a word (an elided article, an opening quote), and three before the first byte
+// other than a blank going back from a word, which is at the latest the line break before the
+// line. After its end (its line break): up to 40 bytes after a word ("ROSSI (Misto)."), a legal
+// form, a colon and a dash, the character after an apostrophe; every other read forward stops at
+// the line break.
+constexpr std::size_t LETTI_PRIMA = 32;
+constexpr std::size_t LETTI_DOPO = 64;
 
 // The lines of the last text that a line of this one, of the same length, can take again.
 class Ripresa {
@@ -52,16 +55,10 @@ class Ripresa {
     if (prossima_riga_ >= righe.size()) return nullptr;
     const RigaRegistrata& riga = righe[prossima_riga_];
     if (riga.inizio != inizio || riga.attribuzione_prima != attribuzione_prima) return nullptr;
-    const std::size_t da = inizio > INTORNO_LETTO ? inizio - INTORNO_LETTO : 0;
-    const std::size_t a = std::min(testo_.size(), riga.fine + INTORNO_LETTO);
+    const std::size_t da = inizio > LETTI_PRIMA ? inizio - LETTI_PRIMA : 0;
+    const std::size_t a = std::min(testo_.size(), riga.fine + LETTI_DOPO);
     while (prossimo_diverso_ < diversi_.size() && diversi_[prossimo_diverso_].second <= da) ++prossimo_diverso_;
     if (prossimo_diverso_ < diversi_.size() && diversi_[prossimo_diverso_].first < a) return nullptr;
-    // Going back from a word over blanks, the rules stop at the first other byte: it must stand
-    // among the bytes compared, unless those reach the start of the text.
-    if (da > 0) {
-      const std::string_view prima = testo_.substr(da, inizio - da);
-      if (prima.find_first_not_of(" \t") == std::string_view::npos) return nullptr;
-    }
     return &riga;
   }
 
