@@ -178,7 +178,9 @@ std::string risposta_a(const Lessico& lessico, std::string_view riga, Memoria* m
     }
     if (testo == nullptr) return riga_errore("richiesta senza campo 'testo'");
   }
-  const auto entita = memoria != nullptr ? riconosci(lessico, *testo, *memoria) : riconosci(lessico, *testo);
+  const auto entita = memoria == nullptr ? riconosci(lessico, *testo)
+                      : semplice        ? riconosci(lessico, std::move(*semplice), *memoria)
+                                        : riconosci(lessico, *testo, *memoria);
   if (!entita) return riga_errore(troppe_entita());
   return riga_delle_entita(*entita);
 }

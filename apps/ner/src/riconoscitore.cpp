@@ -266,9 +266,12 @@ void Memoria::dimentica() {
   registro_.reset();
 }
 
-std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo, Memoria& memoria) {
+std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string testo_da_tenere,
+                                             Memoria& memoria) {
   std::unique_ptr<Registro> precedente = std::move(memoria.registro_);
   auto registro = std::make_unique<Registro>();
+  registro->testo = std::move(testo_da_tenere);
+  const std::string_view testo = registro->testo;
   std::optional<std::vector<Entita>> entita;
   if (precedente != nullptr && precedente->testo.size() == testo.size()) {
     Ripresa ripresa(*precedente, testo);
@@ -277,7 +280,6 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     entita = analizza(lessico, testo, nullptr, nullptr, registro.get());
   }
   precedente.reset();
-  registro->testo = std::string(testo);
   memoria.registro_ = std::move(registro);
   return entita;
 }

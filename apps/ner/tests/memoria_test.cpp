@@ -89,11 +89,11 @@ std::string parole_cambiate(std::mt19937& caso, std::string testo, std::size_t c
 
 void verifica_dopo(std::string_view prima, std::string_view dopo, const std::string& come) {
   Memoria memoria;
-  const auto prima_trovate = riconosci(lessico(), prima, memoria);
+  const auto prima_trovate = riconosci(lessico(), std::string(prima), memoria);
   ASSERT_EQ(prima_trovate, riconosci(lessico(), prima)) << come;
-  EXPECT_EQ(riconosci(lessico(), dopo, memoria), riconosci(lessico(), dopo)) << come;
+  EXPECT_EQ(riconosci(lessico(), std::string(dopo), memoria), riconosci(lessico(), dopo)) << come;
   // And back: the memory now holds the second text.
-  EXPECT_EQ(riconosci(lessico(), prima, memoria), prima_trovate) << come;
+  EXPECT_EQ(riconosci(lessico(), std::string(prima), memoria), prima_trovate) << come;
 }
 
 TEST(Memoria, UgualeAlTestoLettoDaSolo) {

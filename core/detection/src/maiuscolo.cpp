@@ -1,5 +1,8 @@
 #include "detection/maiuscolo.h"
 
+#include <array>
+#include <cstdint>
+
 #include "detection/generic_ner.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -13,6 +16,18 @@ bool apostrofo(char32_t c) {
 
 bool parola_ascii(unsigned char byte) {
   return (byte >= 'a' && byte <= 'z') || (byte >= 'A' && byte <= 'Z') || byte == '\'';
+}
+
+// Whether each code point below U+0800, all that a lead byte below 0xE0 gives as utf8::decodifica
+// reads it, is a letter: the accented letters of most texts are looked up, not asked one by one.
+constexpr char32_t OLTRE_DUE_BYTE = 0x800;
+const std::array<bool, OLTRE_DUE_BYTE>& lettere_brevi() {
+  static const std::array<bool, OLTRE_DUE_BYTE> LETTERE = [] {
+    std::array<bool, OLTRE_DUE_BYTE> lettere{};
+    for (char32_t c = 0; c < OLTRE_DUE_BYTE; ++c) lettere[c] = unicode::lettera(c);
+    return lettere;
+  }();
+  return LETTERE;
 }
 
 // The title-case form of an all-capitals word of two or more letters, or nothing.
@@ -58,19 +73,30 @@ std::optional<std::string> riscrivi_maiuscole(std::string_view testo) {
       risultato->replace(inizio_parola, nuova->size(), *nuova);
     }
   };
+  const std::array<bool, OLTRE_DUE_BYTE>& brevi = lettere_brevi();
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
   for (std::size_t pos = 0; pos < testo.size();) {
-    const auto byte = static_cast<unsigned char>(testo[pos]);
+    const unsigned char primo = byte[pos];
     std::size_t lunghezza = 1;
     bool di_parola = false;
-    if (byte < 0x80) {
+    if (primo < 0x80) {
       // ASCII, the common case, without decoding.
-      const bool minuscola = byte >= 'a' && byte <= 'z';
-      di_parola = minuscola || (byte >= 'A' && byte <= 'Z') || byte == '\'';
-      if (minuscola) {
+      if (primo >= 'a' && primo <= 'z') {
         minuscola_ascii = true;
         // The word's other ASCII letters change nothing: they are passed over at once.
-        while (pos + 1 < testo.size() && parola_ascii(static_cast<unsigned char>(testo[pos + 1]))) ++pos;
+        ++pos;
+        while (pos < testo.size() && parola_ascii(byte[pos])) ++pos;
+        continue;
       }
+      di_parola = (primo >= 'A' && primo <= 'Z') || primo == '\'';
+    } else if (primo < 0xE0) {
+      // One or two bytes, read as utf8::decodifica reads them; no apostrophe among them.
+      char32_t c = primo;
+      if (primo >= 0xC0) {
+        c = ((primo & 0x1Fu) << 6) | (byte[pos + 1] & 0x3Fu);
+        lunghezza = 2;
+      }
+      di_parola = brevi[c];
     } else {
       const char32_t c = utf8::decodifica(testo, pos, &lunghezza);
       di_parola = unicode::lettera(c) || apostrofo(c);

@@ -87,13 +87,14 @@ class Memoria {
   void dimentica();
 
  private:
-  friend std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo,
+  friend std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string testo,
                                                       Memoria& memoria);
   std::unique_ptr<lettura::Registro> registro_;
 };
 
 // The same findings as `riconosci(lessico, testo)`; `memoria` holds the last text's analysis
 // before the call and this one's after it.
-std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo, Memoria& memoria);
+// The text is kept in `memoria`.
+std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string testo, Memoria& memoria);
 
 }  // namespace mirvessa::ner
