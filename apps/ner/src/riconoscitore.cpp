@@ -1,6 +1,7 @@
 #include "ner/riconoscitore.h"
 
 #include <algorithm>
+#include <bit>
 #include <cstdint>
 #include <cstring>
 #include <string>
@@ -21,8 +22,27 @@ namespace {
 // line. After its end (its line break): up to 40 bytes after a word ("ROSSI (Misto)."), a legal
 // form, a colon and a dash, the character after an apostrophe; every other read forward stops at
 // the line break.
-constexpr std::size_t LETTI_PRIMA = 32;
-constexpr std::size_t LETTI_DOPO = 64;
+constexpr std::size_t LETTI_PRIMA = 16;
+constexpr std::size_t LETTI_DOPO = 48;
+
+// The first byte from `pos` that is no ASCII letter (or the end): eight bytes at a time.
+std::size_t dopo_le_lettere_ascii(std::string_view testo, std::size_t pos) {
+  constexpr std::uint64_t UNI = 0x0101010101010101ull;
+  constexpr std::uint64_t ALTI = 0x8080808080808080ull;
+  for (; testo.size() - pos >= 8; pos += 8) {
+    std::uint64_t otto = 0;
+    std::memcpy(&otto, testo.data() + pos, 8);
+    if constexpr (std::endian::native == std::endian::big) otto = std::byteswap(otto);
+    // A byte below 0x80 is a letter when, with 0x20 set, it is from 'a' to 'z': adding 0x1F then
+    // carries it to 0x80 or more, and adding 0x05 does not.
+    const std::uint64_t piccoli = (otto | UNI * 0x20) & ~ALTI;
+    const std::uint64_t lettere = (piccoli + UNI * (0x80 - 'a')) & ~(piccoli + UNI * (0x80 - 'z' - 1)) & ~otto & ALTI;
+    if (const std::uint64_t altri = ~lettere & ALTI; altri != 0)
+      return pos + static_cast<std::size_t>(std::countr_zero(altri)) / 8;
+  }
+  while (pos < testo.size() && lettera_ascii(static_cast<unsigned char>(testo[pos]))) ++pos;
+  return pos;
+}
 
 // The lines of the last text that a line of this one, of the same length, can take again.
 class Ripresa {
@@ -126,6 +146,13 @@ std::optional<std::vector<Entita>> analizza(const Lessico& lessico, std::string_
         if (pos >= testo.size()) break;
       }
     }
+    // A space, the commonest byte between words, as the branch for blanks below takes it.
+    if (testo[pos] == ' ') {
+      spazio = true;
+      ++spazi;
+      ++pos;
+      continue;
+    }
     const Carattere c = leggi(testo, pos);
     if (!c.lettera) {
       if (fine_riga(c.codice)) {
@@ -171,13 +198,15 @@ std::optional<std::vector<Entita>> analizza(const Lessico& lessico, std::string_
       pos += c.lunghezza;
       continue;
     }
-    // A word: letters, with apostrophes and hyphens between letters.
-    Gettone gettone;
+    // A word: letters, with apostrophes and hyphens between letters. It is made in its place in
+    // the list, after the one before it.
+    Gettone& gettone = gettoni.emplace_back();
+    const Gettone* precedente_nel_pezzo = gettoni.size() > 1 ? &gettoni[gettoni.size() - 2] : nullptr;
     gettone.inizio = pos;
     std::size_t fine = pos;
     while (fine < testo.size()) {
       // A run of ASCII letters, most of every word, without reading each as a character.
-      while (fine < testo.size() && lettera_ascii(static_cast<unsigned char>(testo[fine]))) ++fine;
+      fine = dopo_le_lettere_ascii(testo, fine);
       if (fine == testo.size()) break;
       const Carattere dentro = leggi(testo, fine);
       if (dentro.lettera) {
@@ -202,7 +231,7 @@ std::optional<std::vector<Entita>> analizza(const Lessico& lessico, std::string_
           (fine + dopo.lunghezza >= testo.size() || !leggi(testo, fine + dopo.lunghezza).lettera);
     }
     descrivi(testo, gettone);
-    if (gettoni.empty()) {
+    if (precedente_nel_pezzo == nullptr) {
       gettone.separatore = Separatore::Inizio;
     } else if (altro) {
       gettone.separatore = Separatore::Altro;
@@ -215,8 +244,8 @@ std::optional<std::vector<Entita>> analizza(const Lessico& lessico, std::string_
       gettone.separatore = spazi >= 3 ? Separatore::Altro : Separatore::Spazio;
     }
     // A full stop ends a sentence unless it closes an abbreviation or an initial.
-    if (punto && spazio && !gettoni.empty()) {
-      Gettone& prima = gettoni.back();
+    if (punto && spazio && precedente_nel_pezzo != nullptr) {
+      const Gettone& prima = *precedente_nel_pezzo;
       const std::string parola = minuscolo(testo.substr(prima.inizio, prima.fine - prima.inizio));
       const std::uint32_t regole = regole_di(parola);
       if (prima.forma != Forma::Lettera &&
@@ -239,8 +268,7 @@ std::optional<std::vector<Entita>> analizza(const Lessico& lessico, std::string_
     gettone.parentesi_chiusa_prima = parentesi_chiusa;
     gettone.dentro_parentesi = pos > 0 && testo[pos - 1] == '(';
     gettone.citazione = tra_virgolette ? citazioni : 0;
-    gettone.dopo_accento = !gettoni.empty() && gettoni.back().accento;
-    gettoni.push_back(std::move(gettone));
+    gettone.dopo_accento = precedente_nel_pezzo != nullptr && precedente_nel_pezzo->accento;
     spazio = punto = virgola = altro = parentesi = parentesi_chiusa = fine_frase = false;
     spazi = 0;
     pos = fine;
