@@ -42,6 +42,9 @@ std::expected<ner::Lessico, ner::ErroreLessico> carica_lessico() {
 // Reads standard input a block at a time; a line longer than the limit is dropped whole and
 // answered with an error once its line feed arrives.
 int servizio(const ner::Lessico& lessico) {
+  // The analysis of the last text, for the next request: the detection command sends a text again
+  // with a few words rewritten.
+  ner::Memoria memoria;
   std::string riga;
   bool troppo_lunga = false;
   std::string blocco(1u << 20, '\0');
@@ -65,7 +68,7 @@ int servizio(const ner::Lessico& lessico) {
       dati.remove_prefix(a_capo + 1);
       if (!riga.empty() && riga.back() == '\r') riga.pop_back();
       const std::string risposta =
-          troppo_lunga ? ner::riga_richiesta_troppo_lunga() : ner::rispondi(lessico, riga);
+          troppo_lunga ? ner::riga_richiesta_troppo_lunga() : ner::rispondi(lessico, riga, memoria);
       if (!scrivi_riga(risposta)) return 1;
       riga.clear();
       troppo_lunga = false;

@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -35,6 +36,79 @@ struct Intervallo {
   std::size_t ultimo = 0;
 };
 
+// Where the lone capitalised word of a key stands across the text, for personaggi.cpp.
+struct Personaggio {
+  std::uint32_t persona = 0;  // where a person acts or is spoken to
+  std::uint32_t cosa = 0;     // after an article
+  std::uint32_t luogo = 0;    // after a preposition
+  bool di_luogo = false;      // a listed place that is a given name too
+};
+// Where the lone capitalised word of a key stands across the text.
+struct Indizi {
+  std::uint32_t prima = 0;       // after "con", "secondo", "mentre"...
+  std::uint32_t dopo = 0;        // before "ha", "disse", "si"...
+  std::uint32_t di_persona = 0;  // after "di" and a noun of what a person does ("la morte di")
+  std::uint32_t prosa = 0;       // after another lower-case word or a comma
+  std::uint32_t luogo = 0;       // after a preposition of place
+  std::uint32_t cosa = 0;        // after an article
+  std::uint32_t trovata = 0;     // found alone as a person by the rules of its row ("disse Okafor")
+};
+struct Candidato {
+  std::size_t inizio = 0;
+  std::size_t fine = 0;
+  std::string chiave;
+  bool di_cognome = false;  // `chiave` must be the surname of a full name, not any of its words
+  bool ignota = false;      // a word no list knows: enough that running text has it twice alone
+  bool indiziata = false;   // enough that the text puts its word where persons stand
+  bool personaggio = false; // enough that the text puts its word where a person acts, again and again
+};
+
+// One addition of the rules of a line to what the text as a whole collects (see Registro).
+struct Aggiunta {
+  enum class Tipo : std::uint8_t {
+    Entita,       // etichetta, inizio, fine
+    PezzoNoto,    // chiave
+    CognomeNoto,  // chiave
+    Candidato,    // candidato
+    InProsa,      // chiave
+    Indizi,       // chiave, indizi added to its counts
+    Personaggio,  // chiave, personaggio added to its counts, its di_luogo set
+    Accanto,      // chiave, seconda
+    Testata,      // chiave
+  };
+  Tipo tipo = Tipo::Entita;
+  std::string_view etichetta;
+  std::size_t inizio = 0;
+  std::size_t fine = 0;
+  std::string chiave;
+  std::string seconda;
+  Candidato candidato;
+  Indizi indizi;
+  Personaggio personaggio;
+};
+
+// A line of a text as its analysis went: the bytes [inizio, fine) before its line break (or the
+// end), the attribution state it began with and ended with, and the additions of its rules,
+// aggiunte [prima_aggiunta, dopo_aggiunte) of the Registro.
+struct RigaRegistrata {
+  std::size_t inizio = 0;
+  std::size_t fine = 0;
+  std::size_t prima_aggiunta = 0;
+  std::size_t dopo_aggiunte = 0;
+  bool attribuzione_prima = false;
+  bool parole_in_riga = false;
+  bool riga_di_attribuzione = false;
+  std::uint16_t limiti = 0;  // Analisi::limiti() all along the line
+  bool stessi_limiti = false;  // false when a collection became full within the line
+};
+
+// What the analysis of one text leaves, line by line, for the next text.
+struct Registro {
+  std::string testo;
+  std::vector<RigaRegistrata> righe;
+  std::vector<Aggiunta> aggiunte;
+};
+
 class Analisi {
  public:
   Analisi(const Lessico& lessico, std::string_view testo) : lessico_(lessico), testo_(testo) {}
@@ -44,34 +118,18 @@ class Analisi {
   // Names vouched for by a full name elsewhere in the text; then the result, in text order.
   std::optional<std::vector<Entita>> risultato();
 
- private:
-  struct Candidato {
-    std::size_t inizio = 0;
-    std::size_t fine = 0;
-    std::string chiave;
-    bool di_cognome = false;  // `chiave` must be the surname of a full name, not any of its words
-    bool ignota = false;      // a word no list knows: enough that running text has it twice alone
-    bool indiziata = false;   // enough that the text puts its word where persons stand
-    bool personaggio = false; // enough that the text puts its word where a person acts, again and again
-  };
-  // Where the lone capitalised word of a key stands across the text, for personaggi.cpp.
-  struct Personaggio {
-    std::uint32_t persona = 0;  // where a person acts or is spoken to
-    std::uint32_t cosa = 0;     // after an article
-    std::uint32_t luogo = 0;    // after a preposition
-    bool di_luogo = false;      // a listed place that is a given name too
-  };
-  // Where the lone capitalised word of a key stands across the text.
-  struct Indizi {
-    std::uint32_t prima = 0;       // after "con", "secondo", "mentre"...
-    std::uint32_t dopo = 0;        // before "ha", "disse", "si"...
-    std::uint32_t di_persona = 0;  // after "di" and a noun of what a person does ("la morte di")
-    std::uint32_t prosa = 0;       // after another lower-case word or a comma
-    std::uint32_t luogo = 0;       // after a preposition of place
-    std::uint32_t cosa = 0;        // after an article
-    std::uint32_t trovata = 0;     // found alone as a person by the rules of its row ("disse Okafor")
-  };
+  // Every later addition to what the text collects is noted in `registro` too.
+  void registra(Registro* registro) { registro_ = registro; }
+  // Makes the additions again, in their order, as the rules of a line made them.
+  void ripeti(std::span<const Aggiunta> aggiunte);
+  // Which collections are full, one bit each, and whether the findings are too many: all the
+  // rules read of what the text collects while they add to it. Within a line where these stay
+  // the same, its additions are those its bytes give, whatever the lines before it added.
+  std::uint16_t limiti() const;
+  // Whether `aggiunte` more additions, of any kind, fill no collection that is not full yet.
+  bool limiti_lontani(std::size_t aggiunte) const;
 
+ private:
   const std::string& chiave(Gettone& gettone) {
     if (gettone.chiave.empty())
       gettone.chiave = minuscolo(testo_.substr(gettone.inizio, gettone.fine - gettone.inizio));
@@ -220,6 +278,15 @@ class Analisi {
   void luoghi(std::vector<Gettone>& gettoni, const std::vector<bool>& occupato);
   void aggiungi(std::string_view etichetta, std::size_t inizio, std::size_t fine);
   void aggiungi_persona(std::vector<Gettone>& gettoni, Intervallo nome);
+  // The additions to what the text collects, each noted in registro_ when there is one.
+  void nuovo_pezzo_noto(const std::string& chiave);
+  void nuovo_cognome_noto(const std::string& chiave);
+  void nuovo_candidato(Candidato candidato);
+  void conta_in_prosa(const std::string& chiave);
+  void somma_indizi(const std::string& chiave, const Indizi& indizi);
+  void somma_personaggio(const std::string& chiave, const Personaggio& personaggio);
+  void nuovo_accanto(const std::string& prima, const std::string& dopo);
+  void nuova_testata(std::string chiave);
 
   const Lessico& lessico_;
   std::string_view testo_;
@@ -246,6 +313,7 @@ class Analisi {
   std::vector<bool> citato_;
   std::vector<Intervallo> nomi_;
   std::vector<Intervallo> file_senza_nome_;
+  Registro* registro_ = nullptr;
 };
 
 }  // namespace mirvessa::ner::lettura

@@ -76,8 +76,11 @@ void Analisi::cognomi_soli(std::vector<Gettone>& g, std::vector<Intervallo>& nom
                            const std::vector<Intervallo>& file_senza_nome) {
   for (const Intervallo& nome : nomi) {
     if (indizi_.size() >= MASSIMO_CANDIDATI) break;
-    if (nome.ultimo - nome.primo == 1 && g[nome.primo].forma == Forma::Iniziale)
-      ++indizi_[chiave(g[nome.primo])].trovata;
+    if (nome.ultimo - nome.primo == 1 && g[nome.primo].forma == Forma::Iniziale) {
+      Indizi trovata;
+      trovata.trovata = 1;
+      somma_indizi(chiave(g[nome.primo]), trovata);
+    }
   }
   for (const Intervallo& fila : file_senza_nome) {
     if (candidati_.size() >= MASSIMO_CANDIDATI || indizi_.size() >= MASSIMO_CANDIDATI) break;
@@ -103,7 +106,7 @@ void Analisi::parola_sola(std::vector<Gettone>& g, std::size_t i, bool apre, std
                           di(g[i - 1], static_cast<Regola>(R_ARTICOLO | R_ARTICOLATA | R_BLOCCO)));
   if ((comune(parola) || (classe & LUOGO) != 0) && (classe & (NOME | NOME_ESTERO | COGNOME)) == 0) {
     // An ordinary word or a place is a person only as the surname of a full name of the text.
-    if (!dopo_una_cosa) candidati_.push_back({parola.inizio, parola.fine, chiave(parola), true});
+    if (!dopo_una_cosa) nuovo_candidato({parola.inizio, parola.fine, chiave(parola), true});
     return;
   }
   // Older prose writes a surname after "il" ("il Bernasconi rispose", "l'Ercolani"): a listed
@@ -134,14 +137,15 @@ void Analisi::parola_sola(std::vector<Gettone>& g, std::size_t i, bool apre, std
     return;
   }
   accanto_a_un_altra(g, i);
-  Indizi& indizi = indizi_[chiave(parola)];
+  Indizi indizi;
   if (dopo_una_cosa)
     ++indizi.cosa;
   else if (apre)
     indizi.dopo += dopo_un_soggetto(g, i);
   else
     conta_il_posto(g, i, indizi);
-  candidati_.push_back({parola.inizio, parola.fine, chiave(parola), true, false, true});
+  somma_indizi(chiave(parola), indizi);
+  nuovo_candidato({parola.inizio, parola.fine, chiave(parola), true, false, true});
 }
 
 // Notes the lone word at `i` beside the lone word before it in a list: "Okafor, Zarkovane",
@@ -159,7 +163,7 @@ void Analisi::accanto_a_un_altra(std::vector<Gettone>& g, std::size_t i) {
   const bool sola = altra.forma == Forma::Iniziale && (prima == 0 || !maiuscolo_o_iniziale(g[prima - 1]) ||
                                                        g[prima].separatore != Separatore::Spazio);
   if (!sola || chiave(altra) == chiave(g[i])) return;
-  accanto_.emplace_back(chiave(altra), chiave(g[i]));
+  nuovo_accanto(chiave(altra), chiave(g[i]));
 }
 
 // Whether a digit follows the blanks after `pos`.

@@ -43,7 +43,7 @@ void Analisi::nome_di_cosa(std::vector<Gettone>& g, std::size_t primo, std::size
     if (k > primo) chiave_cosa.push_back(' ');
     chiave_cosa.append(chiave(g[k]));
   }
-  testate_.insert(std::move(chiave_cosa));
+  nuova_testata(std::move(chiave_cosa));
 }
 
 // Whether the row [primo, fine) names a thing, a body or a place by the noun or the article before

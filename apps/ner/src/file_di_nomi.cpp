@@ -280,7 +280,7 @@ void Analisi::dopo_titolo_o_saluto(std::vector<Gettone>& g, std::size_t iniziali
   if (spunto == Spunto::Titolo && fine == primo + 1 && iniziali == primo && primo > 0 &&
       !di(g[primo - 1], R_RANGO) && g[primo].forma == Forma::Iniziale &&
       cognomi_noti_.size() < MASSIMO_CANDIDATI)
-    cognomi_noti_.insert(chiave(g[primo]));
+    nuovo_cognome_noto(chiave(g[primo]));
 }
 
 // The persons of a row with no cue before it, its first word at `primo` after the initials that
@@ -378,6 +378,13 @@ void Analisi::aggiungi(std::string_view etichetta, std::size_t inizio, std::size
     return;
   }
   entita_.push_back({etichetta, inizio, fine, std::string(testo_.substr(inizio, fine - inizio))});
+  if (registro_ != nullptr) {
+    Aggiunta& aggiunta = registro_->aggiunte.emplace_back();
+    aggiunta.tipo = Aggiunta::Tipo::Entita;
+    aggiunta.etichetta = etichetta;
+    aggiunta.inizio = inizio;
+    aggiunta.fine = fine;
+  }
 }
 
 void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
@@ -387,11 +394,11 @@ void Analisi::aggiungi_persona(std::vector<Gettone>& g, Intervallo nome) {
     maiuscola = maiuscola || g[i].forma == Forma::Maiuscola;
     iniziale = iniziale || g[i].forma == Forma::Iniziale;
     if (nome.ultimo - nome.primo >= 2 && !particella(g[i]) && pezzi_noti_.size() < MASSIMO_CANDIDATI)
-      pezzi_noti_.insert(chiave(g[i]));
+      nuovo_pezzo_noto(chiave(g[i]));
   }
   if (nome.ultimo - nome.primo >= 2 && g[nome.ultimo - 1].forma != Forma::Lettera &&
       cognomi_noti_.size() < MASSIMO_CANDIDATI)
-    cognomi_noti_.insert(chiave(g[nome.ultimo - 1]));
+    nuovo_cognome_noto(chiave(g[nome.ultimo - 1]));
   // A regnal number after a given name, or after the one word of a name, is the name's: "Gregorio
   // XVII", "Arduino Tancredi II", "Folco VII" (after a surname it is a generation's, "Kelvin
   // Throop III", and stays out, as the annotated quotations want).

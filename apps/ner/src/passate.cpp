@@ -261,7 +261,7 @@ void Analisi::vicini_di_nomi(std::vector<Gettone>& g, std::vector<Intervallo>& n
         Gettone& parola = g[fila->primo];
         if (ignota_sola && parola.fine - parola.inizio >= 6 && in_prosa(g, fila->primo) &&
             in_prosa_.size() < MASSIMO_CANDIDATI)
-          ++in_prosa_[chiave(parola)];
+          conta_in_prosa(chiave(parola));
         nomi.push_back(*fila);
         fila = file_senza_nome.erase(fila);
         cambiato = true;
@@ -299,7 +299,7 @@ void Analisi::candidati_soli(std::vector<Gettone>& g, const std::vector<Interval
     if (fila.ultimo - fila.primo == 3 && comune(g[da])) ++da;
     if (fila.ultimo - da == 2 && g[da].forma == Forma::Iniziale && g[da + 1].forma == Forma::Iniziale &&
         !comune(g[da]) && !comune(g[da + 1]) && (classi(g[da]) & LUOGO) == 0) {
-      candidati_.push_back({g[da].inizio, g[da + 1].fine, chiave(g[da + 1]), true});
+      nuovo_candidato({g[da].inizio, g[da + 1].fine, chiave(g[da + 1]), true});
       continue;
     }
     // An ordinary word that opens the sentence is no part of the word after it: "Oggi Kovalenko".
@@ -315,16 +315,16 @@ void Analisi::candidati_soli(std::vector<Gettone>& g, const std::vector<Interval
       // A listed name that is an ordinary word too, written twice with a capital in running
       // text, is the name there: the heroine "Alba" of a novel.
       const bool di_prosa = (classi(parola) & LUOGO) == 0 && parola.fine - parola.inizio >= 4;
-      candidati_.push_back({parola.inizio, parola.fine, chiave(parola), false, di_prosa});
+      nuovo_candidato({parola.inizio, parola.fine, chiave(parola), false, di_prosa});
       const bool a_meta_frase =
           da > 0 && !parola.inizio_frase && !parola.elisione && parola.citazione == 0 &&
           g[da - 1].forma == Forma::Minuscola &&
           !di(g[da - 1], static_cast<Regola>(R_PREPOSIZIONE | R_BLOCCO | R_ARTICOLO | R_ARTICOLATA));
-      if (di_prosa && a_meta_frase && in_prosa_.size() < MASSIMO_CANDIDATI) ++in_prosa_[chiave(parola)];
+      if (di_prosa && a_meta_frase && in_prosa_.size() < MASSIMO_CANDIDATI) conta_in_prosa(chiave(parola));
     } else if (ignota(parola) && parola.fine - parola.inizio >= 3) {
-      candidati_.push_back({parola.inizio, parola.fine, chiave(parola), true, true});
+      nuovo_candidato({parola.inizio, parola.fine, chiave(parola), true, true});
       if (parola.fine - parola.inizio >= 6 && in_prosa(g, da) && in_prosa_.size() < MASSIMO_CANDIDATI)
-        ++in_prosa_[chiave(parola)];
+        conta_in_prosa(chiave(parola));
     }
   }
 }

@@ -106,17 +106,22 @@ void Analisi::conta_personaggio(std::vector<Gettone>& g, std::size_t i) {
                              (classe & PAROLA) == 0;
   // Any word opens a sentence with a capital: there only a word no list knows may be a name.
   if (!(ignota(parola) || ((parola_comune || luogo_di_nome) && !parola.inizio_frase))) return;
-  Personaggio& posti = personaggi_[chiave(parola)];
+  // The counts are added to the key's once, on every way out.
+  Personaggio posti;
   posti.di_luogo = luogo_di_nome;
   const bool unita = i > 0 && parola.separatore == Separatore::Spazio;
   if (parola.elisione || (unita && di(g[i - 1], static_cast<Regola>(R_ARTICOLO | R_ARTICOLATA | R_BLOCCO)))) {
     ++posti.cosa;
+    somma_personaggio(chiave(parola), posti);
     return;
   }
   // "di" before a place tells where; before anything else it says no more than whose: "amico di Obix".
   if (unita && di(g[i - 1], R_PREPOSIZIONE)) {
     if (luogo_di_nome || chiave(g[i - 1]) != "di") ++posti.luogo;
-    if (luogo_di_nome) return;
+    if (luogo_di_nome) {
+      somma_personaggio(chiave(parola), posti);
+      return;
+    }
   }
   // Acting: a verb right after it, of any form, or a verb's form right before it ("guardò Obix").
   const bool agisce =
@@ -130,7 +135,8 @@ void Analisi::conta_personaggio(std::vector<Gettone>& g, std::size_t i) {
   const bool chiamato = !parola_comune && parola.separatore == Separatore::Virgola &&
                         g[i - 1].forma == Forma::Minuscola && (poi == '?' || poi == '!');
   if (agisce || chiamato) ++posti.persona;
-  candidati_.push_back({parola.inizio, parola.fine, chiave(parola), false, false, false, true});
+  somma_personaggio(chiave(parola), posti);
+  nuovo_candidato({parola.inizio, parola.fine, chiave(parola), false, false, false, true});
 }
 
 // Whether the text puts the word of `chiave` where a person acts at least twice, never after an

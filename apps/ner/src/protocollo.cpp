@@ -1,5 +1,8 @@
 #include "ner/protocollo.h"
 
+#include <cstdint>
+#include <cstring>
+
 #include <fmt/format.h>
 
 #include "ner/riconoscitore.h"
@@ -21,6 +24,109 @@ json::Ordinato lista_entita(const std::vector<Entita>& entita) {
     lista.push_back(std::move(voce));
   }
   return lista;
+}
+
+// The answer {"entita":[...]} as json::scrivi writes the tree of lista_entita, written directly.
+std::string riga_delle_entita(const std::vector<Entita>& entita) {
+  std::optional<std::string> riga = json::a_misura([&entita](auto& uscita) {
+    uscita.byte(R"({"entita":[)");
+    for (std::size_t k = 0; k < entita.size(); ++k) {
+      const Entita& e = entita[k];
+      uscita.byte(k == 0 ? R"({"text":)" : R"(,{"text":)");
+      if (!uscita.stringa(e.testo)) return false;
+      uscita.byte(R"(,"label":)");
+      if (!uscita.stringa(e.etichetta)) return false;
+      uscita.byte(R"(,"start":)");
+      uscita.numero(e.inizio);
+      uscita.byte(R"(,"end":)");
+      uscita.numero(e.fine);
+      uscita.byte("}");
+    }
+    uscita.byte("]}");
+    return true;
+  });
+  if (riga) return std::move(*riga);
+  // Not UTF-8: the tree's writer stops the program, as for any other answer.
+  json::Ordinato risposta = json::Ordinato::object();
+  risposta["entita"] = lista_entita(entita);
+  return json::scrivi(risposta);
+}
+
+// Whether none of the eight bytes is below 0x20, a quote or a backslash.
+bool senza_segni(std::uint64_t otto) {
+  constexpr std::uint64_t UNI = 0x0101010101010101ull;
+  constexpr std::uint64_t ALTI = 0x8080808080808080ull;
+  const auto con_zero = [](std::uint64_t v) { return (v - UNI) & ~v & ALTI; };
+  return (((otto - UNI * 0x20) & ~otto & ALTI) | con_zero(otto ^ (UNI * '"')) | con_zero(otto ^ (UNI * '\\'))) ==
+         0;
+}
+
+// The text of a request written exactly as the detection command writes it, {"testo":"..."}
+// with only the short escapes, read without the tree; nothing for any other line, which the
+// generic reader then reads (and refuses, with its message, when it is no valid request).
+std::optional<std::string> testo_semplice(std::string_view riga) {
+  constexpr std::string_view APERTURA = R"({"testo":")";
+  constexpr std::string_view CHIUSURA = R"("})";
+  if (riga.size() < APERTURA.size() + CHIUSURA.size() || !riga.starts_with(APERTURA) || !riga.ends_with(CHIUSURA))
+    return std::nullopt;
+  const std::string_view corpo = riga.substr(APERTURA.size(), riga.size() - APERTURA.size() - CHIUSURA.size());
+  std::string testo;
+  testo.resize_and_overwrite(corpo.size(), [&corpo](char* dati, std::size_t) {
+    char* p = dati;
+    for (std::size_t pos = 0; pos < corpo.size();) {
+      std::size_t corsa = pos;
+      for (std::uint64_t otto = 0; corpo.size() - corsa >= 8; corsa += 8) {
+        std::memcpy(&otto, corpo.data() + corsa, 8);
+        if (!senza_segni(otto)) break;
+      }
+      while (corsa < corpo.size()) {
+        const auto b = static_cast<unsigned char>(corpo[corsa]);
+        if (b == '"' || b == '\\' || b < 0x20) break;
+        ++corsa;
+      }
+      std::memcpy(p, corpo.data() + pos, corsa - pos);
+      p += corsa - pos;
+      pos = corsa;
+      if (pos == corpo.size()) break;
+      // A quote or a control character here, a \u escape or a backslash at the end: not the
+      // simple form.
+      if (corpo[pos] != '\\' || pos + 1 == corpo.size()) return std::size_t{0};
+      switch (corpo[pos + 1]) {
+        case '"':
+          *p++ = '"';
+          break;
+        case '\\':
+          *p++ = '\\';
+          break;
+        case '/':
+          *p++ = '/';
+          break;
+        case 'b':
+          *p++ = '\b';
+          break;
+        case 'f':
+          *p++ = '\f';
+          break;
+        case 'n':
+          *p++ = '\n';
+          break;
+        case 'r':
+          *p++ = '\r';
+          break;
+        case 't':
+          *p++ = '\t';
+          break;
+        default:
+          return std::size_t{0};
+      }
+      pos += 2;
+    }
+    return static_cast<std::size_t>(p - dati);
+  });
+  // An empty result stands for a line left to the generic reader; an empty text has no bytes.
+  if (testo.empty() && !corpo.empty()) return std::nullopt;
+  if (!utf8::valido(testo)) return std::nullopt;
+  return testo;
 }
 
 std::string troppe_entita() {
@@ -50,26 +156,43 @@ std::string riga_richiesta_troppo_lunga() {
   return riga_errore(fmt::format("richiesta troppo lunga (oltre {} byte)", MASSIMA_RICHIESTA));
 }
 
-std::string rispondi(const Lessico& lessico, std::string_view riga) {
+namespace {
+
+std::string risposta_a(const Lessico& lessico, std::string_view riga, Memoria* memoria) {
   if (riga.size() > MASSIMA_RICHIESTA) return riga_richiesta_troppo_lunga();
-  auto valore = json::analizza(riga);
-  if (!valore) return riga_errore("richiesta non valida: " + valore.error().testo());
-  if (valore->tipo() != json::Tipo::Oggetto)
-    return riga_errore("richiesta non valida: non è un oggetto JSON");
-  const std::string* testo = nullptr;
-  for (const auto& [chiave, campo] : valore->membri()) {
-    if (chiave != "testo") continue;
-    if (testo != nullptr) return riga_errore("richiesta non valida: campo 'testo' ripetuto");
-    if (campo.tipo() != json::Tipo::Stringa)
-      return riga_errore("richiesta non valida: il campo 'testo' non è una stringa");
-    testo = &campo.come_stringa();
+  std::optional<std::string> semplice = testo_semplice(riga);
+  std::optional<json::Valore> valore;
+  const std::string* testo = semplice ? &*semplice : nullptr;
+  if (!semplice) {
+    auto letto = json::analizza(riga);
+    if (!letto) return riga_errore("richiesta non valida: " + letto.error().testo());
+    valore = std::move(*letto);
+    if (valore->tipo() != json::Tipo::Oggetto)
+      return riga_errore("richiesta non valida: non è un oggetto JSON");
+    for (const auto& [chiave, campo] : valore->membri()) {
+      if (chiave != "testo") continue;
+      if (testo != nullptr) return riga_errore("richiesta non valida: campo 'testo' ripetuto");
+      if (campo.tipo() != json::Tipo::Stringa)
+        return riga_errore("richiesta non valida: il campo 'testo' non è una stringa");
+      testo = &campo.come_stringa();
+    }
+    if (testo == nullptr) return riga_errore("richiesta senza campo 'testo'");
   }
-  if (testo == nullptr) return riga_errore("richiesta senza campo 'testo'");
-  const auto entita = riconosci(lessico, *testo);
+  const auto entita = memoria == nullptr ? riconosci(lessico, *testo)
+                      : semplice        ? riconosci(lessico, std::move(*semplice), *memoria)
+                                        : riconosci(lessico, *testo, *memoria);
   if (!entita) return riga_errore(troppe_entita());
-  json::Ordinato risposta = json::Ordinato::object();
-  risposta["entita"] = lista_entita(*entita);
-  return json::scrivi(risposta);
+  return riga_delle_entita(*entita);
+}
+
+}  // namespace
+
+std::string rispondi(const Lessico& lessico, std::string_view riga) {
+  return risposta_a(lessico, riga, nullptr);
+}
+
+std::string rispondi(const Lessico& lessico, std::string_view riga, Memoria& memoria) {
+  return risposta_a(lessico, riga, &memoria);
 }
 
 std::string rispondi_una_volta(const Lessico& lessico, std::string_view ingresso) {

@@ -1,7 +1,11 @@
 #include "ner/riconoscitore.h"
 
+#include <algorithm>
+#include <bit>
 #include <cstdint>
+#include <cstring>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "analisi.h"
@@ -10,8 +14,88 @@ namespace mirvessa::ner {
 
 using namespace lettura;
 
-std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo) {
+namespace {
+
+// How far from its line the rules and the tokens of a line read. Before its start: up to six
+// bytes before a word (an elided article, an opening quote), and three before the first byte
+// other than a blank going back from a word, which is at the latest the line break before the
+// line. After its end (its line break): up to 40 bytes after a word ("ROSSI (Misto)."), a legal
+// form, a colon and a dash, the character after an apostrophe; every other read forward stops at
+// the line break.
+constexpr std::size_t LETTI_PRIMA = 16;
+constexpr std::size_t LETTI_DOPO = 48;
+
+// The first byte from `pos` that is no ASCII letter (or the end): eight bytes at a time.
+std::size_t dopo_le_lettere_ascii(std::string_view testo, std::size_t pos) {
+  constexpr std::uint64_t UNI = 0x0101010101010101ull;
+  constexpr std::uint64_t ALTI = 0x8080808080808080ull;
+  for (; testo.size() - pos >= 8; pos += 8) {
+    std::uint64_t otto = 0;
+    std::memcpy(&otto, testo.data() + pos, 8);
+    if constexpr (std::endian::native == std::endian::big) otto = std::byteswap(otto);
+    // A byte below 0x80 is a letter when, with 0x20 set, it is from 'a' to 'z': adding 0x1F then
+    // carries it to 0x80 or more, and adding 0x05 does not.
+    const std::uint64_t piccoli = (otto | UNI * 0x20) & ~ALTI;
+    const std::uint64_t lettere = (piccoli + UNI * (0x80 - 'a')) & ~(piccoli + UNI * (0x80 - 'z' - 1)) & ~otto & ALTI;
+    if (const std::uint64_t altri = ~lettere & ALTI; altri != 0)
+      return pos + static_cast<std::size_t>(std::countr_zero(altri)) / 8;
+  }
+  while (pos < testo.size() && lettera_ascii(static_cast<unsigned char>(testo[pos]))) ++pos;
+  return pos;
+}
+
+// The lines of the last text that a line of this one, of the same length, can take again.
+class Ripresa {
+ public:
+  Ripresa(const Registro& precedente, std::string_view testo) : precedente_(precedente), testo_(testo) {
+    // The runs of differing bytes, in order: blocks compared whole, then byte by byte.
+    constexpr std::size_t BLOCCO = 64;
+    const std::string_view prima = precedente.testo;
+    for (std::size_t pos = 0; pos < testo.size();) {
+      const std::size_t blocco = std::min(BLOCCO, testo.size() - pos);
+      if (std::memcmp(prima.data() + pos, testo.data() + pos, blocco) == 0) {
+        pos += blocco;
+        continue;
+      }
+      for (const std::size_t fine = pos + blocco; pos < fine; ++pos) {
+        if (prima[pos] == testo[pos]) continue;
+        if (!diversi_.empty() && diversi_.back().second == pos)
+          ++diversi_.back().second;
+        else
+          diversi_.emplace_back(pos, pos + 1);
+      }
+    }
+  }
+
+  // The line of the last text that begins at `inizio` with the same attribution state, when its
+  // bytes and those around it the rules read are the same here; asked in growing `inizio`.
+  const RigaRegistrata* riga(std::size_t inizio, bool attribuzione_prima) {
+    const std::vector<RigaRegistrata>& righe = precedente_.righe;
+    while (prossima_riga_ < righe.size() && righe[prossima_riga_].inizio < inizio) ++prossima_riga_;
+    if (prossima_riga_ >= righe.size()) return nullptr;
+    const RigaRegistrata& riga = righe[prossima_riga_];
+    if (riga.inizio != inizio || riga.attribuzione_prima != attribuzione_prima) return nullptr;
+    const std::size_t da = inizio > LETTI_PRIMA ? inizio - LETTI_PRIMA : 0;
+    const std::size_t a = std::min(testo_.size(), riga.fine + LETTI_DOPO);
+    while (prossimo_diverso_ < diversi_.size() && diversi_[prossimo_diverso_].second <= da) ++prossimo_diverso_;
+    if (prossimo_diverso_ < diversi_.size() && diversi_[prossimo_diverso_].first < a) return nullptr;
+    return &riga;
+  }
+
+ private:
+  const Registro& precedente_;
+  std::string_view testo_;
+  std::vector<std::pair<std::size_t, std::size_t>> diversi_;
+  std::size_t prossima_riga_ = 0;
+  std::size_t prossimo_diverso_ = 0;
+};
+
+// The findings of `testo`; its lines and their additions noted in `registro` when given, the
+// lines that can be taken again of `ripresa` taken again when given.
+std::optional<std::vector<Entita>> analizza(const Lessico& lessico, std::string_view testo, Ripresa* ripresa,
+                    const Registro* precedente, Registro* registro) {
   Analisi analisi(lessico, testo);
+  analisi.registra(registro);
   std::vector<Gettone> gettoni;
   gettoni.reserve(256);
   // What has been seen since the last token of the line.
@@ -36,13 +120,47 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     analisi.pezzo(gettoni);
     gettoni.clear();
   };
+  // The line being read began with this attribution state and its additions with this one.
+  bool attribuzione_all_inizio = false;
+  std::size_t prima_aggiunta = 0;
+  std::uint16_t limiti_all_inizio = 0;
+  auto chiudi_riga = [&](std::size_t fine) {
+    if (registro == nullptr) return;
+    const std::uint16_t limiti = analisi.limiti();
+    registro->righe.push_back({inizio_riga, fine, prima_aggiunta, registro->aggiunte.size(),
+                               attribuzione_all_inizio, parole_in_riga, riga_di_attribuzione, limiti,
+                               limiti == limiti_all_inizio});
+    prima_aggiunta = registro->aggiunte.size();
+    limiti_all_inizio = limiti;
+  };
   for (std::size_t pos = 0; pos < testo.size();) {
+    if (ripresa != nullptr && pos == inizio_riga) {
+      const RigaRegistrata* uguale = ripresa->riga(pos, attribuzione_prima);
+      const std::size_t aggiunte = uguale != nullptr ? uguale->dopo_aggiunte - uguale->prima_aggiunta : 0;
+      if (uguale != nullptr && uguale->stessi_limiti && uguale->limiti == analisi.limiti() &&
+          analisi.limiti_lontani(aggiunte)) {
+        analisi.ripeti(std::span<const Aggiunta>(precedente->aggiunte).subspan(uguale->prima_aggiunta, aggiunte));
+        parole_in_riga = uguale->parole_in_riga;
+        riga_di_attribuzione = uguale->riga_di_attribuzione;
+        pos = uguale->fine;
+        if (pos >= testo.size()) break;
+      }
+    }
+    // A space, the commonest byte between words, as the branch for blanks below takes it.
+    if (testo[pos] == ' ') {
+      spazio = true;
+      ++spazi;
+      ++pos;
+      continue;
+    }
     const Carattere c = leggi(testo, pos);
     if (!c.lettera) {
       if (fine_riga(c.codice)) {
         chiudi_pezzo();
+        chiudi_riga(pos);
         inizio_riga = pos + c.lunghezza;
         attribuzione_prima = parole_in_riga && riga_di_attribuzione;
+        attribuzione_all_inizio = attribuzione_prima;
         riga_nuova = true;
         parole_in_riga = riga_di_attribuzione = tra_virgolette = false;
         citazioni = 0;
@@ -80,13 +198,15 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
       pos += c.lunghezza;
       continue;
     }
-    // A word: letters, with apostrophes and hyphens between letters.
-    Gettone gettone;
+    // A word: letters, with apostrophes and hyphens between letters. It is made in its place in
+    // the list, after the one before it.
+    Gettone& gettone = gettoni.emplace_back();
+    const Gettone* precedente_nel_pezzo = gettoni.size() > 1 ? &gettoni[gettoni.size() - 2] : nullptr;
     gettone.inizio = pos;
     std::size_t fine = pos;
     while (fine < testo.size()) {
       // A run of ASCII letters, most of every word, without reading each as a character.
-      while (fine < testo.size() && lettera_ascii(static_cast<unsigned char>(testo[fine]))) ++fine;
+      fine = dopo_le_lettere_ascii(testo, fine);
       if (fine == testo.size()) break;
       const Carattere dentro = leggi(testo, fine);
       if (dentro.lettera) {
@@ -111,7 +231,7 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
           (fine + dopo.lunghezza >= testo.size() || !leggi(testo, fine + dopo.lunghezza).lettera);
     }
     descrivi(testo, gettone);
-    if (gettoni.empty()) {
+    if (precedente_nel_pezzo == nullptr) {
       gettone.separatore = Separatore::Inizio;
     } else if (altro) {
       gettone.separatore = Separatore::Altro;
@@ -124,8 +244,8 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
       gettone.separatore = spazi >= 3 ? Separatore::Altro : Separatore::Spazio;
     }
     // A full stop ends a sentence unless it closes an abbreviation or an initial.
-    if (punto && spazio && !gettoni.empty()) {
-      Gettone& prima = gettoni.back();
+    if (punto && spazio && precedente_nel_pezzo != nullptr) {
+      const Gettone& prima = *precedente_nel_pezzo;
       const std::string parola = minuscolo(testo.substr(prima.inizio, prima.fine - prima.inizio));
       const std::uint32_t regole = regole_di(parola);
       if (prima.forma != Forma::Lettera &&
@@ -148,15 +268,48 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
     gettone.parentesi_chiusa_prima = parentesi_chiusa;
     gettone.dentro_parentesi = pos > 0 && testo[pos - 1] == '(';
     gettone.citazione = tra_virgolette ? citazioni : 0;
-    gettone.dopo_accento = !gettoni.empty() && gettoni.back().accento;
-    gettoni.push_back(std::move(gettone));
+    gettone.dopo_accento = precedente_nel_pezzo != nullptr && precedente_nel_pezzo->accento;
     spazio = punto = virgola = altro = parentesi = parentesi_chiusa = fine_frase = false;
     spazi = 0;
     pos = fine;
     if (gettoni.size() >= MASSIMO_GETTONI_PEZZO) chiudi_pezzo();
   }
   chiudi_pezzo();
+  chiudi_riga(testo.size());
   return analisi.risultato();
+}
+
+}  // namespace
+
+std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo) {
+  return analizza(lessico, testo, nullptr, nullptr, nullptr);
+}
+
+Memoria::Memoria() = default;
+Memoria::~Memoria() = default;
+Memoria::Memoria(Memoria&&) noexcept = default;
+Memoria& Memoria::operator=(Memoria&&) noexcept = default;
+
+void Memoria::dimentica() {
+  registro_.reset();
+}
+
+std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string testo_da_tenere,
+                                             Memoria& memoria) {
+  std::unique_ptr<Registro> precedente = std::move(memoria.registro_);
+  auto registro = std::make_unique<Registro>();
+  registro->testo = std::move(testo_da_tenere);
+  const std::string_view testo = registro->testo;
+  std::optional<std::vector<Entita>> entita;
+  if (precedente != nullptr && precedente->testo.size() == testo.size()) {
+    Ripresa ripresa(*precedente, testo);
+    entita = analizza(lessico, testo, &ripresa, precedente.get(), registro.get());
+  } else {
+    entita = analizza(lessico, testo, nullptr, nullptr, registro.get());
+  }
+  precedente.reset();
+  memoria.registro_ = std::move(registro);
+  return entita;
 }
 
 }  // namespace mirvessa::ner

@@ -58,7 +58,7 @@ void Analisi::titoli_citati(std::vector<Gettone>& g, std::vector<bool>& citato) 
         if (k > a) chiave_testata.push_back(' ');
         chiave_testata.append(chiave(g[k]));
       }
-      testate_.insert(std::move(chiave_testata));
+      nuova_testata(std::move(chiave_testata));
     }
     if (titolo_citato)
       for (std::size_t k = a; k < b; ++k) citato[k] = true;

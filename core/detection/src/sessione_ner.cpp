@@ -74,9 +74,106 @@ std::vector<std::string> riga_di_comando(const std::string& interprete, const st
   return argomenti;
 }
 
+// The answers of the shipped recogniser, {"entita":[{"text":…,"label":…,"start":N,"end":N},…]}
+// with only the short escapes and plain integers, read without the tree. Any other line, or a
+// part not in that form, gives nothing: the generic reader reads it then, with its messages.
+class RispostaSemplice {
+ public:
+  explicit RispostaSemplice(std::string_view riga) : riga_(riga) {}
+
+  std::optional<std::vector<GenericNerEntity>> entita() {
+    std::vector<GenericNerEntity> lette;
+    if (!segno(R"({"entita":[)")) return std::nullopt;
+    if (!segno("]}")) {
+      do {
+        GenericNerEntity voce;
+        if (!segno(R"({"text":)") || !stringa(voce.text) || !segno(R"(,"label":)") || !stringa(voce.label) ||
+            !segno(R"(,"start":)") || !intero(voce.start) || !segno(R"(,"end":)") || !intero(voce.end) ||
+            !segno("}"))
+          return std::nullopt;
+        lette.push_back(std::move(voce));
+      } while (segno(","));
+      if (!segno("]}")) return std::nullopt;
+    }
+    if (pos_ != riga_.size()) return std::nullopt;
+    return lette;
+  }
+
+ private:
+  bool segno(std::string_view atteso) {
+    if (riga_.substr(pos_, atteso.size()) != atteso) return false;
+    pos_ += atteso.size();
+    return true;
+  }
+
+  bool stringa(std::string& valore) {
+    if (!segno("\"")) return false;
+    for (;;) {
+      const std::size_t corsa = riga_.find_first_of("\"\\", pos_);
+      if (corsa == std::string_view::npos) return false;
+      const std::string_view grezzi = riga_.substr(pos_, corsa - pos_);
+      // A control character must be escaped.
+      if (std::any_of(grezzi.begin(), grezzi.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+        return false;
+      valore.append(grezzi);
+      pos_ = corsa + 1;
+      if (riga_[corsa] == '"') break;
+      if (pos_ >= riga_.size()) return false;
+      switch (riga_[pos_++]) {
+        case '"':
+          valore += '"';
+          break;
+        case '\\':
+          valore += '\\';
+          break;
+        case '/':
+          valore += '/';
+          break;
+        case 'b':
+          valore += '\b';
+          break;
+        case 'f':
+          valore += '\f';
+          break;
+        case 'n':
+          valore += '\n';
+          break;
+        case 'r':
+          valore += '\r';
+          break;
+        case 't':
+          valore += '\t';
+          break;
+        default:
+          return false;
+      }
+    }
+    return utf8::valido(valore);
+  }
+
+  bool intero(std::int64_t& valore) {
+    const std::size_t inizio = pos_;
+    while (pos_ < riga_.size() && riga_[pos_] >= '0' && riga_[pos_] <= '9') ++pos_;
+    const std::size_t cifre = pos_ - inizio;
+    // No leading zero, no sign, and few enough digits to fit.
+    if (cifre == 0 || cifre > 18 || (cifre > 1 && riga_[inizio] == '0')) return false;
+    valore = 0;
+    for (std::size_t k = inizio; k < pos_; ++k) valore = valore * 10 + (riga_[k] - '0');
+    return true;
+  }
+
+  std::string_view riga_;
+  std::size_t pos_ = 0;
+};
+
 }  // namespace
 
 std::expected<Risposta, json::JsonError> leggi_risposta(std::string_view riga) {
+  if (std::optional<std::vector<GenericNerEntity>> entita = RispostaSemplice(riga).entita()) {
+    Risposta risposta;
+    risposta.entita = std::move(entita);
+    return risposta;
+  }
   return json::leggi_testo<Risposta>(riga);
 }
 

@@ -244,5 +244,46 @@ TEST(Risposta, Lettura) {
   EXPECT_FALSE(leggi_risposta("[true]").has_value());
 }
 
+// The answer lines of the shipped recogniser are read without the tree: every line reads as the
+// generic reader reads it, in that form or near it.
+TEST(Risposta, ComeIlLettoreGenerico) {
+  const std::string_view righe[] = {
+      R"({"entita":[]})",
+      R"({"entita":[{"text":"Mario Rossi","label":"PER","start":0,"end":11}]})",
+      R"({"entita":[{"text":"Anna\tNeri \"la\" \\ \/","label":"PER","start":3,"end":20},{"text":"Roma","label":"LOC","start":30,"end":34}]})",
+      R"({"entita":[{"text":"Città Nicolò","label":"LOC","start":0,"end":999999999999999999}]})",
+      R"({"entita":[{"text":"\u00e8 Rossi","label":"PER","start":0,"end":9}]})",
+      R"({"entita":[{"text":"Rossi","label":"PER","start":-1,"end":5}]})",
+      R"({"entita":[{"text":"Rossi","label":"PER","start":01,"end":5}]})",
+      R"({"entita":[{"text":"Rossi","label":"PER","start":1.0,"end":5}]})",
+      R"({"entita":[{"text":"Rossi","label":"PER","start":0,"end":99999999999999999999}]})",
+      R"({"entita":[{"text":"Rossi","label":"PER","start":0,"end":5,"altro":1}]})",
+      R"({"entita":[{"label":"PER","text":"Rossi","start":0,"end":5}]})",
+      R"({"entita":[{"text":"Rossi","label":"PER","start":0,"end":5}],"error":"x"})",
+      R"({"entita":[{"text":"Rossi","label":"PER","start":0,"end":5}]} )",
+      R"({"entita": [{"text":"Rossi","label":"PER","start":0,"end":5}]})",
+      R"({"entita":[{"text":"Rossi","label":"PER","start":0,"end":5},]})",
+      R"({"entita":[{"text":"Rossi","label":"PER","start":0,"end":5})",
+      R"({"entita":[{"text":"Ros)",
+      R"({"entita":[{"text":"Ros\x","label":"PER","start":0,"end":5}]})",
+      "{\"entita\":[{\"text\":\"Ro\tssi\",\"label\":\"PER\",\"start\":0,\"end\":5}]}",
+      "{\"entita\":[{\"text\":\"Ro\xffssi\",\"label\":\"PER\",\"start\":0,\"end\":5}]}",
+      R"({"error":"riconoscitore guasto"})",
+      R"({"entita":[{"text":"Rossi","label":"PER","start":0,"end":5}],"entita":[]})",
+  };
+  for (const std::string_view riga : righe) {
+    const auto letta = leggi_risposta(riga);
+    const auto generica = json::leggi_testo<Risposta>(riga);
+    ASSERT_EQ(letta.has_value(), generica.has_value()) << riga;
+    if (!letta) {
+      EXPECT_EQ(letta.error().testo(), generica.error().testo()) << riga;
+      continue;
+    }
+    EXPECT_EQ(letta->pronto, generica->pronto) << riga;
+    EXPECT_EQ(letta->entita, generica->entita) << riga;
+    EXPECT_EQ(letta->error, generica->error) << riga;
+  }
+}
+
 }  // namespace
 }  // namespace mirvessa::detection

@@ -169,6 +169,61 @@ char* corpo_di_stringa(char* p, std::string_view testo) {
   return p;
 }
 
+// The bytes of `testo`, known to be valid UTF-8, escaped as corpo_di_stringa escapes them: with
+// no sequence to check, eight bytes go in one step whatever their top bits.
+char* corpo_di_stringa_valida(char* p, std::string_view testo) {
+  const auto* byte = reinterpret_cast<const unsigned char*>(testo.data());
+  const std::size_t n = testo.size();
+  std::size_t i = 0;
+  while (i < n) {
+    while (n - i >= 8) {
+      std::uint64_t otto = 0;
+      std::memcpy(&otto, byte + i, 8);
+      if (!letti_come_sono(otto)) break;
+      std::memcpy(p, &otto, 8);
+      p += 8;
+      i += 8;
+    }
+    if (i == n) break;
+    const unsigned char b = byte[i++];
+    if (CLASSI_DEI_BYTE[b] != Byte::Escape) {
+      *p++ = static_cast<char>(b);
+      continue;
+    }
+    *p++ = '\\';
+    switch (b) {
+      case '"':
+      case '\\':
+        *p++ = static_cast<char>(b);
+        break;
+      case '\b':
+        *p++ = 'b';
+        break;
+      case '\f':
+        *p++ = 'f';
+        break;
+      case '\n':
+        *p++ = 'n';
+        break;
+      case '\r':
+        *p++ = 'r';
+        break;
+      case '\t':
+        *p++ = 't';
+        break;
+      default: {
+        constexpr std::string_view CIFRE = "0123456789abcdef";
+        *p++ = 'u';
+        *p++ = '0';
+        *p++ = '0';
+        *p++ = CIFRE[b >> 4];
+        *p++ = CIFRE[b & 0xF];
+      }
+    }
+  }
+  return p;
+}
+
 // A long text is escaped a slice at a time, so that the room kept for its escapes stays small.
 constexpr std::size_t FETTA = std::size_t{1} << 16;
 
@@ -183,7 +238,8 @@ char* stringa_json(char* p, std::string_view testo) {
 }
 
 bool accoda_stringa(std::string& uscita, std::string_view testo) {
-  const std::size_t prima = uscita.size();
+  // Checked first, in one pass that skips runs of ASCII: the slices then need no check.
+  if (!utf8::valido(testo)) return false;
   uscita += '"';
   for (std::size_t inizio = 0; inizio < testo.size();) {
     // Cut before a byte that begins a character: a valid sequence is never split, and an invalid
@@ -193,18 +249,10 @@ bool accoda_stringa(std::string& uscita, std::string_view testo) {
       --fine;
     if (fine == inizio) fine = std::min(testo.size(), inizio + FETTA);
     const std::string_view fetta = testo.substr(inizio, fine - inizio);
-    bool valido = true;
     const std::size_t scritti = uscita.size();
-    uscita.resize_and_overwrite(scritti + MASSIMO_STRINGA_PER_BYTE * fetta.size(),
-                                [&](char* dati, std::size_t) {
-                                  char* const dopo = corpo_di_stringa(dati + scritti, fetta);
-                                  valido = dopo != nullptr;
-                                  return valido ? static_cast<std::size_t>(dopo - dati) : scritti;
-                                });
-    if (!valido) {
-      uscita.resize(prima);
-      return false;
-    }
+    uscita.resize_and_overwrite(scritti + MASSIMO_STRINGA_PER_BYTE * fetta.size(), [&](char* dati, std::size_t) {
+      return static_cast<std::size_t>(corpo_di_stringa_valida(dati + scritti, fetta) - dati);
+    });
     inizio = fine;
   }
   uscita += '"';

@@ -13,6 +13,7 @@
 #include <string_view>
 
 #include "ner/lessico.h"
+#include "ner/riconoscitore.h"
 
 namespace mirvessa::ner {
 
@@ -27,6 +28,8 @@ std::string riga_richiesta_troppo_lunga();
 
 // The answer to one request line (without its line feed), entities or an error; any bytes.
 std::string rispondi(const Lessico& lessico, std::string_view riga);
+// The same answer, the text's analysis kept in `memoria` for the next request (see Memoria).
+std::string rispondi(const Lessico& lessico, std::string_view riga, Memoria& memoria);
 
 // The one-shot output for the raw input: a JSON array of entities, or an object with "error".
 std::string rispondi_una_volta(const Lessico& lessico, std::string_view ingresso);

@@ -31,10 +31,11 @@
 // Places are the listed ones (municipalities, provinces, regions, countries, the commonest
 // foreign cities); an organisation is a name followed by a legal form ("Rossi S.r.l.").
 //
-// Pure; safe from any thread.
+// Pure; safe from any thread. A Memoria is one caller's: not shared between threads.
 #pragma once
 
 #include <cstddef>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -65,5 +66,35 @@ struct Entita {
 // The names of `testo`, in text order, never overlapping. nullopt when the text holds more than
 // MASSIMO_ENTITA of them. Requires valid UTF-8.
 std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string_view testo);
+
+namespace lettura {
+struct Registro;
+}
+
+// What the analysis of the last text leaves for the next one: the text and, line by line, what
+// the rules of each line added to what the whole text collects. A text of the same length reads
+// again only its lines whose bytes, or the bytes around them the rules look at, differ from the
+// last text's; the other lines' additions are made again as they were. The findings are those of
+// `riconosci` on the text alone, whatever text came before.
+class Memoria {
+ public:
+  Memoria();
+  ~Memoria();
+  Memoria(Memoria&&) noexcept;
+  Memoria& operator=(Memoria&&) noexcept;
+
+  // Forgets the last text.
+  void dimentica();
+
+ private:
+  friend std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string testo,
+                                                      Memoria& memoria);
+  std::unique_ptr<lettura::Registro> registro_;
+};
+
+// The same findings as `riconosci(lessico, testo)`; `memoria` holds the last text's analysis
+// before the call and this one's after it.
+// The text is kept in `memoria`.
+std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string testo, Memoria& memoria);
 
 }  // namespace mirvessa::ner
