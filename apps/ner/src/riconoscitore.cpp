@@ -297,17 +297,16 @@ void Memoria::dimentica() {
 std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string testo_da_tenere,
                                              Memoria& memoria) {
   std::unique_ptr<Registro> precedente = std::move(memoria.registro_);
-  auto registro = std::make_unique<Registro>();
-  registro->testo = std::move(testo_da_tenere);
-  const std::string_view testo = registro->testo;
-  std::optional<std::vector<Entita>> entita;
-  if (precedente != nullptr && precedente->testo.size() == testo.size()) {
-    Ripresa ripresa(*precedente, testo);
-    entita = analizza(lessico, testo, &ripresa, precedente.get(), registro.get());
-  } else {
-    entita = analizza(lessico, testo, nullptr, nullptr, registro.get());
+  if (precedente != nullptr && precedente->testo.size() == testo_da_tenere.size()) {
+    // A text read against the last one is not kept in its turn: the detection command sends a
+    // text at most twice, and no text stays here longer than the next request.
+    Ripresa ripresa(*precedente, testo_da_tenere);
+    return analizza(lessico, testo_da_tenere, &ripresa, precedente.get(), nullptr);
   }
   precedente.reset();
+  auto registro = std::make_unique<Registro>();
+  registro->testo = std::move(testo_da_tenere);
+  std::optional<std::vector<Entita>> entita = analizza(lessico, registro->testo, nullptr, nullptr, registro.get());
   memoria.registro_ = std::move(registro);
   return entita;
 }

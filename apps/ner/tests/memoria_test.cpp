@@ -88,12 +88,15 @@ std::string parole_cambiate(std::mt19937& caso, std::string testo, std::size_t c
 }
 
 void verifica_dopo(std::string_view prima, std::string_view dopo, const std::string& come) {
+  const auto prima_trovate = riconosci(lessico(), prima);
+  const auto dopo_trovate = riconosci(lessico(), dopo);
   Memoria memoria;
-  const auto prima_trovate = riconosci(lessico(), std::string(prima), memoria);
-  ASSERT_EQ(prima_trovate, riconosci(lessico(), prima)) << come;
-  EXPECT_EQ(riconosci(lessico(), std::string(dopo), memoria), riconosci(lessico(), dopo)) << come;
-  // And back: the memory now holds the second text.
-  EXPECT_EQ(riconosci(lessico(), std::string(prima), memoria), prima_trovate) << come;
+  ASSERT_EQ(riconosci(lessico(), std::string(prima), memoria), prima_trovate) << come;
+  EXPECT_EQ(riconosci(lessico(), std::string(dopo), memoria), dopo_trovate) << come;
+  // Once read against, the memory is empty: the next text is read alone, and kept.
+  EXPECT_EQ(riconosci(lessico(), std::string(dopo), memoria), dopo_trovate) << come;
+  // And back, the first text read against the second.
+  EXPECT_EQ(riconosci(lessico(), std::string(prima), memoria), prima_trovate) << come << " indietro";
 }
 
 TEST(Memoria, UgualeAlTestoLettoDaSolo) {

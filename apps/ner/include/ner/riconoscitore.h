@@ -74,8 +74,9 @@ struct Registro;
 // What the analysis of the last text leaves for the next one: the text and, line by line, what
 // the rules of each line added to what the whole text collects. A text of the same length reads
 // again only its lines whose bytes, or the bytes around them the rules look at, differ from the
-// last text's; the other lines' additions are made again as they were. The findings are those of
-// `riconosci` on the text alone, whatever text came before.
+// last text's; the other lines' additions are made again as they were, and the memory is then
+// empty (a text is read against another once). The findings are those of `riconosci` on the text
+// alone, whatever text came before.
 class Memoria {
  public:
   Memoria();
@@ -93,8 +94,8 @@ class Memoria {
 };
 
 // The same findings as `riconosci(lessico, testo)`; `memoria` holds the last text's analysis
-// before the call and this one's after it.
-// The text is kept in `memoria`.
+// before the call and, after it, this one's (the text is kept there) unless this one was read
+// against the last.
 std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string testo, Memoria& memoria);
 
 }  // namespace mirvessa::ner
