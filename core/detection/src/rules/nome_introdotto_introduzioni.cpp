@@ -545,7 +545,8 @@ bool e_titolo(std::string_view parola) {
   static const bool CON_PUNTO =
       std::all_of(std::begin(TITOLI), std::end(TITOLI),
                   [](std::string_view titolo) { return titolo.find('.') != std::string_view::npos; });
-  if (CON_PUNTO && parola.find('.') == std::string_view::npos) return false;
+  // A word is a few bytes: a loop costs less than a call to the library's search.
+  if (CON_PUNTO && std::find(parola.begin(), parola.end(), '.') == parola.end()) return false;
   const Insieme& titoli = insieme<TITOLI>();
   return in_minuscolo(titoli, senza_in_coda(parola, CODA_DELLA_FORMA)) ||
          in_minuscolo(titoli, senza_in_coda(parola, CODA_DEL_TITOLO));
