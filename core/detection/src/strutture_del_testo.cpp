@@ -1,8 +1,10 @@
 // The structure detectors in their fixed order: HTML tables, tabular blocks (delimited tables and
 // vertical forms), key-value data, surname-and-name lists.
 #include <algorithm>
+#include <bit>
 #include <string>
 
+#include "blocchi.h"
 #include "detection/da_tabella.h"
 #include "detection/strutture.h"
 #include "detection/valore_della_categoria.h"
@@ -247,11 +249,25 @@ std::pair<Linea, std::size_t> linea_da(std::string_view testo, CursoreRighe& rig
 // empty), counted without building them: quotes are read as it reads them.
 // Requires: no line feed in `linea`.
 std::size_t celle_della_prima_riga(std::string_view linea, char separatore) {
-  constexpr std::size_t npos = std::string_view::npos;
-  if (linea.find('"') == npos && linea.find('\r') == npos) {
+  // The separators, and whether a quote or a CR is there, in one pass sixteen bytes at a time.
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
+  std::size_t separatori_contati = 0;
+  bool semplice = true;
+  std::size_t letti = 0;
+  for (; letti + BLOCCO <= linea.size(); letti += BLOCCO) {
+    const blocchi::Sedici blocco = blocchi::Sedici::leggi(linea.data() + letti);
+    separatori_contati +=
+        static_cast<std::size_t>(std::popcount(blocco.uguali(static_cast<unsigned char>(separatore)).bit()));
+    semplice = semplice && (blocco.uguali('"') | blocco.uguali('\r')).bit() == 0;
+  }
+  for (; letti < linea.size(); ++letti) {
+    separatori_contati += static_cast<std::size_t>(linea[letti] == separatore);
+    semplice = semplice && linea[letti] != '"' && linea[letti] != '\r';
+  }
+  if (semplice) {
     // One row and no quotes, the common case: a cell more than the separators.
     if (linea.empty()) return 0;
-    return static_cast<std::size_t>(std::count(linea.begin(), linea.end(), separatore)) + 1;
+    return separatori_contati + 1;
   }
   std::size_t separatori = 0;
   std::size_t inizio_campo = 0;
