@@ -6,6 +6,7 @@
 
 #include <fmt/format.h>
 
+#include "detection/pagine_grandi.h"
 #include "detection/rules/codice_fiscale.h"
 #include "fini_di_riga.h"
 #include "prefiltro/prefiltro.h"
@@ -70,6 +71,8 @@ bool TenuteValidate::coprono(std::size_t inizio, std::size_t fine) const {
 Vista costruisci_vista(std::string_view testo) {
   Vista vista;
   vista.testo.reserve(testo.size());
+  // The view of a long text is as long, and read over and over.
+  consiglia_pagine_grandi(vista.testo.data(), testo.size());
   std::size_t copiato_fino = 0;  // the text before it is already in the view
   // Every removed sequence holds one line break: only the text around each break is looked at.
   CursoreRighe righe(testo);
