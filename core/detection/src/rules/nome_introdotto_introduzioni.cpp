@@ -297,7 +297,9 @@ class ParoleDopo {
     const Intervallo parola{pos_, fine};
     pos_ = dopo_gli_spazi(testo_, fine);
     ++lette_;
-    finite_ = testo_.substr(fine, pos_ - fine).find_first_of("\r\n") != std::string_view::npos;
+    // The blanks are a byte or two: a loop, not a search of the set for each of them.
+    const std::string_view spazi = testo_.substr(fine, pos_ - fine);
+    finite_ = std::any_of(spazi.begin(), spazi.end(), [](char c) { return c == '\r' || c == '\n'; });
     return parola;
   }
 
@@ -319,7 +321,7 @@ struct Raccolta {
 // does not; an initial is never collected as a name word, so it never gets here.
 bool chiude_la_frase(std::string_view parola) {
   const std::string_view resto = senza_in_coda(parola, "\")");
-  return !resto.empty() && std::string_view(".?!").find(resto.back()) != std::string_view::npos &&
+  return !resto.empty() && (resto.back() == '.' || resto.back() == '?' || resto.back() == '!') &&
          !e_titolo(parola);
 }
 
