@@ -32,6 +32,14 @@ constexpr std::size_t MASSIMO_MEMBRI = 16;
 constexpr std::size_t MASSIMA_LUNGHEZZA = 12;
 // The bytes of a string the walk sixteen bytes at a time compares before it walks the tree.
 constexpr std::size_t PREFISSO = 3;
+// That walk finds the ASCII white space as the bytes 0x09 to 0x0D and ' '.
+static_assert([] {
+  for (unsigned byte = 0; byte < ASCII; ++byte) {
+    const bool nel_blocco = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+    if (unicode::spazio_ascii(static_cast<unsigned char>(byte)) != nel_blocco) return false;
+  }
+  return true;
+}());
 
 constexpr char32_t PRIMA_MAIUSCOLA_LATINA = 0x00C0;
 constexpr char32_t ULTIMA_MAIUSCOLA_LATINA = 0x00DE;
