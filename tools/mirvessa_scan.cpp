@@ -22,6 +22,7 @@
 #include <fmt/format.h>
 
 #include "detection/detection.h"
+#include "detection/pagine_grandi.h"
 #include "shared_types/entity.h"
 #include "shared_types/pattern.h"
 #include "shared_types/utf8.h"
@@ -56,8 +57,12 @@ std::optional<std::string> leggi_tutto(int descrittore, std::string& errore_lett
   // Read straight into the text: a regular file's size is known, so it takes one block of exactly
   // that size; anything else (or a file that grew meanwhile) grows the block as it fills.
   constexpr std::size_t PRIMO_BLOCCO = 1 << 16;
-  // The block is not zeroed first: only the bytes read are ever kept.
-  const auto senza_azzerare = [](char*, std::size_t n) { return n; };
+  // The block is not zeroed first: only the bytes read are ever kept. It is advised huge pages
+  // before the first byte is read into it: every recogniser walks the whole text.
+  const auto senza_azzerare = [](char* blocco, std::size_t n) {
+    mirvessa::detection::consiglia_pagine_grandi(blocco, n);
+    return n;
+  };
   std::string testo;
   testo.resize_and_overwrite(
       S_ISREG(info.st_mode) && info.st_size > 0 ? static_cast<std::size_t>(info.st_size) : PRIMO_BLOCCO,

@@ -9,6 +9,7 @@
 
 #include "blocchi.h"
 #include "detection/valore_della_categoria.h"
+#include "fini_di_riga.h"
 #include "per_inizio.h"
 #include "rules/ricerca_ancorata.h"
 #include "shared_types/unicode.h"
@@ -64,15 +65,17 @@ std::expected<std::vector<pattern::Match>, PatternError> righe_chiave_valore(std
   std::size_t due_punti = testo.find(':');
   std::size_t uguale = testo.find('=');
   std::size_t da = 0;  // where the free search would go on from
+  CursoreRighe righe_del_testo(testo);
   while (da < testo.size()) {
     if (due_punti != npos && due_punti < da) due_punti = testo.find(':', da);
     if (uguale != npos && uguale < da) uguale = testo.find('=', da);
     const std::size_t segno = std::min(due_punti, uguale);
     if (segno == npos) break;
-    const std::size_t a_capo = testo.substr(da, segno - da).rfind('\n');
+    // The last line feed in [da, segno).
+    const std::size_t a_capo = segno > da ? righe_del_testo.a_capo_fino_a(segno - 1) : npos;
     std::size_t inizio_riga = npos;
-    if (a_capo != npos) {
-      inizio_riga = da + a_capo + 1;
+    if (a_capo != npos && a_capo >= da) {
+      inizio_riga = a_capo + 1;
     } else if (da == 0 || testo[da - 1] == '\n') {
       inizio_riga = da;
     }
@@ -86,7 +89,7 @@ std::expected<std::vector<pattern::Match>, PatternError> righe_chiave_valore(std
       }
     }
     // Nothing on this line: the next one may begin a match.
-    const std::size_t fine_riga = testo.find('\n', segno);
+    const std::size_t fine_riga = righe_del_testo.a_capo_da(segno);
     if (fine_riga == npos) break;
     da = fine_riga + 1;
   }

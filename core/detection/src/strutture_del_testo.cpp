@@ -1,11 +1,14 @@
 // The structure detectors in their fixed order: HTML tables, tabular blocks (delimited tables and
 // vertical forms), key-value data, surname-and-name lists.
 #include <algorithm>
+#include <bit>
 #include <string>
 
+#include "blocchi.h"
 #include "detection/da_tabella.h"
 #include "detection/strutture.h"
 #include "detection/valore_della_categoria.h"
+#include "fini_di_riga.h"
 #include "per_inizio.h"
 #include "shared_types/unicode.h"
 #include "shared_types/utf8.h"
@@ -234,9 +237,9 @@ struct Linea {
 };
 
 // The line that starts at `inizio` (< testo.size()), and where the next one starts (testo.size()
-// after the last).
-std::pair<Linea, std::size_t> linea_da(std::string_view testo, std::size_t inizio) {
-  const std::size_t a_capo = testo.find('\n', inizio);
+// after the last). `righe` is a cursor on `testo`.
+std::pair<Linea, std::size_t> linea_da(std::string_view testo, CursoreRighe& righe, std::size_t inizio) {
+  const std::size_t a_capo = righe.a_capo_da(inizio);
   if (a_capo == std::string_view::npos) return {{inizio, testo.size()}, testo.size()};
   const std::size_t fine = (a_capo > inizio && testo[a_capo - 1] == '\r') ? a_capo - 1 : a_capo;
   return {{inizio, fine}, a_capo + 1};
@@ -246,11 +249,25 @@ std::pair<Linea, std::size_t> linea_da(std::string_view testo, std::size_t inizi
 // empty), counted without building them: quotes are read as it reads them.
 // Requires: no line feed in `linea`.
 std::size_t celle_della_prima_riga(std::string_view linea, char separatore) {
-  constexpr std::size_t npos = std::string_view::npos;
-  if (linea.find('"') == npos && linea.find('\r') == npos) {
+  // The separators, and whether a quote or a CR is there, in one pass sixteen bytes at a time.
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
+  std::size_t separatori_contati = 0;
+  bool semplice = true;
+  std::size_t letti = 0;
+  for (; letti + BLOCCO <= linea.size(); letti += BLOCCO) {
+    const blocchi::Sedici blocco = blocchi::Sedici::leggi(linea.data() + letti);
+    separatori_contati +=
+        static_cast<std::size_t>(std::popcount(blocco.uguali(static_cast<unsigned char>(separatore)).bit()));
+    semplice = semplice && (blocco.uguali('"') | blocco.uguali('\r')).bit() == 0;
+  }
+  for (; letti < linea.size(); ++letti) {
+    separatori_contati += static_cast<std::size_t>(linea[letti] == separatore);
+    semplice = semplice && linea[letti] != '"' && linea[letti] != '\r';
+  }
+  if (semplice) {
     // One row and no quotes, the common case: a cell more than the separators.
     if (linea.empty()) return 0;
-    return static_cast<std::size_t>(std::count(linea.begin(), linea.end(), separatore)) + 1;
+    return separatori_contati + 1;
   }
   std::size_t separatori = 0;
   std::size_t inizio_campo = 0;
@@ -358,14 +375,15 @@ Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Inte
     // The next separator of the text: the lines before the one it stands in have none, and close
     // the open block once; they are passed over together, without looking for their ends.
     std::size_t prossimo = testo.find(separatore.carattere);
+    CursoreRighe righe(testo);
     for (std::size_t inizio = 0; inizio < testo.size();) {
       if (prossimo < inizio) prossimo = testo.find(separatore.carattere, inizio);
-      const auto [riga, dopo] = linea_da(testo, inizio);
+      const auto [riga, dopo] = linea_da(testo, righe, inizio);
       if (prossimo >= riga.fine) {
         chiudi();
         if (prossimo == std::string_view::npos) break;
         // A separator is never a line break: the line it stands in starts after the last one before it.
-        const std::size_t a_capo = testo.rfind('\n', prossimo);
+        const std::size_t a_capo = righe.a_capo_fino_a(prossimo);
         inizio = a_capo == std::string_view::npos ? 0 : a_capo + 1;
         continue;
       }
@@ -501,6 +519,7 @@ struct RigaDiElenco {
 // starts that can begin one.
 Esito<std::vector<RigaDiElenco>> righe_cognome_nome(std::string_view testo) {
   std::vector<RigaDiElenco> righe;
+  CursoreRighe fini(testo);
   std::size_t inizio = 0;
   for (std::size_t riga = 0;; ++riga) {
     std::size_t fine_riga = inizio;
@@ -512,7 +531,7 @@ Esito<std::vector<RigaDiElenco>> righe_cognome_nome(std::string_view testo) {
         righe.push_back({std::move(**trovata), riga});
       }
     }
-    const std::size_t a_capo = testo.find('\n', fine_riga);
+    const std::size_t a_capo = fini.a_capo_da(fine_riga);
     if (a_capo == std::string_view::npos) return righe;
     inizio = a_capo + 1;
   }

@@ -18,6 +18,8 @@ class MappaPosizioni {
   // Building, in text order: the original characters [originale, originale + lunghezza) became
   // `prodotti` bytes (0: removed, 1: one ASCII character) at offset `derivato` of the derived text.
   void devia(std::size_t derivato, std::size_t originale, std::size_t lunghezza, std::size_t prodotti);
+  // Room for `deviazioni` departures, when their number is known to be at most that.
+  void riserva(std::size_t deviazioni) { deviazioni_.reserve(deviazioni); }
   // Closes the map: the lengths of the derived and of the original text.
   void chiudi(std::size_t lunghezza_derivato, std::size_t lunghezza_originale);
 

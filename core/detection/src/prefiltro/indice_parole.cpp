@@ -50,11 +50,34 @@ bool contiene_in_minuscolo(std::string_view testo, std::string_view infisso) {
     }
     return false;
   }
-  for (std::size_t pos = testo.find(infisso[perno], perno); pos != std::string_view::npos;
-       pos = testo.find(infisso[perno], pos + 1)) {
-    const std::size_t inizio = pos - perno;
-    if (inizio + infisso.size() > testo.size()) return false;
-    if (uguali_in_minuscolo(testo.substr(inizio, infisso.size()), infisso)) return true;
+  if (infisso.size() == 1) return testo.find(infisso[perno]) != std::string_view::npos;
+  // Sixteen starts at a time, the pivot's byte and one other byte of the infix read together: a
+  // frequent pivot ("." in "reg.") stands everywhere, the two bytes at their distance in few places.
+  // Of the other byte, a letter is read in either case, any other byte as it is, as
+  // uguali_in_minuscolo compares them.
+  const std::size_t lunghezza = infisso.size();
+  const std::size_t ultimo = testo.size() - lunghezza;  // the last start
+  const std::size_t altro = perno == 0 ? 1 : 0;
+  const char atteso = minuscola(infisso[altro]);
+  const bool lettera = atteso >= 'a' && atteso <= 'z';
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
+  std::size_t inizio = 0;
+  for (; inizio + BLOCCO <= ultimo + 1; inizio += BLOCCO) {
+    unsigned candidati = blocchi::Sedici::leggi(testo.data() + inizio + perno)
+                             .uguali(static_cast<unsigned char>(infisso[perno]))
+                             .bit();
+    if (candidati == 0) continue;
+    const blocchi::Sedici secondi = blocchi::Sedici::leggi(testo.data() + inizio + altro);
+    candidati &= (lettera ? (secondi | 0x20) : secondi).uguali(static_cast<unsigned char>(atteso)).bit();
+    for (; candidati != 0; candidati &= candidati - 1) {
+      const std::size_t da = inizio + static_cast<std::size_t>(std::countr_zero(candidati));
+      if (uguali_in_minuscolo(testo.substr(da, lunghezza), infisso)) return true;
+    }
+  }
+  for (; inizio <= ultimo; ++inizio) {
+    if (testo[inizio + perno] == infisso[perno] &&
+        uguali_in_minuscolo(testo.substr(inizio, lunghezza), infisso))
+      return true;
   }
   return false;
 }

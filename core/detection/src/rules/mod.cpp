@@ -13,6 +13,7 @@
 #include "detection/rules/categorie_art9.h"
 #include "detection/rules/codice_fiscale.h"
 #include "detection/strutture.h"
+#include "fini_di_riga.h"
 #include "prefiltro/prefiltro.h"
 #include "rules/cap.h"
 #include "rules/carta_credito.h"
@@ -136,6 +137,7 @@ std::expected<TrovateCompatte, pattern::PatternError> sequenza_su_testo(std::str
     // all of them; the ranking needs neither.
     const rules::FineDellaScansione fine;
     const prefiltro::AmbitoIndice ambito(testo);
+    const AmbitoRighe righe(testo);
     for (const Passo passo : PASSI) {
       if (Esito esito = passo(testo, trovate); !esito) return std::unexpected(std::move(esito.error()));
     }
@@ -219,6 +221,8 @@ RisultatoRegola scan_deterministic_regole(std::string_view testo) {
 }
 
 std::expected<TrovateCompatte, pattern::PatternError> scan_deterministic_compatte(std::string_view testo) {
+  // The stitching and the structures walk the lines of the text as the recognisers do.
+  const AmbitoRighe righe(testo);
   auto risolte = sequenza_completa(testo);
   if (!risolte) return risolte;
   // Stitching and structures mostly find nothing: then the findings stay compact, as they are.

@@ -297,13 +297,19 @@ Esito<void> firme(std::string_view testo, Risultato& risultato) {
 
   auto chiusure = chiusure_del_testo(testo);
   if (!chiusure) return std::unexpected(chiusure.error());
+  CursoreRighe righe(testo);
+  // riga_da, with the line feeds of the text.
+  const auto riga_da_qui = [&](std::size_t inizio) {
+    const std::size_t lf = righe.a_capo_da(inizio);
+    return Intervallo{inizio, lf == std::string_view::npos ? testo.size() : lf};
+  };
   for (const pattern::Match& m : *chiusure) {
-    const std::size_t lf = testo.find('\n', m.end());
+    const std::size_t lf = righe.a_capo_da(m.end());
     if (lf == std::string_view::npos) continue;
-    Intervallo riga = riga_da(testo, lf + 1);
+    Intervallo riga = riga_da_qui(lf + 1);
     if (vuota(pezzo(testo, riga))) {
       if (riga.fine == testo.size()) continue;
-      riga = riga_da(testo, riga.fine + 1);
+      riga = riga_da_qui(riga.fine + 1);
       if (vuota(pezzo(testo, riga))) continue;
     }
     if (Esito<void> esito = candida_firma(testo, rifilato_per_firma(testo, riga), false, candidati); !esito) {

@@ -17,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "fini_di_riga.h"
 #include "rules/intervalli.h"
 #include "rules/nome_introdotto.h"
 #include "rules/ricerca_ancorata.h"
@@ -421,10 +422,11 @@ struct Risultato {
 // the line is [inizio, fine) and its first `segno` stands at `in_riga`. Stops at the first error.
 template <typename PerRiga>
 Esito<void> ogni_riga_con(std::string_view testo, char segno, PerRiga per_riga) {
+  CursoreRighe righe(testo);
   for (std::size_t in_riga = testo.find(segno); in_riga != std::string_view::npos;) {
-    const std::size_t a_capo_prima = testo.rfind('\n', in_riga);
+    const std::size_t a_capo_prima = righe.a_capo_fino_a(in_riga);
     const std::size_t inizio = a_capo_prima == std::string_view::npos ? 0 : a_capo_prima + 1;
-    const std::size_t fine = std::min(testo.find('\n', in_riga), testo.size());
+    const std::size_t fine = std::min(righe.a_capo_da(in_riga), testo.size());
     if (Esito<void> esito = per_riga(inizio, fine, in_riga); !esito) return esito;
     in_riga = fine == testo.size() ? std::string_view::npos : testo.find(segno, fine + 1);
   }
@@ -438,11 +440,12 @@ Esito<void> ogni_riga_con(std::string_view testo, char segno, PerRiga per_riga) 
 template <class PuoSeguire>
 Esito<std::vector<pattern::Match>> dagli_inizi_di_riga(const Pattern& libero, const Pattern& ancorato,
                                                        std::string_view testo, PuoSeguire puo_seguire) {
+  CursoreRighe righe(testo);
   const auto prossimo = [&](std::string_view testo, std::size_t da) {
     // The first line start at or after `da`.
     std::size_t inizio = da;
     if (inizio > 0 && testo[inizio - 1] != '\n') {
-      const std::size_t a_capo = testo.find('\n', inizio);
+      const std::size_t a_capo = righe.a_capo_da(inizio);
       if (a_capo == std::string_view::npos) return std::string_view::npos;
       inizio = a_capo + 1;
     }
@@ -452,7 +455,7 @@ Esito<std::vector<pattern::Match>> dagli_inizi_di_riga(const Pattern& libero, co
         ++dopo_i_blank;
       }
       if (dopo_i_blank < testo.size() && puo_seguire(testo, dopo_i_blank)) return inizio;
-      const std::size_t a_capo = testo.find('\n', dopo_i_blank);
+      const std::size_t a_capo = righe.a_capo_da(dopo_i_blank);
       if (a_capo == std::string_view::npos) break;
       inizio = a_capo + 1;
     }

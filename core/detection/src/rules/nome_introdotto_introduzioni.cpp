@@ -297,7 +297,9 @@ class ParoleDopo {
     const Intervallo parola{pos_, fine};
     pos_ = dopo_gli_spazi(testo_, fine);
     ++lette_;
-    finite_ = testo_.substr(fine, pos_ - fine).find_first_of("\r\n") != std::string_view::npos;
+    // The blanks are a byte or two: a loop, not a search of the set for each of them.
+    const std::string_view spazi = testo_.substr(fine, pos_ - fine);
+    finite_ = std::any_of(spazi.begin(), spazi.end(), [](char c) { return c == '\r' || c == '\n'; });
     return parola;
   }
 
@@ -319,7 +321,7 @@ struct Raccolta {
 // does not; an initial is never collected as a name word, so it never gets here.
 bool chiude_la_frase(std::string_view parola) {
   const std::string_view resto = senza_in_coda(parola, "\")");
-  return !resto.empty() && std::string_view(".?!").find(resto.back()) != std::string_view::npos &&
+  return !resto.empty() && (resto.back() == '.' || resto.back() == '?' || resto.back() == '!') &&
          !e_titolo(parola);
 }
 
@@ -545,7 +547,8 @@ bool e_titolo(std::string_view parola) {
   static const bool CON_PUNTO =
       std::all_of(std::begin(TITOLI), std::end(TITOLI),
                   [](std::string_view titolo) { return titolo.find('.') != std::string_view::npos; });
-  if (CON_PUNTO && parola.find('.') == std::string_view::npos) return false;
+  // A word is a few bytes: a loop costs less than a call to the library's search.
+  if (CON_PUNTO && std::find(parola.begin(), parola.end(), '.') == parola.end()) return false;
   const Insieme& titoli = insieme<TITOLI>();
   return in_minuscolo(titoli, senza_in_coda(parola, CODA_DELLA_FORMA)) ||
          in_minuscolo(titoli, senza_in_coda(parola, CODA_DEL_TITOLO));

@@ -30,6 +30,16 @@ constexpr int PROFONDITA_INIZI = 32;
 constexpr std::size_t MASSIMO_MEMBRI = 16;
 // Strings stop growing at this many bytes: a longer one rarely rules out more places.
 constexpr std::size_t MASSIMA_LUNGHEZZA = 12;
+// The bytes of a string the walk sixteen bytes at a time compares before it walks the tree.
+constexpr std::size_t PREFISSO = 3;
+// That walk finds the ASCII white space as the bytes 0x09 to 0x0D and ' '.
+static_assert([] {
+  for (unsigned byte = 0; byte < ASCII; ++byte) {
+    const bool nel_blocco = byte == ' ' || (byte >= 0x09 && byte <= 0x0D);
+    if (unicode::spazio_ascii(static_cast<unsigned char>(byte)) != nel_blocco) return false;
+  }
+  return true;
+}());
 
 constexpr char32_t PRIMA_MAIUSCOLA_LATINA = 0x00C0;
 constexpr char32_t ULTIMA_MAIUSCOLA_LATINA = 0x00DE;
@@ -364,6 +374,16 @@ void PostiDiInizio::aggiungi(Albero& albero, std::string_view testo, std::uint32
   }
   std::vector<std::uint32_t>& modelli = albero.nodi[nodo].modelli;
   if (std::find(modelli.begin(), modelli.end(), modello) == modelli.end()) modelli.push_back(modello);
+  std::string prefisso;
+  for (const char c : testo) {
+    if (static_cast<unsigned char>(c) >= ASCII || prefisso.size() == PREFISSO) break;
+    prefisso.push_back(c);
+    // A run of white space is of any length: what follows it is at no fixed distance.
+    if (c == SPAZI) break;
+  }
+  std::vector<std::string>& prefissi = albero.prefissi;
+  if (!prefisso.empty() && std::find(prefissi.begin(), prefissi.end(), prefisso) == prefissi.end())
+    prefissi.push_back(std::move(prefisso));
 }
 
 // False when a walk of `albero` from `pos` surely marks nothing: most walks end at the first or
@@ -477,15 +497,68 @@ std::size_t PostiDiInizio::guarda_a_blocchi(const Albero& a_inizio, const Albero
     ++quanti_piegati;
   }
   const bool pochi_primi = quanti_piegati <= MASSIMO_CONFRONTI;
+  // When those strings have few distinct first bytes (see `Albero::prefissi`), their places are
+  // the places of those bytes: a frequent first letter alone ("c", "l") is in most blocks, and
+  // the word characters would be found in most of them. An ASCII byte of the text that reads as
+  // a byte of a string is that byte or, for a letter, its capital, and either has the bit of lower
+  // case set; past a byte from 0x80 on, a character of several bytes, the distances no longer
+  // hold, and every place passes.
+  const std::size_t quanti_prefissi = a_inizio.prefissi.size();
+  const bool per_prefissi = quanti_prefissi > 0 && quanti_prefissi <= MASSIMO_CONFRONTI;
+  // White space reads as SPAZI: in the text compared, an ASCII blank is given that byte, with
+  // the bit of lower case set too. A prefix shorter than PREFISSO passes at every byte after it.
+  constexpr auto SPAZIO_PIEGATO = static_cast<unsigned char>(SPAZI | DISTANZA_MAIUSCOLA);
+  std::array<std::array<Sedici, PREFISSO>, MASSIMO_CONFRONTI> attesi{};
+  std::array<std::array<Sedici, PREFISSO>, MASSIMO_CONFRONTI> oltre_il_prefisso{};
+  bool con_spazi = false;
+  if (per_prefissi) {
+    for (std::size_t k = 0; k < quanti_prefissi; ++k) {
+      const std::string& prefisso = a_inizio.prefissi[k];
+      for (std::size_t j = 0; j < PREFISSO; ++j) {
+        if (j >= prefisso.size()) {
+          oltre_il_prefisso[k][j] = Sedici::ripetuto(0xFF);
+          continue;
+        }
+        const auto byte = static_cast<unsigned char>(prefisso[j]);
+        attesi[k][j] = Sedici::ripetuto(static_cast<unsigned char>(byte | DISTANZA_MAIUSCOLA));
+        con_spazi = con_spazi || byte == static_cast<unsigned char>(SPAZI);
+      }
+    }
+  }
+  const std::size_t oltre = per_prefissi ? PREFISSO - 1 : 0;  // the bytes read past a block
   unsigned riporto = 0;  // whether the byte before the block is an ASCII word character
-  for (; pos + BLOCCO <= testo.size(); pos += BLOCCO) {
+  for (; pos + BLOCCO + oltre <= testo.size(); pos += BLOCCO) {
     const Sedici blocco = Sedici::leggi(testo.data() + pos);
     // The bytes from 0xC0 up: those that begin a character of several bytes.
     const unsigned alti = blocco.almeno(0xC0).bit();
     unsigned ovunque_qui = alti & alti_ovunque;
     for (std::size_t i = 0; i < quanti; ++i) ovunque_qui |= blocco.uguali(confronti[i]).bit();
     unsigned primi = 0xFFFF;
-    if (pochi_primi) {
+    if (per_prefissi) {
+      std::array<Sedici, PREFISSO> piegati_qui;
+      std::array<Sedici, PREFISSO> alti_finora;  // a byte from 0x80 on after the first, up to here
+      for (std::size_t j = 0; j < PREFISSO; ++j) {
+        const Sedici letti = j == 0 ? blocco : Sedici::leggi(testo.data() + pos + j);
+        piegati_qui[j] = letti | DISTANZA_MAIUSCOLA;
+        if (con_spazi && j > 0) {
+          const Sedici spazi = letti.tra(0x09, 0x0D) | letti.uguali(' ');
+          piegati_qui[j] = piegati_qui[j].tranne(spazi) | (spazi & Sedici::ripetuto(SPAZIO_PIEGATO));
+        }
+        alti_finora[j] = j == 0 ? Sedici{} : alti_finora[j - 1] | letti.almeno(ASCII);
+      }
+      Sedici uguali{};
+      for (std::size_t k = 0; k < quanti_prefissi; ++k) {
+        Sedici questo = piegati_qui[0].uguali(attesi[k][0]);
+        for (std::size_t j = 1; j < PREFISSO; ++j)
+          questo = questo & (piegati_qui[j].uguali(attesi[k][j]) | alti_finora[j] | oltre_il_prefisso[k][j]);
+        uguali |= questo;
+      }
+      primi = uguali.bit();
+      if ((primi | (alti & alti_a_inizio) | ovunque_qui) == 0) {
+        riporto = byte_di_parola(static_cast<unsigned char>(testo[pos + BLOCCO - 1])) ? 1 : 0;
+        continue;
+      }
+    } else if (pochi_primi) {
       const Sedici piegato = blocco | DISTANZA_MAIUSCOLA;
       Sedici uguali{};
       for (std::size_t i = 0; i < quanti_piegati; ++i) uguali |= piegato.uguali(piegati[i]);

@@ -98,6 +98,9 @@ class PostiDiInizio {
     std::vector<unsigned char> primi_ascii;
     bool primi_alti = false;
     bool primi_di_parola = true;
+    // The first bytes of the strings that begin with an ASCII byte, each without repeats: up to
+    // three of them, up to the first white space, and none from 0x80 on.
+    std::vector<std::string> prefissi;
   };
 
   static void aggiungi(Albero& albero, std::string_view testo, std::uint32_t modello);

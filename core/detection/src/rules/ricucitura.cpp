@@ -6,7 +6,9 @@
 
 #include <fmt/format.h>
 
+#include "detection/pagine_grandi.h"
 #include "detection/rules/codice_fiscale.h"
+#include "fini_di_riga.h"
 #include "prefiltro/prefiltro.h"
 #include "rules/carta_credito.h"
 #include "rules/della_scansione.h"
@@ -69,14 +71,22 @@ bool TenuteValidate::coprono(std::size_t inizio, std::size_t fine) const {
 Vista costruisci_vista(std::string_view testo) {
   Vista vista;
   vista.testo.reserve(testo.size());
+  // The view of a long text is as long, and read over and over.
+  consiglia_pagine_grandi(vista.testo.data(), testo.size());
   std::size_t copiato_fino = 0;  // the text before it is already in the view
   // Every removed sequence holds one line break: only the text around each break is looked at.
-  std::size_t prossimo_lf = testo.find('\n');
+  CursoreRighe righe(testo);
+  std::size_t prossimo_lf = righe.a_capo_da(0);
   std::size_t prossimo_cr = testo.find('\r');
+  if (righe.contati() && prossimo_cr == std::string_view::npos) {
+    // Without a CR, a sequence per line feed at most: the joints are stored without growing.
+    vista.giunture.reserve(righe.quanti());
+    vista.mappa.riserva(righe.quanti());
+  }
   while (prossimo_lf != std::string_view::npos || prossimo_cr != std::string_view::npos) {
     const std::size_t a_capo = std::min(prossimo_lf, prossimo_cr);
     if (a_capo == prossimo_lf) {
-      prossimo_lf = testo.find('\n', a_capo + 1);
+      prossimo_lf = righe.a_capo_da(a_capo + 1);
     } else {
       prossimo_cr = testo.find('\r', a_capo + 1);
     }

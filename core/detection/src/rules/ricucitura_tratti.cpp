@@ -381,9 +381,12 @@ bool forse_cifra(char c) {
   return cifra_ascii(c) || static_cast<unsigned char>(c) >= 0xC0;
 }
 
-// The bytes a VAT number is made of: ASCII digits and the capitals that pass for digits.
+// The bytes a VAT number is made of: ASCII digits and the capitals that pass for digits. A table:
+// the runs through every joint are read byte by byte.
+constexpr Classe DI_PARTITA_IVA = classe_di("0123456789OIDQLZSGTB", false);
+
 bool di_partita_iva(char c) {
-  return cifra_ascii(c) || std::string_view("OIDQLZSGTB").find(c) != std::string_view::npos;
+  return DI_PARTITA_IVA[static_cast<unsigned char>(c)];
 }
 
 // The runs of bytes of one kind through the joints asked for in text order, each with a count of

@@ -71,10 +71,11 @@ std::vector<std::pair<std::size_t, std::size_t>> tenute_in_ordine(std::size_t qu
       tenute.emplace_back(c.inizio, k);
     }
   };
-  // One bit per byte (two bitmaps, a quarter of a byte per byte of text) suits spans over a text
-  // and costs less than the ordered set's node of some 48 bytes per span; far, sparse positions
-  // keep the set.
-  if (dritte && massima_fine / 64 <= 4 * quanti + 4096) {
+  // One bit per byte (two bitmaps, a quarter of a byte per byte of text) suits spans over a text:
+  // each question reads a word or two where the ordered set walks a tree of nodes of some 48 bytes
+  // per span. Up to a span per kilobyte or so the bitmaps are worth their memory (a few times the
+  // set's at most); far, sparse positions keep the set.
+  if (dritte && massima_fine / 64 <= 16 * quanti + 4096) {
     rules::OccupatiPerByte intervalli(massima_fine);
     scegli(intervalli);
   } else {
