@@ -176,7 +176,8 @@ struct RispostaABlocchi {
   DetectEntitiesResponse resto;
 };
 
-std::expected<RispostaABlocchi, std::string> rileva_a_blocchi(Applicazione& applicazione, std::string_view testo,
+std::expected<RispostaABlocchi, std::string> rileva_a_blocchi(Applicazione& applicazione,
+                                                              std::string_view testo,
                                                               const LimitiNer& limiti) {
   RispostaABlocchi risposta;
   DetectEntitiesResponse& resto = risposta.resto;
@@ -227,8 +228,8 @@ std::expected<RispostaABlocchi, std::string> rileva_a_blocchi(Applicazione& appl
   // Propagated names go last, as they come: they overlap nothing by construction. They are added
   // straight to the blocks (propagation reads the pieces no more once it hands one over).
   TrovateABlocchi& trovate = risposta.trovate;
-  detection::propagazione::propaga_nomi(testo, trovate.pezzi(),
-                                        [&trovate](DetectedEntity&& nuova) { trovate.push_back(std::move(nuova)); });
+  detection::propagazione::propaga_nomi(
+      testo, trovate.pezzi(), [&trovate](DetectedEntity&& nuova) { trovate.push_back(std::move(nuova)); });
 
   resto.coverage = copertura::CoperturaScansione{
       .dizionari_usati = resto.dictionaries_used,

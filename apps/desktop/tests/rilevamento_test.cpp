@@ -168,10 +168,12 @@ TEST_F(Rilevamento, TrovateABlocchi) {
     const DetectEntitiesResponse risposta = rileva(caso.testo);
     auto attese = detection::da_tabella::scan_da_tabella(caso.testo);
     ASSERT_TRUE(attese);
-    std::ranges::move(detection::propagazione::propaga_nomi(caso.testo, *attese), std::back_inserter(*attese));
+    std::ranges::move(detection::propagazione::propaga_nomi(caso.testo, *attese),
+                      std::back_inserter(*attese));
     ASSERT_EQ(risposta.entities.size(), caso.trovate);
     EXPECT_TRUE(risposta.entities == *attese);
-    const Risposta scritta = chiama("detect_entities", fmt::format(R"({{"text":{}}})", json::testo_json(caso.testo)));
+    const Risposta scritta =
+        chiama("detect_entities", fmt::format(R"({{"text":{}}})", json::testo_json(caso.testo)));
     ASSERT_TRUE(scritta) << scritta.error();
     EXPECT_TRUE(*scritta == json::testo_json(risposta));
   }

@@ -57,10 +57,10 @@ struct Candidato {
   std::size_t inizio = 0;
   std::size_t fine = 0;
   std::string chiave;
-  bool di_cognome = false;  // `chiave` must be the surname of a full name, not any of its words
-  bool ignota = false;      // a word no list knows: enough that running text has it twice alone
-  bool indiziata = false;   // enough that the text puts its word where persons stand
-  bool personaggio = false; // enough that the text puts its word where a person acts, again and again
+  bool di_cognome = false;   // `chiave` must be the surname of a full name, not any of its words
+  bool ignota = false;       // a word no list knows: enough that running text has it twice alone
+  bool indiziata = false;    // enough that the text puts its word where persons stand
+  bool personaggio = false;  // enough that the text puts its word where a person acts, again and again
 };
 
 // One addition of the rules of a line to what the text as a whole collects (see Registro).
@@ -98,7 +98,7 @@ struct RigaRegistrata {
   bool attribuzione_prima = false;
   bool parole_in_riga = false;
   bool riga_di_attribuzione = false;
-  std::uint16_t limiti = 0;  // Analisi::limiti() all along the line
+  std::uint16_t limiti = 0;    // Analisi::limiti() all along the line
   bool stessi_limiti = false;  // false when a collection became full within the line
 };
 

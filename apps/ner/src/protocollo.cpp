@@ -57,8 +57,8 @@ bool senza_segni(std::uint64_t otto) {
   constexpr std::uint64_t UNI = 0x0101010101010101ull;
   constexpr std::uint64_t ALTI = 0x8080808080808080ull;
   const auto con_zero = [](std::uint64_t v) { return (v - UNI) & ~v & ALTI; };
-  return (((otto - UNI * 0x20) & ~otto & ALTI) | con_zero(otto ^ (UNI * '"')) | con_zero(otto ^ (UNI * '\\'))) ==
-         0;
+  return (((otto - UNI * 0x20) & ~otto & ALTI) | con_zero(otto ^ (UNI * '"')) |
+          con_zero(otto ^ (UNI * '\\'))) == 0;
 }
 
 // The text of a request written exactly as the detection command writes it, {"testo":"..."}
@@ -67,9 +67,11 @@ bool senza_segni(std::uint64_t otto) {
 std::optional<std::string> testo_semplice(std::string_view riga) {
   constexpr std::string_view APERTURA = R"({"testo":")";
   constexpr std::string_view CHIUSURA = R"("})";
-  if (riga.size() < APERTURA.size() + CHIUSURA.size() || !riga.starts_with(APERTURA) || !riga.ends_with(CHIUSURA))
+  if (riga.size() < APERTURA.size() + CHIUSURA.size() || !riga.starts_with(APERTURA) ||
+      !riga.ends_with(CHIUSURA))
     return std::nullopt;
-  const std::string_view corpo = riga.substr(APERTURA.size(), riga.size() - APERTURA.size() - CHIUSURA.size());
+  const std::string_view corpo =
+      riga.substr(APERTURA.size(), riga.size() - APERTURA.size() - CHIUSURA.size());
   std::string testo;
   testo.resize_and_overwrite(corpo.size(), [&corpo](char* dati, std::size_t) {
     char* p = dati;
@@ -179,8 +181,8 @@ std::string risposta_a(const Lessico& lessico, std::string_view riga, Memoria* m
     if (testo == nullptr) return riga_errore("richiesta senza campo 'testo'");
   }
   const auto entita = memoria == nullptr ? riconosci(lessico, *testo)
-                      : semplice        ? riconosci(lessico, std::move(*semplice), *memoria)
-                                        : riconosci(lessico, *testo, *memoria);
+                      : semplice         ? riconosci(lessico, std::move(*semplice), *memoria)
+                                         : riconosci(lessico, *testo, *memoria);
   if (!entita) return riga_errore(troppe_entita());
   return riga_delle_entita(*entita);
 }

@@ -36,7 +36,8 @@ std::size_t dopo_le_lettere_ascii(std::string_view testo, std::size_t pos) {
     // A byte below 0x80 is a letter when, with 0x20 set, it is from 'a' to 'z': adding 0x1F then
     // carries it to 0x80 or more, and adding 0x05 does not.
     const std::uint64_t piccoli = (otto | UNI * 0x20) & ~ALTI;
-    const std::uint64_t lettere = (piccoli + UNI * (0x80 - 'a')) & ~(piccoli + UNI * (0x80 - 'z' - 1)) & ~otto & ALTI;
+    const std::uint64_t lettere =
+        (piccoli + UNI * (0x80 - 'a')) & ~(piccoli + UNI * (0x80 - 'z' - 1)) & ~otto & ALTI;
     if (const std::uint64_t altri = ~lettere & ALTI; altri != 0)
       return pos + static_cast<std::size_t>(std::countr_zero(altri)) / 8;
   }
@@ -77,7 +78,8 @@ class Ripresa {
     if (riga.inizio != inizio || riga.attribuzione_prima != attribuzione_prima) return nullptr;
     const std::size_t da = inizio > LETTI_PRIMA ? inizio - LETTI_PRIMA : 0;
     const std::size_t a = std::min(testo_.size(), riga.fine + LETTI_DOPO);
-    while (prossimo_diverso_ < diversi_.size() && diversi_[prossimo_diverso_].second <= da) ++prossimo_diverso_;
+    while (prossimo_diverso_ < diversi_.size() && diversi_[prossimo_diverso_].second <= da)
+      ++prossimo_diverso_;
     if (prossimo_diverso_ < diversi_.size() && diversi_[prossimo_diverso_].first < a) return nullptr;
     return &riga;
   }
@@ -93,7 +95,7 @@ class Ripresa {
 // The findings of `testo`; its lines and their additions noted in `registro` when given, the
 // lines that can be taken again of `ripresa` taken again when given.
 std::optional<std::vector<Entita>> analizza(const Lessico& lessico, std::string_view testo, Ripresa* ripresa,
-                    const Registro* precedente, Registro* registro) {
+                                            const Registro* precedente, Registro* registro) {
   Analisi analisi(lessico, testo);
   analisi.registra(registro);
   std::vector<Gettone> gettoni;
@@ -139,7 +141,8 @@ std::optional<std::vector<Entita>> analizza(const Lessico& lessico, std::string_
       const std::size_t aggiunte = uguale != nullptr ? uguale->dopo_aggiunte - uguale->prima_aggiunta : 0;
       if (uguale != nullptr && uguale->stessi_limiti && uguale->limiti == analisi.limiti() &&
           analisi.limiti_lontani(aggiunte)) {
-        analisi.ripeti(std::span<const Aggiunta>(precedente->aggiunte).subspan(uguale->prima_aggiunta, aggiunte));
+        analisi.ripeti(
+            std::span<const Aggiunta>(precedente->aggiunte).subspan(uguale->prima_aggiunta, aggiunte));
         parole_in_riga = uguale->parole_in_riga;
         riga_di_attribuzione = uguale->riga_di_attribuzione;
         pos = uguale->fine;
@@ -306,7 +309,8 @@ std::optional<std::vector<Entita>> riconosci(const Lessico& lessico, std::string
   precedente.reset();
   auto registro = std::make_unique<Registro>();
   registro->testo = std::move(testo_da_tenere);
-  std::optional<std::vector<Entita>> entita = analizza(lessico, registro->testo, nullptr, nullptr, registro.get());
+  std::optional<std::vector<Entita>> entita =
+      analizza(lessico, registro->testo, nullptr, nullptr, registro.get());
   memoria.registro_ = std::move(registro);
   return entita;
 }

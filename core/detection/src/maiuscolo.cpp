@@ -59,7 +59,6 @@ std::optional<std::string> riscrittura(std::string_view parola) {
   return risultato;
 }
 
-
 // Whether the character at `pos` of a valid UTF-8 text is one of a word's: a letter or an
 // apostrophe; its length in `lunghezza`.
 bool di_parola(std::string_view testo, std::size_t pos, std::size_t& lunghezza) {

@@ -567,18 +567,19 @@ void propaga_nomi(std::string_view testo, std::span<const std::span<const Detect
     rules::OccupatiPerByte prese(testo.size());
 
     const std::vector<std::vector<Occorrenza>> per_forma = occorrenze_delle_forme(
-        testo, forme, [testo](std::size_t inizio, std::size_t fine) { return a_confine(testo, inizio, fine); });
+        testo, forme,
+        [testo](std::size_t inizio, std::size_t fine) { return a_confine(testo, inizio, fine); });
     std::optional<Righe> righe;
 
     for (std::size_t indice_forma = 0; indice_forma < forme.size(); ++indice_forma) {
       const Forma& forma = forme[indice_forma];
       const std::vector<Occorrenza>& occorrenze = per_forma[indice_forma];
       const bool serve_contesto =
-          forma.ambigua ||
-          (forma.pezzo_singolo && std::ranges::any_of(occorrenze, [&](const Occorrenza& o) {
-             const std::string_view valore = testo.substr(o.inizio, o.fine - o.inizio);
-             return alfabetici(valore) > 0 && tutto_minuscolo(valore) && !ingresso.sovrappone(o.inizio, o.fine);
-           }));
+          forma.ambigua || (forma.pezzo_singolo && std::ranges::any_of(occorrenze, [&](const Occorrenza& o) {
+                              const std::string_view valore = testo.substr(o.inizio, o.fine - o.inizio);
+                              return alfabetici(valore) > 0 && tutto_minuscolo(valore) &&
+                                     !ingresso.sovrappone(o.inizio, o.fine);
+                            }));
 
       const std::vector<ParolaNeiCasi> casi =
           occorrenze.empty() ? std::vector<ParolaNeiCasi>() : nei_casi(forma);
@@ -593,7 +594,8 @@ void propaga_nomi(std::string_view testo, std::span<const std::span<const Detect
         }
         if (ingresso.sovrappone(inizio, fine) || prese.sovrappone(inizio, fine)) continue;
         prese.aggiungi(inizio, fine);
-        nuove.push_back({.inizio = inizio, .fine = fine, .numero = nuove.size(), .indice_forma = indice_forma});
+        nuove.push_back(
+            {.inizio = inizio, .fine = fine, .numero = nuove.size(), .indice_forma = indice_forma});
       }
     }
   }

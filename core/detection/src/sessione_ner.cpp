@@ -113,7 +113,8 @@ class RispostaSemplice {
       if (corsa == std::string_view::npos) return false;
       const std::string_view grezzi = riga_.substr(pos_, corsa - pos_);
       // A control character must be escaped.
-      if (std::any_of(grezzi.begin(), grezzi.end(), [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+      if (std::any_of(grezzi.begin(), grezzi.end(),
+                      [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
         return false;
       valore.append(grezzi);
       pos_ = corsa + 1;

@@ -330,8 +330,8 @@ TEST(Propagazione, IngressoAPezzi) {
   const std::span<const DetectedEntity> tutte(ingresso);
   for (std::size_t primo = 0; primo <= tutte.size(); ++primo) {
     for (std::size_t secondo = primo; secondo <= tutte.size(); ++secondo) {
-      const std::span<const DetectedEntity> pezzi[] = {tutte.first(primo), tutte.subspan(primo, secondo - primo),
-                                                       tutte.subspan(secondo)};
+      const std::span<const DetectedEntity> pezzi[] = {
+          tutte.first(primo), tutte.subspan(primo, secondo - primo), tutte.subspan(secondo)};
       std::vector<DetectedEntity> nuove;
       propaga_nomi(testo, pezzi, [&nuove](DetectedEntity&& nuova) { nuove.push_back(std::move(nuova)); });
       EXPECT_EQ(nuove, attese) << "tagli a " << primo << " e " << secondo;

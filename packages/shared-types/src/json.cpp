@@ -250,9 +250,10 @@ bool accoda_stringa(std::string& uscita, std::string_view testo) {
     if (fine == inizio) fine = std::min(testo.size(), inizio + FETTA);
     const std::string_view fetta = testo.substr(inizio, fine - inizio);
     const std::size_t scritti = uscita.size();
-    uscita.resize_and_overwrite(scritti + MASSIMO_STRINGA_PER_BYTE * fetta.size(), [&](char* dati, std::size_t) {
-      return static_cast<std::size_t>(corpo_di_stringa_valida(dati + scritti, fetta) - dati);
-    });
+    uscita.resize_and_overwrite(
+        scritti + MASSIMO_STRINGA_PER_BYTE * fetta.size(), [&](char* dati, std::size_t) {
+          return static_cast<std::size_t>(corpo_di_stringa_valida(dati + scritti, fetta) - dati);
+        });
     inizio = fine;
   }
   uscita += '"';
