@@ -63,28 +63,31 @@ struct Candidato {
   bool personaggio = false;  // enough that the text puts its word where a person acts, again and again
 };
 
-// One addition of the rules of a line to what the text as a whole collects (see Registro).
+// One addition of the rules of a line to what the text as a whole collects (see Registro): its
+// kind, its key and, for the kinds with more, their place in the Registro's list of that kind. A
+// text of many lines makes many additions: each is kept small.
 struct Aggiunta {
   enum class Tipo : std::uint8_t {
-    Entita,       // etichetta, inizio, fine
+    Entita,       // Registro::entita[indice]
     PezzoNoto,    // chiave
     CognomeNoto,  // chiave
-    Candidato,    // candidato
+    Candidato,    // Registro::candidati[indice]
     InProsa,      // chiave
-    Indizi,       // chiave, indizi added to its counts
-    Personaggio,  // chiave, personaggio added to its counts, its di_luogo set
-    Accanto,      // chiave, seconda
+    Indizi,       // chiave, Registro::indizi[indice] added to its counts
+    Personaggio,  // chiave, Registro::personaggi[indice] added to its counts, its di_luogo set
+    Accanto,      // chiave, Registro::seconde[indice]
     Testata,      // chiave
   };
   Tipo tipo = Tipo::Entita;
+  std::size_t indice = 0;
+  std::string chiave;
+};
+
+// A finding as a line's rules added it.
+struct EntitaRegistrata {
   std::string_view etichetta;
   std::size_t inizio = 0;
   std::size_t fine = 0;
-  std::string chiave;
-  std::string seconda;
-  Candidato candidato;
-  Indizi indizi;
-  Personaggio personaggio;
 };
 
 // A line of a text as its analysis went: the bytes [inizio, fine) before its line break (or the
@@ -107,6 +110,12 @@ struct Registro {
   std::string testo;
   std::vector<RigaRegistrata> righe;
   std::vector<Aggiunta> aggiunte;
+  // What the additions of those kinds carry.
+  std::vector<EntitaRegistrata> entita;
+  std::vector<Candidato> candidati;
+  std::vector<Indizi> indizi;
+  std::vector<Personaggio> personaggi;
+  std::vector<std::string> seconde;
 };
 
 class Analisi {
@@ -120,8 +129,9 @@ class Analisi {
 
   // Every later addition to what the text collects is noted in `registro` too.
   void registra(Registro* registro) { registro_ = registro; }
-  // Makes the additions again, in their order, as the rules of a line made them.
-  void ripeti(std::span<const Aggiunta> aggiunte);
+  // Makes the additions [da, a) of `precedente` again, in their order, as the rules of a line
+  // made them.
+  void ripeti(const Registro& precedente, std::size_t da, std::size_t a);
   // Which collections are full, one bit each, and whether the findings are too many: all the
   // rules read of what the text collects while they add to it. Within a line where these stay
   // the same, its additions are those its bytes give, whatever the lines before it added.

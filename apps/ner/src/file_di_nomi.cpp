@@ -381,9 +381,8 @@ void Analisi::aggiungi(std::string_view etichetta, std::size_t inizio, std::size
   if (registro_ != nullptr) {
     Aggiunta& aggiunta = registro_->aggiunte.emplace_back();
     aggiunta.tipo = Aggiunta::Tipo::Entita;
-    aggiunta.etichetta = etichetta;
-    aggiunta.inizio = inizio;
-    aggiunta.fine = fine;
+    aggiunta.indice = registro_->entita.size();
+    registro_->entita.push_back({etichetta, inizio, fine});
   }
 }
 

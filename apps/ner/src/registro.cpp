@@ -26,7 +26,10 @@ void Analisi::nuovo_cognome_noto(const std::string& chiave) {
 }
 
 void Analisi::nuovo_candidato(Candidato candidato) {
-  if (registro_ != nullptr) nota(registro_, Aggiunta::Tipo::Candidato, {}).candidato = candidato;
+  if (registro_ != nullptr) {
+    nota(registro_, Aggiunta::Tipo::Candidato, {}).indice = registro_->candidati.size();
+    registro_->candidati.push_back(candidato);
+  }
   candidati_.push_back(std::move(candidato));
 }
 
@@ -44,7 +47,10 @@ void Analisi::somma_indizi(const std::string& chiave, const Indizi& indizi) {
   posti.luogo += indizi.luogo;
   posti.cosa += indizi.cosa;
   posti.trovata += indizi.trovata;
-  if (registro_ != nullptr) nota(registro_, Aggiunta::Tipo::Indizi, chiave).indizi = indizi;
+  if (registro_ != nullptr) {
+    nota(registro_, Aggiunta::Tipo::Indizi, chiave).indice = registro_->indizi.size();
+    registro_->indizi.push_back(indizi);
+  }
 }
 
 void Analisi::somma_personaggio(const std::string& chiave, const Personaggio& personaggio) {
@@ -53,12 +59,18 @@ void Analisi::somma_personaggio(const std::string& chiave, const Personaggio& pe
   posti.cosa += personaggio.cosa;
   posti.luogo += personaggio.luogo;
   posti.di_luogo = personaggio.di_luogo;
-  if (registro_ != nullptr) nota(registro_, Aggiunta::Tipo::Personaggio, chiave).personaggio = personaggio;
+  if (registro_ != nullptr) {
+    nota(registro_, Aggiunta::Tipo::Personaggio, chiave).indice = registro_->personaggi.size();
+    registro_->personaggi.push_back(personaggio);
+  }
 }
 
 void Analisi::nuovo_accanto(const std::string& prima, const std::string& dopo) {
   accanto_.emplace_back(prima, dopo);
-  if (registro_ != nullptr) nota(registro_, Aggiunta::Tipo::Accanto, prima).seconda = dopo;
+  if (registro_ != nullptr) {
+    nota(registro_, Aggiunta::Tipo::Accanto, prima).indice = registro_->seconde.size();
+    registro_->seconde.push_back(dopo);
+  }
 }
 
 void Analisi::nuova_testata(std::string chiave) {
@@ -66,12 +78,14 @@ void Analisi::nuova_testata(std::string chiave) {
   testate_.insert(std::move(chiave));
 }
 
-void Analisi::ripeti(std::span<const Aggiunta> aggiunte) {
-  for (const Aggiunta& aggiunta : aggiunte) {
+void Analisi::ripeti(const Registro& precedente, std::size_t da, std::size_t a) {
+  for (const Aggiunta& aggiunta : std::span<const Aggiunta>(precedente.aggiunte).subspan(da, a - da)) {
     switch (aggiunta.tipo) {
-      case Aggiunta::Tipo::Entita:
-        aggiungi(aggiunta.etichetta, aggiunta.inizio, aggiunta.fine);
+      case Aggiunta::Tipo::Entita: {
+        const EntitaRegistrata& entita = precedente.entita[aggiunta.indice];
+        aggiungi(entita.etichetta, entita.inizio, entita.fine);
         break;
+      }
       case Aggiunta::Tipo::PezzoNoto:
         nuovo_pezzo_noto(aggiunta.chiave);
         break;
@@ -79,19 +93,19 @@ void Analisi::ripeti(std::span<const Aggiunta> aggiunte) {
         nuovo_cognome_noto(aggiunta.chiave);
         break;
       case Aggiunta::Tipo::Candidato:
-        nuovo_candidato(aggiunta.candidato);
+        nuovo_candidato(precedente.candidati[aggiunta.indice]);
         break;
       case Aggiunta::Tipo::InProsa:
         conta_in_prosa(aggiunta.chiave);
         break;
       case Aggiunta::Tipo::Indizi:
-        somma_indizi(aggiunta.chiave, aggiunta.indizi);
+        somma_indizi(aggiunta.chiave, precedente.indizi[aggiunta.indice]);
         break;
       case Aggiunta::Tipo::Personaggio:
-        somma_personaggio(aggiunta.chiave, aggiunta.personaggio);
+        somma_personaggio(aggiunta.chiave, precedente.personaggi[aggiunta.indice]);
         break;
       case Aggiunta::Tipo::Accanto:
-        nuovo_accanto(aggiunta.chiave, aggiunta.seconda);
+        nuovo_accanto(aggiunta.chiave, precedente.seconde[aggiunta.indice]);
         break;
       case Aggiunta::Tipo::Testata:
         nuova_testata(aggiunta.chiave);

@@ -141,8 +141,7 @@ std::optional<std::vector<Entita>> analizza(const Lessico& lessico, std::string_
       const std::size_t aggiunte = uguale != nullptr ? uguale->dopo_aggiunte - uguale->prima_aggiunta : 0;
       if (uguale != nullptr && uguale->stessi_limiti && uguale->limiti == analisi.limiti() &&
           analisi.limiti_lontani(aggiunte)) {
-        analisi.ripeti(
-            std::span<const Aggiunta>(precedente->aggiunte).subspan(uguale->prima_aggiunta, aggiunte));
+        analisi.ripeti(*precedente, uguale->prima_aggiunta, uguale->dopo_aggiunte);
         parole_in_riga = uguale->parole_in_riga;
         riga_di_attribuzione = uguale->riga_di_attribuzione;
         pos = uguale->fine;
