@@ -110,9 +110,52 @@ std::string ascii_minuscolo(std::string_view testo) {
   return risultato;
 }
 
-// "<td" or "<th" in any ASCII case, without a lower-case copy of the whole text.
-bool ha_celle_html(std::string_view testo) {
-  for (std::size_t pos = testo.find('<'); pos != std::string_view::npos; pos = testo.find('<', pos + 1)) {
+// The bytes whose first place in the text the structure steps start from: "<" of an HTML cell and
+// the separators of the tabular blocks. Prose often holds none of them, and one walk that looks
+// for all of them reads a long text once instead of once per byte.
+constexpr std::array<char, 5> SEGNI_CERCATI = {'<', ';', '\t', '|', ','};
+
+// testo.find(c) for each byte c of SEGNI_CERCATI, in its order, from one walk sixteen bytes at a
+// time that ends when every one has been seen.
+std::array<std::size_t, SEGNI_CERCATI.size()> primi_segni(std::string_view testo) {
+  constexpr std::size_t BLOCCO = blocchi::BYTE_DEL_BLOCCO;
+  std::array<std::size_t, SEGNI_CERCATI.size()> primi;
+  primi.fill(std::string_view::npos);
+  std::size_t mancanti = SEGNI_CERCATI.size();
+  const auto visto = [&](std::size_t indice, std::size_t pos) {
+    if (primi[indice] != std::string_view::npos) return;
+    primi[indice] = pos;
+    --mancanti;
+  };
+  std::size_t letti = 0;
+  for (; mancanti > 0 && letti + BLOCCO <= testo.size(); letti += BLOCCO) {
+    const blocchi::Sedici blocco = blocchi::Sedici::leggi(testo.data() + letti);
+    if ((blocco.uguali('<') | blocco.uguali(';') | blocco.uguali('\t') | blocco.uguali('|') | blocco.uguali(','))
+            .bit() == 0) {
+      continue;
+    }
+    for (std::size_t indice = 0; indice < SEGNI_CERCATI.size(); ++indice) {
+      const unsigned bit = blocco.uguali(static_cast<unsigned char>(SEGNI_CERCATI[indice])).bit();
+      if (bit != 0) visto(indice, letti + blocchi::primo_di(bit));
+    }
+  }
+  for (; mancanti > 0 && letti < testo.size(); ++letti) {
+    for (std::size_t indice = 0; indice < SEGNI_CERCATI.size(); ++indice) {
+      if (testo[letti] == SEGNI_CERCATI[indice]) visto(indice, letti);
+    }
+  }
+  return primi;
+}
+
+// The first place of `segno` (one of SEGNI_CERCATI) among `primi`.
+std::size_t primo_di_segno(const std::array<std::size_t, SEGNI_CERCATI.size()>& primi, char segno) {
+  return primi[static_cast<std::size_t>(std::ranges::find(SEGNI_CERCATI, segno) - SEGNI_CERCATI.begin())];
+}
+
+// "<td" or "<th" in any ASCII case, without a lower-case copy of the whole text. `primo` is
+// testo.find('<').
+bool ha_celle_html(std::string_view testo, std::size_t primo) {
+  for (std::size_t pos = primo; pos != std::string_view::npos; pos = testo.find('<', pos + 1)) {
     if (pos + 2 >= testo.size()) return false;
     const char t = testo[pos + 1];
     const char d = testo[pos + 2];
@@ -354,7 +397,9 @@ struct DatiBlocchi {
   std::vector<Intervallo> etichette;
 };
 
-Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Intervalli& occupati_iniziali) {
+// `primi`: primi_segni(testo).
+Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Intervalli& occupati_iniziali,
+                                              const std::array<std::size_t, SEGNI_CERCATI.size()>& primi) {
   const da_tabella::RisposteDelleCelle risposte;
   DatiBlocchi risultato;
   Occupati accettati;
@@ -374,7 +419,7 @@ Esito<DatiBlocchi> dati_dei_blocchi_tabellari(std::string_view testo, const Inte
     };
     // The next separator of the text: the lines before the one it stands in have none, and close
     // the open block once; they are passed over together, without looking for their ends.
-    std::size_t prossimo = testo.find(separatore.carattere);
+    std::size_t prossimo = primo_di_segno(primi, separatore.carattere);
     CursoreRighe righe(testo);
     for (std::size_t inizio = 0; inizio < testo.size();) {
       if (prossimo < inizio) prossimo = testo.find(separatore.carattere, inizio);
@@ -606,7 +651,8 @@ std::expected<Strutture, PatternError> strutture_del_testo(std::string_view test
   };
 
   std::vector<Intervallo> intestazioni_html;
-  if (ha_celle_html(testo)) {
+  const std::array<std::size_t, SEGNI_CERCATI.size()> primi = primi_segni(testo);
+  if (ha_celle_html(testo, primo_di_segno(primi, '<'))) {
     auto html = dati_html(testo);
     if (!html) return std::unexpected(std::move(html.error()));
     for (DetectedEntity& e : html->trovate) {
@@ -617,7 +663,7 @@ std::expected<Strutture, PatternError> strutture_del_testo(std::string_view test
     intestazioni_html = std::move(html->intestazioni);
   }
   if (testo.find('\n') != std::string_view::npos) {
-    auto blocchi = dati_dei_blocchi_tabellari(testo, Intervalli(occupati));
+    auto blocchi = dati_dei_blocchi_tabellari(testo, Intervalli(occupati), primi);
     if (!blocchi) return std::unexpected(std::move(blocchi.error()));
     for (DetectedEntity& e : blocchi->trovate) accetta(std::move(e));
     risultato.etichette = std::move(blocchi->etichette);

@@ -210,6 +210,27 @@ TEST(StruttureDelTesto, ModuloVerticaleEBlocchi) {
   for (const Caso& caso : casi) EXPECT_EQ(strutture(caso.testo).size(), caso.trovate) << caso.testo;
 }
 
+// The first separator of a block and the first "<" of the text are looked for together, sixteen
+// bytes at a time: a block is found wherever its first separator falls, by a "<" or not, before
+// or after a block's edge, at the text's end.
+TEST(StruttureDelTesto, BlocchiDopoOgniPremessa) {
+  const std::string tabelle[] = {"Nome;Cognome;Citta\nAnna;Verdi;Roma", "Nome\tCognome\tCitta\nAnna\tVerdi\tRoma",
+                                 "Nome|Cognome|Citta\r\nAnna|Verdi|Roma", "Nome,Cognome,Citta\nAnna,Verdi,Roma"};
+  for (const std::string& tabella : tabelle) {
+    const std::size_t attese = strutture(tabella).size();
+    ASSERT_EQ(attese, 3u) << tabella;
+    for (std::size_t lunghezza = 0; lunghezza <= 40; ++lunghezza) {
+      std::string premessa;
+      for (std::size_t i = 0; i < lunghezza; ++i) premessa += i % 3 == 1 ? '<' : 'x';
+      for (const char* fine_riga : {"\n", "\r\n"}) {
+        const std::string testo = premessa + fine_riga + tabella;
+        EXPECT_EQ(strutture(testo).size(), attese) << testo;
+      }
+      EXPECT_EQ(strutture(tabella + "\n" + premessa).size(), attese) << premessa;
+    }
+  }
+}
+
 TEST(StruttureDelTesto, ElenchiDiNomiEHtml) {
   const std::string elenco = "VERDI Anna\nNERI Paolo, via Roma 1\n";
   verifica_attese(
