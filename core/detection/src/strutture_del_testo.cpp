@@ -130,7 +130,8 @@ std::array<std::size_t, SEGNI_CERCATI.size()> primi_segni(std::string_view testo
   std::size_t letti = 0;
   for (; mancanti > 0 && letti + BLOCCO <= testo.size(); letti += BLOCCO) {
     const blocchi::Sedici blocco = blocchi::Sedici::leggi(testo.data() + letti);
-    if ((blocco.uguali('<') | blocco.uguali(';') | blocco.uguali('\t') | blocco.uguali('|') | blocco.uguali(','))
+    if ((blocco.uguali('<') | blocco.uguali(';') | blocco.uguali('\t') | blocco.uguali('|') |
+         blocco.uguali(','))
             .bit() == 0) {
       continue;
     }

@@ -214,8 +214,9 @@ TEST(StruttureDelTesto, ModuloVerticaleEBlocchi) {
 // bytes at a time: a block is found wherever its first separator falls, by a "<" or not, before
 // or after a block's edge, at the text's end.
 TEST(StruttureDelTesto, BlocchiDopoOgniPremessa) {
-  const std::string tabelle[] = {"Nome;Cognome;Citta\nAnna;Verdi;Roma", "Nome\tCognome\tCitta\nAnna\tVerdi\tRoma",
-                                 "Nome|Cognome|Citta\r\nAnna|Verdi|Roma", "Nome,Cognome,Citta\nAnna,Verdi,Roma"};
+  const std::string tabelle[] = {
+      "Nome;Cognome;Citta\nAnna;Verdi;Roma", "Nome\tCognome\tCitta\nAnna\tVerdi\tRoma",
+      "Nome|Cognome|Citta\r\nAnna|Verdi|Roma", "Nome,Cognome,Citta\nAnna,Verdi,Roma"};
   for (const std::string& tabella : tabelle) {
     const std::size_t attese = strutture(tabella).size();
     ASSERT_EQ(attese, 3u) << tabella;
