@@ -1,6 +1,5 @@
 #include "ner/protocollo.h"
 
-#include <cstdint>
 #include <cstring>
 
 #include <fmt/format.h>
@@ -52,15 +51,6 @@ std::string riga_delle_entita(const std::vector<Entita>& entita) {
   return json::scrivi(risposta);
 }
 
-// Whether none of the eight bytes is below 0x20, a quote or a backslash.
-bool senza_segni(std::uint64_t otto) {
-  constexpr std::uint64_t UNI = 0x0101010101010101ull;
-  constexpr std::uint64_t ALTI = 0x8080808080808080ull;
-  const auto con_zero = [](std::uint64_t v) { return (v - UNI) & ~v & ALTI; };
-  return (((otto - UNI * 0x20) & ~otto & ALTI) | con_zero(otto ^ (UNI * '"')) |
-          con_zero(otto ^ (UNI * '\\'))) == 0;
-}
-
 // The text of a request written exactly as the detection command writes it, {"testo":"..."}
 // with only the short escapes, read without the tree; nothing for any other line, which the
 // generic reader then reads (and refuses, with its message, when it is no valid request).
@@ -76,16 +66,7 @@ std::optional<std::string> testo_semplice(std::string_view riga) {
   testo.resize_and_overwrite(corpo.size(), [&corpo](char* dati, std::size_t) {
     char* p = dati;
     for (std::size_t pos = 0; pos < corpo.size();) {
-      std::size_t corsa = pos;
-      for (std::uint64_t otto = 0; corpo.size() - corsa >= 8; corsa += 8) {
-        std::memcpy(&otto, corpo.data() + corsa, 8);
-        if (!senza_segni(otto)) break;
-      }
-      while (corsa < corpo.size()) {
-        const auto b = static_cast<unsigned char>(corpo[corsa]);
-        if (b == '"' || b == '\\' || b < 0x20) break;
-        ++corsa;
-      }
+      const std::size_t corsa = json::fine_dei_byte_semplici(corpo, pos);
       std::memcpy(p, corpo.data() + pos, corsa - pos);
       p += corsa - pos;
       pos = corsa;

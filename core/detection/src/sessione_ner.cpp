@@ -15,6 +15,7 @@
 
 #include "file_posix/errore.h"
 #include "processo.h"
+#include "shared_types/json.h"
 #include "shared_types/utf8.h"
 
 namespace mirvessa::detection {
@@ -109,14 +110,10 @@ class RispostaSemplice {
   bool stringa(std::string& valore) {
     if (!segno("\"")) return false;
     for (;;) {
-      const std::size_t corsa = riga_.find_first_of("\"\\", pos_);
-      if (corsa == std::string_view::npos) return false;
-      const std::string_view grezzi = riga_.substr(pos_, corsa - pos_);
-      // A control character must be escaped.
-      if (std::any_of(grezzi.begin(), grezzi.end(),
-                      [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
-        return false;
-      valore.append(grezzi);
+      const std::size_t corsa = json::fine_dei_byte_semplici(riga_, pos_);
+      // An unclosed string, or a control character, which must be escaped.
+      if (corsa == riga_.size() || static_cast<unsigned char>(riga_[corsa]) < 0x20) return false;
+      valore.append(riga_, pos_, corsa - pos_);
       pos_ = corsa + 1;
       if (riga_[corsa] == '"') break;
       if (pos_ >= riga_.size()) return false;

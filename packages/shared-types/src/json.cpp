@@ -89,6 +89,41 @@ bool da_copiare(std::uint64_t otto) {
   return (otto & ALTI) == 0 && letti_come_sono(otto);
 }
 
+// The escape of `b`, a byte of class Escape, written from `p`; the end of what was written.
+char* escape_di(char* p, unsigned char b) {
+  *p++ = '\\';
+  switch (b) {
+    case '"':
+    case '\\':
+      *p++ = static_cast<char>(b);
+      break;
+    case '\b':
+      *p++ = 'b';
+      break;
+    case '\f':
+      *p++ = 'f';
+      break;
+    case '\n':
+      *p++ = 'n';
+      break;
+    case '\r':
+      *p++ = 'r';
+      break;
+    case '\t':
+      *p++ = 't';
+      break;
+    default: {
+      constexpr std::string_view CIFRE = "0123456789abcdef";
+      *p++ = 'u';
+      *p++ = '0';
+      *p++ = '0';
+      *p++ = CIFRE[b >> 4];
+      *p++ = CIFRE[b & 0xF];
+    }
+  }
+  return p;
+}
+
 // The bytes of `testo` escaped, without the quotes, from `p`: at most MASSIMO_STRINGA_PER_BYTE per
 // byte; nullptr when `testo` is not valid UTF-8.
 char* corpo_di_stringa(char* p, std::string_view testo) {
@@ -123,40 +158,10 @@ char* corpo_di_stringa(char* p, std::string_view testo) {
         *p++ = static_cast<char>(b);
         ++i;
         break;
-      case Byte::Escape: {
-        *p++ = '\\';
-        switch (b) {
-          case '"':
-          case '\\':
-            *p++ = static_cast<char>(b);
-            break;
-          case '\b':
-            *p++ = 'b';
-            break;
-          case '\f':
-            *p++ = 'f';
-            break;
-          case '\n':
-            *p++ = 'n';
-            break;
-          case '\r':
-            *p++ = 'r';
-            break;
-          case '\t':
-            *p++ = 't';
-            break;
-          default: {
-            constexpr std::string_view CIFRE = "0123456789abcdef";
-            *p++ = 'u';
-            *p++ = '0';
-            *p++ = '0';
-            *p++ = CIFRE[b >> 4];
-            *p++ = CIFRE[b & 0xF];
-          }
-        }
+      case Byte::Escape:
+        p = escape_di(p, b);
         ++i;
         break;
-      }
       case Byte::Multiplo: {
         const std::size_t lunghezza = utf8::sequenza_valida(byte + i, n - i);
         if (lunghezza == 0) return nullptr;
@@ -190,36 +195,7 @@ char* corpo_di_stringa_valida(char* p, std::string_view testo) {
       *p++ = static_cast<char>(b);
       continue;
     }
-    *p++ = '\\';
-    switch (b) {
-      case '"':
-      case '\\':
-        *p++ = static_cast<char>(b);
-        break;
-      case '\b':
-        *p++ = 'b';
-        break;
-      case '\f':
-        *p++ = 'f';
-        break;
-      case '\n':
-        *p++ = 'n';
-        break;
-      case '\r':
-        *p++ = 'r';
-        break;
-      case '\t':
-        *p++ = 't';
-        break;
-      default: {
-        constexpr std::string_view CIFRE = "0123456789abcdef";
-        *p++ = 'u';
-        *p++ = '0';
-        *p++ = '0';
-        *p++ = CIFRE[b >> 4];
-        *p++ = CIFRE[b & 0xF];
-      }
-    }
+    p = escape_di(p, b);
   }
   return p;
 }
@@ -228,6 +204,20 @@ char* corpo_di_stringa_valida(char* p, std::string_view testo) {
 constexpr std::size_t FETTA = std::size_t{1} << 16;
 
 }  // namespace
+
+std::size_t fine_dei_byte_semplici(std::string_view testo, std::size_t da) {
+  std::size_t fine = da;
+  for (std::uint64_t otto = 0; testo.size() - fine >= 8; fine += 8) {
+    std::memcpy(&otto, testo.data() + fine, 8);
+    if (!letti_come_sono(otto)) break;
+  }
+  while (fine < testo.size()) {
+    const auto b = static_cast<unsigned char>(testo[fine]);
+    if (b == '"' || b == '\\' || b < 0x20) break;
+    ++fine;
+  }
+  return fine;
+}
 
 char* stringa_json(char* p, std::string_view testo) {
   *p++ = '"';
@@ -242,8 +232,7 @@ bool accoda_stringa(std::string& uscita, std::string_view testo) {
   if (!utf8::valido(testo)) return false;
   uscita += '"';
   for (std::size_t inizio = 0; inizio < testo.size();) {
-    // Cut before a byte that begins a character: a valid sequence is never split, and an invalid
-    // one stays invalid in its slice.
+    // Cut before a byte that begins a character: a sequence is never split.
     std::size_t fine = std::min(testo.size(), inizio + FETTA);
     while (fine < testo.size() && fine > inizio && (static_cast<unsigned char>(testo[fine]) & 0xC0) == 0x80)
       --fine;
@@ -734,16 +723,7 @@ class Analizzatore {
       if (c != '\\') {
         // The plain bytes up to the next quote, backslash or control character at once: none of
         // them is a line feed, so each moves the column by one.
-        std::size_t fine_corsa = pos_ + 1;
-        for (std::uint64_t otto = 0; testo_.size() - fine_corsa >= 8; fine_corsa += 8) {
-          std::memcpy(&otto, testo_.data() + fine_corsa, 8);
-          if (!letti_come_sono(otto)) break;
-        }
-        while (fine_corsa < testo_.size()) {
-          const auto b = static_cast<unsigned char>(testo_[fine_corsa]);
-          if (b == '"' || b == '\\' || b < 0x20) break;
-          ++fine_corsa;
-        }
+        const std::size_t fine_corsa = fine_dei_byte_semplici(testo_, pos_ + 1);
         destinazione.append(testo_, pos_, fine_corsa - pos_);
         posizione_.colonna += fine_corsa - pos_;
         pos_ = fine_corsa;

@@ -61,6 +61,9 @@ bool accoda_stringa(std::string& uscita, std::string_view testo);
 // The bytes stringa_json writes for `testo`, quotes included; nullopt when `testo` is not valid
 // UTF-8.
 std::optional<std::size_t> misura_stringa(std::string_view testo);
+// From `da` (at most the size of `testo`), the first place in `testo` of a quote, a backslash or a
+// byte below 0x20, or its size: the end of the run of bytes a JSON string holds as they are.
+std::size_t fine_dei_byte_semplici(std::string_view testo, std::size_t da);
 
 // Compact JSON written in two passes over the same calls, for writers that skip the tree: `Misura`
 // counts the bytes, `Scrittura` writes them into room of exactly that size. See `a_misura`.
